@@ -1,0 +1,54 @@
+// Layout of a D88 image file and the little-endian field readers.
+//
+// A D88 file holds one or more disk images laid end to end, with no file header and no count of
+// images. Image 0 starts at file position 0; each further image starts where the one before it
+// started plus that image's size field. An image is a 688-byte header (disk name, media type,
+// image size, and a table of 164 track offsets) followed by its tracks. A track is a sequence of
+// sector records, each a 16-byte header directly followed by its data bytes.
+//
+// All multi-byte fields are little-endian and are read byte by byte, so the host's byte order and
+// the fields' alignment never matter.
+#ifndef DISKIMAGE_D88_FORMAT_H
+#define DISKIMAGE_D88_FORMAT_H
+
+#include <cstdint>
+
+namespace d88 {
+
+/// Offsets and sizes inside the 688-byte image header.
+struct ImageHeader {
+  static constexpr std::int32_t kSize = 688;
+  static constexpr std::int32_t kNameOffset = 0;
+  static constexpr std::int32_t kNameLength = 16;  ///< byte 16 is never part of the name
+  static constexpr std::int32_t kMediaTypeOffset = 27;
+  static constexpr std::int32_t kImageSizeOffset = 28;
+  static constexpr std::int32_t kTrackTableOffset = 32;
+  static constexpr std::int32_t kTrackCount = 164;  ///< entries in the track table
+};
+
+/// Offsets inside the 16-byte header in front of every sector's data.
+struct SectorHeader {
+  static constexpr std::int32_t kSize = 16;
+  static constexpr std::int32_t kCylinderOffset = 0;
+  static constexpr std::int32_t kHeadOffset = 1;
+  static constexpr std::int32_t kSectorOffset = 2;
+  static constexpr std::int32_t kSizeCodeOffset = 3;
+  static constexpr std::int32_t kSectorCountOffset = 4;  ///< records in this track, 16-bit
+  static constexpr std::int32_t kDataSizeOffset = 14;    ///< data bytes after the header, 16-bit
+};
+
+/// Returns the unsigned 16-bit little-endian value stored at `bytes[0..1]`.
+inline std::uint16_t readLe16(const std::uint8_t* bytes) {
+  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+/// Returns the unsigned 32-bit little-endian value stored at `bytes[0..3]`.
+inline std::uint32_t readLe32(const std::uint8_t* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
+         (static_cast<std::uint32_t>(bytes[2]) << 16) |
+         (static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+}  // namespace d88
+
+#endif  // DISKIMAGE_D88_FORMAT_H

@@ -1,0 +1,104 @@
+// DiskImage: reads the disk images stored in a D88 file.
+//
+// The reader opens one file, finds the images laid end to end in it, selects one of them and reads
+// that image's sectors by their IDs. It prints nothing, allocates no buffers of its own (sector
+// data goes straight from the file into the caller's buffer) and reports only through its return
+// values. It keeps no index and no cache: every sector lookup walks the track's records from the
+// first one, which is all a floppy-sized track needs.
+#ifndef DISKIMAGE_DISK_IMAGE_H
+#define DISKIMAGE_DISK_IMAGE_H
+
+#include <cstdint>
+#include <cstdio>
+
+#include "diskimage/d88_format.h"
+
+namespace d88 {
+
+class DiskImage {
+ public:
+  /// The most images one file can hold; images past this many are not found.
+  static constexpr std::int32_t kMaxImages = 64;
+
+  /// A reader with no file, nothing selected, and sectors numbered 1 to 16.
+  DiskImage() = default;
+  /// Closes the image file if one is open.
+  ~DiskImage();
+  DiskImage(const DiskImage&) = delete;
+  DiskImage& operator=(const DiskImage&) = delete;
+
+  /// With a path: closes any file already open, opens `path` for binary reading and scans it for
+  /// images. Returns false only when the file can't be opened (the reader then holds no file);
+  /// true otherwise, also when no image is found. Nothing is selected afterwards.
+  /// With a null path: closes the file if one is open, leaving no file, no images and nothing
+  /// selected; returns true.
+  bool open(const char* path);
+
+  /// Makes image `index` the selected one by reading its header. Returns false, changing nothing,
+  /// when no file is open. Otherwise the old selection is cleared first, and false is returned,
+  /// with nothing selected, when `index` is not below imageCount() or its header can't be read
+  /// whole; true when the image is selected.
+  bool selectImage(std::int32_t index);
+
+  /// Sets the lowest and highest sector numbers of a track, which runs use to step from one track
+  /// to the next. The values are not checked.
+  void setSectorRange(std::int32_t first, std::int32_t last);
+
+  /// Number of images found by the scan, 0 to kMaxImages.
+  std::int32_t imageCount() const { return imageCount_; }
+  /// Index of the selected image, or -1 when none is selected.
+  std::int32_t currentImage() const { return currentImage_; }
+  /// The selected image's disk name, 0-terminated, at most 16 bytes; empty when none is selected.
+  /// Owned by the reader and valid while it lives.
+  const char* diskName() const { return diskName_; }
+  /// The selected image's media type byte (0 to 255), or -1 when none is selected.
+  std::int32_t mediaType() const { return mediaType_; }
+  /// The selected image's size field; 0 when none is selected.
+  std::uint32_t imageSize() const { return imageSize_; }
+  /// Track table entry `track` of the selected image (0 = absent); 0 for an index outside 0 to 163.
+  std::uint32_t trackOffset(std::int32_t track) const;
+
+  /// Reads the first record of track `track` whose ID is (c, h, r, n): copies up to `limit` of its
+  /// data bytes into `buffer` and returns how many arrived. Returns 0, copying nothing, when the
+  /// track can't be used, no record has that ID within the track's sector count, or `limit` <= 0.
+  std::int32_t readSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                          std::int32_t n, std::uint8_t* buffer, std::int32_t limit);
+
+  /// Reads `length` bytes that start at sector (c, h, r, n) of track `track` and go on through the
+  /// following sectors, taking 128 << n bytes from each. After the last sector number of a track
+  /// the run goes on at the first sector number of the next track index, the head stepping 0 -> 1
+  /// and 1 -> 0 with the next cylinder. Returns the bytes read: `length` when all was read, less
+  /// when the run broke off at a missing or short sector (whose bytes are then not counted), 0 for
+  /// a `length` <= 0 or a size code outside 0 to 23.
+  std::int32_t readSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                           std::int32_t n, std::uint8_t* buffer, std::int32_t length);
+
+  /// Stores the ID (C, H, R, N: four bytes) of each sector record of track `track`, in the order
+  /// of the records in the file, for as many whole IDs as fit in `length` bytes. Returns the bytes
+  /// stored; 0 when the track can't be used.
+  std::int32_t readTrackIds(std::int32_t track, std::uint8_t* buffer, std::int32_t length);
+
+ private:
+  void closeFile();
+  void clearSelection();
+  bool seekTo(std::int64_t position);
+  bool seekForward(std::int32_t bytes);
+  std::int32_t readBytes(std::uint8_t* buffer, std::int32_t length);
+  bool seekToTrack(std::int32_t track);
+
+  std::FILE* file_ = nullptr;
+  std::int32_t currentImage_ = -1;
+  std::int32_t imageCount_ = 0;
+  std::int32_t firstSector_ = 1;
+  std::int32_t lastSector_ = 16;
+  std::int32_t imageStarts_[kMaxImages] = {};
+  std::uint32_t imageSize_ = 0;
+  std::int32_t imageStart_ = 0;
+  std::uint32_t trackTable_[ImageHeader::kTrackCount] = {};
+  std::int32_t mediaType_ = -1;
+  char diskName_[ImageHeader::kNameLength + 1] = {};
+};
+
+}  // namespace d88
+
+#endif  // DISKIMAGE_DISK_IMAGE_H

@@ -1,0 +1,251 @@
+#include "imagebuilder/image_builder.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace d88build {
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 688;
+constexpr int kSectorsPerTrack = 16;
+constexpr int kSectorBytes = 256;
+
+void putLe16(Bytes& out, std::size_t at, std::uint16_t value) {
+  out[at] = static_cast<std::uint8_t>(value);
+  out[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void putLe32(Bytes& out, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+}
+
+}  // namespace
+
+Bytes sectorRecord(const Sector& sector) {
+  Bytes out(16 + sector.data.size(), 0);
+  out[0] = sector.c;
+  out[1] = sector.h;
+  out[2] = sector.r;
+  out[3] = sector.n;
+  putLe16(out, 4, sector.count);
+  putLe16(out, 14,
+          sector.dataSize ? *sector.dataSize : static_cast<std::uint16_t>(sector.data.size()));
+  std::copy(sector.data.begin(), sector.data.end(), out.begin() + 16);
+  return out;
+}
+
+std::vector<Sector> standardTrack(int track, int fill, int first, int last) {
+  std::vector<Sector> sectors;
+  for (int r = first; r <= last; ++r) {
+    Sector s;
+    s.c = static_cast<std::uint8_t>(track / 2);
+    s.h = static_cast<std::uint8_t>(track % 2);
+    s.r = static_cast<std::uint8_t>(r);
+    s.count = static_cast<std::uint16_t>(last - first + 1);
+    s.data.assign(kSectorBytes, fill < 0 ? 0 : static_cast<std::uint8_t>(fill + r));
+    sectors.push_back(s);
+  }
+  return sectors;
+}
+
+ImageBuilder& ImageBuilder::name(const std::string& raw) {
+  name_ = raw.substr(0, 17);
+  return *this;
+}
+
+ImageBuilder& ImageBuilder::mediaType(std::uint8_t type) {
+  mediaType_ = type;
+  return *this;
+}
+
+ImageBuilder& ImageBuilder::sizeField(std::uint32_t size) {
+  sizeField_ = size;
+  return *this;
+}
+
+ImageBuilder& ImageBuilder::track(int index, const std::vector<Sector>& sectors) {
+  Bytes bytes;
+  for (const Sector& s : sectors) {
+    const Bytes record = sectorRecord(s);
+    bytes.insert(bytes.end(), record.begin(), record.end());
+  }
+  return rawTrack(index, bytes);
+}
+
+ImageBuilder& ImageBuilder::rawTrack(int index, const Bytes& bytes) {
+  offsets_[index] = static_cast<std::uint32_t>(kHeaderSize + body_.size());
+  body_.insert(body_.end(), bytes.begin(), bytes.end());
+  return *this;
+}
+
+ImageBuilder& ImageBuilder::trackOffset(int index, std::uint32_t offset) {
+  offsetOverrides_[index] = offset;
+  return *this;
+}
+
+ImageBuilder& ImageBuilder::headerByte(int offset, std::uint8_t value) {
+  headerBytes_[offset] = value;
+  return *this;
+}
+
+Bytes ImageBuilder::build() const {
+  Bytes out(kHeaderSize, 0);
+  for (std::size_t i = 0; i < name_.size(); ++i) {
+    out[i] = static_cast<std::uint8_t>(name_[i]);
+  }
+  out[27] = mediaType_;
+  putLe32(out, 28,
+          sizeField_ ? *sizeField_ : static_cast<std::uint32_t>(kHeaderSize + body_.size()));
+  std::map<int, std::uint32_t> table = offsets_;
+  for (const auto& [index, offset] : offsetOverrides_) {
+    table[index] = offset;
+  }
+  for (const auto& [index, offset] : table) {
+    if (index >= 0 && index < 164) {
+      putLe32(out, 32 + 4 * static_cast<std::size_t>(index), offset);
+    }
+  }
+  for (const auto& [offset, value] : headerBytes_) {
+    out[static_cast<std::size_t>(offset)] = value;
+  }
+  out.insert(out.end(), body_.begin(), body_.end());
+  return out;
+}
+
+Bytes concat(const std::vector<Bytes>& parts) {
+  Bytes out;
+  for (const Bytes& part : parts) {
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  return out;
+}
+
+Bytes entryBytes(const DirectoryEntry& entry) {
+  Bytes out(32, 0x20);
+  out[0] = entry.mode;
+  for (std::size_t i = 0; i < 16; ++i) {
+    if (i < entry.name.size()) {
+      out[1 + i] = static_cast<std::uint8_t>(entry.name[i]);
+    } else {
+      out[1 + i] = i == entry.name.size() ? 0x0D : 0x20;
+    }
+  }
+  putLe16(out, 20, entry.size);
+  out[26] = entry.date[0];
+  out[27] = entry.date[1];
+  out[28] = entry.date[2];
+  out[30] = entry.track;
+  out[31] = entry.sector;
+  return out;
+}
+
+DiskBuilder::DiskBuilder(int tracks)
+    : tracks_(tracks),
+      sectors_(static_cast<std::size_t>(tracks * kSectorsPerTrack), Bytes(kSectorBytes, 0)) {}
+
+DiskBuilder& DiskBuilder::writeRun(int track, int sector, const Bytes& data) {
+  std::size_t at = static_cast<std::size_t>(track * kSectorsPerTrack + sector - 1);
+  for (std::size_t done = 0; done < data.size(); done += kSectorBytes, ++at) {
+    Bytes& target = sectors_.at(at);
+    for (std::size_t i = 0; i < kSectorBytes && done + i < data.size(); ++i) {
+      target[i] = data[done + i];
+    }
+  }
+  return *this;
+}
+
+DiskBuilder& DiskBuilder::entry(int index, const DirectoryEntry& e) {
+  Bytes bytes = entryBytes(e);
+  const int at = 32 * index;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const int pos = at + static_cast<int>(i);
+    sectors_.at(static_cast<std::size_t>(
+        kSectorsPerTrack + pos / kSectorBytes))[static_cast<std::size_t>(pos % kSectorBytes)] =
+        bytes[i];
+  }
+  return *this;
+}
+
+DirectoryEntry DiskBuilder::addFile(const std::string& name, const Bytes& data) {
+  DirectoryEntry e;
+  e.name = name;
+  e.size = static_cast<std::uint16_t>(data.size());
+  e.track = static_cast<std::uint8_t>(nextTrack_);
+  e.sector = static_cast<std::uint8_t>(nextSector_);
+  writeRun(nextTrack_, nextSector_, data);
+  const int used = static_cast<int>((data.size() + kSectorBytes - 1) / kSectorBytes);
+  const int next = nextTrack_ * kSectorsPerTrack + nextSector_ - 1 + (used == 0 ? 1 : used);
+  nextTrack_ = next / kSectorsPerTrack;
+  nextSector_ = next % kSectorsPerTrack + 1;
+  entry(nextEntry_++, e);
+  return e;
+}
+
+DiskBuilder& DiskBuilder::dropSector(int track, int sector) {
+  lengths_[track * kSectorsPerTrack + sector - 1] = -1;
+  return *this;
+}
+
+DiskBuilder& DiskBuilder::shortenSector(int track, int sector, int bytes) {
+  lengths_[track * kSectorsPerTrack + sector - 1] = bytes;
+  return *this;
+}
+
+ImageBuilder DiskBuilder::image() const {
+  ImageBuilder image;
+  image.name("D88EXTRACT");
+  for (int t = 0; t < tracks_; ++t) {
+    std::vector<Sector> sectors;
+    for (const Sector& s : standardTrack(t)) {
+      const int index = t * kSectorsPerTrack + s.r - 1;
+      auto length = lengths_.find(index);
+      if (length != lengths_.end() && length->second < 0) {
+        continue;
+      }
+      Sector copy = s;
+      copy.data = sectors_[static_cast<std::size_t>(index)];
+      if (length != lengths_.end()) {
+        copy.data.resize(static_cast<std::size_t>(length->second));
+      }
+      sectors.push_back(copy);
+    }
+    image.track(t, sectors);
+  }
+  return image;
+}
+
+TempFile::TempFile(const Bytes& bytes) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string pattern = std::string(dir != nullptr && *dir != 0 ? dir : "/tmp") + "/d88-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back(0);
+  const int fd = mkstemp(name.data());
+  if (fd >= 0) {
+    close(fd);
+    path_ = name.data();
+    writeFile(path_, bytes);
+  }
+}
+
+TempFile::~TempFile() {
+  if (!path_.empty()) {
+    std::remove(path_.c_str());
+  }
+}
+
+bool writeFile(const std::string& path, const Bytes& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    return false;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && written;
+}
+
+}  // namespace d88build
