@@ -1,0 +1,86 @@
+// Writes the bundled sample image, examples/sample.d88: a small disk whose files show what
+// d88extract does. Run with the output path as its only argument.
+#include <cstdio>
+#include <string>
+
+#include "imagebuilder/image_builder.h"
+
+using d88build::Bytes;
+using d88build::DirectoryEntry;
+using d88build::DiskBuilder;
+
+namespace {
+
+Bytes text(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
+
+void setDate(DiskBuilder& disk, int index, DirectoryEntry entry, std::uint8_t y, std::uint8_t m,
+             std::uint8_t d) {
+  entry.date[0] = y;
+  entry.date[1] = m;
+  entry.date[2] = d;
+  disk.entry(index, entry);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTPUT.d88\n", argv[0]);
+    return 1;
+  }
+  DiskBuilder disk(10);
+
+  const Bytes readme = text(
+      "This is the sample disk of d88extract.\r\n"
+      "\r\n"
+      "Its directory, in track 1, lists four files:\r\n"
+      "  README.TXT        this text.\r\n"
+      "  CROSSING.BIN      8000 bytes that start at sector 9 of track 2 (cylinder 1, head 0),\r\n"
+      "                    go on through track 3 (cylinder 1, head 1) and end in track 4\r\n"
+      "                    (cylinder 2, head 0). Byte i of the file holds i mod 251.\r\n"
+      "  SIXTEEN-CHAR.NAM  a name that fills all 16 bytes of its field.\r\n"
+      "  SAVE/GAME.DAT     a name with a slash: it is written as SAVE_GAME.DAT, so that\r\n"
+      "                    every file lands in the current directory.\r\n");
+  setDate(disk, 0, disk.addFile("README.TXT", readme), 0x86, 0x04, 0x01);
+
+  // Sectors 4 to 8 of track 2 stay unused, so that the next file starts at sector 9.
+  Bytes crossing(8000);
+  for (std::size_t i = 0; i < crossing.size(); ++i) {
+    crossing[i] = static_cast<std::uint8_t>(i % 251);
+  }
+  DirectoryEntry entry;
+  entry.name = "CROSSING.BIN";
+  entry.size = static_cast<std::uint16_t>(crossing.size());
+  entry.track = 2;
+  entry.sector = 9;
+  disk.writeRun(2, 9, crossing);
+  setDate(disk, 1, entry, 0x86, 0x04, 0x02);
+
+  DirectoryEntry sixteen;
+  sixteen.name = "SIXTEEN-CHAR.NAM";
+  const Bytes sixteenData = text("A name of exactly sixteen bytes has no carriage return.\r\n");
+  sixteen.size = static_cast<std::uint16_t>(sixteenData.size());
+  sixteen.track = 4;
+  sixteen.sector = 10;
+  disk.writeRun(4, 10, sixteenData);
+  setDate(disk, 2, sixteen, 0x86, 0x04, 0x03);
+
+  DirectoryEntry save;
+  save.name = "SAVE/GAME.DAT";
+  const Bytes saveData = text("LEVEL 3, SCORE 012800\r\n");
+  save.size = static_cast<std::uint16_t>(saveData.size());
+  save.track = 4;
+  save.sector = 11;
+  disk.writeRun(4, 11, saveData);
+  setDate(disk, 3, save, 0x86, 0x04, 0x04);
+
+  d88build::ImageBuilder image = disk.image();
+  image.name("SAMPLE DISK");
+  if (!d88build::writeFile(argv[1], image.build())) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  return 0;
+}

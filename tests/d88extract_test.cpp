@@ -1,0 +1,422 @@
+// Runs the real d88extract on images made by the image builder, in a fresh scratch directory, and
+// checks its exit status, the exact bytes it prints and the files it leaves.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "imagebuilder/image_builder.h"
+#include "tests/run_program.h"
+
+namespace {
+
+using d88build::Bytes;
+using d88build::DirectoryEntry;
+using d88build::DiskBuilder;
+using d88build::TempFile;
+using d88test::asString;
+using d88test::RunResult;
+using d88test::ScratchDir;
+
+const std::string kOpenFailed =
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82"
+    "\xdc\x82\xb9\x82\xf1\n";
+const std::string kDirectoryFailed =
+    "\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82"
+    "\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n";
+
+// Bytes that differ from sector to sector and from file to file.
+Bytes pattern(std::size_t size, int seed) {
+  Bytes b(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    b[i] =
+        static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(seed) * 31 + i / 256) & 0xFF);
+  }
+  return b;
+}
+
+DirectoryEntry entryAt(const std::string& name, int track, int sector, int size) {
+  DirectoryEntry e;
+  e.name = name;
+  e.track = static_cast<std::uint8_t>(track);
+  e.sector = static_cast<std::uint8_t>(sector);
+  e.size = static_cast<std::uint16_t>(size);
+  return e;
+}
+
+struct Extraction {
+  RunResult run;
+  std::map<std::string, std::string> files;
+};
+
+Extraction extract(const Bytes& image, ScratchDir& dir) {
+  TempFile file(image);
+  Extraction e;
+  e.run = d88test::runProgram(D88EXTRACT_PATH, "d88extract", {file.path()}, dir.path());
+  e.files = dir.entries();
+  return e;
+}
+
+Extraction extract(const Bytes& image) {
+  ScratchDir dir;
+  return extract(image, dir);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files and their listing
+
+TEST(D88extract, ExtractsAFileThatCrossesFromHeadZeroToHeadOne) {
+  DiskBuilder disk(8);
+  const Bytes game = pattern(768, 1);
+  disk.writeRun(4, 15, game).entry(0, entryAt("GAME", 4, 15, 0x0300));
+  const Extraction e = extract(disk.build());
+  EXPECT_EQ(e.run.status, 0);
+  EXPECT_EQ(e.run.err, "");
+  EXPECT_EQ(e.run.out, "GAME             86/12/24 TRK:04 SEC:0F SIZE:0300\n");
+  ASSERT_EQ(e.files.size(), 1u);
+  EXPECT_EQ(e.files.at("GAME"), asString(game));
+}
+
+TEST(D88extract, ExtractsAFileThatCrossesToTheNextCylinderAndTakesOnlyItsSize) {
+  DiskBuilder disk(8);
+  const Bytes data = pattern(600, 2);
+  Bytes tail = pattern(768, 3);  // what follows the file in its last sector is not part of it
+  disk.writeRun(2, 16, tail).writeRun(2, 16, data);
+  DirectoryEntry e = entryAt("RUN", 2, 16, 600);
+  e.date[0] = 0x01;
+  e.date[1] = 0xAB;
+  e.date[2] = 0xF0;
+  disk.entry(0, e);
+  const Extraction x = extract(disk.build());
+  EXPECT_EQ(x.run.status, 0);
+  EXPECT_EQ(x.run.out, "RUN              01/ab/f0 TRK:02 SEC:10 SIZE:0258\n");
+  EXPECT_EQ(x.files.at("RUN"), asString(data));
+
+  // Head 1 on to head 0 of the next cylinder.
+  DiskBuilder next(8);
+  next.writeRun(3, 16, data).entry(0, entryAt("NEXT", 3, 16, 600));
+  const Extraction y = extract(next.build());
+  EXPECT_EQ(y.run.out, "NEXT             86/12/24 TRK:03 SEC:10 SIZE:0258\n");
+  EXPECT_EQ(y.files.at("NEXT"), asString(data));
+}
+
+TEST(D88extract, LargestFileSpansManyTracks) {
+  DiskBuilder disk(40);
+  const Bytes big = pattern(0xFFFF, 4);
+  disk.addFile("BIG", big);
+  const Extraction e = extract(disk.build());
+  EXPECT_EQ(e.run.status, 0);
+  EXPECT_EQ(e.run.out, "BIG              86/12/24 TRK:02 SEC:01 SIZE:FFFF\n");
+  EXPECT_EQ(e.files.at("BIG"), asString(big));
+}
+
+TEST(D88extract, WalksTheDirectoryInOrderUntilModeZero) {
+  DiskBuilder disk(10);
+  disk.addFile("FIRST", pattern(10, 5));
+  DirectoryEntry odd = disk.addFile("ODDMODE", pattern(300, 6));
+  odd.mode = 0xFF;  // any non-zero mode counts as in use
+  disk.entry(1, odd);
+  DirectoryEntry three = disk.addFile("THIRD", pattern(20, 7));
+  three.mode = 0x80;
+  disk.entry(2, three);
+  DirectoryEntry end = disk.addFile("AFTEREND", pattern(20, 8));
+  end.mode = 0;
+  disk.entry(3, end);
+  disk.addFile("HIDDEN", pattern(20, 9));  // after the end marker: never reached
+  const Extraction e = extract(disk.build());
+  EXPECT_EQ(e.run.status, 0);
+  EXPECT_EQ(e.run.out,
+            "FIRST            86/12/24 TRK:02 SEC:01 SIZE:000A\n"
+            "ODDMODE          86/12/24 TRK:02 SEC:02 SIZE:012C\n"
+            "THIRD            86/12/24 TRK:02 SEC:04 SIZE:0014\n");
+  EXPECT_EQ(e.files.size(), 3u);
+  EXPECT_EQ(e.files.at("ODDMODE"), asString(pattern(300, 6)));
+}
+
+TEST(D88extract, FirstEntryModeZeroExtractsNothing) {
+  DiskBuilder disk(4);
+  DirectoryEntry e = disk.addFile("NOTHING", pattern(10, 1));
+  e.mode = 0;
+  disk.entry(0, e);
+  const Extraction x = extract(disk.build());
+  EXPECT_EQ(x.run.status, 0);
+  EXPECT_EQ(x.run.out, "");
+  EXPECT_EQ(x.run.err, "");
+  EXPECT_TRUE(x.files.empty());
+}
+
+TEST(D88extract, AllEntriesInUseNeedNoEndMarker) {
+  DiskBuilder disk(20);
+  std::string expected;
+  for (int i = 0; i < 128; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "F%03d", i);
+    const DirectoryEntry e = disk.addFile(name, pattern(static_cast<std::size_t>(i + 1), i));
+    char line[64];
+    std::snprintf(line, sizeof line, "%-16s 86/12/24 TRK:%02X SEC:%02X SIZE:%04X\n", name, e.track,
+                  e.sector, i + 1);
+    expected += line;
+  }
+  const Extraction x = extract(disk.build());
+  EXPECT_EQ(x.run.status, 0);
+  EXPECT_EQ(x.run.out, expected);
+  ASSERT_EQ(x.files.size(), 128u);
+  EXPECT_EQ(x.files.at("F127"), asString(pattern(128, 127)));
+}
+
+TEST(D88extract, NamesAndTheHostFilesTheyBecome) {
+  struct Case {
+    std::string stored;  // the entry's 16 name bytes, or fewer ended by 0x0D
+    std::string host;    // the file it lands in
+    std::string listed;  // the listing's first 17 bytes
+  };
+  const Case cases[] = {
+      {"SIXTEEN-BYTES.AB", "SIXTEEN-BYTES.AB", "SIXTEEN-BYTES.AB "},
+      {"A/B", "A_B", "A/B              "},
+      {"/ETC/PASSWD", "_ETC_PASSWD", "/ETC/PASSWD      "},
+      {"../UP", ".._UP", "../UP            "},
+      {std::string("AB\0CD", 5), "AB", "AB               "},
+      {"\x83\x51\x81\x5B\x83\x80", "\x83\x51\x81\x5B\x83\x80",
+       "\x83\x51\x81\x5B\x83\x80           "},  // Shift_JIS passes unchanged
+      {"TAB\tNAME", "TAB\tNAME", "TAB\tNAME         "},
+  };
+  for (const Case& c : cases) {
+    DiskBuilder disk(4);
+    const Bytes data = pattern(100, 1);
+    disk.addFile(c.stored, data);
+    const Extraction x = extract(disk.build());
+    EXPECT_EQ(x.run.status, 0) << c.host;
+    EXPECT_EQ(x.run.out.substr(0, 17), c.listed) << c.host;
+    ASSERT_EQ(x.files.size(), 1u) << c.host;
+    EXPECT_EQ(x.files.begin()->first, c.host);
+    EXPECT_EQ(x.files.begin()->second, asString(data));
+  }
+}
+
+TEST(D88extract, LaterFileOfTheSameNameReplacesTheEarlier) {
+  DiskBuilder disk(4);
+  disk.addFile("SAME", pattern(500, 1));
+  disk.addFile("SAME", pattern(20, 2));
+  ScratchDir dir;
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/SAME", pattern(5000, 3)));  // already there
+  const Extraction x = extract(disk.build(), dir);
+  EXPECT_EQ(x.run.status, 0);
+  EXPECT_EQ(x.run.out,
+            "SAME             86/12/24 TRK:02 SEC:01 SIZE:01F4\n"
+            "SAME             86/12/24 TRK:02 SEC:03 SIZE:0014\n");
+  EXPECT_EQ(x.files.at("SAME"), asString(pattern(20, 2)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files whose sectors can't be read
+
+TEST(D88extract, UnreadableFilesArePassedOverSilently) {
+  DiskBuilder disk(8);
+  disk.entry(0, entryAt("EMPTY", 2, 1, 0));         // size 0
+  disk.entry(1, entryAt("NOSECTOR", 2, 5, 100));    // first sector missing
+  disk.entry(2, entryAt("NOTRACK", 9, 1, 100));     // track absent from the image
+  disk.entry(3, entryAt("SHORTFIRST", 2, 6, 300));  // first sector holds less than asked
+  disk.entry(4, entryAt("BADSECTOR", 2, 17, 100));  // no sector 17
+  disk.entry(5, entryAt("OK", 2, 1, 4));
+  disk.writeRun(2, 1, pattern(4, 1)).dropSector(2, 5).shortenSector(2, 6, 200);
+  const Extraction x = extract(disk.build());
+  EXPECT_EQ(x.run.status, 0);
+  EXPECT_EQ(x.run.err, "");
+  EXPECT_EQ(x.run.out, "OK               86/12/24 TRK:02 SEC:01 SIZE:0004\n");
+  ASSERT_EQ(x.files.size(), 1u);
+  EXPECT_EQ(x.files.at("OK"), asString(pattern(4, 1)));
+}
+
+// A run that breaks off after its first sector still gives a file of the full size; past the
+// break it holds zeros, never the bytes of the file extracted before it.
+TEST(D88extract, RunThatBreaksOffIsWrittenInFullWithZerosPastTheBreak) {
+  DiskBuilder disk(8);
+  const Bytes before = Bytes(1024, 0xAA);
+  disk.addFile("BEFORE", before);  // track 2, sectors 1 to 4
+  const Bytes broken = pattern(1024, 2);
+  disk.writeRun(3, 1, broken).entry(1, entryAt("BROKEN", 3, 1, 1024));
+  disk.dropSector(3, 2);
+  const Bytes shortened = pattern(1024, 3);
+  disk.writeRun(4, 1, shortened).entry(2, entryAt("SHORT", 4, 1, 1024));
+  disk.shortenSector(4, 3, 100);  // the run ends at a sector holding 100 bytes
+  const Extraction x = extract(disk.build());
+  EXPECT_EQ(x.run.status, 0);
+  EXPECT_EQ(x.run.out,
+            "BEFORE           86/12/24 TRK:02 SEC:01 SIZE:0400\n"
+            "BROKEN           86/12/24 TRK:03 SEC:01 SIZE:0400\n"
+            "SHORT            86/12/24 TRK:04 SEC:01 SIZE:0400\n");
+  std::string expected = asString(broken).substr(0, 256) + std::string(768, '\0');
+  EXPECT_EQ(x.files.at("BROKEN"), expected);
+  std::string expectedShort = asString(shortened).substr(0, 612) + std::string(1024 - 612, '\0');
+  EXPECT_EQ(x.files.at("SHORT"), expectedShort);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The command line, the image file and the directory
+
+TEST(D88extract, NoArgumentPrintsUsageNamingTheProgramAsInvoked) {
+  ScratchDir dir;
+  const RunResult r = d88test::runProgram(D88EXTRACT_PATH, "./my-extract", {}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Usage: ./my-extract [d88file]\n");
+  EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST(D88extract, OnlyTheFirstArgumentIsUsed) {
+  DiskBuilder disk(4);
+  disk.addFile("ONE", pattern(10, 1));
+  TempFile good(disk.build());
+  ScratchDir dir;
+  RunResult r =
+      d88test::runProgram(D88EXTRACT_PATH, "d88extract", {good.path(), "/nonexistent"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "ONE              86/12/24 TRK:02 SEC:01 SIZE:000A\n");
+  ScratchDir other;
+  r = d88test::runProgram(D88EXTRACT_PATH, "d88extract", {"/nonexistent", good.path()},
+                          other.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, kOpenFailed);
+  EXPECT_TRUE(other.entries().empty());
+}
+
+TEST(D88extract, ImageFileThatCannotBeOpened) {
+  ScratchDir dir;
+  for (const std::string& path : {std::string("/nonexistent/disk.d88"), dir.path() + "/none"}) {
+    const RunResult r = d88test::runProgram(D88EXTRACT_PATH, "d88extract", {path}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kOpenFailed);
+  }
+}
+
+TEST(D88extract, DirectoryThatCannotBeReadWhole) {
+  DiskBuilder disk(4);
+  disk.addFile("FILE", pattern(10, 1));
+  Bytes shortFile = disk.build();
+  shortFile.resize(687);  // shorter than one header: no image at all
+
+  DiskBuilder missing(4);
+  missing.addFile("FILE", pattern(10, 1));
+  missing.dropSector(1, 9);  // sectors 1 to 8 are fine
+
+  DiskBuilder shortSector(4);
+  shortSector.addFile("FILE", pattern(10, 1));
+  shortSector.shortenSector(1, 16, 255);
+
+  for (const Bytes& image : {shortFile, missing.build(), shortSector.build(), Bytes{}}) {
+    const Extraction x = extract(image);
+    EXPECT_EQ(x.run.status, 1);
+    EXPECT_EQ(x.run.out, "");
+    EXPECT_EQ(x.run.err, kDirectoryFailed);
+    EXPECT_TRUE(x.files.empty());
+  }
+}
+
+TEST(D88extract, UsesOnlyTheFirstImageOfTheFile) {
+  DiskBuilder a(4);
+  a.addFile("FROMFIRST", pattern(10, 1));
+  DiskBuilder b(4);
+  b.addFile("FROMSECOND", pattern(10, 2));
+  const Extraction x = extract(d88build::concat({a.build(), b.build()}));
+  EXPECT_EQ(x.run.out, "FROMFIRST        86/12/24 TRK:02 SEC:01 SIZE:000A\n");
+  EXPECT_EQ(x.files.size(), 1u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Host files that can't be written
+
+// Each bad host file gets a message and no listing line; the walk goes on, and the run ends with
+// status 1 so that the failure is not reported as success.
+TEST(D88extract, HostFileThatCannotBeWrittenIsReportedAndFailsTheRun) {
+  struct Case {
+    std::string name;
+    std::string message;
+    bool makeDirectory;
+    bool linkToFullDevice;
+  };
+  const Case cases[] = {
+      {"", "d88extract: cannot write '': No such file or directory\n", false, false},
+      {".", "d88extract: cannot write '.': Is a directory\n", false, false},
+      {"..", "d88extract: cannot write '..': Is a directory\n", false, false},
+      {"TAKEN", "d88extract: cannot write 'TAKEN': Is a directory\n", true, false},
+      {"FULL", "d88extract: cannot write 'FULL': No space left on device\n", false, true},
+      {"C\x01\x1b[2J", "d88extract: cannot write 'C\\x01\\x1B[2J': Is a directory\n", true, false},
+  };
+  for (const Case& c : cases) {
+    DiskBuilder disk(4);
+    disk.addFile(c.name, pattern(300, 1));
+    disk.addFile("NEXT", pattern(20, 2));
+    ScratchDir dir;
+    if (c.makeDirectory) {
+      ASSERT_EQ(mkdir((dir.path() + "/" + c.name).c_str(), 0700), 0);
+    }
+    if (c.linkToFullDevice) {
+      ASSERT_EQ(symlink("/dev/full", (dir.path() + "/" + c.name).c_str()), 0);
+    }
+    const Extraction x = extract(disk.build(), dir);
+    EXPECT_EQ(x.run.status, 1) << c.message;
+    EXPECT_EQ(x.run.err, c.message);
+    EXPECT_EQ(x.run.out, "NEXT             86/12/24 TRK:02 SEC:03 SIZE:0014\n") << c.message;
+    EXPECT_EQ(x.files.at("NEXT"), asString(pattern(20, 2)));
+    EXPECT_EQ(x.files.size(), c.makeDirectory ? 2u : 1u) << c.message;
+  }
+}
+
+TEST(D88extract, ListingThatCannotBeWrittenFailsTheRun) {
+  DiskBuilder disk(4);
+  disk.addFile("ONE", pattern(10, 1));
+  TempFile image(disk.build());
+  ScratchDir dir;
+  const RunResult r =
+      d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, dir.path(), "/dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "d88extract: cannot write the listing: No space left on device\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The bundled sample
+
+TEST(Sample, CommittedImageIsTheGeneratorsOutput) {
+  ScratchDir dir;
+  const std::string generated = dir.path() + "/sample.d88";
+  const RunResult r = d88test::runProgram(MAKE_SAMPLE_PATH, "make_sample", {generated}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto files = dir.entries();
+  ScratchDir committed;
+  std::FILE* f = std::fopen(SAMPLE_PATH, "rb");
+  ASSERT_NE(f, nullptr) << "examples/sample.d88 is missing: run make_sample to write it";
+  std::string bytes;
+  char chunk[4096];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
+    bytes.append(chunk, got);
+  }
+  std::fclose(f);
+  EXPECT_TRUE(files.at("sample.d88") == bytes)
+      << "examples/sample.d88 differs from what make_sample writes";
+}
+
+TEST(Sample, ExtractsItsFourFiles) {
+  ScratchDir dir;
+  const RunResult r = d88test::runProgram(D88EXTRACT_PATH, "d88extract", {SAMPLE_PATH}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "README.TXT       86/04/01 TRK:02 SEC:01 SIZE:0246\n"
+            "CROSSING.BIN     86/04/02 TRK:02 SEC:09 SIZE:1F40\n"
+            "SIXTEEN-CHAR.NAM 86/04/03 TRK:04 SEC:0A SIZE:0039\n"
+            "SAVE/GAME.DAT    86/04/04 TRK:04 SEC:0B SIZE:0017\n");
+  const auto files = dir.entries();
+  ASSERT_EQ(files.size(), 4u);
+  const std::string& crossing = files.at("CROSSING.BIN");
+  ASSERT_EQ(crossing.size(), 8000u);
+  for (std::size_t i = 0; i < crossing.size(); ++i) {
+    ASSERT_EQ(static_cast<unsigned char>(crossing[i]), i % 251) << i;
+  }
+  EXPECT_EQ(files.count("SAVE_GAME.DAT"), 1u);
+}
+
+}  // namespace

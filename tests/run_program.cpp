@@ -1,0 +1,128 @@
+#include "tests/run_program.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace d88test {
+
+namespace {
+
+std::string tempRoot() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir != nullptr && *dir != 0 ? dir : "/tmp";
+}
+
+std::string makeTempDir() {
+  std::string pattern = tempRoot() + "/d88-run-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back(0);
+  return mkdtemp(name.data()) != nullptr ? std::string(name.data()) : std::string();
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
+  return remove(path);
+}
+
+void removeTree(const std::string& path) {
+  if (!path.empty()) {
+    nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+  }
+}
+
+}  // namespace
+
+ScratchDir::ScratchDir() : path_(makeTempDir()) {}
+
+ScratchDir::~ScratchDir() {
+  removeTree(path_);
+}
+
+std::map<std::string, std::string> ScratchDir::entries() const {
+  std::map<std::string, std::string> found;
+  DIR* dir = opendir(path_.c_str());
+  if (dir == nullptr) {
+    return found;
+  }
+  while (const dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") {
+      continue;
+    }
+    const std::string full = path_ + "/" + name;
+    struct stat st;
+    if (lstat(full.c_str(), &st) != 0) {
+      found[name] = "<other>";
+    } else if (S_ISREG(st.st_mode)) {
+      found[name] = slurp(full);
+    } else if (S_ISDIR(st.st_mode)) {
+      found[name] = "<dir>";
+    } else if (S_ISLNK(st.st_mode)) {
+      found[name] = "<link>";
+    } else {
+      found[name] = "<other>";
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+RunResult runProgram(const std::string& program, const std::string& argv0,
+                     const std::vector<std::string>& args, const std::string& cwd,
+                     const char* stdoutPath) {
+  RunResult result;
+  const std::string capture = makeTempDir();
+  const std::string outPath = stdoutPath != nullptr ? stdoutPath : capture + "/out";
+  const std::string errPath = capture + "/err";
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(argv0.c_str()));
+  for (const std::string& a : args) {
+    argv.push_back(const_cast<char*>(a.c_str()));
+  }
+  argv.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(cwd.c_str()) != 0) {
+      _exit(127);
+    }
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    result.status = WEXITSTATUS(status);
+  }
+  if (stdoutPath == nullptr) {
+    result.out = slurp(outPath);
+  }
+  result.err = slurp(errPath);
+  removeTree(capture);
+  return result;
+}
+
+std::string asString(const d88build::Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace d88test

@@ -1,0 +1,139 @@
+#include "tool/extract.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+d88::DiskImage toolImage;
+
+namespace {
+
+// The disk's file system.
+constexpr std::int32_t kDirectoryTrack = 1;
+constexpr std::int32_t kDirectoryBytes = 4096;
+constexpr std::int32_t kEntryBytes = 32;
+constexpr std::int32_t kEntries = kDirectoryBytes / kEntryBytes;
+constexpr std::int32_t kNameBytes = 16;
+constexpr std::int32_t kSizeCode = 1;  // 256-byte sectors
+
+// Entry layout.
+constexpr std::int32_t kModeOffset = 0;
+constexpr std::int32_t kNameOffset = 1;
+constexpr std::int32_t kSizeOffset = 20;
+constexpr std::int32_t kDateOffset = 26;
+constexpr std::int32_t kTrackOffset = 30;
+constexpr std::int32_t kSectorOffset = 31;
+
+// "Failed to read the directory." in Shift_JIS.
+constexpr char kDirectoryFailed[] =
+    "\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82"
+    "\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n";
+
+std::uint8_t directory[kDirectoryBytes];
+std::uint8_t extraction[kExtractionBufferSize];
+
+// Set when a host file could not be written, so that the run does not end as a success.
+bool hostFileFailed = false;
+
+// Names come from the disk and may hold control bytes; the error message shows those escaped so
+// that they can't act on the terminal. Bytes above 0x7F pass unchanged: they are Shift_JIS text.
+void reportHostFileError(const char* host, int error) {
+  std::fputs("d88extract: cannot write '", stderr);
+  for (const char* p = host; *p != 0; ++p) {
+    const unsigned char byte = static_cast<unsigned char>(*p);
+    if (byte < 0x20 || byte == 0x7F) {
+      std::fprintf(stderr, "\\x%02X", byte);
+    } else {
+      std::fputc(byte, stderr);
+    }
+  }
+  std::fprintf(stderr, "': %s\n", std::strerror(error));
+  hostFileFailed = true;
+}
+
+}  // namespace
+
+void hostFileName(const char* name, char* host) {
+  for (; *name != 0; ++name, ++host) {
+    const char ch = *name;
+#ifdef _WIN32
+    const bool separator = ch == '/' || ch == '\\' || ch == ':';
+#else
+    const bool separator = ch == '/';
+#endif
+    *host = separator ? '_' : ch;
+  }
+  *host = 0;
+}
+
+bool extractFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
+                 std::int32_t r, std::int32_t n, std::int32_t skip, std::int32_t size) {
+  if (skip < 0 || size < 0 || skip > kExtractionBufferSize - size ||
+      std::strlen(name) >= static_cast<std::size_t>(FILENAME_MAX)) {
+    return false;
+  }
+  const std::int32_t length = skip + size;
+  // A run that breaks off leaves the rest of the file as zeros, never an earlier file's bytes.
+  std::memset(extraction, 0, static_cast<std::size_t>(length));
+  if (toolImage.readSectors(track, c, h, r, n, extraction, length) == 0) {
+    return false;
+  }
+
+  char host[FILENAME_MAX];
+  hostFileName(name, host);
+  std::FILE* out = std::fopen(host, "wb");
+  if (out == nullptr) {
+    reportHostFileError(host, errno);
+    return false;
+  }
+  // Unbuffered: the file's bytes go to the system in one write.
+  std::setvbuf(out, nullptr, _IONBF, 0);
+  const std::size_t wanted = static_cast<std::size_t>(size);
+  const bool written = std::fwrite(extraction + skip, 1, wanted, out) == wanted;
+  int error = errno;
+  const bool closed = std::fclose(out) == 0;
+  if (written && !closed) {
+    error = errno;
+  }
+  if (!written || !closed) {
+    // A partial file would look like a complete one.
+    std::remove(host);
+    reportHostFileError(host, error);
+    return false;
+  }
+  return true;
+}
+
+bool extractAll() {
+  hostFileFailed = false;
+  std::memset(directory, 0, sizeof directory);
+  if (toolImage.readSectors(kDirectoryTrack, 0, 1, 1, kSizeCode, directory, kDirectoryBytes) !=
+      kDirectoryBytes) {
+    std::fputs(kDirectoryFailed, stderr);
+    return false;
+  }
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    const std::uint8_t* entry = directory + kEntryBytes * i;
+    if (entry[kModeOffset] == 0) {
+      break;
+    }
+    // The name ends at the first carriage return, or at a 0 byte, within 16 bytes.
+    char name[kNameBytes + 1] = {};
+    for (std::int32_t k = 0; k < kNameBytes; ++k) {
+      const std::uint8_t byte = entry[kNameOffset + k];
+      if (byte == 0x0D || byte == 0) {
+        break;
+      }
+      name[k] = static_cast<char>(byte);
+    }
+    const std::int32_t track = entry[kTrackOffset];
+    const std::int32_t sector = entry[kSectorOffset];
+    const std::int32_t size = d88::readLe16(entry + kSizeOffset);
+    if (extractFile(name, track, track / 2, track % 2, sector, kSizeCode, 0, size)) {
+      std::printf("%-16s %02x/%02x/%02x TRK:%02X SEC:%02X SIZE:%04X\n", name, entry[kDateOffset],
+                  entry[kDateOffset + 1], entry[kDateOffset + 2], static_cast<unsigned>(track),
+                  static_cast<unsigned>(sector), static_cast<unsigned>(size));
+    }
+  }
+  return !hostFileFailed;
+}

@@ -1,0 +1,47 @@
+// The directory stage of d88extract: reads the disk's directory and copies every file it lists
+// into the current working directory.
+//
+// The disk's file system is fixed: 256-byte sectors numbered 1 to 16 on every track, a directory
+// of 128 entries of 32 bytes in the 16 sectors of track index 1 (cylinder 0, head 1), and files
+// stored as contiguous runs of sectors from their start sector on, across tracks. An entry's start
+// track, start sector and size say everything about where a file lies; there is no allocation
+// table to follow.
+#ifndef TOOL_EXTRACT_H
+#define TOOL_EXTRACT_H
+
+#include <cstdint>
+
+#include "diskimage/disk_image.h"
+
+/// The tool's one reader, of static lifetime: constructed before main runs and destroyed, closing
+/// the image file, after it returns.
+extern d88::DiskImage toolImage;
+
+/// Size of the buffer that each file's run of sectors is read into.
+constexpr std::int32_t kExtractionBufferSize = 655360;
+
+/// Reads the directory of the image selected in toolImage and extracts every entry in use, printing
+/// one listing line on standard output for each file written. Returns false after writing a
+/// message to standard error when the directory can't be read whole (nothing is extracted then),
+/// or when some host file could not be created or written (each such file has its own message,
+/// and the walk goes on with the next entry). Entries whose sectors can't be read are passed over
+/// silently and don't make it fail.
+bool extractAll();
+
+/// Reads skip + size bytes of the run of sectors that starts at sector (c, h, r, n) of track index
+/// `track` and writes the `size` of them from position skip on to the host file `name` in the
+/// current working directory, replacing any file of that name. Bytes past the point where the run
+/// broke off are zeros. Returns true when the file was written whole. Returns false, creating no
+/// file, when nothing of the run can be read, skip + size is negative or larger than the
+/// extraction buffer, or the name is not shorter than FILENAME_MAX; false with a message on
+/// standard error when the host file can't be created, written or closed (a partly written file is
+/// removed).
+bool extractFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
+                 std::int32_t r, std::int32_t n, std::int32_t skip, std::int32_t size);
+
+/// Copies the 0-terminated `name` to `host` (at least as large as name, terminator included),
+/// replacing every character the host file system takes as a directory separator or drive marker
+/// with '_', so that the file always lands in the current working directory.
+void hostFileName(const char* name, char* host);
+
+#endif  // TOOL_EXTRACT_H

@@ -1,0 +1,41 @@
+// d88extract: copies every file of the first disk image in a D88 file into the current directory.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "tool/extract.h"
+
+namespace {
+
+// "Can't open the file." in Shift_JIS.
+constexpr char kOpenFailed[] =
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82"
+    "\xdc\x82\xb9\x82\xf1\n";
+
+// The disk's sectors are numbered 1 to 16 on every track.
+constexpr int kFirstSector = 1;
+constexpr int kLastSector = 16;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "Usage: %s [d88file]\n",
+                 argc > 0 && argv[0] != nullptr ? argv[0] : "d88extract");
+    return 1;
+  }
+  if (!toolImage.open(argv[1])) {
+    std::fputs(kOpenFailed, stderr);
+    return 1;
+  }
+  // With no image in the file nothing is selected, and the directory then can't be read.
+  toolImage.selectImage(0);
+  toolImage.setSectorRange(kFirstSector, kLastSector);
+  bool ok = extractAll();
+  // A listing that could not be written is not a success either.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fprintf(stderr, "d88extract: cannot write the listing: %s\n", std::strerror(errno));
+    ok = false;
+  }
+  return ok ? 0 : 1;
+}
