@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -260,11 +261,12 @@ TEST(D88extract, RunThatBreaksOffIsWrittenInFullWithZerosPastTheBreak) {
 
 TEST(D88extract, NoArgumentPrintsUsageNamingTheProgramAsInvoked) {
   ScratchDir dir;
-  const RunResult r = d88test::runProgram(D88EXTRACT_PATH, "./my-extract", {}, dir.path());
+  ASSERT_EQ(symlink(D88EXTRACT_PATH, (dir.path() + "/my-extract").c_str()), 0);
+  const RunResult r = d88test::runProgram("./my-extract", "./my-extract", {}, dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Usage: ./my-extract [d88file]\n");
-  EXPECT_TRUE(dir.entries().empty());
+  EXPECT_EQ(dir.entries().size(), 1u);  // the link only
 }
 
 TEST(D88extract, OnlyTheFirstArgumentIsUsed) {
@@ -376,6 +378,71 @@ TEST(D88extract, ListingThatCannotBeWrittenFailsTheRun) {
       d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, dir.path(), "/dev/full");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "d88extract: cannot write the listing: No space left on device\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hostile images
+
+// Names made of every byte value but the two that end a name (0 and 0x0D): each file lands
+// directly in the working directory, as a regular file, under the stored name with '/' replaced,
+// and nothing appears beside the working directory.
+TEST(D88extract, NamesOfEveryByteValueStayInTheWorkingDirectory) {
+  std::vector<std::string> names = {".", "..", "...", "./.", "../..", "\\..\\", "C:X", "/"};
+  std::string bytes;
+  for (int b = 1; b < 256; ++b) {
+    if (b != 0x0D) {
+      bytes += static_cast<char>(b);
+    }
+  }
+  for (std::size_t at = 0; at < bytes.size(); at += 12) {
+    names.push_back(bytes.substr(at, 12) + "/..");
+  }
+  DiskBuilder disk(12);
+  for (const std::string& name : names) {
+    disk.addFile(name, pattern(10, static_cast<int>(name.size())));
+  }
+  ScratchDir root;
+  const std::string work = root.path() + "/work";
+  ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
+  TempFile image(disk.build());
+  const RunResult r = d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, work);
+  EXPECT_EQ(r.status, 1);  // "." and ".." can't be written, and say so
+  EXPECT_EQ(r.err,
+            "d88extract: cannot write '.': Is a directory\n"
+            "d88extract: cannot write '..': Is a directory\n");
+  const auto around = root.entries();
+  ASSERT_EQ(around.size(), 1u);
+  EXPECT_EQ(around.begin()->first, "work");
+  const auto files = d88test::listDirectory(work);
+  EXPECT_EQ(files.size(), names.size() - 2);
+  for (std::size_t i = 2; i < names.size(); ++i) {
+    std::string host = names[i];
+    std::replace(host.begin(), host.end(), '/', '_');
+    ASSERT_EQ(files.count(host), 1u) << host;
+    EXPECT_EQ(files.at(host), asString(pattern(10, static_cast<int>(names[i].size())))) << host;
+  }
+}
+
+// Entries may all point at the same sectors, or at the directory itself: each is extracted on its
+// own, whatever else points there.
+TEST(D88extract, EntriesThatShareTheirSectors) {
+  DiskBuilder disk(40);
+  const Bytes shared = pattern(0xFFFF, 7);
+  disk.writeRun(2, 1, shared);
+  for (int i = 0; i < 127; ++i) {
+    disk.entry(i, entryAt("S" + std::to_string(i), 2, 1, 0xFFFF));
+  }
+  disk.entry(127, entryAt("DIRECTORY", 1, 1, 4096));
+  const Extraction x = extract(disk.build());
+  EXPECT_EQ(x.run.status, 0);
+  ASSERT_EQ(x.files.size(), 128u);
+  for (int i = 0; i < 127; ++i) {
+    ASSERT_EQ(x.files.at("S" + std::to_string(i)), asString(shared)) << i;
+  }
+  const std::string& directory = x.files.at("DIRECTORY");
+  ASSERT_EQ(directory.size(), 4096u);
+  EXPECT_EQ(directory.substr(0, 4), std::string("\x01S0\x0D"));
+  EXPECT_EQ(directory.substr(127 * 32 + 1, 10), "DIRECTORY\x0D");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -53,9 +53,9 @@ ScratchDir::~ScratchDir() {
   removeTree(path_);
 }
 
-std::map<std::string, std::string> ScratchDir::entries() const {
+std::map<std::string, std::string> listDirectory(const std::string& path) {
   std::map<std::string, std::string> found;
-  DIR* dir = opendir(path_.c_str());
+  DIR* dir = opendir(path.c_str());
   if (dir == nullptr) {
     return found;
   }
@@ -64,7 +64,7 @@ std::map<std::string, std::string> ScratchDir::entries() const {
     if (name == "." || name == "..") {
       continue;
     }
-    const std::string full = path_ + "/" + name;
+    const std::string full = path + "/" + name;
     struct stat st;
     if (lstat(full.c_str(), &st) != 0) {
       found[name] = "<other>";
@@ -90,8 +90,20 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
   const std::string outPath = stdoutPath != nullptr ? stdoutPath : capture + "/out";
   const std::string errPath = capture + "/err";
 
+  // D88_TEST_WRAPPER (say, "valgrind -q --error-exitcode=1") runs the program under another one;
+  // the program is then started by its path, which becomes its first word.
+  std::vector<std::string> wrapper;
+  if (const char* w = std::getenv("D88_TEST_WRAPPER")) {
+    std::istringstream words(w);
+    for (std::string word; words >> word;) {
+      wrapper.push_back(word);
+    }
+  }
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(argv0.c_str()));
+  for (const std::string& word : wrapper) {
+    argv.push_back(const_cast<char*>(word.c_str()));
+  }
+  argv.push_back(const_cast<char*>(wrapper.empty() ? argv0.c_str() : program.c_str()));
   for (const std::string& a : args) {
     argv.push_back(const_cast<char*>(a.c_str()));
   }
@@ -106,7 +118,11 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
         chdir(cwd.c_str()) != 0) {
       _exit(127);
     }
-    execv(program.c_str(), argv.data());
+    if (wrapper.empty()) {
+      execv(program.c_str(), argv.data());
+    } else {
+      execvp(argv[0], argv.data());
+    }
     _exit(127);
   }
   int status = 0;

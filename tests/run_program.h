@@ -10,6 +10,10 @@
 
 namespace d88test {
 
+/// Every entry directly inside `dir`: name -> contents for regular files, and "<dir>", "<link>"
+/// or "<other>" for anything else.
+std::map<std::string, std::string> listDirectory(const std::string& dir);
+
 /// A fresh, empty directory under the system's temporary directory; removed with all it holds on
 /// destruction.
 class ScratchDir {
@@ -19,9 +23,8 @@ class ScratchDir {
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
   const std::string& path() const { return path_; }
-  /// Every entry directly inside the directory: name -> contents for regular files, and
-  /// "<dir>", "<link>" or "<other>" for anything else.
-  std::map<std::string, std::string> entries() const;
+  /// Every entry directly inside the directory, as listDirectory gives them.
+  std::map<std::string, std::string> entries() const { return listDirectory(path_); }
 
  private:
   std::string path_;
@@ -33,9 +36,10 @@ struct RunResult {
   std::string err;  ///< everything written to standard error
 };
 
-/// Runs `program` with `argv0` as its first word and `args` after it, in directory `cwd`, with
-/// standard input from /dev/null, and returns what it printed and its exit status. With
-/// `stdoutPath` set, standard output goes to that file instead of being collected.
+/// Runs `program` with `argv0` as its first word and `args` after it, in directory `cwd` (a
+/// relative `program` is found from there), with standard input from /dev/null, and returns what it
+/// printed and its exit status. With `stdoutPath` set, standard output goes to that file instead of
+/// being collected.
 RunResult runProgram(const std::string& program, const std::string& argv0,
                      const std::vector<std::string>& args, const std::string& cwd,
                      const char* stdoutPath = nullptr);

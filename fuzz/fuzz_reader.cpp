@@ -1,0 +1,102 @@
+// Fuzzes the reader: the input is a D88 file. Every image is selected, every track's IDs are
+// listed, and sectors and runs are read with IDs and lengths taken from the input, checking the
+// promises the reader makes about its results.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "diskimage/disk_image.h"
+
+namespace {
+
+std::string inputPath() {
+  return "/tmp/d88-fuzz-reader-" + std::to_string(getpid()) + ".d88";
+}
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "broken promise: %s\n", what);
+    std::abort();
+  }
+}
+
+std::uint8_t buffer[1 << 17];
+
+// Lengths to ask for, around sector and track sizes and the buffer's end.
+const std::int32_t kLengths[] = {-1, 0, 1, 127, 128, 255, 256, 257, 4096, 4352, 1 << 17};
+
+void readTrack(d88::DiskImage& image, std::int32_t track, const std::uint8_t* data,
+               std::size_t size) {
+  std::uint8_t ids[4 * 80];
+  const std::int32_t limit = static_cast<std::int32_t>(sizeof ids) - (track & 3);
+  const std::int32_t stored = image.readTrackIds(track, ids, limit);
+  check(stored >= 0 && stored <= limit && stored % 4 == 0, "readTrackIds count");
+  for (std::int32_t i = 0; i < stored && i < 4 * 8; i += 4) {
+    const std::int32_t c = ids[i];
+    const std::int32_t h = ids[i + 1];
+    const std::int32_t r = ids[i + 2];
+    const std::int32_t n = ids[i + 3];
+    const std::int32_t pick =
+        data[(static_cast<std::size_t>(track) * 7 + static_cast<std::size_t>(i)) % size];
+    const std::int32_t sectorLimit = kLengths[pick % 11];
+    const std::int32_t got = image.readSector(track, c, h, r, n, buffer, sectorLimit);
+    check(got >= 0 && got <= (sectorLimit < 0 ? 0 : sectorLimit) && got <= 65535,
+          "readSector count");
+    const std::int32_t length = kLengths[(pick / 11) % 11];
+    const std::int32_t run = image.readSectors(track, c, h, r, n, buffer, length);
+    check(run >= 0 && run <= (length < 0 ? 0 : length), "readSectors count");
+    if (n <= 23 && run != length) {
+      check(run % (128 << n) == 0, "readSectors multiple of the step");
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::string path = inputPath();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    return 0;
+  }
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+
+  d88::DiskImage image;
+  check(image.open(path.c_str()), "open of a readable file");
+  const std::int32_t count = image.imageCount();
+  check(count >= 0 && count <= d88::DiskImage::kMaxImages, "image count");
+  check(count == 0 || size >= 688, "an image needs a whole header");
+  if (size > 0) {
+    const std::int32_t first = data[size - 1] % 4;
+    image.setSectorRange(first, first + 15 + (data[0] & 1));
+  }
+  for (std::int32_t i = -1; i <= count; ++i) {
+    const bool selected = image.selectImage(i);
+    check(selected == (i >= 0 && i < count), "selectImage result");
+    check(image.currentImage() == (selected ? i : -1), "currentImage");
+    check(selected ? image.mediaType() >= 0 && image.mediaType() <= 255 : image.mediaType() == -1,
+          "mediaType");
+    check(std::strlen(image.diskName()) <= 16, "diskName length");
+    check(selected || image.diskName()[0] == 0, "diskName cleared");
+    if (!selected) {
+      std::uint8_t ids[64];
+      check(image.readTrackIds(0, ids, 64) == 0, "no track without a selection");
+      continue;
+    }
+    // Images repeat when a size field is 0; walking one of them is enough.
+    if (i > 2 && i < count - 1) {
+      continue;
+    }
+    for (std::int32_t t = -1; t <= 164; ++t) {
+      readTrack(image, t, data, size);
+    }
+  }
+  image.open(nullptr);
+  check(image.imageCount() == 0 && image.currentImage() == -1, "closed");
+  return 0;
+}
