@@ -7,9 +7,8 @@ namespace d88 {
 
 namespace {
 
-// The stream's buffer: large enough that a whole track, and usually a whole image, is served by
-// one read, so that the record walks below cost no system calls of their own.
-constexpr std::size_t kStreamBuffer = 64 * 1024;
+// Skips of at most this many bytes are read and dropped rather than seeked over (see skipForward).
+constexpr std::int32_t kReadToSkip = 1024;
 
 // The largest size code whose step (128 << n) still fits a signed 32-bit byte count.
 constexpr std::int32_t kMaxSizeCode = 23;
@@ -42,8 +41,15 @@ bool DiskImage::seekTo(std::int64_t position) {
   return std::fseek(file_, static_cast<long>(position), SEEK_SET) == 0;
 }
 
-bool DiskImage::seekForward(std::int32_t bytes) {
-  return std::fseek(file_, bytes, SEEK_CUR) == 0;
+// The C library makes a system call for every seek, even one that stays inside the stream's
+// buffer, while a read that the buffer can serve costs only a copy. The record walks skip over a
+// sector's data for every record they pass, so short skips are read and dropped instead.
+bool DiskImage::skipForward(std::int32_t bytes) {
+  if (bytes > kReadToSkip) {
+    return std::fseek(file_, bytes, SEEK_CUR) == 0;
+  }
+  std::uint8_t discard[kReadToSkip];
+  return readBytes(discard, bytes) == bytes;
 }
 
 std::int32_t DiskImage::readBytes(std::uint8_t* buffer, std::int32_t length) {
@@ -61,7 +67,7 @@ bool DiskImage::open(const char* path) {
   if (file_ == nullptr) {
     return false;
   }
-  std::setvbuf(file_, nullptr, _IOFBF, kStreamBuffer);
+  std::setvbuf(file_, streamBuffer_, _IOFBF, sizeof streamBuffer_);
 
   // Each image is found only by there being a whole header at its start; its size field says
   // where the next one starts. A size field of 0 finds the same header again, up to the cap.
@@ -163,7 +169,7 @@ std::int32_t DiskImage::readSector(std::int32_t track, std::int32_t c, std::int3
       // A record cut off by the end of the file yields only the bytes that are there.
       return wanted == 0 ? 0 : readBytes(buffer, wanted);
     }
-    if (i == count - 1 || !seekForward(dataSize)) {
+    if (i == count - 1 || !skipForward(dataSize)) {
       return 0;
     }
   }
@@ -219,7 +225,7 @@ std::int32_t DiskImage::readTrackIds(std::int32_t track, std::uint8_t* buffer,
     std::memcpy(buffer + stored, header + SectorHeader::kCylinderOffset, 4);
     stored += 4;
     const std::uint16_t count = readLe16(header + SectorHeader::kSectorCountOffset);
-    if (i == count - 1 || !seekForward(readLe16(header + SectorHeader::kDataSizeOffset))) {
+    if (i == count - 1 || !skipForward(readLe16(header + SectorHeader::kDataSizeOffset))) {
       break;
     }
   }

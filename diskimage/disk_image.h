@@ -20,7 +20,8 @@ class DiskImage {
   /// The most images one file can hold; images past this many are not found.
   static constexpr std::int32_t kMaxImages = 64;
 
-  /// A reader with no file, nothing selected, and sectors numbered 1 to 16.
+  /// A reader with no file, nothing selected, and sectors numbered 1 to 16. The object holds the
+  /// stream's 64 KiB buffer, so give it static storage or a roomy stack.
   DiskImage() = default;
   /// Closes the image file if one is open.
   ~DiskImage();
@@ -82,7 +83,7 @@ class DiskImage {
   void closeFile();
   void clearSelection();
   bool seekTo(std::int64_t position);
-  bool seekForward(std::int32_t bytes);
+  bool skipForward(std::int32_t bytes);
   std::int32_t readBytes(std::uint8_t* buffer, std::int32_t length);
   bool seekToTrack(std::int32_t track);
 
@@ -97,6 +98,9 @@ class DiskImage {
   std::uint32_t trackTable_[ImageHeader::kTrackCount] = {};
   std::int32_t mediaType_ = -1;
   char diskName_[ImageHeader::kNameLength + 1] = {};
+  // The stream's buffer. A track (16 records of 272 bytes) fits many times over, so a sector walk
+  // is served from memory, and a whole disk is read in a dozen reads.
+  char streamBuffer_[64 * 1024];
 };
 
 }  // namespace d88
