@@ -1,0 +1,136 @@
+// Times whole runs of two commands side by side: each extracts into a fresh scratch directory,
+// the two alternating (and swapping which goes first) so that both see the same machine.
+//
+//   whole_run RUNS NAME_A -- COMMAND_A... -- NAME_B -- COMMAND_B...
+//
+// Prints, for each command, the median wall time, the 10th and 90th percentiles, and the median
+// and largest peak resident memory; then the ratio of the medians (A / B).
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Command {
+  std::string name;
+  std::vector<char*> argv;
+  std::vector<double> millis;
+  std::vector<long> peakKb;
+};
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
+  return remove(path);
+}
+
+bool runOnce(Command& command, const std::string& dir) {
+  if (mkdir(dir.c_str(), 0755) != 0) {
+    return false;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || chdir(dir.c_str()) != 0) {
+      _exit(127);
+    }
+    execvp(command.argv[0], command.argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage;
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) {
+    return false;
+  }
+  const auto end = std::chrono::steady_clock::now();
+  nftw(dir.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed with status %d\n", command.name.c_str(), status);
+    return false;
+  }
+  command.millis.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+  command.peakKb.push_back(usage.ru_maxrss);
+  return true;
+}
+
+template <typename T>
+T percentile(std::vector<T> values, double p) {
+  std::sort(values.begin(), values.end());
+  const std::size_t at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+  return values[at];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 6) {
+    std::fprintf(stderr, "usage: %s RUNS NAME_A -- COMMAND_A... -- NAME_B -- COMMAND_B...\n",
+                 argv[0]);
+    return 2;
+  }
+  const int runs = std::atoi(argv[1]);
+  std::vector<Command> commands;
+  for (int i = 2; i < argc;) {
+    Command c;
+    c.name = argv[i++];
+    if (i >= argc || std::strcmp(argv[i], "--") != 0) {
+      std::fprintf(stderr, "expected -- after %s\n", c.name.c_str());
+      return 2;
+    }
+    ++i;
+    while (i < argc && std::strcmp(argv[i], "--") != 0) {
+      c.argv.push_back(argv[i++]);
+    }
+    c.argv.push_back(nullptr);
+    ++i;
+    commands.push_back(c);
+  }
+  if (commands.size() != 2 || runs < 1) {
+    std::fprintf(stderr, "two commands and at least one run are needed\n");
+    return 2;
+  }
+  char base[] = "/tmp/d88-bench-XXXXXX";
+  if (mkdtemp(base) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  // One untimed run of each first, so that both start with the files in the page cache.
+  for (Command& c : commands) {
+    if (!runOnce(c, std::string(base) + "/warm")) {
+      return 1;
+    }
+    c.millis.clear();
+    c.peakKb.clear();
+  }
+  for (int i = 0; i < runs; ++i) {
+    for (int k = 0; k < 2; ++k) {
+      Command& c = commands[static_cast<std::size_t>((i + k) % 2)];
+      if (!runOnce(c, std::string(base) + "/run")) {
+        return 1;
+      }
+    }
+  }
+  rmdir(base);
+  for (const Command& c : commands) {
+    std::printf(
+        "%-24s median %7.3f ms  p10 %7.3f  p90 %7.3f  peak RSS median %5ld KiB  max %5ld KiB\n",
+        c.name.c_str(), percentile(c.millis, 0.5), percentile(c.millis, 0.1),
+        percentile(c.millis, 0.9), percentile(c.peakKb, 0.5),
+        *std::max_element(c.peakKb.begin(), c.peakKb.end()));
+  }
+  std::printf("ratio of medians %s / %s: %.3f   (%d runs each)\n", commands[0].name.c_str(),
+              commands[1].name.c_str(),
+              percentile(commands[0].millis, 0.5) / percentile(commands[1].millis, 0.5), runs);
+  return 0;
+}
