@@ -1,5 +1,6 @@
 // Runs the real d88info on images made by the image builder and checks its exact output.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -74,6 +75,15 @@ TEST(D88info, ListsTheSectorIdsOfNamedTracksInFileOrder) {
             "    01  01  01  01\n");
 }
 
+TEST(D88info, NoArgumentPrintsUsageNamingTheProgramAsInvoked) {
+  ScratchDir dir;
+  ASSERT_EQ(symlink(D88INFO_PATH, (dir.path() + "/info").c_str()), 0);
+  const RunResult r = d88test::runProgram("./info", "./info", {}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Usage: ./info IMAGE [TRACK...]\n");
+}
+
 TEST(D88info, FailuresHaveAMessageAndStatusOne) {
   TempFile good(ImageBuilder().track(0, standardTrack(0)).build());
   Bytes shortBytes = ImageBuilder().build();
@@ -86,7 +96,6 @@ TEST(D88info, FailuresHaveAMessageAndStatusOne) {
   const std::string goodPath = good.path();
   const std::string shortPath = shortFile.path();
   const Case cases[] = {
-      {{}, "Usage: d88info IMAGE [TRACK...]\n"},
       {{"/nonexistent/x.d88"},
        "d88info: cannot open '/nonexistent/x.d88': No such file or directory\n"},
       {{shortPath}, "d88info: '" + shortPath + "' holds no disk image\n"},
