@@ -15,12 +15,18 @@ Bytes text(const std::string& s) {
   return Bytes(s.begin(), s.end());
 }
 
-void setDate(DiskBuilder& disk, int index, DirectoryEntry entry, std::uint8_t y, std::uint8_t m,
-             std::uint8_t d) {
-  entry.date[0] = y;
-  entry.date[1] = m;
-  entry.date[2] = d;
-  disk.entry(index, entry);
+// Writes `data` as a run from (track, sector) and its directory entry, dated 86/04/`day`.
+void place(DiskBuilder& disk, int index, const std::string& name, const Bytes& data, int track,
+           int sector, std::uint8_t day) {
+  DirectoryEntry entry;
+  entry.name = name;
+  entry.size = static_cast<std::uint16_t>(data.size());
+  entry.track = static_cast<std::uint8_t>(track);
+  entry.sector = static_cast<std::uint8_t>(sector);
+  entry.date[0] = 0x86;
+  entry.date[1] = 0x04;
+  entry.date[2] = day;
+  disk.writeRun(track, sector, data).entry(index, entry);
 }
 
 }  // namespace
@@ -43,38 +49,17 @@ int main(int argc, char** argv) {
       "  SIXTEEN-CHAR.NAM  a name that fills all 16 bytes of its field.\r\n"
       "  SAVE/GAME.DAT     a name with a slash: it is written as SAVE_GAME.DAT, so that\r\n"
       "                    every file lands in the current directory.\r\n");
-  setDate(disk, 0, disk.addFile("README.TXT", readme), 0x86, 0x04, 0x01);
+  place(disk, 0, "README.TXT", readme, 2, 1, 0x01);
 
   // Sectors 4 to 8 of track 2 stay unused, so that the next file starts at sector 9.
   Bytes crossing(8000);
   for (std::size_t i = 0; i < crossing.size(); ++i) {
     crossing[i] = static_cast<std::uint8_t>(i % 251);
   }
-  DirectoryEntry entry;
-  entry.name = "CROSSING.BIN";
-  entry.size = static_cast<std::uint16_t>(crossing.size());
-  entry.track = 2;
-  entry.sector = 9;
-  disk.writeRun(2, 9, crossing);
-  setDate(disk, 1, entry, 0x86, 0x04, 0x02);
-
-  DirectoryEntry sixteen;
-  sixteen.name = "SIXTEEN-CHAR.NAM";
-  const Bytes sixteenData = text("A name of exactly sixteen bytes has no carriage return.\r\n");
-  sixteen.size = static_cast<std::uint16_t>(sixteenData.size());
-  sixteen.track = 4;
-  sixteen.sector = 10;
-  disk.writeRun(4, 10, sixteenData);
-  setDate(disk, 2, sixteen, 0x86, 0x04, 0x03);
-
-  DirectoryEntry save;
-  save.name = "SAVE/GAME.DAT";
-  const Bytes saveData = text("LEVEL 3, SCORE 012800\r\n");
-  save.size = static_cast<std::uint16_t>(saveData.size());
-  save.track = 4;
-  save.sector = 11;
-  disk.writeRun(4, 11, saveData);
-  setDate(disk, 3, save, 0x86, 0x04, 0x04);
+  place(disk, 1, "CROSSING.BIN", crossing, 2, 9, 0x02);
+  place(disk, 2, "SIXTEEN-CHAR.NAM",
+        text("A name of exactly sixteen bytes has no carriage return.\r\n"), 4, 10, 0x03);
+  place(disk, 3, "SAVE/GAME.DAT", text("LEVEL 3, SCORE 012800\r\n"), 4, 11, 0x04);
 
   d88build::ImageBuilder image = disk.image();
   image.name("SAMPLE DISK");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "imagebuilder/image_builder.h"
+#include "tests/opened_image.h"
 
 namespace {
 
@@ -21,17 +22,7 @@ using d88build::Sector;
 using d88build::standardTrack;
 using d88build::TempFile;
 
-// An image file on disk with a reader that has opened it and selected image 0.
-struct Opened {
-  explicit Opened(const Bytes& bytes) : file(bytes) {
-    opened = image.open(file.path());
-    selected = image.selectImage(0);
-  }
-  TempFile file;
-  DiskImage image;
-  bool opened = false;
-  bool selected = false;
-};
+using d88test::Opened;
 
 Bytes imageWithTracks(const std::vector<std::pair<int, std::vector<Sector>>>& tracks) {
   ImageBuilder builder;

@@ -7,6 +7,7 @@
 
 #include "diskimage/disk_image.h"
 #include "imagebuilder/image_builder.h"
+#include "tests/opened_image.h"
 
 namespace {
 
@@ -17,15 +18,7 @@ using d88build::Sector;
 using d88build::standardTrack;
 using d88build::TempFile;
 
-struct Opened {
-  explicit Opened(const Bytes& bytes) : file(bytes) {
-    image.open(file.path());
-    selected = image.selectImage(0);
-  }
-  TempFile file;
-  DiskImage image;
-  bool selected = false;
-};
+using d88test::Opened;
 
 Sector record(int r, int count, std::size_t size, std::uint8_t fill, int n = 1) {
   Sector s;
