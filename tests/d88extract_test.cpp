@@ -369,6 +369,24 @@ TEST(D88extract, HostFileThatCannotBeWrittenIsReportedAndFailsTheRun) {
   }
 }
 
+TEST(D88extract, DirectoryWithoutWritePermissionFailsEveryFile) {
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "root writes through any permission";
+  }
+  DiskBuilder disk(4);
+  disk.addFile("ONE", pattern(10, 1));
+  disk.addFile("TWO", pattern(10, 2));
+  ScratchDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+  const Extraction x = extract(disk.build(), dir);
+  chmod(dir.path().c_str(), 0700);
+  EXPECT_EQ(x.run.status, 1);
+  EXPECT_EQ(x.run.out, "");
+  EXPECT_EQ(x.run.err,
+            "d88extract: cannot write 'ONE': Permission denied\n"
+            "d88extract: cannot write 'TWO': Permission denied\n");
+}
+
 TEST(D88extract, ListingThatCannotBeWrittenFailsTheRun) {
   DiskBuilder disk(4);
   disk.addFile("ONE", pattern(10, 1));
