@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   // 162 tracks of 16 sectors are free for files: eight of 256 sectors (16 tracks each), then 120
-  // of 4 sectors; 31 sectors stay free.
+  // of 4 or 5 sectors; 61 sectors stay free.
   std::vector<std::pair<std::string, Bytes>> full;
   for (int i = 0; i < 128; ++i) {
     char name[16];

@@ -25,7 +25,7 @@ for disk in full small; do
   diff -r "$work/check-d88-$disk" "$work/$disk"
 done
 echo "== machine: $(nproc) cores, $(uname -sr), $(tar --version | head -n 1)"
-echo "== whole runs: full disk, 128 files, $(du -sb "$work/full" | cut -f1) bytes"
+echo "== whole runs: full disk, 128 files"
 "$build/bench/whole_run" "$runs" d88extract -- "$build/d88extract" "$work/full.d88" \
   -- "tar -xf" -- tar -xf "$work/full.tar"
 echo "== whole runs: one small file"
