@@ -334,20 +334,18 @@ TEST(D88extract, UsesOnlyTheFirstImageOfTheFile) {
 
 // Each bad host file gets a message and no listing line; the walk goes on, and the run ends with
 // status 1 so that the failure is not reported as success.
-TEST(D88extract, HostFileThatCannotBeWrittenIsReportedAndFailsTheRun) {
+TEST(D88extract, HostFileThatCannotBeCreatedIsReportedAndFailsTheRun) {
   struct Case {
     std::string name;
     std::string message;
     bool makeDirectory;
-    bool linkToFullDevice;
   };
   const Case cases[] = {
-      {"", "d88extract: cannot write '': No such file or directory\n", false, false},
-      {".", "d88extract: cannot write '.': Is a directory\n", false, false},
-      {"..", "d88extract: cannot write '..': Is a directory\n", false, false},
-      {"TAKEN", "d88extract: cannot write 'TAKEN': Is a directory\n", true, false},
-      {"FULL", "d88extract: cannot write 'FULL': No space left on device\n", false, true},
-      {"C\x01\x1b[2J", "d88extract: cannot write 'C\\x01\\x1B[2J': Is a directory\n", true, false},
+      {"", "d88extract: cannot write '': No such file or directory\n", false},
+      {".", "d88extract: cannot write '.': Is a directory\n", false},
+      {"..", "d88extract: cannot write '..': Is a directory\n", false},
+      {"TAKEN", "d88extract: cannot write 'TAKEN': Is a directory\n", true},
+      {"C\x01\x1b[2J", "d88extract: cannot write 'C\\x01\\x1B[2J': Is a directory\n", true},
   };
   for (const Case& c : cases) {
     DiskBuilder disk(4);
@@ -357,16 +355,66 @@ TEST(D88extract, HostFileThatCannotBeWrittenIsReportedAndFailsTheRun) {
     if (c.makeDirectory) {
       ASSERT_EQ(mkdir((dir.path() + "/" + c.name).c_str(), 0700), 0);
     }
-    if (c.linkToFullDevice) {
-      ASSERT_EQ(symlink("/dev/full", (dir.path() + "/" + c.name).c_str()), 0);
-    }
     const Extraction x = extract(disk.build(), dir);
     EXPECT_EQ(x.run.status, 1) << c.message;
     EXPECT_EQ(x.run.err, c.message);
     EXPECT_EQ(x.run.out, "NEXT             86/12/24 TRK:02 SEC:03 SIZE:0014\n") << c.message;
     EXPECT_EQ(x.files.at("NEXT"), asString(pattern(20, 2)));
     EXPECT_EQ(x.files.size(), c.makeDirectory ? 2u : 1u) << c.message;
+    if (c.makeDirectory) {
+      EXPECT_EQ(x.files.at(c.name), "<dir>");  // never removed
+    }
   }
+}
+
+// A write that comes up short (here files may not grow past 256 bytes, as on a full disk): the
+// partial file is removed, reported, and fails the run; the files that fit are still written.
+TEST(D88extract, HostFileThatCannotBeWrittenWholeIsRemovedAndFailsTheRun) {
+  DiskBuilder disk(4);
+  disk.addFile("BIG", pattern(300, 1));
+  disk.addFile("NEXT", pattern(20, 2));
+  TempFile image(disk.build());
+  ScratchDir dir;
+  const RunResult r =
+      d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, dir.path(), nullptr, 256);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "d88extract: cannot write 'BIG': File too large\n");
+  EXPECT_EQ(r.out, "NEXT             86/12/24 TRK:02 SEC:03 SIZE:0014\n");
+  const auto files = dir.entries();
+  EXPECT_EQ(files.size(), 1u);
+  EXPECT_EQ(files.at("NEXT"), asString(pattern(20, 2)));
+}
+
+// Links already in the working directory are replaced by the extracted files, never written
+// through: what they point to, outside the directory, stays as it was.
+TEST(D88extract, LinksInTheWorkingDirectoryAreReplacedNotWrittenThrough) {
+  ScratchDir root;
+  const std::string work = root.path() + "/work";
+  const std::string precious = root.path() + "/precious";
+  const std::string shared = root.path() + "/shared";
+  ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
+  ASSERT_TRUE(d88build::writeFile(precious, pattern(40, 9)));
+  ASSERT_TRUE(d88build::writeFile(shared, pattern(40, 8)));
+  ASSERT_EQ(symlink(precious.c_str(), (work + "/LINKED").c_str()), 0);
+  ASSERT_EQ(symlink((root.path() + "/nowhere").c_str(), (work + "/DANGLING").c_str()), 0);
+  ASSERT_EQ(link(shared.c_str(), (work + "/HARD").c_str()), 0);
+
+  DiskBuilder disk(4);
+  disk.addFile("LINKED", pattern(10, 1));
+  disk.addFile("DANGLING", pattern(10, 2));
+  disk.addFile("HARD", pattern(10, 3));
+  TempFile image(disk.build());
+  const RunResult r = d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, work);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const auto files = d88test::listDirectory(work);
+  EXPECT_EQ(files.at("LINKED"), asString(pattern(10, 1)));
+  EXPECT_EQ(files.at("DANGLING"), asString(pattern(10, 2)));
+  EXPECT_EQ(files.at("HARD"), asString(pattern(10, 3)));
+  const auto around = root.entries();
+  EXPECT_EQ(around.size(), 3u);  // work, precious, shared: "nowhere" was not created
+  EXPECT_EQ(around.at("precious"), asString(pattern(40, 9)));
+  EXPECT_EQ(around.at("shared"), asString(pattern(40, 8)));
 }
 
 TEST(D88extract, DirectoryWithoutWritePermissionFailsEveryFile) {

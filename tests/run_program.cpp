@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -84,7 +86,7 @@ std::map<std::string, std::string> listDirectory(const std::string& path) {
 
 RunResult runProgram(const std::string& program, const std::string& argv0,
                      const std::vector<std::string>& args, const std::string& cwd,
-                     const char* stdoutPath) {
+                     const char* stdoutPath, long fileSizeLimit) {
   RunResult result;
   const std::string capture = makeTempDir();
   const std::string outPath = stdoutPath != nullptr ? stdoutPath : capture + "/out";
@@ -117,6 +119,13 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
         chdir(cwd.c_str()) != 0) {
       _exit(127);
+    }
+    if (fileSizeLimit >= 0) {
+      const rlimit limit = {static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+      signal(SIGXFSZ, SIG_IGN);  // kept across exec: writes past the limit fail instead
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        _exit(127);
+      }
     }
     if (wrapper.empty()) {
       execv(program.c_str(), argv.data());

@@ -37,12 +37,13 @@ struct RunResult {
 };
 
 /// Runs `program` with `argv0` as its first word and `args` after it, in directory `cwd` (a
-/// relative `program` is found from there), with standard input from /dev/null, and returns what it
-/// printed and its exit status. With `stdoutPath` set, standard output goes to that file instead of
-/// being collected.
+/// relative `program` is found from there), with standard input from /dev/null, and returns what
+/// it printed and its exit status. With `stdoutPath` set, standard output goes to that file
+/// instead of being collected. With `fileSizeLimit` of 0 or more, no file the program writes may
+/// grow past that many bytes (writes beyond fail with EFBIG), as on a disk that is full.
 RunResult runProgram(const std::string& program, const std::string& argv0,
                      const std::vector<std::string>& args, const std::string& cwd,
-                     const char* stdoutPath = nullptr);
+                     const char* stdoutPath = nullptr, long fileSizeLimit = -1);
 
 /// The bytes as a string, for comparing file contents.
 std::string asString(const d88build::Bytes& bytes);

@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 d88::DiskImage toolImage;
 
 namespace {
@@ -51,6 +55,24 @@ void reportHostFileError(const char* host, int error) {
   hostFileFailed = true;
 }
 
+// Creates `host` afresh for binary writing, replacing a file of that name. The file is always a
+// new one made with exclusive creation, which never follows a symbolic link: a link or a hard
+// link of that name already in the directory is removed, not written through, so nothing
+// outside the directory is touched. A directory of that name is left alone (unlinking it fails).
+// Returns null with errno set when the file can't be made.
+std::FILE* createFile(const char* host) {
+  std::FILE* out = std::fopen(host, "wbx");
+  if (out != nullptr || errno != EEXIST) {
+    return out;
+  }
+#ifdef _WIN32
+  const bool removed = std::remove(host) == 0;
+#else
+  const bool removed = unlink(host) == 0;
+#endif
+  return removed ? std::fopen(host, "wbx") : nullptr;
+}
+
 }  // namespace
 
 void hostFileName(const char* name, char* host) {
@@ -81,7 +103,7 @@ bool extractFile(const char* name, std::int32_t track, std::int32_t c, std::int3
 
   char host[FILENAME_MAX];
   hostFileName(name, host);
-  std::FILE* out = std::fopen(host, "wb");
+  std::FILE* out = createFile(host);
   if (out == nullptr) {
     reportHostFileError(host, errno);
     return false;

@@ -30,12 +30,12 @@ bool extractAll();
 
 /// Reads skip + size bytes of the run of sectors that starts at sector (c, h, r, n) of track index
 /// `track` and writes the `size` of them from position skip on to the host file `name` in the
-/// current working directory, replacing any file of that name. Bytes past the point where the run
-/// broke off are zeros. Returns true when the file was written whole. Returns false, creating no
-/// file, when nothing of the run can be read, skip + size is negative or larger than the
-/// extraction buffer, or the name is not shorter than FILENAME_MAX; false with a message on
-/// standard error when the host file can't be created, written or closed (a partly written file is
-/// removed).
+/// current working directory, replacing any file of that name (a link of that name is replaced,
+/// never written through). Bytes past the point where the run broke off are zeros. Returns true
+/// when the file was written whole. Returns false, creating no file, when nothing of the run can
+/// be read, skip + size is negative or larger than the extraction buffer, or the name is not
+/// shorter than FILENAME_MAX; false with a message on standard error when the host file can't be
+/// created, written or closed (a partly written file is removed).
 bool extractFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
                  std::int32_t r, std::int32_t n, std::int32_t skip, std::int32_t size);
 
