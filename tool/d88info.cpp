@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "diskimage/disk_image.h"
+#include "tool/escaped_text.h"
 
 namespace {
 
@@ -18,20 +19,9 @@ d88::DiskImage image;
 constexpr std::int32_t kMaxIds = 65536;
 std::uint8_t ids[4 * kMaxIds];
 
-// Disk names come from the image: control bytes are shown as \xNN so that they can't act on the
-// terminal; other bytes, Shift_JIS text among them, pass unchanged. Pads to `width` bytes.
+// Disk names come from the image: shown escaped, padded to `width` bytes.
 void printName(const char* name, int width) {
-  int shown = 0;
-  for (const char* p = name; *p != 0; ++p) {
-    const unsigned char byte = static_cast<unsigned char>(*p);
-    if (byte < 0x20 || byte == 0x7F) {
-      shown += std::printf("\\x%02X", byte);
-    } else {
-      std::putchar(byte);
-      shown += 1;
-    }
-  }
-  for (; shown < width; ++shown) {
+  for (int shown = printEscaped(stdout, name); shown < width; ++shown) {
     std::putchar(' ');
   }
 }

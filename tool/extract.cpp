@@ -8,6 +8,8 @@
 #include <unistd.h>
 #endif
 
+#include "tool/escaped_text.h"
+
 d88::DiskImage toolImage;
 
 namespace {
@@ -39,18 +41,10 @@ std::uint8_t extraction[kExtractionBufferSize];
 // Set when a host file could not be written, so that the run does not end as a success.
 bool hostFileFailed = false;
 
-// Names come from the disk and may hold control bytes; the error message shows those escaped so
-// that they can't act on the terminal. Bytes above 0x7F pass unchanged: they are Shift_JIS text.
+// Names come from the disk and may hold control bytes: the message shows them escaped.
 void reportHostFileError(const char* host, int error) {
   std::fputs("d88extract: cannot write '", stderr);
-  for (const char* p = host; *p != 0; ++p) {
-    const unsigned char byte = static_cast<unsigned char>(*p);
-    if (byte < 0x20 || byte == 0x7F) {
-      std::fprintf(stderr, "\\x%02X", byte);
-    } else {
-      std::fputc(byte, stderr);
-    }
-  }
+  printEscaped(stderr, host);
   std::fprintf(stderr, "': %s\n", std::strerror(error));
   hostFileFailed = true;
 }

@@ -1,0 +1,12 @@
+// Text from a disk image (file and disk names) shown on a terminal.
+#ifndef TOOL_ESCAPED_TEXT_H
+#define TOOL_ESCAPED_TEXT_H
+
+#include <cstdio>
+
+/// Writes the 0-terminated `text` to `stream` with every control byte (below 0x20, and 0x7F) shown
+/// as \xNN, so that bytes from an image can't act on the terminal; all other bytes, Shift_JIS text
+/// among them, pass unchanged. Returns the number of bytes written.
+int printEscaped(std::FILE* stream, const char* text);
+
+#endif  // TOOL_ESCAPED_TEXT_H
