@@ -124,25 +124,24 @@ void DiskImage::setSectorRange(std::int32_t first, std::int32_t last) {
   lastSector_ = last;
 }
 
-std::uint32_t DiskImage::trackOffset(std::int32_t track) const {
+// A track can be used when its index is inside the table and its entry is present (not 0) and
+// lies within the selected image (not past its size field; with nothing selected the size is 0,
+// so no entry is).
+bool DiskImage::trackPresent(std::int32_t track) const {
   if (track < 0 || track >= ImageHeader::kTrackCount) {
-    return 0;
-  }
-  return trackTable_[track];
-}
-
-// Positions the stream at the first sector record of `track`, if the track can be used: an open
-// file, an index inside the table, and an entry that is present (not 0) and lies within the
-// selected image (not past its size field; with nothing selected the size is 0, so no entry is).
-bool DiskImage::seekToTrack(std::int32_t track) {
-  if (file_ == nullptr || track < 0 || track >= ImageHeader::kTrackCount) {
     return false;
   }
   const std::uint32_t offset = trackTable_[track];
-  if (offset == 0 || offset > imageSize_) {
+  return offset != 0 && offset <= imageSize_;
+}
+
+// Positions the stream at the first sector record of `track`, if a file is open and the track
+// can be used.
+bool DiskImage::seekToTrack(std::int32_t track) {
+  if (file_ == nullptr || !trackPresent(track)) {
     return false;
   }
-  return seekTo(static_cast<std::int64_t>(imageStart_) + offset);
+  return seekTo(static_cast<std::int64_t>(imageStart_) + trackTable_[track]);
 }
 
 std::int32_t DiskImage::readSector(std::int32_t track, std::int32_t c, std::int32_t h,

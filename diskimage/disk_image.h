@@ -56,8 +56,9 @@ class DiskImage {
   std::int32_t mediaType() const { return mediaType_; }
   /// The selected image's size field; 0 when none is selected.
   std::uint32_t imageSize() const { return imageSize_; }
-  /// Track table entry `track` of the selected image (0 = absent); 0 for an index outside 0 to 163.
-  std::uint32_t trackOffset(std::int32_t track) const;
+  /// True when track index `track` of the selected image can be read: 0 to 163, with a table
+  /// entry that is neither 0 nor greater than the image's size field. False with nothing selected.
+  bool trackPresent(std::int32_t track) const;
 
   /// Reads the first record of track `track` whose ID is (c, h, r, n): copies up to `limit` of its
   /// data bytes into `buffer` and returns how many arrived. Returns 0, copying nothing, when the
@@ -99,7 +100,8 @@ class DiskImage {
   std::int32_t mediaType_ = -1;
   char diskName_[ImageHeader::kNameLength + 1] = {};
   // The stream's buffer. A track (16 records of 272 bytes) fits many times over, so a sector walk
-  // is served from memory, and a whole disk is read in a dozen reads.
+  // is served from memory; a track that straddles the buffer's end is read again, which costs
+  // little (a 1 MiB buffer measured no faster on a whole disk).
   char streamBuffer_[64 * 1024];
 };
 

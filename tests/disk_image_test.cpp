@@ -323,6 +323,14 @@ TEST(DiskImageTracks, ValidIndexesAndTableEntries) {
   EXPECT_EQ(o.image.readTrackIds(164, buffer, 64), 0);
   EXPECT_EQ(o.image.readTrackIds(-1, buffer, 64), 0);
   EXPECT_EQ(o.image.readTrackIds(163, buffer, 8), 8);
+  for (int t : {0, 7, 163}) {
+    EXPECT_TRUE(o.image.trackPresent(t)) << t;
+  }
+  for (int t : {-1, 5, 8, 164}) {
+    EXPECT_FALSE(o.image.trackPresent(t)) << t;
+  }
+  ASSERT_FALSE(o.image.selectImage(1));
+  EXPECT_FALSE(o.image.trackPresent(0));  // nothing selected
 }
 
 // An absent entry stays absent even where the bytes it would point to look like records.

@@ -42,8 +42,7 @@ const char* mediaName(std::int32_t type) {
 std::int32_t tracksPresent() {
   std::int32_t present = 0;
   for (std::int32_t t = 0; t < d88::ImageHeader::kTrackCount; ++t) {
-    const std::uint32_t offset = image.trackOffset(t);
-    if (offset != 0 && offset <= image.imageSize()) {
+    if (image.trackPresent(t)) {
       ++present;
     }
   }
