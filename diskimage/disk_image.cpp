@@ -1,5 +1,8 @@
 #include "diskimage/disk_image.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -34,11 +37,34 @@ void DiskImage::clearSelection() {
   std::memset(diskName_, 0, sizeof diskName_);
 }
 
+// A position past the range of the stream's offsets can't hold data: that is the end of the
+// data, not an error. A seek that the system refuses is one.
 bool DiskImage::seekTo(std::int64_t position) {
   if (position < 0 || position > LONG_MAX) {
     return false;
   }
-  return std::fseek(file_, static_cast<long>(position), SEEK_SET) == 0;
+  if (std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0) {
+    noteIoError();
+    return false;
+  }
+  return true;
+}
+
+// Keeps the first error: it is the one that explains what followed.
+void DiskImage::noteIoError() {
+  if (ioError_ == 0) {
+    ioError_ = errno != 0 ? errno : EIO;
+  }
+}
+
+// A short read is either the end of the file or an error of the device; only the stream's error
+// indicator tells them apart. Both indicators are cleared so that the next read starts afresh
+// (the C library would otherwise keep failing after the end of the file was once seen).
+void DiskImage::noteShortRead() {
+  if (std::ferror(file_) != 0) {
+    noteIoError();
+  }
+  std::clearerr(file_);
 }
 
 // The C library makes a system call for every seek, even one that stays inside the stream's
@@ -46,25 +72,43 @@ bool DiskImage::seekTo(std::int64_t position) {
 // sector's data for every record they pass, so short skips are read and dropped instead.
 bool DiskImage::skipForward(std::int32_t bytes) {
   if (bytes > kReadToSkip) {
-    return std::fseek(file_, bytes, SEEK_CUR) == 0;
+    if (std::fseek(file_, bytes, SEEK_CUR) != 0) {
+      noteIoError();
+      return false;
+    }
+    return true;
   }
   std::uint8_t discard[kReadToSkip];
   return readBytes(discard, bytes) == bytes;
 }
 
 std::int32_t DiskImage::readBytes(std::uint8_t* buffer, std::int32_t length) {
-  return static_cast<std::int32_t>(std::fread(buffer, 1, static_cast<std::size_t>(length), file_));
+  const std::size_t wanted = static_cast<std::size_t>(length);
+  const std::size_t got = std::fread(buffer, 1, wanted, file_);
+  if (got < wanted) {
+    noteShortRead();
+  }
+  return static_cast<std::int32_t>(got);
 }
 
 bool DiskImage::open(const char* path) {
   closeFile();
   imageCount_ = 0;
   clearSelection();
+  ioError_ = 0;
   if (path == nullptr) {
     return true;
   }
   file_ = std::fopen(path, "rb");
   if (file_ == nullptr) {
+    return false;
+  }
+  // A directory opens as a stream on some systems, but every read of it fails: it is no image
+  // file. Devices and regular files are read as they are.
+  struct stat status;
+  if (fstat(fileno(file_), &status) == 0 && S_ISDIR(status.st_mode)) {
+    closeFile();
+    errno = EISDIR;
     return false;
   }
   std::setvbuf(file_, streamBuffer_, _IOFBF, sizeof streamBuffer_);

@@ -29,10 +29,11 @@ class DiskImage {
   DiskImage& operator=(const DiskImage&) = delete;
 
   /// With a path: closes any file already open, opens `path` for binary reading and scans it for
-  /// images. Returns false only when the file can't be opened (the reader then holds no file);
-  /// true otherwise, also when no image is found. Nothing is selected afterwards.
-  /// With a null path: closes the file if one is open, leaving no file, no images and nothing
-  /// selected; returns true.
+  /// images. Returns false when the file can't be opened or is a directory (the reader then holds
+  /// no file, and errno says why); true otherwise, also when no image is found. Nothing is
+  /// selected afterwards, and ioError() is cleared before the scan (which may set it again).
+  /// With a null path: closes the file if one is open, leaving no file, no images, nothing
+  /// selected and no I/O error; returns true.
   bool open(const char* path);
 
   /// Makes image `index` the selected one by reading its header. Returns false, changing nothing,
@@ -59,6 +60,16 @@ class DiskImage {
   /// True when track index `track` of the selected image can be read: 0 to 163, with a table
   /// entry that is neither 0 nor greater than the image's size field. False with nothing selected.
   bool trackPresent(std::int32_t track) const;
+
+  /// True when a read or seek of the image file has failed for a reason other than the end of the
+  /// file (a failing disk, a network file system) since the file was opened or clearIoError() was
+  /// last called. The byte counts keep their meaning: the operation that met the error simply
+  /// got less, as at the end of the data; this tells the two apart.
+  bool ioError() const { return ioError_ != 0; }
+  /// The errno value of the first such failure, for a message; 0 when ioError() is false.
+  int ioErrorNumber() const { return ioError_; }
+  /// Forgets an I/O error, so that the next operation's can be told from an earlier one's.
+  void clearIoError() { ioError_ = 0; }
 
   /// Reads the first record of track `track` whose ID is (c, h, r, n): copies up to `limit` of its
   /// data bytes into `buffer` and returns how many arrived. Returns 0, copying nothing, when the
@@ -87,6 +98,8 @@ class DiskImage {
   bool skipForward(std::int32_t bytes);
   std::int32_t readBytes(std::uint8_t* buffer, std::int32_t length);
   bool seekToTrack(std::int32_t track);
+  void noteIoError();
+  void noteShortRead();
 
   std::FILE* file_ = nullptr;
   std::int32_t currentImage_ = -1;
@@ -99,6 +112,7 @@ class DiskImage {
   std::uint32_t trackTable_[ImageHeader::kTrackCount] = {};
   std::int32_t mediaType_ = -1;
   char diskName_[ImageHeader::kNameLength + 1] = {};
+  int ioError_ = 0;  // errno of the first failed read or seek since it was last cleared
   // The stream's buffer. A track (16 records of 272 bytes) fits many times over, so a sector walk
   // is served from memory; a track that straddles the buffer's end is read again, which costs
   // little (a 1 MiB buffer measured no faster on a whole disk).

@@ -3,6 +3,7 @@
 // file directly inside that directory, and nothing else may appear or change around it.
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "tool/extract.h"
+#include "tool/host_file.h"
 
 namespace {
 
@@ -30,12 +32,30 @@ struct Sandbox {
   std::string image;
 };
 
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
+  return remove(path);
+}
+
+std::string sandboxRoot;
+
+// The sandbox goes when the fuzzer ends normally; fuzz/run.sh also gives the targets a temporary
+// directory of their own and removes it, whatever way they end.
+void removeSandbox() {
+  if (!sandboxRoot.empty()) {
+    nftw(sandboxRoot.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+  }
+}
+
 const Sandbox& sandbox() {
   static Sandbox box = [] {
     Sandbox b;
-    char pattern[] = "/tmp/d88-fuzz-extract-XXXXXX";
-    check(mkdtemp(pattern) != nullptr, "mkdtemp");
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/d88-fuzz-extract-XXXXXX";
+    check(mkdtemp(&pattern[0]) != nullptr, "mkdtemp");
     b.root = pattern;
+    sandboxRoot = b.root;
+    std::atexit(removeSandbox);
     b.work = b.root + "/work";
     b.image = b.root + "/image.d88";
     check(mkdir(b.work.c_str(), 0700) == 0, "mkdir work");
@@ -75,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fclose(f);
 
   check(toolImage.open(box.image.c_str()), "open");
+  recordFilesInUse(box.image.c_str());
   toolImage.selectImage(0);
   toolImage.setSectorRange(1, 16);
   extractAll();

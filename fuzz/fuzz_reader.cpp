@@ -14,7 +14,9 @@
 namespace {
 
 std::string inputPath() {
-  return "/tmp/d88-fuzz-reader-" + std::to_string(getpid()) + ".d88";
+  const char* dir = std::getenv("TMPDIR");
+  return std::string(dir != nullptr && *dir != 0 ? dir : "/tmp") + "/d88-fuzz-reader-" +
+         std::to_string(getpid()) + ".d88";
 }
 
 void check(bool ok, const char* what) {
@@ -66,8 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fwrite(data, 1, size, f);
   std::fclose(f);
 
-  d88::DiskImage image;
+  static d88::DiskImage image;
   check(image.open(path.c_str()), "open of a readable file");
+  // The open stream keeps the data; the name goes at once, so that nothing is left behind even
+  // when a finding ends the process.
+  unlink(path.c_str());
   const std::int32_t count = image.imageCount();
   check(count >= 0 && count <= d88::DiskImage::kMaxImages, "image count");
   check(count == 0 || size >= 688, "an image needs a whole header");
@@ -96,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       readTrack(image, t, data, size);
     }
   }
+  check(!image.ioError(), "a regular file's end taken for a read error");
   image.open(nullptr);
   check(image.imageCount() == 0 && image.currentImage() == -1, "closed");
   return 0;

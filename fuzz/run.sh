@@ -16,6 +16,10 @@ CXX=clang++ cmake -S . -B "$build" -DD88_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_BUI
 cmake --build "$build" -j "$(nproc)" --target make_seeds "${targets[@]}" >/dev/null
 
 mkdir -p "$build/seeds" "$build/findings"
+# The targets' scratch files go here, and go with it however a target ends.
+export TMPDIR
+TMPDIR=$(mktemp -d)
+trap 'rm -rf "$TMPDIR"' EXIT
 "$build/fuzz/make_seeds" "$build/seeds"
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"

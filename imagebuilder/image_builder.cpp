@@ -197,10 +197,19 @@ DiskBuilder& DiskBuilder::shortenSector(int track, int sector, int bytes) {
   return *this;
 }
 
+DiskBuilder& DiskBuilder::gapBefore(int track, int bytes) {
+  gaps_[track] = bytes;
+  return *this;
+}
+
 ImageBuilder DiskBuilder::image() const {
   ImageBuilder image;
   image.name("D88EXTRACT");
   for (int t = 0; t < tracks_; ++t) {
+    auto gap = gaps_.find(t);
+    if (gap != gaps_.end()) {
+      image.rawTrack(-1, Bytes(static_cast<std::size_t>(gap->second), 0xE5));
+    }
     std::vector<Sector> sectors;
     for (const Sector& s : standardTrack(t)) {
       const int index = t * kSectorsPerTrack + s.r - 1;
@@ -244,7 +253,9 @@ bool writeFile(const std::string& path, const Bytes& bytes) {
   if (f == nullptr) {
     return false;
   }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  // An empty vector's data() may be null, which fwrite must not be given even for 0 bytes.
+  const bool written =
+      bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return std::fclose(f) == 0 && written;
 }
 

@@ -48,7 +48,8 @@ class ImageBuilder {
   ImageBuilder& sizeField(std::uint32_t size);
   /// Appends track `index` after the tracks added before it and points its table entry there.
   ImageBuilder& track(int index, const std::vector<Sector>& sectors);
-  /// Appends raw bytes after the tracks added so far and points entry `index` at them.
+  /// Appends raw bytes after the tracks added so far and points entry `index` at them; with an
+  /// index outside 0 to 163 no entry points at them.
   ImageBuilder& rawTrack(int index, const Bytes& bytes);
   /// Overrides table entry `index` with any value, after the layout.
   ImageBuilder& trackOffset(int index, std::uint32_t offset);
@@ -101,6 +102,9 @@ class DiskBuilder {
   DiskBuilder& dropSector(int track, int sector);
   /// Gives sector `sector` of track `track` only `bytes` data bytes.
   DiskBuilder& shortenSector(int track, int sector, int bytes);
+  /// Puts `bytes` bytes that no track table entry points at in front of track `track`, so that
+  /// the tracks around it lie that far apart in the file.
+  DiskBuilder& gapBefore(int track, int bytes);
 
   ImageBuilder image() const;
   Bytes build() const { return image().build(); }
@@ -109,6 +113,7 @@ class DiskBuilder {
   int tracks_;
   std::vector<Bytes> sectors_;  // tracks_ * 16 sectors, index track * 16 + (sector - 1)
   std::map<int, int> lengths_;  // sector index -> data bytes, where not 256
+  std::map<int, int> gaps_;     // track -> bytes of filler in front of it
   int nextEntry_ = 0;
   int nextTrack_ = 2;
   int nextSector_ = 1;

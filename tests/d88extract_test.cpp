@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -288,7 +289,8 @@ TEST(D88extract, OnlyTheFirstArgumentIsUsed) {
 
 TEST(D88extract, ImageFileThatCannotBeOpened) {
   ScratchDir dir;
-  for (const std::string& path : {std::string("/nonexistent/disk.d88"), dir.path() + "/none"}) {
+  for (const std::string& path :
+       {std::string("/nonexistent/disk.d88"), dir.path() + "/none", dir.path(), std::string(".")}) {
     const RunResult r = d88test::runProgram(D88EXTRACT_PATH, "d88extract", {path}, dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -367,22 +369,125 @@ TEST(D88extract, HostFileThatCannotBeCreatedIsReportedAndFailsTheRun) {
   }
 }
 
-// A write that comes up short (here files may not grow past 256 bytes, as on a full disk): the
-// partial file is removed, reported, and fails the run; the files that fit are still written.
-TEST(D88extract, HostFileThatCannotBeWrittenWholeIsRemovedAndFailsTheRun) {
+// A write that comes up short (here files may not grow past 256 bytes, and the signal for it is
+// left at its default, which would kill the tool): the file of that name that was there before
+// stays as it was, no temporary file is left, the failure is reported and fails the run, and the
+// files that fit are still written.
+TEST(D88extract, FailedReplacementLeavesTheExistingFileAsItWas) {
   DiskBuilder disk(4);
   disk.addFile("BIG", pattern(300, 1));
   disk.addFile("NEXT", pattern(20, 2));
   TempFile image(disk.build());
   ScratchDir dir;
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/BIG", pattern(40, 9)));
+  d88test::RunOptions limit;
+  limit.fileSizeLimit = 256;
   const RunResult r =
-      d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, dir.path(), nullptr, 256);
+      d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, dir.path(), limit);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "d88extract: cannot write 'BIG': File too large\n");
   EXPECT_EQ(r.out, "NEXT             86/12/24 TRK:02 SEC:03 SIZE:0014\n");
   const auto files = dir.entries();
-  EXPECT_EQ(files.size(), 1u);
+  EXPECT_EQ(files.size(), 2u);
+  EXPECT_EQ(files.at("BIG"), asString(pattern(40, 9)));
   EXPECT_EQ(files.at("NEXT"), asString(pattern(20, 2)));
+}
+
+// The same on a file system that is really full (a small tmpfs, mounted in a namespace of the
+// test's own): every file that was there, the image among them, survives the failed writes.
+TEST(D88extract, FullDiskLosesNoFile) {
+  const std::string unshare = d88test::findProgram("unshare");
+  if (unshare.empty()) {
+    GTEST_SKIP() << "needs unshare (util-linux) to mount a small file system";
+  }
+  ScratchDir probe;
+  const RunResult can = d88test::runProgram(
+      unshare, "unshare", {"-rm", "sh", "-c", "mount -t tmpfs -o size=64k none \"$0\"", "."},
+      probe.path());
+  if (can.status != 0) {
+    GTEST_SKIP() << "this system does not let the test mount a tmpfs: " << can.err;
+  }
+  DiskBuilder disk(12);
+  disk.addFile("OLD.TXT", pattern(20000, 1));
+  disk.addFile("DISK.D88", pattern(20000, 2));
+  disk.addFile("NEW.TXT", pattern(100, 3));
+  TempFile image(disk.build());
+  // In a 64 KiB tmpfs: the image, an old OLD.TXT, and filler that leaves about 8 KiB free, so
+  // that NEW.TXT fits and neither 20,000-byte file does.
+  const std::string script =
+      "set -e; mount -t tmpfs -o size=64k none \"$0\"; cd \"$0\"; cp \"$1\" DISK.D88;"
+      " printf 'old contents' > OLD.TXT; free=$(df -k . | awk 'NR==2 {print $4}');"
+      " head -c $(( (free - 8) * 1024 )) /dev/zero > FILLER;"
+      " status=0; \"$2\" DISK.D88 || status=$?; echo \"status $status\";"
+      " cat OLD.TXT; echo; cmp DISK.D88 \"$1\" && echo image intact; ls -a";
+  ScratchDir mountPoint;
+  const RunResult r = d88test::runProgram(
+      unshare, "unshare",
+      {"-rm", "sh", "-c", script, mountPoint.path(), image.path(), D88EXTRACT_PATH}, "/");
+  EXPECT_EQ(r.err,
+            "d88extract: cannot write 'OLD.TXT': No space left on device\n"
+            "d88extract: not replacing 'DISK.D88': it is the image being read\n");
+  EXPECT_EQ(r.out,
+            "NEW.TXT          86/12/24 TRK:0B SEC:0F SIZE:0064\n"
+            "status 1\n"
+            "old contents\n"
+            "image intact\n"
+            ".\n..\nDISK.D88\nFILLER\nNEW.TXT\nOLD.TXT\n");
+}
+
+// The image being read, and the file the listing goes to, are never replaced by an entry of the
+// same name: each such entry gets a message and no listing line, and the run fails.
+TEST(D88extract, FilesTheRunUsesAreNeverReplaced) {
+  DiskBuilder disk(4);
+  disk.addFile("DISK.D88", pattern(10, 1));
+  disk.addFile("LISTING", pattern(10, 2));
+  disk.addFile("OTHER", pattern(10, 3));
+  const Bytes image = disk.build();
+  ScratchDir dir;
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/DISK.D88", image));
+  d88test::RunOptions toListing;
+  const std::string listing = dir.path() + "/LISTING";
+  toListing.stdoutPath = listing.c_str();
+  const RunResult r =
+      d88test::runProgram(D88EXTRACT_PATH, "d88extract", {"DISK.D88"}, dir.path(), toListing);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "d88extract: not replacing 'DISK.D88': it is the image being read\n"
+            "d88extract: not replacing 'LISTING': it is where standard output goes\n");
+  const auto files = dir.entries();
+  EXPECT_EQ(files.size(), 3u);
+  EXPECT_EQ(files.at("DISK.D88"), asString(image));
+  EXPECT_EQ(files.at("LISTING"), "OTHER            86/12/24 TRK:02 SEC:03 SIZE:000A\n");
+  EXPECT_EQ(files.at("OTHER"), asString(pattern(10, 3)));
+}
+
+// A new file gets the permissions any new file gets under the umask, whether or not it replaces
+// one, however the temporary file it was written to started out.
+TEST(D88extract, FilesGetThePermissionsOfTheUmask) {
+  struct Case {
+    int umask;
+    mode_t mode;
+  };
+  for (const Case& c : {Case{022, 0644}, Case{027, 0640}, Case{0, 0666}}) {
+    DiskBuilder disk(4);
+    disk.addFile("NEW", pattern(10, 1));
+    disk.addFile("REPLACED", pattern(10, 2));
+    TempFile image(disk.build());
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/REPLACED", pattern(10, 3)));
+    ASSERT_EQ(chmod((dir.path() + "/REPLACED").c_str(), 0600), 0);
+    d88test::RunOptions options;
+    options.umask = c.umask;
+    const RunResult r =
+        d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, dir.path(), options);
+    EXPECT_EQ(r.status, 0);
+    for (const char* name : {"NEW", "REPLACED"}) {
+      struct stat st;
+      ASSERT_EQ(stat((dir.path() + "/" + name).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, c.mode) << name << " under umask " << c.umask;
+    }
+    EXPECT_EQ(dir.entries().size(), 2u);  // no temporary file is left
+  }
 }
 
 // Links already in the working directory are replaced by the extracted files, never written
@@ -440,10 +545,158 @@ TEST(D88extract, ListingThatCannotBeWrittenFailsTheRun) {
   disk.addFile("ONE", pattern(10, 1));
   TempFile image(disk.build());
   ScratchDir dir;
+  d88test::RunOptions toFull;
+  toFull.stdoutPath = "/dev/full";
   const RunResult r =
-      d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, dir.path(), "/dev/full");
+      d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, dir.path(), toFull);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "d88extract: cannot write the listing: No space left on device\n");
+}
+
+// `d88extract disk.d88 | head -1`: the reader of the listing is gone, but every file is still
+// extracted, and the lost listing is reported instead of the tool being killed half-way.
+TEST(D88extract, ClosedPipeStillExtractsEveryFile) {
+  DiskBuilder disk(20);
+  for (int i = 0; i < 128; ++i) {
+    disk.addFile("F" + std::to_string(i), pattern(10, i));
+  }
+  TempFile image(disk.build());
+  ScratchDir dir;
+  d88test::RunOptions closed;
+  closed.brokenPipe = true;
+  const RunResult r =
+      d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, dir.path(), closed);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "d88extract: cannot write the listing: Broken pipe\n");
+  EXPECT_EQ(dir.entries().size(), 128u);
+}
+
+// The tool under strace, with the read(2) that brings in byte `offset` of the image, and every
+// read after it, failing with EIO, as a disk that has just failed would. (Every later read, not
+// only that one: the C library retries a read that its seek made on its own account.) The read
+// meant is the first one that brings in `offset` after one has brought in `after`, so that reads
+// of the whole image by the scan don't count. A first run under strace finds which read that is;
+// the second one fails it. Returns false when strace can't trace here.
+bool runWithReadErrorAt(const std::string& strace, const std::string& image, long after,
+                        long offset, RunResult* result) {
+  ScratchDir trace;
+  const std::string log = trace.path() + "/log";
+  d88test::RunOptions plain;
+  plain.useWrapper = false;
+  // An instrumented build's leak check can't run under a tracer.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  plain.environment = {
+      {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
+  const RunResult traced = d88test::runProgram(
+      strace, "strace",
+      {"-qq", "-o", log, "-e", "trace=openat,read,lseek,close", D88EXTRACT_PATH, image},
+      trace.path(), plain);
+  std::FILE* f = std::fopen(log.c_str(), "r");
+  if (traced.status != 0 || f == nullptr) {
+    if (f != nullptr) {
+      std::fclose(f);
+    }
+    return false;
+  }
+  int imageFd = -1;
+  long position = 0;
+  long reads = 0;
+  long failing = 0;
+  bool armed = false;
+  char line[4096];
+  while (std::fgets(line, sizeof line, f) != nullptr && failing == 0) {
+    const std::string l = line;
+    const std::size_t equals = l.rfind(" = ");
+    if (equals == std::string::npos) {
+      continue;
+    }
+    const long value = std::strtol(l.c_str() + equals + 3, nullptr, 10);
+    const int fd = std::atoi(l.c_str() + l.find('(') + 1);
+    if (l.rfind("openat(", 0) == 0 && l.find("\"" + image + "\"") != std::string::npos) {
+      imageFd = static_cast<int>(value);
+      position = 0;
+    } else if (l.rfind("lseek(", 0) == 0 && fd == imageFd) {
+      position = value;
+    } else if (l.rfind("read(", 0) == 0) {
+      ++reads;
+      if (fd == imageFd && value > 0) {
+        if (armed && offset >= position && offset < position + value) {
+          failing = reads;
+        }
+        armed = armed || (after >= position && after < position + value);
+        position += value;
+      }
+    }
+  }
+  std::fclose(f);
+  if (failing == 0) {
+    return false;
+  }
+  ScratchDir dir;
+  *result = d88test::runProgram(
+      strace, "strace",
+      {"-qq", "-o", "/dev/null", "-e", "trace=read", "-e",
+       "inject=read:error=EIO:when=" + std::to_string(failing) + "+", D88EXTRACT_PATH, image},
+      dir.path(), plain);
+  result->out += "files:";
+  for (const auto& [name, contents] : dir.entries()) {
+    result->out += " " + name;
+  }
+  return true;
+}
+
+// A read error of the image (injected into the real read(2) calls with strace) is reported as
+// what it is, and never turns into a file padded with zeros or a file passed over in silence.
+TEST(D88extract, ReadErrorsAreReportedNotTakenForShortData) {
+  const std::string strace = d88test::findProgram("strace");
+  if (strace.empty()) {
+    GTEST_SKIP() << "needs strace to inject read errors";
+  }
+  // Gaps of 70,000 bytes, more than the reader's stream buffer, put the directory, the first
+  // sector of FIRST and the sectors after its first track into reads of their own. SECOND comes
+  // first in the directory, so it is read before any of the failures.
+  DiskBuilder disk(6);
+  disk.writeRun(4, 1, pattern(10, 2)).entry(0, entryAt("SECOND", 4, 1, 10));
+  disk.writeRun(2, 16, pattern(512, 1)).entry(1, entryAt("FIRST", 2, 16, 512));
+  disk.gapBefore(1, 70000).gapBefore(2, 70000).gapBefore(3, 70000);
+  TempFile image(disk.build());
+  // Where the records lie: 688-byte header, a gap, then each track of 16 records of 272 bytes.
+  const long track1 = 688 + 70000;
+  const long track2 = track1 + 16 * 272 + 70000;
+  const long track3 = track2 + 16 * 272 + 70000;
+  const std::string listSecond = "SECOND           86/12/24 TRK:04 SEC:01 SIZE:000A\n";
+  const std::string listFirst = "FIRST            86/12/24 TRK:02 SEC:10 SIZE:0200\n";
+  const long directory = track1 + 8 * 272;
+  const long firstSector = track2 + 15 * 272;
+  struct Case {
+    const char* what;
+    long after;
+    long offset;
+    std::string err;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"nothing", -1, -1, "", listSecond + listFirst + "files: FIRST SECOND"},
+      {"the directory", 0, directory,
+       "d88extract: cannot read the directory: Input/output error\n" + kDirectoryFailed, "files:"},
+      {"the first sector of a file", directory, firstSector,
+       "d88extract: cannot read 'FIRST': Input/output error\n", listSecond + "files: SECOND"},
+      {"a later sector of a file", firstSector, track3,
+       "d88extract: cannot read 'FIRST': Input/output error\n", listSecond + "files: SECOND"},
+  };
+  for (const Case& c : cases) {
+    RunResult r;
+    if (c.offset < 0) {
+      ScratchDir dir;
+      r = d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, dir.path());
+      r.out += "files: FIRST SECOND";  // checked by the listing
+    } else if (!runWithReadErrorAt(strace, image.path(), c.after, c.offset, &r)) {
+      GTEST_SKIP() << "strace can't trace programs here";
+    }
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(r.status, c.offset < 0 ? 0 : 1) << c.what;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,11 +1,15 @@
 #include "diskimage/disk_image.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -166,6 +170,21 @@ TEST(DiskImageScan, SizeFieldBeyondSigned32BitRangeEndsTheScan) {
   ASSERT_TRUE(o.selected);
   std::uint8_t buffer[256];
   EXPECT_EQ(o.image.readSector(0, 0, 0, 1, 1, buffer, 256), 256);
+}
+
+TEST(DiskImageOpen, DirectoryIsNoImageFile) {
+  TempFile file(Bytes{});
+  const std::string path = file.path();
+  const std::string dir = path.substr(0, path.rfind('/'));
+  DiskImage image;
+  const int before = openDescriptors();
+  errno = 0;
+  EXPECT_FALSE(image.open(dir.c_str()));
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_EQ(openDescriptors(), before);  // nothing was left open
+  EXPECT_FALSE(image.selectImage(0));
+  EXPECT_TRUE(image.open("/dev/zero"));  // a device is read as it is: zeros, 64 empty images
+  EXPECT_EQ(image.imageCount(), 64);
 }
 
 TEST(DiskImageOpen, NullPathClosesAndResets) {
@@ -444,6 +463,7 @@ TEST(DiskImageReadSector, CountsOnlyBytesThatArrive) {
   Opened o(bytes);
   std::uint8_t buffer[256];
   EXPECT_EQ(o.image.readSector(0, 0, 0, 16, 1, buffer, 256), 200);
+  EXPECT_FALSE(o.image.ioError());       // the end of the file is no error
   bytes.resize(bytes.size() - 200 - 8);  // and now half its header
   Opened cut(bytes);
   EXPECT_EQ(cut.image.readSector(0, 0, 0, 16, 1, buffer, 256), 0);
@@ -609,6 +629,87 @@ TEST(DiskImageReadTrackIds, ZeroCountGoesOnUntilALaterCountOrTheEnd) {
   EXPECT_EQ(o.image.readTrackIds(0, ids, 256), 12);
   EXPECT_EQ(o.image.readTrackIds(1, ids, 256), 20);
   EXPECT_EQ(ids[18], 5);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Read errors
+
+// The descriptor number the next file opened will get.
+int lowestFreeDescriptor() {
+  const int fd = dup(0);
+  close(fd);
+  return fd;
+}
+
+// While it lives, the descriptor under a reader's stream leads to a directory, so every read(2)
+// of it fails (with EISDIR), as a failing device's would; the C library's stream then really is
+// in error. Destruction puts the file back.
+class FailingReads {
+ public:
+  explicit FailingReads(int fd) : fd_(fd), saved_(dup(fd)) {
+    const int dir = open("/", O_RDONLY | O_DIRECTORY);
+    dup2(dir, fd_);
+    close(dir);
+  }
+  ~FailingReads() {
+    dup2(saved_, fd_);
+    close(saved_);
+  }
+  FailingReads(const FailingReads&) = delete;
+  FailingReads& operator=(const FailingReads&) = delete;
+
+ private:
+  int fd_;
+  int saved_;
+};
+
+// Each operation that meets a read error returns what it returns at the end of the data, and
+// ioError() tells the two apart; the error stays until it is cleared, and the same operation
+// succeeds once the file reads again.
+TEST(DiskImageIoError, ReadErrorsAreToldFromTheEndOfTheData) {
+  std::uint8_t buffer[4096];
+  struct Case {
+    const char* what;
+    std::function<std::int32_t(DiskImage&)> run;
+    std::int32_t whole;
+  };
+  const Case cases[] = {
+      {"readSector", [&](DiskImage& i) { return i.readSector(5, 2, 1, 1, 1, buffer, 256); }, 256},
+      {"readSectors", [&](DiskImage& i) { return i.readSectors(5, 2, 1, 1, 1, buffer, 4096); },
+       4096},
+      {"readTrackIds", [&](DiskImage& i) { return i.readTrackIds(5, buffer, 64); }, 64},
+      {"selectImage", [&](DiskImage& i) { return i.selectImage(0) ? 1 : 0; }, 1},
+  };
+  for (const Case& c : cases) {
+    // 40 tracks: reading the last one moves the stream's buffer off the first 64 KiB, so the
+    // operation on track 5 has to read the file again.
+    const int fd = lowestFreeDescriptor();
+    Opened o(numberedDisk(40));
+    ASSERT_TRUE(o.selected);
+    EXPECT_EQ(o.image.readSectors(39, 19, 1, 16, 1, buffer, 512), 256);  // the end of the data
+    EXPECT_FALSE(o.image.ioError()) << c.what;
+    {
+      FailingReads failing(fd);
+      EXPECT_LT(c.run(o.image), c.whole) << c.what;
+    }
+    EXPECT_TRUE(o.image.ioError()) << c.what;
+    EXPECT_EQ(o.image.ioErrorNumber(), EISDIR) << c.what;
+    o.image.selectImage(0);
+    EXPECT_EQ(c.run(o.image), c.whole) << c.what;
+    EXPECT_TRUE(o.image.ioError()) << c.what;  // until it is cleared
+    o.image.clearIoError();
+    EXPECT_FALSE(o.image.ioError()) << c.what;
+    EXPECT_EQ(o.image.ioErrorNumber(), 0) << c.what;
+    // Opening again starts with no error.
+    o.image.readSectors(39, 19, 1, 16, 1, buffer, 512);
+    {
+      FailingReads failing(fd);
+      c.run(o.image);
+    }
+    EXPECT_TRUE(o.image.ioError());
+    ASSERT_TRUE(o.image.open(o.file.path()));
+    EXPECT_FALSE(o.image.ioError()) << c.what;
+  }
 }
 
 }  // namespace

@@ -86,16 +86,18 @@ std::map<std::string, std::string> listDirectory(const std::string& path) {
 
 RunResult runProgram(const std::string& program, const std::string& argv0,
                      const std::vector<std::string>& args, const std::string& cwd,
-                     const char* stdoutPath, long fileSizeLimit) {
+                     const RunOptions& options) {
   RunResult result;
   const std::string capture = makeTempDir();
-  const std::string outPath = stdoutPath != nullptr ? stdoutPath : capture + "/out";
+  const bool collect = options.stdoutPath == nullptr && !options.brokenPipe;
+  const std::string outPath = options.stdoutPath != nullptr ? options.stdoutPath : capture + "/out";
   const std::string errPath = capture + "/err";
 
   // D88_TEST_WRAPPER (say, "valgrind -q --error-exitcode=1") runs the program under another one;
   // the program is then started by its path, which becomes its first word.
   std::vector<std::string> wrapper;
-  if (const char* w = std::getenv("D88_TEST_WRAPPER")) {
+  const char* w = options.useWrapper ? std::getenv("D88_TEST_WRAPPER") : nullptr;
+  if (w != nullptr) {
     std::istringstream words(w);
     for (std::string word; words >> word;) {
       wrapper.push_back(word);
@@ -111,18 +113,34 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
   }
   argv.push_back(nullptr);
 
+  int pipeEnds[2] = {-1, -1};
+  if (options.brokenPipe && pipe(pipeEnds) == 0) {
+    close(pipeEnds[0]);
+  }
   const pid_t pid = fork();
   if (pid == 0) {
     const int in = open("/dev/null", O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out =
+        options.brokenPipe
+            ? pipeEnds[1]
+            : open(outPath.c_str(), O_WRONLY | O_CREAT | (collect ? O_TRUNC : O_APPEND), 0600);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
         chdir(cwd.c_str()) != 0) {
       _exit(127);
     }
-    if (fileSizeLimit >= 0) {
-      const rlimit limit = {static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
-      signal(SIGXFSZ, SIG_IGN);  // kept across exec: writes past the limit fail instead
+    // Ignored signals stay ignored across exec; the program must meet them as a user's shell
+    // would give them.
+    for (int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM}) {
+      signal(sig, SIG_DFL);
+    }
+    umask(static_cast<mode_t>(options.umask));
+    for (const auto& [name, value] : options.environment) {
+      setenv(name.c_str(), value.c_str(), 1);
+    }
+    if (options.fileSizeLimit >= 0) {
+      const rlimit limit = {static_cast<rlim_t>(options.fileSizeLimit),
+                            static_cast<rlim_t>(options.fileSizeLimit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
         _exit(127);
       }
@@ -134,16 +152,31 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
     }
     _exit(127);
   }
+  if (pipeEnds[1] >= 0) {
+    close(pipeEnds[1]);
+  }
   int status = 0;
   if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
     result.status = WEXITSTATUS(status);
   }
-  if (stdoutPath == nullptr) {
+  if (collect) {
     result.out = slurp(outPath);
   }
   result.err = slurp(errPath);
   removeTree(capture);
   return result;
+}
+
+std::string findProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const std::string full = (dir.empty() ? "." : dir) + "/" + name;
+    if (access(full.c_str(), X_OK) == 0) {
+      return full;
+    }
+  }
+  return "";
 }
 
 std::string asString(const d88build::Bytes& bytes) {

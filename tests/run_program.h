@@ -36,14 +36,33 @@ struct RunResult {
   std::string err;  ///< everything written to standard error
 };
 
+/// How runProgram sets up the program's surroundings.
+struct RunOptions {
+  /// Standard output goes to this file (opened for appending) instead of being collected.
+  const char* stdoutPath = nullptr;
+  /// Standard output is a pipe whose reading end is already closed, as after `| head -1`.
+  bool brokenPipe = false;
+  /// With 0 or more, no file the program writes may grow past that many bytes, as on a full
+  /// disk; the signal for it keeps its default action, so a program that doesn't guard against
+  /// it is killed.
+  long fileSizeLimit = -1;
+  /// The umask the program starts with.
+  int umask = 022;
+  /// Run under D88_TEST_WRAPPER when it is set (tests that run another tracer turn it off).
+  bool useWrapper = true;
+  /// Environment variables set for the program, on top of the test's own.
+  std::vector<std::pair<std::string, std::string>> environment;
+};
+
 /// Runs `program` with `argv0` as its first word and `args` after it, in directory `cwd` (a
-/// relative `program` is found from there), with standard input from /dev/null, and returns what
-/// it printed and its exit status. With `stdoutPath` set, standard output goes to that file
-/// instead of being collected. With `fileSizeLimit` of 0 or more, no file the program writes may
-/// grow past that many bytes (writes beyond fail with EFBIG), as on a disk that is full.
+/// relative `program` is found from there), with standard input from /dev/null and every signal
+/// at its default action, and returns what it printed and its exit status.
 RunResult runProgram(const std::string& program, const std::string& argv0,
                      const std::vector<std::string>& args, const std::string& cwd,
-                     const char* stdoutPath = nullptr, long fileSizeLimit = -1);
+                     const RunOptions& options = RunOptions());
+
+/// The full path of `name` found on PATH, or an empty string when it isn't there.
+std::string findProgram(const std::string& name);
 
 /// The bytes as a string, for comparing file contents.
 std::string asString(const d88build::Bytes& bytes);

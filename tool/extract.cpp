@@ -4,11 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 #include "tool/escaped_text.h"
+#include "tool/host_file.h"
 
 d88::DiskImage toolImage;
 
@@ -38,33 +35,18 @@ constexpr char kDirectoryFailed[] =
 std::uint8_t directory[kDirectoryBytes];
 std::uint8_t extraction[kExtractionBufferSize];
 
-// Set when a host file could not be written, so that the run does not end as a success.
-bool hostFileFailed = false;
+// Set when some file could not be read or written, so that the run does not end as a success.
+bool fileFailed = false;
 
-// Names come from the disk and may hold control bytes: the message shows them escaped.
-void reportHostFileError(const char* host, int error) {
-  std::fputs("d88extract: cannot write '", stderr);
+// The errno of the first failed write of the listing, for the closing message.
+int listingError = 0;
+
+// Names come from the disk and may hold control bytes: messages show them escaped.
+void reportFile(const char* what, const char* host, const char* reason) {
+  std::fprintf(stderr, "d88extract: %s '", what);
   printEscaped(stderr, host);
-  std::fprintf(stderr, "': %s\n", std::strerror(error));
-  hostFileFailed = true;
-}
-
-// Creates `host` afresh for binary writing, replacing a file of that name. The file is always a
-// new one made with exclusive creation, which never follows a symbolic link: a link or a hard
-// link of that name already in the directory is removed, not written through, so nothing
-// outside the directory is touched. A directory of that name is left alone (unlinking it fails).
-// Returns null with errno set when the file can't be made.
-std::FILE* createFile(const char* host) {
-  std::FILE* out = std::fopen(host, "wbx");
-  if (out != nullptr || errno != EEXIST) {
-    return out;
-  }
-#ifdef _WIN32
-  const bool removed = std::remove(host) == 0;
-#else
-  const bool removed = unlink(host) == 0;
-#endif
-  return removed ? std::fopen(host, "wbx") : nullptr;
+  std::fprintf(stderr, "': %s\n", reason);
+  fileFailed = true;
 }
 
 }  // namespace
@@ -91,40 +73,41 @@ bool extractFile(const char* name, std::int32_t track, std::int32_t c, std::int3
   const std::int32_t length = skip + size;
   // A run that breaks off leaves the rest of the file as zeros, never an earlier file's bytes.
   std::memset(extraction, 0, static_cast<std::size_t>(length));
-  if (toolImage.readSectors(track, c, h, r, n, extraction, length) == 0) {
-    return false;
-  }
-
+  toolImage.clearIoError();
+  const std::int32_t got = toolImage.readSectors(track, c, h, r, n, extraction, length);
   char host[FILENAME_MAX];
   hostFileName(name, host);
-  std::FILE* out = createFile(host);
-  if (out == nullptr) {
-    reportHostFileError(host, errno);
+  // A failing device is not a short file: nothing is written that could pass for the file.
+  if (toolImage.ioError()) {
+    reportFile("cannot read", host, std::strerror(toolImage.ioErrorNumber()));
+    toolImage.clearIoError();
     return false;
   }
-  // Unbuffered: the file's bytes go to the system in one write.
-  std::setvbuf(out, nullptr, _IONBF, 0);
-  const std::size_t wanted = static_cast<std::size_t>(size);
-  const bool written = std::fwrite(extraction + skip, 1, wanted, out) == wanted;
-  int error = errno;
-  const bool closed = std::fclose(out) == 0;
-  if (written && !closed) {
-    error = errno;
+  if (got == 0) {
+    return false;
   }
-  if (!written || !closed) {
-    // A partial file would look like a complete one.
-    std::remove(host);
-    reportHostFileError(host, error);
+  if (const char* why = fileInUse(host)) {
+    reportFile("not replacing", host, why);
+    return false;
+  }
+  int error = 0;
+  if (writeHostFile(host, extraction + skip, static_cast<std::size_t>(size), HostFileOptions(),
+                    &error) != HostWrite::kWritten) {
+    reportFile("cannot write", host, std::strerror(error));
     return false;
   }
   return true;
 }
 
 bool extractAll() {
-  hostFileFailed = false;
+  fileFailed = false;
   std::memset(directory, 0, sizeof directory);
   if (toolImage.readSectors(kDirectoryTrack, 0, 1, 1, kSizeCode, directory, kDirectoryBytes) !=
       kDirectoryBytes) {
+    if (toolImage.ioError()) {
+      std::fprintf(stderr, "d88extract: cannot read the directory: %s\n",
+                   std::strerror(toolImage.ioErrorNumber()));
+    }
     std::fputs(kDirectoryFailed, stderr);
     return false;
   }
@@ -145,11 +128,25 @@ bool extractAll() {
     const std::int32_t track = entry[kTrackOffset];
     const std::int32_t sector = entry[kSectorOffset];
     const std::int32_t size = d88::readLe16(entry + kSizeOffset);
-    if (extractFile(name, track, track / 2, track % 2, sector, kSizeCode, 0, size)) {
-      std::printf("%-16s %02x/%02x/%02x TRK:%02X SEC:%02X SIZE:%04X\n", name, entry[kDateOffset],
-                  entry[kDateOffset + 1], entry[kDateOffset + 2], static_cast<unsigned>(track),
-                  static_cast<unsigned>(sector), static_cast<unsigned>(size));
+    if (extractFile(name, track, track / 2, track % 2, sector, kSizeCode, 0, size) &&
+        std::printf("%-16s %02x/%02x/%02x TRK:%02X SEC:%02X SIZE:%04X\n", name, entry[kDateOffset],
+                    entry[kDateOffset + 1], entry[kDateOffset + 2], static_cast<unsigned>(track),
+                    static_cast<unsigned>(sector), static_cast<unsigned>(size)) < 0 &&
+        listingError == 0) {
+      listingError = errno;
     }
   }
-  return !hostFileFailed;
+  return !fileFailed;
+}
+
+bool finishListing() {
+  if (std::fflush(stdout) != 0 && listingError == 0) {
+    listingError = errno;
+  }
+  if (std::ferror(stdout) == 0) {
+    return true;
+  }
+  std::fprintf(stderr, "d88extract: cannot write the listing: %s\n",
+               std::strerror(listingError != 0 ? listingError : EIO));
+  return false;
 }

@@ -1,9 +1,9 @@
 // d88extract: copies every file of the first disk image in a D88 file into the current directory.
-#include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <cstring>
 
 #include "tool/extract.h"
+#include "tool/host_file.h"
 
 namespace {
 
@@ -19,6 +19,12 @@ constexpr int kLastSector = 16;
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+  // A closed pipe or a file-size limit should fail the write that meets it, which the tool
+  // reports, rather than kill it half-way through the disk.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   if (argc < 2) {
     std::fprintf(stderr, "Usage: %s [d88file]\n",
                  argc > 0 && argv[0] != nullptr ? argv[0] : "d88extract");
@@ -28,14 +34,15 @@ int main(int argc, char** argv) {
     std::fputs(kOpenFailed, stderr);
     return 1;
   }
-  // With no image in the file nothing is selected, and the directory then can't be read.
-  toolImage.selectImage(0);
+  recordFilesInUse(argv[1]);
+  // With no image in the file nothing is selected, and the directory then can't be read. Once
+  // the first image is selected, read errors the scan met further on don't concern the tool.
+  if (toolImage.selectImage(0)) {
+    toolImage.clearIoError();
+  }
   toolImage.setSectorRange(kFirstSector, kLastSector);
   bool ok = extractAll();
   // A listing that could not be written is not a success either.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    std::fprintf(stderr, "d88extract: cannot write the listing: %s\n", std::strerror(errno));
-    ok = false;
-  }
+  ok = finishListing() && ok;
   return ok ? 0 : 1;
 }

@@ -1,0 +1,51 @@
+// Host files: how an extracted file reaches the host's file system without ever losing one that
+// is already there.
+//
+// A file is written whole into a new temporary file beside its target and only then renamed over
+// the target's name. Until that rename nothing of the old file has changed, so a write that fails
+// (a full disk, a file-size limit) leaves it as it was; and a rename replaces a file, a symbolic
+// link or a hard link of that name without following it, so nothing outside the directory is
+// ever written through a link. The files that the run itself is using (the image it reads, and
+// whatever its standard output and standard error write to) are never replaced at all.
+#ifndef TOOL_HOST_FILE_H
+#define TOOL_HOST_FILE_H
+
+#include <cstddef>
+#include <cstdint>
+
+/// Records which files the run is using: the image file at `imagePath`, and the files that
+/// standard output and standard error write to. Call it once, after the image is open.
+void recordFilesInUse(const char* imagePath);
+
+/// Why the host file `host` in the current directory must not be replaced: a short reason
+/// ("it is the image being read", ...) when it is one of the files recorded by
+/// recordFilesInUse(); null when it may be replaced or does not exist.
+const char* fileInUse(const char* host);
+
+/// What writeHostFile did.
+enum class HostWrite {
+  kWritten,  ///< the file holds the new bytes
+  kKept,     ///< a file of that name exists and was kept, as asked; nothing was written
+  kFailed,   ///< nothing was written or replaced; *error says why
+};
+
+/// How writeHostFile treats the target.
+struct HostFileOptions {
+  /// Never replace an existing file (of any kind, links included): keep it and write nothing.
+  bool keepExisting = false;
+  /// Give the file this modification time (seconds since the epoch) instead of the time of writing.
+  bool setTime = false;
+  std::int64_t time = 0;
+};
+
+/// Writes the `size` bytes at `data` as the file `host` in the current directory, created with
+/// the permissions a new file gets (0666 less the umask). An existing file, symbolic link or hard
+/// link of that name is replaced only once the new file is complete. Returns kWritten on success;
+/// kKept when options.keepExisting is set and the name exists; kFailed with `*error` set to an
+/// errno value when the file can't be written (an empty name, a directory of that name, no
+/// permission, a full disk): then any file of that name is left untouched and no temporary file
+/// remains.
+HostWrite writeHostFile(const char* host, const std::uint8_t* data, std::size_t size,
+                        const HostFileOptions& options, int* error);
+
+#endif  // TOOL_HOST_FILE_H
