@@ -1,10 +1,10 @@
-// Times whole runs of two commands side by side: each extracts into a fresh scratch directory,
-// the two alternating (and swapping which goes first) so that both see the same machine.
+// Times whole runs of several commands side by side: each extracts into a fresh scratch directory,
+// the commands taking turns (and rotating which goes first) so that all see the same machine.
 //
-//   whole_run RUNS NAME_A -- COMMAND_A... -- NAME_B -- COMMAND_B...
+//   whole_run RUNS NAME_A -- COMMAND_A... -- NAME_B -- COMMAND_B... [-- NAME_C -- COMMAND_C...]
 //
 // Prints, for each command, the median wall time, the 10th and 90th percentiles, and the median
-// and largest peak resident memory; then the ratio of the medians (A / B).
+// and largest peak resident memory; then the ratio of A's median to each other command's.
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -75,7 +75,8 @@ T percentile(std::vector<T> values, double p) {
 
 int main(int argc, char** argv) {
   if (argc < 6) {
-    std::fprintf(stderr, "usage: %s RUNS NAME_A -- COMMAND_A... -- NAME_B -- COMMAND_B...\n",
+    std::fprintf(stderr,
+                 "usage: %s RUNS NAME_A -- COMMAND_A... -- NAME_B -- COMMAND_B... [-- ...]\n",
                  argv[0]);
     return 2;
   }
@@ -96,8 +97,8 @@ int main(int argc, char** argv) {
     ++i;
     commands.push_back(c);
   }
-  if (commands.size() != 2 || runs < 1) {
-    std::fprintf(stderr, "two commands and at least one run are needed\n");
+  if (commands.size() < 2 || runs < 1) {
+    std::fprintf(stderr, "two commands or more and at least one run are needed\n");
     return 2;
   }
   char base[] = "/tmp/d88-bench-XXXXXX";
@@ -105,23 +106,23 @@ int main(int argc, char** argv) {
     std::perror("mkdtemp");
     return 1;
   }
-  // One untimed run of each first, so that both start with the files in the page cache.
+  // One untimed run of each first, so that all start with the files in the page cache.
+  bool ok = true;
   for (Command& c : commands) {
-    if (!runOnce(c, std::string(base) + "/warm")) {
-      return 1;
-    }
+    ok = ok && runOnce(c, std::string(base) + "/warm");
     c.millis.clear();
     c.peakKb.clear();
   }
-  for (int i = 0; i < runs; ++i) {
-    for (int k = 0; k < 2; ++k) {
-      Command& c = commands[static_cast<std::size_t>((i + k) % 2)];
-      if (!runOnce(c, std::string(base) + "/run")) {
-        return 1;
-      }
+  const std::size_t count = commands.size();
+  for (int i = 0; ok && i < runs; ++i) {
+    for (std::size_t k = 0; ok && k < count; ++k) {
+      ok = runOnce(commands[(static_cast<std::size_t>(i) + k) % count], std::string(base) + "/run");
     }
   }
-  rmdir(base);
+  nftw(base, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+  if (!ok) {
+    return 1;
+  }
   for (const Command& c : commands) {
     std::printf(
         "%-24s median %7.3f ms  p10 %7.3f  p90 %7.3f  peak RSS median %5ld KiB  max %5ld KiB\n",
@@ -129,8 +130,10 @@ int main(int argc, char** argv) {
         percentile(c.millis, 0.9), percentile(c.peakKb, 0.5),
         *std::max_element(c.peakKb.begin(), c.peakKb.end()));
   }
-  std::printf("ratio of medians %s / %s: %.3f   (%d runs each)\n", commands[0].name.c_str(),
-              commands[1].name.c_str(),
-              percentile(commands[0].millis, 0.5) / percentile(commands[1].millis, 0.5), runs);
+  for (std::size_t k = 1; k < count; ++k) {
+    std::printf("ratio of medians %s / %s: %.3f   (%d runs each)\n", commands[0].name.c_str(),
+                commands[k].name.c_str(),
+                percentile(commands[0].millis, 0.5) / percentile(commands[k].millis, 0.5), runs);
+  }
   return 0;
 }

@@ -10,9 +10,6 @@ namespace d88 {
 
 namespace {
 
-// Skips of at most this many bytes are read and dropped rather than seeked over (see skipForward).
-constexpr std::int32_t kReadToSkip = 1024;
-
 // The largest size code whose step (128 << n) still fits a signed 32-bit byte count.
 constexpr std::int32_t kMaxSizeCode = 23;
 
@@ -67,21 +64,6 @@ void DiskImage::noteShortRead() {
   std::clearerr(file_);
 }
 
-// The C library makes a system call for every seek, even one that stays inside the stream's
-// buffer, while a read that the buffer can serve costs only a copy. The record walks skip over a
-// sector's data for every record they pass, so short skips are read and dropped instead.
-bool DiskImage::skipForward(std::int32_t bytes) {
-  if (bytes > kReadToSkip) {
-    if (std::fseek(file_, bytes, SEEK_CUR) != 0) {
-      noteIoError();
-      return false;
-    }
-    return true;
-  }
-  std::uint8_t discard[kReadToSkip];
-  return readBytes(discard, bytes) == bytes;
-}
-
 std::int32_t DiskImage::readBytes(std::uint8_t* buffer, std::int32_t length) {
   const std::size_t wanted = static_cast<std::size_t>(length);
   const std::size_t got = std::fread(buffer, 1, wanted, file_);
@@ -106,11 +88,15 @@ bool DiskImage::open(const char* path) {
   // A directory opens as a stream on some systems, but every read of it fails: it is no image
   // file. Devices and regular files are read as they are.
   struct stat status;
-  if (fstat(fileno(file_), &status) == 0 && S_ISDIR(status.st_mode)) {
+  const bool known = fstat(fileno(file_), &status) == 0;
+  if (known && S_ISDIR(status.st_mode)) {
     closeFile();
     errno = EISDIR;
     return false;
   }
+  // A regular file's length says where a header can't be read whole without reading there (and
+  // a read past the end would cost the stream its buffer of the file's start).
+  const std::int64_t length = known && S_ISREG(status.st_mode) ? status.st_size : -1;
   std::setvbuf(file_, streamBuffer_, _IOFBF, sizeof streamBuffer_);
 
   // Each image is found only by there being a whole header at its start; its size field says
@@ -118,7 +104,8 @@ bool DiskImage::open(const char* path) {
   std::int64_t position = 0;
   std::uint8_t header[ImageHeader::kSize];
   while (imageCount_ < kMaxImages) {
-    if (!seekTo(position) || readBytes(header, ImageHeader::kSize) < ImageHeader::kSize) {
+    if ((length >= 0 && position + ImageHeader::kSize > length) || !seekTo(position) ||
+        readBytes(header, ImageHeader::kSize) < ImageHeader::kSize) {
       break;
     }
     imageStarts_[imageCount_] = static_cast<std::int32_t>(position);
@@ -179,49 +166,235 @@ bool DiskImage::trackPresent(std::int32_t track) const {
   return offset != 0 && offset <= imageSize_;
 }
 
-// Positions the stream at the first sector record of `track`, if a file is open and the track
-// can be used.
-bool DiskImage::seekToTrack(std::int32_t track) {
-  if (file_ == nullptr || !trackPresent(track)) {
-    return false;
+// The walk of one track, for the length of one call: it reads the track's records in file order,
+// once, and only as far as the call needs, and remembers for each sector number where the data of
+// the first record with the wanted cylinder, head and size code lies. A run of sectors on one
+// track is then served by a single pass over it, front to back, however many sectors it takes;
+// a sector already passed comes from that table, one not yet reached is found by walking on.
+//
+// Where the walk stops does not depend on the ID looked for: before a record whose sector count
+// is 0, after record i when i is that record's count minus 1, or where a header can't be read
+// whole. So the table holds exactly what a walk from the track's first record for each sector
+// would find, and the first record with an ID still wins.
+//
+// The walk reads the file through a window of its own on the stack, so that stepping from record
+// to record is arithmetic on the window rather than a call into the stream for every header and
+// every skip. It knows where the stream stands, and moves it forward by reading when the place
+// it needs lies a little ahead: the C library makes a system call for every seek, even one that
+// stays inside its buffer. It seeks only backward or far. Nothing of it outlives the call.
+class DiskImage::TrackWalk {
+ public:
+  explicit TrackWalk(DiskImage& image) : image_(image) {
+    const long at = std::ftell(image.file_);
+    streamAt_ = at;  // -1 when it can't be told: the first move then seeks
   }
-  return seekTo(static_cast<std::int64_t>(imageStart_) + trackTable_[track]);
-}
+
+  // Starts the walk of `track` for records of cylinder c, head h and size code n. False when
+  // the track can't be used.
+  bool start(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t n) {
+    if (!image_.trackPresent(track)) {
+      return false;
+    }
+    next_ = static_cast<std::int64_t>(image_.imageStart_) + image_.trackTable_[track];
+    index_ = 0;
+    ended_ = false;
+    // An ID byte is 0 to 255: a wanted value outside that never matches, and the walk need not
+    // be made at all.
+    matchable_ = c >= 0 && c <= 255 && h >= 0 && h <= 255 && n >= 0 && n <= 255;
+    c_ = c;
+    h_ = h;
+    n_ = n;
+    std::memset(found_, 0, sizeof found_);
+    return true;
+  }
+
+  // Copies up to `limit` data bytes of the first record of the track with ID (c, h, r, n) into
+  // `buffer` and returns how many arrived; 0 when there is no such record or limit <= 0.
+  std::int32_t read(std::int32_t r, std::uint8_t* buffer, std::int32_t limit) {
+    if (!matchable_ || r < 0 || r > 255 || limit <= 0) {
+      return 0;
+    }
+    while (!found_[r] && step()) {
+    }
+    if (!found_[r]) {
+      return 0;
+    }
+    const std::int32_t wanted = dataSize_[r] < limit ? dataSize_[r] : limit;
+    return readAt(dataAt_[r], buffer, wanted);
+  }
+
+  // Reads the record header at `at` into `header`; false when it isn't there whole.
+  bool header(std::int64_t at, std::uint8_t* header) {
+    if (at < windowStart_ || at + SectorHeader::kSize > windowStart_ + windowLength_) {
+      if (!fill(at, SectorHeader::kSize) || windowLength_ < SectorHeader::kSize) {
+        return false;
+      }
+    }
+    std::memcpy(header, window_ + (at - windowStart_), SectorHeader::kSize);
+    return true;
+  }
+
+ private:
+  // Passes one more record; false when the walk has ended.
+  bool step() {
+    if (ended_) {
+      return false;
+    }
+    std::uint8_t record[SectorHeader::kSize];
+    if (!header(next_, record)) {
+      ended_ = true;
+      return false;
+    }
+    const std::uint16_t count = readLe16(record + SectorHeader::kSectorCountOffset);
+    if (count == 0) {
+      ended_ = true;
+      return false;
+    }
+    const std::uint16_t dataSize = readLe16(record + SectorHeader::kDataSizeOffset);
+    const std::uint8_t r = record[SectorHeader::kSectorOffset];
+    if (!found_[r] && record[SectorHeader::kCylinderOffset] == c_ &&
+        record[SectorHeader::kHeadOffset] == h_ && record[SectorHeader::kSizeCodeOffset] == n_) {
+      found_[r] = true;
+      dataAt_[r] = next_ + SectorHeader::kSize;
+      dataSize_[r] = dataSize;
+    }
+    if (index_ == count - 1) {
+      ended_ = true;
+    } else {
+      // A record cut off by the end of the file ends the walk at the next header, which can't be
+      // read; nothing between needs to be read to know that.
+      next_ += SectorHeader::kSize + dataSize;
+      index_ += 1;
+    }
+    return true;
+  }
+
+  // Reads `length` bytes at `at` into `buffer` and returns how many arrived: what the window
+  // holds of them is copied from it, the rest read from the stream straight into the buffer.
+  std::int32_t readAt(std::int64_t at, std::uint8_t* buffer, std::int32_t length) {
+    std::int32_t got = 0;
+    if (at >= windowStart_ && at < windowStart_ + windowLength_) {
+      const std::int64_t held = windowStart_ + windowLength_ - at;
+      got = held < length ? static_cast<std::int32_t>(held) : length;
+      std::memcpy(buffer, window_ + (at - windowStart_), static_cast<std::size_t>(got));
+      if (got == length || windowAtEnd_) {
+        return got;  // all there, or the window already met the end of the file
+      }
+    } else if (length <= kWindow) {
+      if (!fill(at, length)) {
+        return 0;
+      }
+      got = windowLength_ < length ? windowLength_ : length;
+      std::memcpy(buffer, window_, static_cast<std::size_t>(got));
+      return got;
+    }
+    if (!moveTo(at + got)) {
+      return got;
+    }
+    const std::int32_t rest = image_.readBytes(buffer + got, length - got);
+    streamAt_ += rest;
+    return got + rest;
+  }
+
+  // Fills the window with the bytes from `at` on, at least `minimum` of them (at most the window)
+  // unless the file ends first; false when none arrive. What the window already holds from `at`
+  // on is kept and only the rest is read, so a record that straddles the window's end costs no
+  // step back in the file.
+  bool fill(std::int64_t at, std::int32_t minimum) {
+    const std::int64_t end = windowStart_ + windowLength_;
+    std::int32_t kept = 0;
+    if (at >= windowStart_ && at < end && streamAt_ == end) {
+      kept = static_cast<std::int32_t>(end - at);
+      std::memmove(window_, window_ + (at - windowStart_), static_cast<std::size_t>(kept));
+    } else if (!moveTo(at)) {
+      windowStart_ = at;
+      windowLength_ = 0;
+      return false;
+    }
+    windowStart_ = at;
+    // The first fill of a call is small, since a lookup near the track's start needs little;
+    // each further one takes twice as much, up to the whole window.
+    std::int32_t want = fillSize_ > minimum ? fillSize_ : minimum;
+    want = want < kWindow ? want : kWindow;
+    const std::int32_t room = want > kept ? want - kept : 0;
+    const std::int32_t got = room > 0 ? image_.readBytes(window_ + kept, room) : 0;
+    streamAt_ += got;
+    windowLength_ = kept + got;
+    windowAtEnd_ = got < room;
+    fillSize_ = fillSize_ * 2 < kWindow ? fillSize_ * 2 : kWindow;
+    return windowLength_ > 0;
+  }
+
+  // Puts the stream at `at`: by reading a short way forward, otherwise by a seek. The window's
+  // own memory takes what is read past, so the window is given up.
+  bool moveTo(std::int64_t at) {
+    if (streamAt_ >= 0 && at >= streamAt_ && at - streamAt_ <= kReadAhead) {
+      while (streamAt_ < at) {
+        windowLength_ = 0;
+        const std::int64_t gap = at - streamAt_;
+        const std::int32_t piece = gap < kWindow ? static_cast<std::int32_t>(gap) : kWindow;
+        const std::int32_t got = image_.readBytes(window_, piece);
+        streamAt_ += got;
+        if (got < piece) {
+          return false;
+        }
+      }
+      return true;
+    }
+    if (!image_.seekTo(at)) {
+      streamAt_ = -1;
+      return false;
+    }
+    streamAt_ = at;
+    return true;
+  }
+
+  // A standard track (16 records of 272 bytes) fits in the window whole.
+  static constexpr std::int32_t kWindow = 8192;
+  // How far ahead the stream is moved by reading rather than seeking: about what the stream's
+  // buffer holds, so that the bytes read past are copies from memory, not new reads of the file.
+  static constexpr std::int64_t kReadAhead = 32 * 1024;
+
+  DiskImage& image_;
+  std::int64_t streamAt_ = -1;
+  std::int64_t next_ = 0;   // file position of the next record's header
+  std::int64_t index_ = 0;  // records passed
+  bool ended_ = true;
+  bool matchable_ = false;
+  std::int32_t c_ = 0;
+  std::int32_t h_ = 0;
+  std::int32_t n_ = 0;
+  // For each sector number: whether a record with the ID was passed, and where its data lies.
+  bool found_[256];
+  std::int64_t dataAt_[256];
+  std::uint16_t dataSize_[256];
+  std::uint8_t window_[kWindow];
+  std::int64_t windowStart_ = 0;
+  std::int32_t windowLength_ = 0;
+  bool windowAtEnd_ = false;     // the last fill met the end of the file
+  std::int32_t fillSize_ = 512;  // what the next fill reads
+};
 
 std::int32_t DiskImage::readSector(std::int32_t track, std::int32_t c, std::int32_t h,
                                    std::int32_t r, std::int32_t n, std::uint8_t* buffer,
                                    std::int32_t limit) {
-  if (!seekToTrack(track)) {
+  if (file_ == nullptr) {
     return 0;
   }
-  // The records are searched in file order; the sector count of the record just read bounds the
-  // search, and the first record with the ID wins.
-  std::uint8_t header[SectorHeader::kSize];
-  for (std::int64_t i = 0;; ++i) {
-    if (readBytes(header, SectorHeader::kSize) < SectorHeader::kSize) {
-      return 0;
-    }
-    const std::uint16_t count = readLe16(header + SectorHeader::kSectorCountOffset);
-    if (count == 0) {
-      return 0;
-    }
-    const std::uint16_t dataSize = readLe16(header + SectorHeader::kDataSizeOffset);
-    if (header[SectorHeader::kCylinderOffset] == c && header[SectorHeader::kHeadOffset] == h &&
-        header[SectorHeader::kSectorOffset] == r && header[SectorHeader::kSizeCodeOffset] == n) {
-      const std::int32_t wanted = limit <= 0 ? 0 : (dataSize < limit ? dataSize : limit);
-      // A record cut off by the end of the file yields only the bytes that are there.
-      return wanted == 0 ? 0 : readBytes(buffer, wanted);
-    }
-    if (i == count - 1 || !skipForward(dataSize)) {
-      return 0;
-    }
-  }
+  TrackWalk walk(*this);
+  return walk.start(track, c, h, n) ? walk.read(r, buffer, limit) : 0;
 }
 
 std::int32_t DiskImage::readSectors(std::int32_t track, std::int32_t c, std::int32_t h,
                                     std::int32_t r, std::int32_t n, std::uint8_t* buffer,
                                     std::int32_t length) {
-  if (length <= 0 || n < 0 || n > kMaxSizeCode) {
+  if (length <= 0 || n < 0 || n > kMaxSizeCode || file_ == nullptr) {
+    return 0;
+  }
+  // One walk serves every sector of the run that lies on the track it is on; the next track's
+  // walk starts where the run steps on to it.
+  TrackWalk walk(*this);
+  if (!walk.start(track, c, h, n)) {
     return 0;
   }
   std::int32_t total = 0;
@@ -230,7 +403,7 @@ std::int32_t DiskImage::readSectors(std::int32_t track, std::int32_t c, std::int
     if (length - total < step) {
       step = length - total;
     }
-    if (readSector(track, c, h, r, n, buffer + total, step) < step) {
+    if (walk.read(r, buffer + total, step) < step) {
       return total;
     }
     total += step;
@@ -245,6 +418,9 @@ std::int32_t DiskImage::readSectors(std::int32_t track, std::int32_t c, std::int
         c += 1;
       }
       r = firstSector_;
+      if (total < length && !walk.start(track, c, h, n)) {
+        return total;
+      }
     } else {
       r += 1;
     }
@@ -254,23 +430,26 @@ std::int32_t DiskImage::readSectors(std::int32_t track, std::int32_t c, std::int
 
 std::int32_t DiskImage::readTrackIds(std::int32_t track, std::uint8_t* buffer,
                                      std::int32_t length) {
-  if (!seekToTrack(track)) {
+  if (file_ == nullptr || !trackPresent(track)) {
     return 0;
   }
   // Unlike the sector search, a sector count of 0 doesn't end the listing: only the buffer, the
   // end of the file, or a later record's own count does.
+  TrackWalk walk(*this);
+  std::int64_t at = static_cast<std::int64_t>(imageStart_) + trackTable_[track];
   std::int32_t stored = 0;
   std::uint8_t header[SectorHeader::kSize];
   for (std::int64_t i = 0; length - stored >= 4; ++i) {
-    if (readBytes(header, SectorHeader::kSize) < SectorHeader::kSize) {
+    if (!walk.header(at, header)) {
       break;
     }
     std::memcpy(buffer + stored, header + SectorHeader::kCylinderOffset, 4);
     stored += 4;
     const std::uint16_t count = readLe16(header + SectorHeader::kSectorCountOffset);
-    if (i == count - 1 || !skipForward(readLe16(header + SectorHeader::kDataSizeOffset))) {
+    if (i == count - 1) {
       break;
     }
+    at += SectorHeader::kSize + readLe16(header + SectorHeader::kDataSizeOffset);
   }
   return stored;
 }

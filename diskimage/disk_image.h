@@ -1,10 +1,19 @@
 // DiskImage: reads the disk images stored in a D88 file.
 //
 // The reader opens one file, finds the images laid end to end in it, selects one of them and reads
-// that image's sectors by their IDs. It prints nothing, allocates no buffers of its own (sector
-// data goes straight from the file into the caller's buffer) and reports only through its return
-// values. It keeps no index and no cache: every sector lookup walks the track's records from the
-// first one, which is all a floppy-sized track needs.
+// that image's sectors by their IDs. It prints nothing, allocates nothing (sector data goes from
+// the file into the caller's buffer) and reports only through its return values.
+//
+// How it reads the file. The stream has a 256 KiB buffer of the object's own, so a floppy image is
+// read from the system in a few large reads. Each sector operation walks the track from its first
+// record, as the format demands: the records are in no particular order and only the sector count
+// of each says where the track ends. Within one call the walk is made once per track, front to
+// back, and only as far as the call needs; a run of sectors takes each from what that walk has
+// passed. The walk reads the stream through a small window of its own (stepping over a record's
+// data is then arithmetic, not a call), and moves the stream forward by reading rather than
+// seeking where the next place lies a little ahead, since every seek is a system call. It seeks
+// only backward or far: on a full disk that is once per file. It keeps nothing between calls: no
+// index, no cache, no remembered position, so its results depend only on the file and the call.
 #ifndef DISKIMAGE_DISK_IMAGE_H
 #define DISKIMAGE_DISK_IMAGE_H
 
@@ -21,7 +30,7 @@ class DiskImage {
   static constexpr std::int32_t kMaxImages = 64;
 
   /// A reader with no file, nothing selected, and sectors numbered 1 to 16. The object holds the
-  /// stream's 64 KiB buffer, so give it static storage or a roomy stack.
+  /// stream's 256 KiB buffer, so give it static storage (or a roomy stack).
   DiskImage() = default;
   /// Closes the image file if one is open.
   ~DiskImage();
@@ -92,12 +101,12 @@ class DiskImage {
   std::int32_t readTrackIds(std::int32_t track, std::uint8_t* buffer, std::int32_t length);
 
  private:
+  class TrackWalk;
+
   void closeFile();
   void clearSelection();
   bool seekTo(std::int64_t position);
-  bool skipForward(std::int32_t bytes);
   std::int32_t readBytes(std::uint8_t* buffer, std::int32_t length);
-  bool seekToTrack(std::int32_t track);
   void noteIoError();
   void noteShortRead();
 
@@ -113,10 +122,11 @@ class DiskImage {
   std::int32_t mediaType_ = -1;
   char diskName_[ImageHeader::kNameLength + 1] = {};
   int ioError_ = 0;  // errno of the first failed read or seek since it was last cleared
-  // The stream's buffer. A track (16 records of 272 bytes) fits many times over, so a sector walk
-  // is served from memory; a track that straddles the buffer's end is read again, which costs
-  // little (a 1 MiB buffer measured no faster on a whole disk).
-  char streamBuffer_[64 * 1024];
+  // The stream's buffer: a floppy image of up to 1 MB is read in four reads or fewer. A track
+  // that straddles the buffer's end is read again by the next call that starts in it, so with a
+  // buffer of 64 KiB a full disk took 39 reads (and the same time: the copies are from the page
+  // cache); 256 KiB costs a quarter of a megabyte of memory and reads it in 3.
+  char streamBuffer_[256 * 1024];
 };
 
 }  // namespace d88

@@ -1,6 +1,7 @@
 // Fuzzes the reader: the input is a D88 file. Every image is selected, every track's IDs are
 // listed, and sectors and runs are read with IDs and lengths taken from the input, checking the
-// promises the reader makes about its results.
+// promises the reader makes about its results, and that every result, and every byte it leaves
+// in the buffer, is what a walk from each track's first record for every sector gives.
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "diskimage/disk_image.h"
+#include "tests/reference_walk.h"
 
 namespace {
 
@@ -27,16 +29,28 @@ void check(bool ok, const char* what) {
 }
 
 std::uint8_t buffer[1 << 17];
+std::uint8_t expected[1 << 17];
 
 // Lengths to ask for, around sector and track sizes and the buffer's end.
 const std::int32_t kLengths[] = {-1, 0, 1, 127, 128, 255, 256, 257, 4096, 4352, 1 << 17};
 
-void readTrack(d88::DiskImage& image, std::int32_t track, const std::uint8_t* data,
-               std::size_t size) {
+// Both buffers start alike, so that bytes a call should not have touched compare too.
+void clearBuffers(std::int32_t length) {
+  const std::size_t bytes = length <= 0 ? 1 : static_cast<std::size_t>(length);
+  std::memset(buffer, 0xA5, bytes);
+  std::memset(expected, 0xA5, bytes);
+}
+
+void readTrack(d88::DiskImage& image, const d88test::ReferenceImage& reference, std::int32_t track,
+               const std::uint8_t* data, std::size_t size) {
   std::uint8_t ids[4 * 80];
+  std::uint8_t expectedIds[4 * 80];
   const std::int32_t limit = static_cast<std::int32_t>(sizeof ids) - (track & 3);
   const std::int32_t stored = image.readTrackIds(track, ids, limit);
   check(stored >= 0 && stored <= limit && stored % 4 == 0, "readTrackIds count");
+  check(stored == d88test::referenceReadTrackIds(reference, track, expectedIds, limit) &&
+            std::memcmp(ids, expectedIds, static_cast<std::size_t>(stored)) == 0,
+        "readTrackIds differs from the walk from the first record");
   for (std::int32_t i = 0; i < stored && i < 4 * 8; i += 4) {
     const std::int32_t c = ids[i];
     const std::int32_t h = ids[i + 1];
@@ -45,12 +59,23 @@ void readTrack(d88::DiskImage& image, std::int32_t track, const std::uint8_t* da
     const std::int32_t pick =
         data[(static_cast<std::size_t>(track) * 7 + static_cast<std::size_t>(i)) % size];
     const std::int32_t sectorLimit = kLengths[pick % 11];
+    clearBuffers(sectorLimit);
     const std::int32_t got = image.readSector(track, c, h, r, n, buffer, sectorLimit);
     check(got >= 0 && got <= (sectorLimit < 0 ? 0 : sectorLimit) && got <= 65535,
           "readSector count");
+    check(
+        got == d88test::referenceReadSector(reference, track, c, h, r, n, expected, sectorLimit) &&
+            std::memcmp(buffer, expected,
+                        sectorLimit <= 0 ? 1u : static_cast<std::size_t>(sectorLimit)) == 0,
+        "readSector differs from the walk from the first record");
     const std::int32_t length = kLengths[(pick / 11) % 11];
+    clearBuffers(length);
     const std::int32_t run = image.readSectors(track, c, h, r, n, buffer, length);
     check(run >= 0 && run <= (length < 0 ? 0 : length), "readSectors count");
+    check(
+        run == d88test::referenceReadSectors(reference, track, c, h, r, n, expected, length) &&
+            std::memcmp(buffer, expected, length <= 0 ? 1u : static_cast<std::size_t>(length)) == 0,
+        "readSectors differs from the walk from the first record");
     if (n <= 23 && run != length) {
       check(run % (128 << n) == 0, "readSectors multiple of the step");
     }
@@ -76,10 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t count = image.imageCount();
   check(count >= 0 && count <= d88::DiskImage::kMaxImages, "image count");
   check(count == 0 || size >= 688, "an image needs a whole header");
+  std::int32_t first = 1;
+  std::int32_t last = 16;
   if (size > 0) {
-    const std::int32_t first = data[size - 1] % 4;
-    image.setSectorRange(first, first + 15 + (data[0] & 1));
+    first = data[size - 1] % 4;
+    last = first + 15 + (data[0] & 1);
   }
+  image.setSectorRange(first, last);
   for (std::int32_t i = -1; i <= count; ++i) {
     const bool selected = image.selectImage(i);
     check(selected == (i >= 0 && i < count), "selectImage result");
@@ -97,8 +125,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (i > 2 && i < count - 1) {
       continue;
     }
+    d88test::ReferenceImage reference;
+    check(d88test::referenceSelect(data, static_cast<std::int64_t>(size), i, &reference),
+          "the image the reader selected is there");
+    reference.first = first;
+    reference.last = last;
     for (std::int32_t t = -1; t <= 164; ++t) {
-      readTrack(image, t, data, size);
+      readTrack(image, reference, t, data, size);
     }
   }
   check(!image.ioError(), "a regular file's end taken for a read error");

@@ -229,6 +229,29 @@ ImageBuilder DiskBuilder::image() const {
   return image;
 }
 
+long DiskBuilder::dataOffset(int track, int sector) const {
+  // The same layout as image(): tracks in index order, each after its gap, records in sector
+  // order, each a 16-byte header and its data.
+  long at = static_cast<long>(kHeaderSize);
+  for (int t = 0; t < tracks_; ++t) {
+    auto gap = gaps_.find(t);
+    if (gap != gaps_.end()) {
+      at += gap->second;
+    }
+    for (int r = 1; r <= kSectorsPerTrack; ++r) {
+      auto length = lengths_.find(t * kSectorsPerTrack + r - 1);
+      const int bytes = length == lengths_.end() ? kSectorBytes : length->second;
+      if (t == track && r == sector) {
+        return bytes < 0 ? -1 : at + 16;
+      }
+      if (bytes >= 0) {
+        at += 16 + bytes;
+      }
+    }
+  }
+  return -1;
+}
+
 TempFile::TempFile(const Bytes& bytes) {
   const char* dir = std::getenv("TMPDIR");
   std::string pattern = std::string(dir != nullptr && *dir != 0 ? dir : "/tmp") + "/d88-XXXXXX";

@@ -109,6 +109,10 @@ class DiskBuilder {
   ImageBuilder image() const;
   Bytes build() const { return image().build(); }
 
+  /// Where the data of sector `sector` of track `track` lies in the image that build() makes: its
+  /// byte offset from the image's start, or -1 when the sector was dropped.
+  long dataOffset(int track, int sector) const;
+
  private:
   int tracks_;
   std::vector<Bytes> sectors_;  // tracks_ * 16 sectors, index track * 16 + (sector - 1)

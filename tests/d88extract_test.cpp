@@ -393,20 +393,31 @@ TEST(D88extract, FailedReplacementLeavesTheExistingFileAsItWas) {
   EXPECT_EQ(files.at("NEXT"), asString(pattern(20, 2)));
 }
 
-// The same on a file system that is really full (a small tmpfs, mounted in a namespace of the
-// test's own): every file that was there, the image among them, survives the failed writes.
-TEST(D88extract, FullDiskLosesNoFile) {
+// Runs the shell script `script` with `args` as $0, $1, ... as root of a user and mount namespace
+// of its own, where it may mount file systems that no one else sees. Returns false when the
+// system does not allow that.
+bool runInNamespace(const std::string& script, const std::vector<std::string>& args,
+                    RunResult* result) {
   const std::string unshare = d88test::findProgram("unshare");
   if (unshare.empty()) {
-    GTEST_SKIP() << "needs unshare (util-linux) to mount a small file system";
+    return false;
   }
   ScratchDir probe;
   const RunResult can = d88test::runProgram(
       unshare, "unshare", {"-rm", "sh", "-c", "mount -t tmpfs -o size=64k none \"$0\"", "."},
       probe.path());
   if (can.status != 0) {
-    GTEST_SKIP() << "this system does not let the test mount a tmpfs: " << can.err;
+    return false;
   }
+  std::vector<std::string> words = {"-rm", "sh", "-c", script};
+  words.insert(words.end(), args.begin(), args.end());
+  *result = d88test::runProgram(unshare, "unshare", words, "/");
+  return true;
+}
+
+// The same on a file system that is really full (a small tmpfs): every file that was there, the
+// image among them, survives the failed writes.
+TEST(D88extract, FullDiskLosesNoFile) {
   DiskBuilder disk(12);
   disk.addFile("OLD.TXT", pattern(20000, 1));
   disk.addFile("DISK.D88", pattern(20000, 2));
@@ -421,9 +432,10 @@ TEST(D88extract, FullDiskLosesNoFile) {
       " status=0; \"$2\" DISK.D88 || status=$?; echo \"status $status\";"
       " cat OLD.TXT; echo; cmp DISK.D88 \"$1\" && echo image intact; ls -a";
   ScratchDir mountPoint;
-  const RunResult r = d88test::runProgram(
-      unshare, "unshare",
-      {"-rm", "sh", "-c", script, mountPoint.path(), image.path(), D88EXTRACT_PATH}, "/");
+  RunResult r;
+  if (!runInNamespace(script, {mountPoint.path(), image.path(), D88EXTRACT_PATH}, &r)) {
+    GTEST_SKIP() << "needs unshare (util-linux) and a system that lets it mount a tmpfs";
+  }
   EXPECT_EQ(r.err,
             "d88extract: cannot write 'OLD.TXT': No space left on device\n"
             "d88extract: not replacing 'DISK.D88': it is the image being read\n");
@@ -433,6 +445,30 @@ TEST(D88extract, FullDiskLosesNoFile) {
             "old contents\n"
             "image intact\n"
             ".\n..\nDISK.D88\nFILLER\nNEW.TXT\nOLD.TXT\n");
+}
+
+// Without /proc (an empty tmpfs over it), new files can't be linked into place from an unnamed
+// file: each is written through a named temporary file and renamed instead, with the same result.
+TEST(D88extract, WithoutProcFilesAreRenamedIntoPlace) {
+  DiskBuilder disk(8);
+  disk.addFile("NEW", pattern(3000, 1));
+  disk.addFile("REPLACED", pattern(20, 2));
+  disk.addFile("OTHER", pattern(20, 3));
+  TempFile image(disk.build());
+  ScratchDir dir;
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/REPLACED", pattern(5, 9)));
+  RunResult r;
+  if (!runInNamespace("mount -t tmpfs none /proc && cd \"$0\" && exec \"$1\" \"$2\"",
+                      {dir.path(), D88EXTRACT_PATH, image.path()}, &r)) {
+    GTEST_SKIP() << "needs unshare (util-linux) and a system that lets it mount a tmpfs";
+  }
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const auto files = dir.entries();
+  EXPECT_EQ(files.size(), 3u);
+  EXPECT_EQ(files.at("NEW"), asString(pattern(3000, 1)));
+  EXPECT_EQ(files.at("REPLACED"), asString(pattern(20, 2)));
+  EXPECT_EQ(files.at("OTHER"), asString(pattern(20, 3)));
 }
 
 // The image being read, and the file the listing goes to, are never replaced by an entry of the
@@ -630,7 +666,8 @@ bool runWithReadErrorAt(const std::string& strace, const std::string& image, lon
   }
   std::fclose(f);
   if (failing == 0) {
-    return false;
+    ADD_FAILURE() << "no read of the image brings in byte " << offset << " after byte " << after;
+    return true;
   }
   ScratchDir dir;
   *result = d88test::runProgram(
@@ -652,18 +689,19 @@ TEST(D88extract, ReadErrorsAreReportedNotTakenForShortData) {
   if (strace.empty()) {
     GTEST_SKIP() << "needs strace to inject read errors";
   }
-  // Gaps of 70,000 bytes, more than the reader's stream buffer, put the directory, the first
+  // Gaps of 300,000 bytes, more than the reader's stream buffer, put the directory, the first
   // sector of FIRST and the sectors after its first track into reads of their own. SECOND comes
   // first in the directory, so it is read before any of the failures.
   DiskBuilder disk(6);
   disk.writeRun(4, 1, pattern(10, 2)).entry(0, entryAt("SECOND", 4, 1, 10));
   disk.writeRun(2, 16, pattern(512, 1)).entry(1, entryAt("FIRST", 2, 16, 512));
-  disk.gapBefore(1, 70000).gapBefore(2, 70000).gapBefore(3, 70000);
+  const long gap = 300000;
+  disk.gapBefore(1, gap).gapBefore(2, gap).gapBefore(3, gap);
   TempFile image(disk.build());
   // Where the records lie: 688-byte header, a gap, then each track of 16 records of 272 bytes.
-  const long track1 = 688 + 70000;
-  const long track2 = track1 + 16 * 272 + 70000;
-  const long track3 = track2 + 16 * 272 + 70000;
+  const long track1 = 688 + gap;
+  const long track2 = track1 + 16 * 272 + gap;
+  const long track3 = track2 + 16 * 272 + gap;
   const std::string listSecond = "SECOND           86/12/24 TRK:04 SEC:01 SIZE:000A\n";
   const std::string listFirst = "FIRST            86/12/24 TRK:02 SEC:10 SIZE:0200\n";
   const long directory = track1 + 8 * 272;

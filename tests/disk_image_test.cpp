@@ -681,12 +681,12 @@ TEST(DiskImageIoError, ReadErrorsAreToldFromTheEndOfTheData) {
       {"selectImage", [&](DiskImage& i) { return i.selectImage(0) ? 1 : 0; }, 1},
   };
   for (const Case& c : cases) {
-    // 40 tracks: reading the last one moves the stream's buffer off the first 64 KiB, so the
-    // operation on track 5 has to read the file again.
+    // 80 tracks (348 KB, more than the stream's buffer): reading the last one moves the buffer
+    // off the file's start, so the operation on track 5 has to read the file again.
     const int fd = lowestFreeDescriptor();
-    Opened o(numberedDisk(40));
+    Opened o(numberedDisk(80));
     ASSERT_TRUE(o.selected);
-    EXPECT_EQ(o.image.readSectors(39, 19, 1, 16, 1, buffer, 512), 256);  // the end of the data
+    EXPECT_EQ(o.image.readSectors(79, 39, 1, 16, 1, buffer, 512), 256);  // the end of the data
     EXPECT_FALSE(o.image.ioError()) << c.what;
     {
       FailingReads failing(fd);
@@ -701,7 +701,7 @@ TEST(DiskImageIoError, ReadErrorsAreToldFromTheEndOfTheData) {
     EXPECT_FALSE(o.image.ioError()) << c.what;
     EXPECT_EQ(o.image.ioErrorNumber(), 0) << c.what;
     // Opening again starts with no error.
-    o.image.readSectors(39, 19, 1, 16, 1, buffer, 512);
+    o.image.readSectors(79, 39, 1, 16, 1, buffer, 512);
     {
       FailingReads failing(fd);
       c.run(o.image);

@@ -57,4 +57,31 @@ TEST(DiskBuilder, LaysFilesOutAsContiguousRunsWithTheirEntries) {
   EXPECT_EQ(bytes[track3 + 17], 1);
 }
 
+// Gaps, dropped and shortened sectors move the records after them; dataOffset follows.
+TEST(DiskBuilder, DataOffsetsFollowGapsAndDroppedSectors) {
+  DiskBuilder disk(4);
+  for (int t = 0; t < 4; ++t) {
+    Bytes track(16 * 256);
+    for (std::size_t i = 0; i < track.size(); ++i) {
+      track[i] = static_cast<std::uint8_t>(t * 16 + static_cast<int>(i / 256));
+    }
+    disk.writeRun(t, 1, track);
+  }
+  disk.gapBefore(2, 1000).dropSector(1, 3).shortenSector(2, 5, 10);
+  const Bytes bytes = disk.build();
+  EXPECT_EQ(disk.dataOffset(1, 3), -1);
+  for (int t = 0; t < 4; ++t) {
+    for (int r = 1; r <= 16; ++r) {
+      const long at = disk.dataOffset(t, r);
+      if (at < 0) {
+        continue;
+      }
+      ASSERT_LT(static_cast<std::size_t>(at), bytes.size());
+      EXPECT_EQ(bytes[static_cast<std::size_t>(at)], t * 16 + r - 1) << t << "/" << r;
+      EXPECT_EQ(bytes[static_cast<std::size_t>(at) - 16 + 2], r)
+          << t << "/" << r;  // R of its header
+    }
+  }
+}
+
 }  // namespace

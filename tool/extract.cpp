@@ -86,14 +86,14 @@ bool extractFile(const char* name, std::int32_t track, std::int32_t c, std::int3
   if (got == 0) {
     return false;
   }
-  if (const char* why = fileInUse(host)) {
-    reportFile("not replacing", host, why);
+  const HostWriteResult written =
+      writeHostFile(host, extraction + skip, static_cast<std::size_t>(size), HostFileOptions());
+  if (written.status == HostWrite::kInUse) {
+    reportFile("not replacing", host, written.inUse);
     return false;
   }
-  int error = 0;
-  if (writeHostFile(host, extraction + skip, static_cast<std::size_t>(size), HostFileOptions(),
-                    &error) != HostWrite::kWritten) {
-    reportFile("cannot write", host, std::strerror(error));
+  if (written.status != HostWrite::kWritten) {
+    reportFile("cannot write", host, std::strerror(written.error));
     return false;
   }
   return true;

@@ -2,11 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -33,15 +33,17 @@ FileIdentity imageFile;
 FileIdentity outputFile;
 FileIdentity errorFile;
 
-// The permissions a file made by open(..., 0666) would get. The umask can only be read by
-// setting it, so it is set back at once; the program has a single thread.
-mode_t newFileMode() {
-  static const mode_t mode = [] {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-  }();
-  return mode;
+const char* inUse(const struct stat& status) {
+  if (sameFile(imageFile, status)) {
+    return "it is the image being read";
+  }
+  if (sameFile(outputFile, status)) {
+    return "it is where standard output goes";
+  }
+  if (sameFile(errorFile, status)) {
+    return "it is where standard error goes";
+  }
+  return nullptr;
 }
 
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
@@ -59,19 +61,26 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
-// Writes the bytes, sets the time if asked, and closes `fd`; false with errno set on any failure
-// (the descriptor is closed either way).
+// Writes the bytes and sets the time if asked; false with errno set on failure.
+bool fill(int fd, const std::uint8_t* data, std::size_t size, const HostFileOptions& options) {
+  if (!writeAll(fd, data, size)) {
+    return false;
+  }
+  if (!options.setTime) {
+    return true;
+  }
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;  // the access time stays the time of writing
+  times[1].tv_sec = static_cast<time_t>(options.time);
+  times[1].tv_nsec = 0;
+  return futimens(fd, times) == 0;
+}
+
+// fill(), then closes `fd` (whatever happened); false with errno set on any failure.
 bool fillAndClose(int fd, const std::uint8_t* data, std::size_t size,
                   const HostFileOptions& options) {
-  bool ok = writeAll(fd, data, size);
-  if (ok && options.setTime) {
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;  // the access time stays the time of writing
-    times[1].tv_sec = static_cast<time_t>(options.time);
-    times[1].tv_nsec = 0;
-    ok = futimens(fd, times) == 0;
-  }
+  const bool ok = fill(fd, data, size, options);
   const int error = errno;
   const bool closed = close(fd) == 0;
   if (!ok) {
@@ -80,25 +89,98 @@ bool fillAndClose(int fd, const std::uint8_t* data, std::size_t size,
   return ok && closed;
 }
 
-// Without replacing: exclusive creation of the name itself is the test that nothing is there, and
-// it can't be raced. A file that fails half-way is ours to remove.
-HostWrite writeNew(const char* host, const std::uint8_t* data, std::size_t size,
-                   const HostFileOptions& options, int* error) {
-  const int fd = open(host, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    if (errno == EEXIST) {
-      return HostWrite::kKept;
-    }
-    *error = errno;
-    return HostWrite::kFailed;
-  }
-  if (!fillAndClose(fd, data, size, options)) {
-    *error = errno;
-    unlink(host);
-    return HostWrite::kFailed;
-  }
-  return HostWrite::kWritten;
+HostWriteResult failed(int error) {
+  HostWriteResult result;
+  result.status = HostWrite::kFailed;
+  result.error = error;
+  return result;
 }
+
+HostWriteResult done(HostWrite status) {
+  HostWriteResult result;
+  result.status = status;
+  return result;
+}
+
+// Makes a new file with a name of the form .d88-XXXXXX that nothing else has, the X's letters and
+// digits drawn afresh for each try. Exclusive creation is what makes it new: a name that
+// anything, a link included, already has is passed over; the randomness only makes that rare.
+// Mode 0666, so that it gets exactly the permissions the umask gives a new file. Returns the
+// descriptor, and the name in `name`; -1 with errno set when no file can be made.
+int createTemporary(char* name) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::uint64_t state = 0;
+  if (state == 0) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    state = (static_cast<std::uint64_t>(now.tv_nsec) << 20) ^
+            static_cast<std::uint64_t>(now.tv_sec) ^ (static_cast<std::uint64_t>(getpid()) << 40) ^
+            0x9E3779B97F4A7C15u;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int i = 0; i < 6; ++i) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      name[5 + i] = kLetters[state % (sizeof kLetters - 1)];
+    }
+    const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) {
+      return fd;
+    }
+  }
+  return -1;
+}
+
+#ifdef O_TMPFILE
+// Cleared when the system has no unnamed files, or no /proc to link them by.
+bool unnamedFiles = true;
+
+// For a name that nothing has: the file is made with no name at all in the current directory,
+// written, and only then linked under `host`, so that it appears there complete or not at all,
+// and a run that is killed half-way leaves nothing behind. Linking never replaces anything: if
+// the name has appeared meanwhile, or the system can't do this, `*tryRenaming` is set and the
+// caller writes through a named temporary file instead.
+HostWriteResult writeUnnamed(const char* host, const std::uint8_t* data, std::size_t size,
+                             const HostFileOptions& options, bool* tryRenaming) {
+  *tryRenaming = false;
+  const int fd = open(".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    // Not supported here (an older kernel, a file system without it): EISDIR, EOPNOTSUPP,
+    // EINVAL. Anything else (no permission, a full disk) is the answer for a named file too.
+    if (errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL) {
+      unnamedFiles = false;
+      *tryRenaming = true;
+      return HostWriteResult();
+    }
+    return failed(errno);
+  }
+  if (!fill(fd, data, size, options)) {
+    const int error = errno;
+    close(fd);  // the unnamed file goes with its descriptor
+    return failed(error);
+  }
+  char self[40];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  if (linkat(AT_FDCWD, self, AT_FDCWD, host, AT_SYMLINK_FOLLOW) != 0) {
+    const int error = errno;
+    close(fd);
+    if (error == ENOENT) {
+      unnamedFiles = false;  // no /proc
+    }
+    *tryRenaming = error == ENOENT || error == EEXIST;
+    return failed(error);
+  }
+  if (close(fd) != 0) {
+    // Written data that the system could not keep (a network file system) must not stand as
+    // the file.
+    const int error = errno;
+    unlink(host);
+    return failed(error);
+  }
+  return done(HostWrite::kWritten);
+}
+#endif
 
 }  // namespace
 
@@ -109,60 +191,64 @@ void recordFilesInUse(const char* imagePath) {
   errorFile = fstat(STDERR_FILENO, &status) == 0 ? identityOf(status) : FileIdentity();
 }
 
-const char* fileInUse(const char* host) {
-  struct stat status;
-  if (lstat(host, &status) != 0) {
-    return nullptr;
-  }
-  if (sameFile(imageFile, status)) {
-    return "it is the image being read";
-  }
-  if (sameFile(outputFile, status)) {
-    return "it is where standard output goes";
-  }
-  if (sameFile(errorFile, status)) {
-    return "it is where standard error goes";
-  }
-  return nullptr;
-}
-
-HostWrite writeHostFile(const char* host, const std::uint8_t* data, std::size_t size,
-                        const HostFileOptions& options, int* error) {
+HostWriteResult writeHostFile(const char* host, const std::uint8_t* data, std::size_t size,
+                              const HostFileOptions& options) {
   if (host[0] == 0) {
-    *error = ENOENT;
-    return HostWrite::kFailed;
+    return failed(ENOENT);
   }
-  // A directory is never replaced; saying so before anything is written also gives "." and ".."
-  // the plain reason.
+  // What is there now: a file the run uses is never replaced, nor a directory (saying so before
+  // anything is written also gives "." and ".." the plain reason). Kept, it is not replaced at
+  // all.
   struct stat status;
   const bool exists = lstat(host, &status) == 0;
-  if (exists && S_ISDIR(status.st_mode)) {
-    *error = EISDIR;
-    return HostWrite::kFailed;
+  if (exists && options.keepExisting) {
+    return done(HostWrite::kKept);  // never replaced, so nothing of it is at stake
+  }
+  if (exists) {
+    HostWriteResult result;
+    result.inUse = inUse(status);
+    if (result.inUse != nullptr) {
+      result.status = HostWrite::kInUse;
+      return result;
+    }
+    if (S_ISDIR(status.st_mode)) {
+      return failed(EISDIR);
+    }
   }
   if (options.keepExisting) {
-    return exists ? HostWrite::kKept : writeNew(host, data, size, options, error);
+    // Exclusive creation of the name itself is the test that nothing is there, and can't be
+    // raced; a file that fails half-way is ours to remove.
+    const int fd = open(host, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      return errno == EEXIST ? done(HostWrite::kKept) : failed(errno);
+    }
+    if (!fillAndClose(fd, data, size, options)) {
+      const int error = errno;
+      unlink(host);
+      return failed(error);
+    }
+    return done(HostWrite::kWritten);
   }
 
-  // The temporary file lies in the same directory, so that the rename never crosses file
-  // systems; mkstemp's exclusive creation means it can't be anything already there.
+#ifdef O_TMPFILE
+  if (!exists && unnamedFiles) {
+    bool tryRenaming = false;
+    const HostWriteResult result = writeUnnamed(host, data, size, options, &tryRenaming);
+    if (!tryRenaming) {
+      return result;
+    }
+  }
+#endif
+  // The temporary file lies in the same directory, so that the rename never crosses file systems.
   char temporary[] = ".d88-XXXXXX";
-  const int fd = mkstemp(temporary);
+  const int fd = createTemporary(temporary);
   if (fd < 0) {
-    *error = errno;
-    return HostWrite::kFailed;
+    return failed(errno);
   }
-  bool ok = fchmod(fd, newFileMode()) == 0;
-  if (!ok) {
-    *error = errno;
-    close(fd);
-  } else if (!fillAndClose(fd, data, size, options) || std::rename(temporary, host) != 0) {
-    *error = errno;
-    ok = false;
-  }
-  if (!ok) {
+  if (!fillAndClose(fd, data, size, options) || std::rename(temporary, host) != 0) {
+    const int error = errno;
     unlink(temporary);
-    return HostWrite::kFailed;
+    return failed(error);
   }
-  return HostWrite::kWritten;
+  return done(HostWrite::kWritten);
 }

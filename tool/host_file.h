@@ -5,8 +5,11 @@
 // the target's name. Until that rename nothing of the old file has changed, so a write that fails
 // (a full disk, a file-size limit) leaves it as it was; and a rename replaces a file, a symbolic
 // link or a hard link of that name without following it, so nothing outside the directory is
-// ever written through a link. The files that the run itself is using (the image it reads, and
-// whatever its standard output and standard error write to) are never replaced at all.
+// ever written through a link. Where nothing has the name yet and the system can (Linux), the
+// temporary file has no name at all and is linked into place when complete: that spares the
+// rename, and a run killed half-way leaves nothing behind. The files that the run itself is using
+// (the image it reads, and whatever its standard output and standard error write to) are never
+// replaced at all.
 #ifndef TOOL_HOST_FILE_H
 #define TOOL_HOST_FILE_H
 
@@ -17,16 +20,19 @@
 /// standard output and standard error write to. Call it once, after the image is open.
 void recordFilesInUse(const char* imagePath);
 
-/// Why the host file `host` in the current directory must not be replaced: a short reason
-/// ("it is the image being read", ...) when it is one of the files recorded by
-/// recordFilesInUse(); null when it may be replaced or does not exist.
-const char* fileInUse(const char* host);
-
 /// What writeHostFile did.
 enum class HostWrite {
   kWritten,  ///< the file holds the new bytes
   kKept,     ///< a file of that name exists and was kept, as asked; nothing was written
-  kFailed,   ///< nothing was written or replaced; *error says why
+  kInUse,    ///< the name is that of a file the run is using; nothing was written
+  kFailed,   ///< nothing was written or replaced
+};
+
+/// The outcome of writeHostFile.
+struct HostWriteResult {
+  HostWrite status = HostWrite::kFailed;
+  int error = 0;                ///< for kFailed: the errno value that says why
+  const char* inUse = nullptr;  ///< for kInUse: why ("it is the image being read", ...)
 };
 
 /// How writeHostFile treats the target.
@@ -41,11 +47,11 @@ struct HostFileOptions {
 /// Writes the `size` bytes at `data` as the file `host` in the current directory, created with
 /// the permissions a new file gets (0666 less the umask). An existing file, symbolic link or hard
 /// link of that name is replaced only once the new file is complete. Returns kWritten on success;
-/// kKept when options.keepExisting is set and the name exists; kFailed with `*error` set to an
-/// errno value when the file can't be written (an empty name, a directory of that name, no
-/// permission, a full disk): then any file of that name is left untouched and no temporary file
-/// remains.
-HostWrite writeHostFile(const char* host, const std::uint8_t* data, std::size_t size,
-                        const HostFileOptions& options, int* error);
+/// kKept when options.keepExisting is set and the name exists; kInUse, writing nothing, when the
+/// name is that of one of the files recorded by recordFilesInUse(); kFailed with the errno value
+/// when the file can't be written (an empty name, a directory of that name, no permission, a full
+/// disk): then any file of that name is left untouched and no temporary file remains.
+HostWriteResult writeHostFile(const char* host, const std::uint8_t* data, std::size_t size,
+                              const HostFileOptions& options);
 
 #endif  // TOOL_HOST_FILE_H
