@@ -94,7 +94,7 @@ if command -v strace >/dev/null; then
         "$work/full.d88" "$work/full.list")
     fi
     echo "-- $tool"
-    grep -E 'syscall|---|lseek|read|write|openat|close|rename|stat|chmod|total' "$work/strace-$tool.txt"
+    grep -E 'syscall|---|lseek|read|write|openat|close|rename|link|stat|chmod|total' "$work/strace-$tool.txt"
   done
 else
   echo "== strace is not installed: no system-call counts (apt-get install strace)"

@@ -428,30 +428,57 @@ std::int32_t DiskImage::readSectors(std::int32_t track, std::int32_t c, std::int
   return total;
 }
 
-std::int32_t DiskImage::readTrackIds(std::int32_t track, std::uint8_t* buffer,
-                                     std::int32_t length) {
+std::uint32_t DiskImage::trackOffset(std::int32_t track) const {
+  if (track < 0 || track >= ImageHeader::kTrackCount || currentImage_ < 0) {
+    return 0;
+  }
+  return trackTable_[track];
+}
+
+// Unlike the sector search, a sector count of 0 doesn't end the listing: only the room, the end
+// of the file, or a later record's own count does. Each record found goes to `records` or, as its
+// four ID bytes, to `ids`.
+std::int32_t DiskImage::listRecords(std::int32_t track, SectorRecord* records, std::uint8_t* ids,
+                                    std::int32_t capacity) {
   if (file_ == nullptr || !trackPresent(track)) {
     return 0;
   }
-  // Unlike the sector search, a sector count of 0 doesn't end the listing: only the buffer, the
-  // end of the file, or a later record's own count does.
   TrackWalk walk(*this);
   std::int64_t at = static_cast<std::int64_t>(imageStart_) + trackTable_[track];
   std::int32_t stored = 0;
   std::uint8_t header[SectorHeader::kSize];
-  for (std::int64_t i = 0; length - stored >= 4; ++i) {
-    if (!walk.header(at, header)) {
-      break;
-    }
-    std::memcpy(buffer + stored, header + SectorHeader::kCylinderOffset, 4);
-    stored += 4;
+  while (stored < capacity && walk.header(at, header)) {
     const std::uint16_t count = readLe16(header + SectorHeader::kSectorCountOffset);
-    if (i == count - 1) {
-      break;
+    const std::uint16_t dataSize = readLe16(header + SectorHeader::kDataSizeOffset);
+    if (records != nullptr) {
+      SectorRecord& record = records[stored];
+      record.c = header[SectorHeader::kCylinderOffset];
+      record.h = header[SectorHeader::kHeadOffset];
+      record.r = header[SectorHeader::kSectorOffset];
+      record.n = header[SectorHeader::kSizeCodeOffset];
+      record.sectorCount = count;
+      record.dataSize = dataSize;
+      record.position = at;
+    } else {
+      std::memcpy(ids + 4 * stored, header + SectorHeader::kCylinderOffset, 4);
     }
-    at += SectorHeader::kSize + readLe16(header + SectorHeader::kDataSizeOffset);
+    stored += 1;
+    if (stored == count) {
+      break;  // this was record count - 1
+    }
+    at += SectorHeader::kSize + dataSize;
   }
   return stored;
+}
+
+std::int32_t DiskImage::readTrackIds(std::int32_t track, std::uint8_t* buffer,
+                                     std::int32_t length) {
+  return 4 * listRecords(track, nullptr, buffer, length < 0 ? 0 : length / 4);
+}
+
+std::int32_t DiskImage::readTrackRecords(std::int32_t track, SectorRecord* records,
+                                         std::int32_t capacity) {
+  return listRecords(track, records, nullptr, capacity);
 }
 
 }  // namespace d88

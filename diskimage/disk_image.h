@@ -24,6 +24,18 @@
 
 namespace d88 {
 
+/// One sector record of a track, as readTrackRecords lists it: what its header says, and where it
+/// lies in the file.
+struct SectorRecord {
+  std::uint8_t c = 0;  ///< the ID: cylinder, head, sector number and size code
+  std::uint8_t h = 0;
+  std::uint8_t r = 0;
+  std::uint8_t n = 0;
+  std::uint16_t sectorCount = 0;  ///< the track's number of records, as this record states it
+  std::uint16_t dataSize = 0;     ///< the data bytes said to follow the header
+  std::int64_t position = 0;      ///< where the 16-byte header lies in the file
+};
+
 class DiskImage {
  public:
   /// The most images one file can hold; images past this many are not found.
@@ -66,6 +78,11 @@ class DiskImage {
   std::int32_t mediaType() const { return mediaType_; }
   /// The selected image's size field; 0 when none is selected.
   std::uint32_t imageSize() const { return imageSize_; }
+  /// Where the selected image starts in the file; -1 when none is selected.
+  std::int32_t imageStart() const { return imageStart_; }
+  /// Entry `track` of the selected image's track table, as the header holds it (whether or not
+  /// the track can be used); 0 for an index outside 0 to 163 or with nothing selected.
+  std::uint32_t trackOffset(std::int32_t track) const;
   /// True when track index `track` of the selected image can be read: 0 to 163, with a table
   /// entry that is neither 0 nor greater than the image's size field. False with nothing selected.
   bool trackPresent(std::int32_t track) const;
@@ -100,9 +117,16 @@ class DiskImage {
   /// stored; 0 when the track can't be used.
   std::int32_t readTrackIds(std::int32_t track, std::uint8_t* buffer, std::int32_t length);
 
+  /// Lists the sector records of track `track` as readTrackIds does (in file order, the same
+  /// records), with each one's header fields and place in the file, for as many as fit in
+  /// `capacity` records. Returns the number of records stored; 0 when the track can't be used.
+  std::int32_t readTrackRecords(std::int32_t track, SectorRecord* records, std::int32_t capacity);
+
  private:
   class TrackWalk;
 
+  std::int32_t listRecords(std::int32_t track, SectorRecord* records, std::uint8_t* ids,
+                           std::int32_t capacity);
   void closeFile();
   void clearSelection();
   bool seekTo(std::int64_t position);

@@ -224,6 +224,10 @@ ImageBuilder DiskBuilder::image() const {
       }
       sectors.push_back(copy);
     }
+    // A track with a sector left out says so, as an image of such a disk does.
+    for (Sector& s : sectors) {
+      s.count = static_cast<std::uint16_t>(sectors.size());
+    }
     image.track(t, sectors);
   }
   return image;

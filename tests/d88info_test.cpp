@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +16,8 @@
 namespace {
 
 using d88build::Bytes;
+using d88build::DirectoryEntry;
+using d88build::DiskBuilder;
 using d88build::ImageBuilder;
 using d88build::Sector;
 using d88build::standardTrack;
@@ -81,7 +88,10 @@ TEST(D88info, NoArgumentPrintsUsageNamingTheProgramAsInvoked) {
   const RunResult r = d88test::runProgram("./info", "./info", {}, dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Usage: ./info IMAGE [TRACK...]\n");
+  EXPECT_EQ(r.err,
+            "Usage: ./info [-i INDEX] IMAGE [TRACK...]\n"
+            "       ./info [-i INDEX] -f IMAGE\n"
+            "       ./info [-i INDEX] -c IMAGE\n");
 }
 
 TEST(D88info, FailuresHaveAMessageAndStatusOne) {
@@ -107,12 +117,421 @@ TEST(D88info, FailuresHaveAMessageAndStatusOne) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
   }
-  for (const std::string bad : {"164", "-1", "x", "", "1x", " 1", "+1", "99999999999999999999"}) {
+  for (const std::string bad : {"164", "x", "", "1x", " 1", "+1", "99999999999999999999"}) {
     const RunResult r = info({goodPath, "0", bad});
     EXPECT_EQ(r.status, 1) << bad;
     EXPECT_EQ(r.out, "") << bad;  // nothing is listed before the arguments are checked
     EXPECT_EQ(r.err, "d88info: bad track index '" + bad + "': give a number from 0 to 163\n");
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Usage
+
+TEST(D88info, UsageErrorsHaveAMessageAndStatusOne) {
+  DiskBuilder disk(4);
+  disk.addFile("ONE", Bytes(10, 1));
+  TempFile two(d88build::concat({disk.build(), disk.build()}));
+  const std::string path = two.path();
+  const std::string tryHelp = "Try 'd88info --help' for more information.\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"-i", "2", path}, "d88info: bad image index '2': the file holds 2 images (0 to 1)\n"},
+      {{"-i", "x", path}, "d88info: bad image index 'x': the file holds 2 images (0 to 1)\n"},
+      {{"--image=-1", path}, "d88info: bad image index '-1': the file holds 2 images (0 to 1)\n"},
+      {{"-f", path, "1"}, "d88info: track numbers go with neither -f nor -c\n" + tryHelp},
+      {{"-c", path, "1"}, "d88info: track numbers go with neither -f nor -c\n" + tryHelp},
+      {{"-f", "-c", path}, "d88info: give only one of -f and -c\n" + tryHelp},
+      {{"-x", path}, "d88info: unknown option '-x'\n" + tryHelp},
+      {{"--fils", path}, "d88info: unknown option '--fils'\n" + tryHelp},
+      {{path, "-1"}, "d88info: unknown option '-1'\n" + tryHelp},
+      {{path, "-i"}, "d88info: option '-i' needs a value\n" + tryHelp},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = info(c.args);
+    EXPECT_EQ(r.status, 1) << c.err;
+    EXPECT_EQ(r.out, "") << c.err;
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST(D88info, HelpAndVersionGoToStandardOutput) {
+  RunResult r = info({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("Usage: d88info [-i INDEX] IMAGE [TRACK...]\n", 0), 0u);
+  for (const char* option :
+       {"-f, --files", "-c, --check", "-i, --image INDEX", "-h, --help", "--version"}) {
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(info({"-h"}).out, r.out);
+  r = info({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("d88info ") + D88_VERSION + "\n");
+}
+
+// A file given by mistake gets a plain statement, whatever view was asked for.
+TEST(D88info, FileThatIsNoD88ImageIsSaidToBeNone) {
+  std::string text;
+  while (text.size() < 3000) {
+    text += "# A README of some other project\n\nIt has many lines of plain text in it.\n";
+  }
+  Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x01};
+  std::mt19937 random(7);
+  while (jpeg.size() < 5000) {
+    jpeg.push_back(static_cast<std::uint8_t>(random()));
+  }
+  TempFile textFile(Bytes(text.begin(), text.end()));
+  TempFile jpegFile(jpeg);
+  for (const TempFile* file : {&textFile, &jpegFile}) {
+    const std::string path = file->path();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{path}, {path, "1"}, {"-f", path}, {"-c", path}}) {
+      const RunResult r = info(args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "d88info: '" + path + "' does not look like a D88 image\n");
+    }
+  }
+  // An unformatted disk, its track table empty, is a D88 image all the same.
+  TempFile blank(ImageBuilder().name("BLANK").build());
+  EXPECT_EQ(info({blank.path()}).status, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// -f: the directory and the fate of each file
+
+DirectoryEntry entryAt(const std::string& name, int track, int sector, int size) {
+  DirectoryEntry e;
+  e.name = name;
+  e.track = static_cast<std::uint8_t>(track);
+  e.sector = static_cast<std::uint8_t>(sector);
+  e.size = static_cast<std::uint16_t>(size);
+  return e;
+}
+
+TEST(D88info, FilesViewGivesEachFileItsFate) {
+  DiskBuilder disk(8);
+  disk.entry(0, entryAt("GOOD", 2, 1, 300));
+  disk.entry(1, entryAt("SAVE/GAME", 2, 3, 10));
+  disk.entry(2, entryAt("BROKEN", 3, 1, 1024)).dropSector(3, 2);
+  disk.entry(3, entryAt("SHORT", 4, 1, 1024)).shortenSector(4, 3, 100);
+  disk.entry(4, entryAt("NOWHERE", 9, 1, 100));
+  disk.entry(5, entryAt("EMPTY", 2, 1, 0));
+  disk.entry(6, entryAt("SAME", 2, 1, 500));
+  disk.entry(7, entryAt("SAME", 2, 4, 20));
+  disk.entry(8, entryAt(".", 2, 5, 20));
+  disk.entry(9, entryAt("ESC\x1b[2J", 2, 6, 20));
+  TempFile file(disk.build());
+  const RunResult r = info({"-f", file.path()});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out,
+            "  #  NAME              DATE      TRK SEC  BYTES  FATE\n"
+            "  0  GOOD              86/12/24   02  01    300  ok\n"
+            "  1  SAVE/GAME         86/12/24   02  03     10  ok as SAVE_GAME\n"
+            "  2  BROKEN            86/12/24   03  01   1024  short 256\n"
+            "  3  SHORT             86/12/24   04  01   1024  short 612\n"
+            "  4  NOWHERE           86/12/24   09  01    100  unreadable\n"
+            "  5  EMPTY             86/12/24   02  01      0  empty\n"
+            "  6  SAME              86/12/24   02  01    500  ok, replaced by 7\n"
+            "  7  SAME              86/12/24   02  04     20  ok\n"
+            "  8  .                 86/12/24   02  05     20  ok, no host name\n"
+            "  9  ESC\\x1B[2J        86/12/24   02  06     20  ok\n"
+            "10 entries, 3018 bytes: 6 ok, 2 short, 1 unreadable, 1 empty, 1 replaced,"
+            " 1 without a host name\n");
+}
+
+TEST(D88info, FilesViewOfASoundDiskIsStatusZero) {
+  DiskBuilder disk(6);
+  disk.addFile("ONE", Bytes(300, 1));
+  disk.addFile("EMPTY", Bytes());
+  TempFile file(disk.build());
+  const RunResult r = info({"--files", file.path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "  #  NAME              DATE      TRK SEC  BYTES  FATE\n"
+            "  0  ONE               86/12/24   02  01    300  ok\n"
+            "  1  EMPTY             86/12/24   02  03      0  empty\n"
+            "2 entries, 300 bytes: 1 ok, 0 short, 0 unreadable, 1 empty, 0 replaced\n");
+
+  DiskBuilder broken(4);
+  broken.addFile("ONE", Bytes(300, 1));
+  broken.dropSector(1, 9);
+  TempFile brokenFile(broken.build());
+  const RunResult b = info({"-f", brokenFile.path()});
+  EXPECT_EQ(b.status, 2);
+  EXPECT_EQ(b.out, "");
+  EXPECT_EQ(b.err,
+            "d88info: the directory of image 0 can't be read: a sector of track 1 is missing or "
+            "short\n");
+}
+
+// -i chooses the image that the files and tracks views look at.
+TEST(D88info, ImageIndexChoosesTheImage) {
+  DiskBuilder a(4);
+  a.addFile("FIRST", Bytes(10, 1));
+  DiskBuilder b(4);
+  b.addFile("SECOND", Bytes(20, 2));
+  ImageBuilder c;
+  c.track(7, standardTrack(7, 0, 1, 2));
+  TempFile file(d88build::concat({a.build(), b.build(), c.build()}));
+  RunResult r = info({"-i", "1", "-f", file.path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("  0  SECOND "), std::string::npos) << r.out;
+  r = info({file.path(), "--image", "2", "7"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "track 7: 2 sectors\n"
+            "     C   H   R   N\n"
+            "    03  01  01  01\n"
+            "    03  01  02  01\n");
+}
+
+// The fates are those of the extractor's own reads: on random damaged disks, every file the
+// extractor writes is what -f said of it, and nothing else is written.
+TEST(D88info, FatesAgreeWithWhatTheExtractorWrites) {
+  std::mt19937 random(20261222);
+  auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  const char* names[] = {"A", "B", "C", "D/E", "LONG-NAME.DAT"};
+  auto bytes = [&](int size) {
+    Bytes data(static_cast<std::size_t>(size));
+    for (std::uint8_t& byte : data) {
+      byte = static_cast<std::uint8_t>(pick(1, 255));  // never 0, so zeros show a break
+    }
+    return data;
+  };
+  for (int round = 0; round < 40; ++round) {
+    DiskBuilder disk(10);
+    disk.writeRun(2, 1, bytes(8 * 16 * 256));  // tracks 2 to 9 hold no zero byte
+    const int entries = pick(1, 12);
+    for (int i = 0; i < entries; ++i) {
+      const int track = pick(0, 4) == 0 ? pick(2, 15) : pick(2, 8);
+      const int sector = pick(0, 6) == 0 ? pick(0, 20) : pick(1, 16);
+      const int size = pick(0, 5) == 0 ? 0 : pick(1, 3000);
+      disk.entry(i, entryAt(names[pick(0, 4)], track, sector, size));
+    }
+    for (int k = pick(0, 4); k > 0; --k) {
+      if (pick(0, 1) == 0) {
+        disk.dropSector(pick(2, 9), pick(1, 16));
+      } else {
+        disk.shortenSector(pick(2, 9), pick(1, 16), pick(0, 255));
+      }
+    }
+    TempFile image(disk.build());
+    const RunResult listing = info({"-f", image.path()});
+    ASSERT_NE(listing.status, 1) << listing.err;
+
+    // What -f says becomes of each host name: the last entry written under it.
+    struct Expected {
+      int size = 0;
+      int arrived = -1;  // -1: every byte
+    };
+    std::map<std::string, Expected> expected;
+    bool sound = true;
+    std::istringstream lines(listing.out);
+    std::string line;
+    std::getline(lines, line);  // the heading
+    while (std::getline(lines, line) && line.size() > 49 && line[3] == ' ') {
+      const std::string name =
+          line.substr(5, 16).erase(line.substr(5, 16).find_last_not_of(' ') + 1);
+      const int size = std::stoi(line.substr(42, 5));
+      std::string fate = line.substr(49);
+      std::string host = name;
+      const std::size_t as = fate.find(" as ");
+      if (as != std::string::npos) {
+        host = fate.substr(as + 4, fate.find(',', as) - as - 4);
+      }
+      if (fate.rfind("ok", 0) == 0) {
+        expected[host] = Expected{size, -1};
+      } else if (fate.rfind("short ", 0) == 0) {
+        expected[host] = Expected{size, std::stoi(fate.substr(6))};
+      }
+      sound = sound && (fate == "ok" || fate == "empty" || fate.rfind("ok as ", 0) == 0) &&
+              fate.find("replaced") == std::string::npos;
+    }
+    EXPECT_EQ(listing.status, sound ? 0 : 2) << listing.out;
+
+    ScratchDir dir;
+    const RunResult run =
+        d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, dir.path());
+    const auto files = dir.entries();
+    EXPECT_EQ(files.size(), expected.size()) << listing.out;
+    for (const auto& [host, want] : expected) {
+      ASSERT_EQ(files.count(host), 1u) << host << "\n" << listing.out;
+      const std::string& got = files.at(host);
+      EXPECT_EQ(got.size(), static_cast<std::size_t>(want.size)) << host;
+      if (want.arrived >= 0) {
+        ASSERT_LT(want.arrived, want.size) << host;
+        EXPECT_EQ(got.find_first_not_of('\0', static_cast<std::size_t>(want.arrived)),
+                  std::string::npos)
+            << host << ": not all zeros from " << want.arrived << " on";
+        EXPECT_NE(got[static_cast<std::size_t>(want.arrived) - 1], '\0') << host;
+      } else {
+        EXPECT_EQ(got.find('\0'), std::string::npos) << host << " has zeros: it is not whole";
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// -c: the soundness check
+
+// A disk that is sound but for what each case adds: tracks 0 to 3 of the file system, with one
+// file, and further tracks from 10 on for the cases.
+ImageBuilder soundDisk() {
+  DiskBuilder disk(4);
+  disk.addFile("FILE", Bytes(300, 7));
+  return disk.image();
+}
+
+std::vector<Sector> trackWith(int track, const std::function<void(std::vector<Sector>&)>& change) {
+  std::vector<Sector> sectors = standardTrack(track);
+  change(sectors);
+  return sectors;
+}
+
+TEST(D88info, CheckOfASoundFileFindsNothing) {
+  TempFile file(d88build::concat({soundDisk().build(), soundDisk().build()}));
+  const RunResult r = info({"-c", file.path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "no problems found\n");
+  const RunResult sample = info({"--check", SAMPLE_PATH});
+  EXPECT_EQ(sample.status, 0);
+  EXPECT_EQ(sample.out, "no problems found\n");
+}
+
+TEST(D88info, CheckFindsEachKindOfProblem) {
+  const std::uint32_t end = static_cast<std::uint32_t>(soundDisk().build().size());  // track 10
+  struct Case {
+    const char* what;
+    std::function<Bytes()> image;
+    std::string findings;  // the lines before the closing one
+  };
+  const Case cases[] = {
+      {"an image that runs past the end of the file",
+       [] {
+         Bytes b = soundDisk().build();
+         b.resize(b.size() - 100);
+         return b;
+       },
+       "image 0: size field 18096 runs 100 bytes past the end of the file\n"
+       "image 0 track 3 record 15: runs past the end of the file\n"},
+      {"bytes after the last image",
+       [] {
+         return d88build::concat({soundDisk().build(), Bytes(100, 0xE5)});
+       },
+       "image 0: the file goes on for 100 bytes after it, which belong to no image\n"},
+      {"a size field smaller than the header",
+       [] {
+         return d88build::concat(
+             {soundDisk().build(), ImageBuilder().sizeField(600).build(), Bytes(88, 0)});
+       },
+       "image 1: size field 600 is smaller than the 688-byte header\n"
+       "image 1: the file goes on for 176 bytes after it, which belong to no image\n"},
+      {"a track entry into the header",
+       [] { return soundDisk().trackOffset(20, 0).trackOffset(21, 32).build(); }, ""},
+      {"a track entry past the image",
+       [&] { return soundDisk().trackOffset(20, end + 16).build(); },
+       "image 0 track 20: offset 18112 lies past the image's size field 18096, so the track is "
+       "not read\n"},
+      {"a track entry past the file",
+       [&] { return soundDisk().sizeField(end + 5000).trackOffset(20, end + 10).build(); },
+       "image 0: size field 23096 runs 5000 bytes past the end of the file\n"
+       "image 0 track 20: offset 18106 lies past the end of the file\n"},
+      {"two entries for one track",
+       [] { return soundDisk().trackOffset(20, 688 + 16 * 272).build(); },
+       "image 0 track 20: same offset as track 1: the two are one track\n"},
+      {"tracks that overlap",
+       [] { return soundDisk().trackOffset(20, 688 + 16 * 272 + 272).build(); },
+       "image 0 track 20: overlaps track 1\n"},
+      {"sector counts that disagree",
+       [] {
+         return soundDisk()
+             .track(10, trackWith(10, [](std::vector<Sector>& s) { s[3].count = 15; }))
+             .build();
+       },
+       "image 0 track 10 record 3: sector count 15, but record 0 says 16\n"},
+      {"a sector count of 0",
+       [] {
+         return soundDisk()
+             .track(10, trackWith(10, [](std::vector<Sector>& s) { s[5].count = 0; }))
+             .build();
+       },
+       "image 0 track 10 record 5: sector count 0: no sector from here on is found\n"},
+      {"a data size that is not the size code's",
+       [] {
+         return soundDisk()
+             .track(10, trackWith(10,
+                                  [](std::vector<Sector>& s) {
+                                    s[2].data.resize(128);
+                                    s[9].n = 12;
+                                  }))
+             .build();
+       },
+       "image 0 track 10 record 2: 128 data bytes, but size code 1 means 256\n"
+       "image 0 track 10 record 9: size code 12 means more bytes than a record holds\n"},
+      {"a duplicate sector ID",
+       [] {
+         return soundDisk()
+             .track(10, trackWith(10, [](std::vector<Sector>& s) { s[7].r = 2; }))
+             .build();
+       },
+       "image 0 track 10 record 7: same ID (05 00 02 01) as record 1; only the first is read\n"},
+      {"a file that won't come out whole",
+       [] {
+         DiskBuilder disk(4);
+         disk.addFile("BROKEN", Bytes(600, 1));
+         disk.addFile("GONE", Bytes(0, 1));
+         disk.entry(2, entryAt("NOWHERE", 9, 1, 10));
+         disk.dropSector(2, 2);
+         return disk.build();
+       },
+       "image 0 file 0 'BROKEN': short 256\n"
+       "image 0 file 2 'NOWHERE': unreadable\n"},
+  };
+  for (const Case& c : cases) {
+    TempFile file(c.image());
+    const RunResult r = info({"-c", file.path()});
+    EXPECT_EQ(r.err, "") << c.what;
+    if (c.findings.empty()) {
+      // Records read from inside the header are garbage: only the first line is certain.
+      EXPECT_EQ(r.status, 2) << c.what;
+      EXPECT_EQ(r.out.rfind("image 0 track 21: offset 32 points into the 688-byte header\n", 0), 0u)
+          << c.what << "\n"
+          << r.out;
+      continue;
+    }
+    const int count = static_cast<int>(std::count(c.findings.begin(), c.findings.end(), '\n'));
+    EXPECT_EQ(r.out, c.findings + std::to_string(count) +
+                         (count == 1 ? " problem found\n" : " problems found\n"))
+        << c.what;
+    EXPECT_EQ(r.status, 2) << c.what;
+  }
+}
+
+// A track of 65,535 records that are all wrong shows a bounded number of lines, and counts all.
+TEST(D88info, CheckOfAHostileTrackStaysReadable) {
+  std::vector<Sector> track;
+  Sector s;
+  s.count = 65535;
+  s.data.resize(3);
+  track.assign(20000, s);
+  TempFile file(soundDisk().track(10, track).build());
+  const RunResult r = info({"-c", file.path()});
+  EXPECT_EQ(r.status, 2);
+  const int lines = static_cast<int>(std::count(r.out.begin(), r.out.end(), '\n'));
+  EXPECT_EQ(lines, 16 + 1 + 1) << r.out.substr(0, 2000);
+  // Each record but the first has two findings (its size, its ID), and the file ends before the
+  // track's 65,535 records: 1 + 2 * 19,999 + 1, of which 16 are shown.
+  EXPECT_NE(r.out.find("image 0 track 10: 39984 more findings\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n40000 problems found\n"), std::string::npos);
 }
 
 }  // namespace

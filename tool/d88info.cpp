@@ -1,29 +1,103 @@
-// d88info: shows what is inside a D88 file before anything is extracted from it.
+// d88info: shows what is inside a D88 file, and whether it is sound, before anything is extracted.
 //
 //   d88info IMAGE              one line per disk image in the file
-//   d88info IMAGE TRACK...     the sector IDs of each named track of the first image
+//   d88info IMAGE TRACK...     the sector IDs of each named track
+//   d88info -f IMAGE           the directory: each file and whether it will come out whole
+//   d88info -c IMAGE           a soundness report of every image in the file
+//
+// It only reads. Its exit status tells scripts what it found: 0 nothing wrong, 2 something wrong
+// (a damaged file, a finding), 1 a usage error or a file it can't read.
+#include <getopt.h>
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "diskimage/disk_image.h"
+#include "tool/disk_directory.h"
 #include "tool/escaped_text.h"
+#include "tool/host_name.h"
+
+#ifndef D88_VERSION
+#define D88_VERSION "unknown"
+#endif
 
 namespace {
 
+constexpr int kUsageError = 1;
+constexpr int kFound = 2;  // printed, and something is wrong
+
 d88::DiskImage image;
 
-// Room for the IDs of 65,536 sector records: more than any track's sector count can name.
-constexpr std::int32_t kMaxIds = 65536;
-std::uint8_t ids[4 * kMaxIds];
+// Room for the records of 65,536 sector records: more than any track's sector count can name.
+constexpr std::int32_t kMaxRecords = 65536;
+d88::SectorRecord records[kMaxRecords];
+std::uint8_t ids[4 * kMaxRecords];
 
-// Disk names come from the image: shown escaped, padded to `width` bytes.
+std::uint8_t directory[kDirectoryBytes];
+std::uint8_t fileBytes[65536];
+
+// Messages name the program as "d88info"; the usage shows it as it was invoked.
+const char* const program = "d88info";
+const char* invokedAs = "d88info";
+
+void usage(std::FILE* to) {
+  std::fprintf(to,
+               "Usage: %s [-i INDEX] IMAGE [TRACK...]\n"
+               "       %s [-i INDEX] -f IMAGE\n"
+               "       %s [-i INDEX] -c IMAGE\n",
+               invokedAs, invokedAs, invokedAs);
+}
+
+void help() {
+  usage(stdout);
+  std::fputs(
+      "Show what a D88 floppy-disk image file holds, and whether it is sound. Only reads.\n"
+      "\n"
+      "  IMAGE               one line for each disk image in the file\n"
+      "  IMAGE TRACK...      the sector IDs of each track named (0 to 163)\n"
+      "  -f, --files         the image's directory: each file and whether it comes out whole\n"
+      "  -c, --check         a soundness report of every image in the file\n"
+      "  -i, --image INDEX   the image that TRACK, -f and -c's directory look at (default 0)\n"
+      "  -h, --help          show this help and exit\n"
+      "      --version       show the version and exit\n"
+      "\n"
+      "Exit status: 0 when nothing is wrong, 2 when something is (a file that won't come out\n"
+      "whole, a finding of the check), 1 for a usage error or a file that can't be read.\n",
+      stdout);
+}
+
+int usageError(const char* format, const char* arg) {
+  std::fprintf(stderr, "%s: ", program);
+  std::fprintf(stderr, format, arg);
+  std::fprintf(stderr, "\nTry '%s --help' for more information.\n", program);
+  return kUsageError;
+}
+
+// Names come from the image: shown escaped, padded to `width` bytes.
 void printName(const char* name, int width) {
   for (int shown = printEscaped(stdout, name); shown < width; ++shown) {
     std::putchar(' ');
   }
+}
+
+// A decimal number from 0 to `limit` - 1, nothing else.
+bool parseNumber(const char* text, long limit, std::int32_t* value) {
+  if (*text < '0' || *text > '9') {
+    return false;
+  }
+  char* end = nullptr;
+  errno = 0;
+  const long number = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != 0 || number < 0 || number >= limit) {
+    return false;
+  }
+  *value = static_cast<std::int32_t>(number);
+  return true;
 }
 
 const char* mediaName(std::int32_t type) {
@@ -49,20 +123,42 @@ std::int32_t tracksPresent() {
   return present;
 }
 
-// A track index argument: a decimal number from 0 to 163, nothing else.
-bool parseTrack(const char* text, std::int32_t* track) {
-  if (*text < '0' || *text > '9') {
-    return false;
+// The length of a regular file, or -1 when it can't be known (a device).
+std::int64_t fileLength(const char* path) {
+  struct stat status;
+  if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) {
+    return -1;
   }
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(text, &end, 10);
-  if (errno != 0 || *end != 0 || value < 0 || value >= d88::ImageHeader::kTrackCount) {
-    return false;
-  }
-  *track = static_cast<std::int32_t>(value);
-  return true;
+  return static_cast<std::int64_t>(status.st_size);
 }
+
+// Whether the first image looks like a D88 image at all, rather than some other file given by
+// mistake. There is no magic number; but a real image's size field covers at least its header,
+// and its track table is either empty or points at least once inside both the image and the file.
+// Text and pictures hold bytes there that make offsets far past their end.
+bool looksLikeD88(std::int64_t length) {
+  if (!image.selectImage(0) ||
+      image.imageSize() < static_cast<std::uint32_t>(d88::ImageHeader::kSize)) {
+    return false;
+  }
+  bool empty = true;
+  for (std::int32_t t = 0; t < d88::ImageHeader::kTrackCount; ++t) {
+    const std::uint32_t offset = image.trackOffset(t);
+    if (offset == 0) {
+      continue;
+    }
+    empty = false;
+    if (offset >= static_cast<std::uint32_t>(d88::ImageHeader::kSize) &&
+        offset <= image.imageSize() &&
+        (length < 0 || static_cast<std::int64_t>(image.imageStart()) + offset < length)) {
+      return true;
+    }
+  }
+  return empty;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The images and the tracks
 
 void listImages() {
   std::printf("IMAGE  NAME              MEDIA        SIZE  TRACKS\n");
@@ -91,44 +187,459 @@ void listTrack(std::int32_t track) {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// The directory and the fate of each file
+
+struct FileView {
+  DirectoryEntry entry;
+  RunRead read;
+  Fate fate = Fate::kOk;
+  char host[kHostNameBytes] = {};
+  std::int32_t replacedBy = -1;  // the later entry whose file takes this one's host name
+};
+
+FileView files[kDirectoryEntries];
+std::int32_t fileCount = 0;
+
+// Reads the directory of the selected image and what becomes of each entry, by the reads the
+// extractor makes. False when the directory can't be read.
+bool readFiles() {
+  fileCount = 0;
+  if (!readDirectory(image, directory)) {
+    return false;
+  }
+  DirectoryEntry entry;
+  for (std::int32_t i = 0; i < kDirectoryEntries && directoryEntry(directory, i, &entry); ++i) {
+    FileView& view = files[fileCount++];
+    view.entry = entry;
+    view.read = readEntry(image, entry, fileBytes);
+    view.fate = fateOf(entry.size, view.read);
+    hostFileName(entry.name, view.host);
+    view.replacedBy = -1;
+  }
+  // A file is lost to a later one written under the same host name.
+  for (std::int32_t i = 0; i < fileCount; ++i) {
+    for (std::int32_t j = i + 1; j < fileCount && isWritten(files[i].fate); ++j) {
+      if (isWritten(files[j].fate) && std::strcmp(files[i].host, files[j].host) == 0) {
+        files[i].replacedBy = files[j].entry.index;
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+// True when a file of this view comes out of an extraction as it is on the disk.
+bool comesOutWhole(const FileView& view) {
+  if (view.fate == Fate::kEmpty) {
+    return true;
+  }
+  return view.fate == Fate::kOk && view.replacedBy < 0 && !unusableHostName(view.host);
+}
+
+// The fate in words, with what else happens to the file.
+void printFate(std::FILE* to, const FileView& view) {
+  switch (view.fate) {
+    case Fate::kOk:
+      std::fputs("ok", to);
+      break;
+    case Fate::kShort:
+      std::fprintf(to, "short %d", view.read.arrived);
+      break;
+    case Fate::kUnreadable:
+      std::fputs("unreadable", to);
+      break;
+    case Fate::kEmpty:
+      std::fputs("empty", to);
+      break;
+    case Fate::kReadError:
+      std::fprintf(to, "read error: %s", std::strerror(view.read.error));
+      break;
+  }
+  if (!isWritten(view.fate)) {
+    return;
+  }
+  if (unusableHostName(view.host)) {
+    std::fputs(", no host name", to);
+  } else if (std::strcmp(view.host, view.entry.name) != 0) {
+    std::fputs(" as ", to);
+    printEscaped(to, view.host);
+  }
+  if (view.replacedBy >= 0) {
+    std::fprintf(to, ", replaced by %d", view.replacedBy);
+  }
+}
+
+int listFiles(const char* path) {
+  if (!readFiles()) {
+    if (image.ioError()) {
+      std::fprintf(stderr, "%s: cannot read '%s': %s\n", program, path,
+                   std::strerror(image.ioErrorNumber()));
+      return kUsageError;
+    }
+    std::fprintf(stderr,
+                 "%s: the directory of image %d can't be read: a sector of track 1 is "
+                 "missing or short\n",
+                 program, image.currentImage());
+    return kFound;
+  }
+  std::int32_t counts[5] = {};
+  std::int64_t bytes = 0;
+  std::int32_t replaced = 0;
+  std::int32_t unnamed = 0;
+  bool sound = true;
+  std::printf("  #  NAME              DATE      TRK SEC  BYTES  FATE\n");
+  for (std::int32_t i = 0; i < fileCount; ++i) {
+    const FileView& view = files[i];
+    const DirectoryEntry& e = view.entry;
+    std::printf("%3d  ", e.index);
+    printName(e.name, 16);
+    std::printf("  %02x/%02x/%02x   %02X  %02X  %5d  ", e.date[0], e.date[1], e.date[2],
+                static_cast<unsigned>(e.track), static_cast<unsigned>(e.sector), e.size);
+    printFate(stdout, view);
+    std::putchar('\n');
+    counts[static_cast<int>(view.fate)] += 1;
+    bytes += e.size;
+    replaced += view.replacedBy >= 0 ? 1 : 0;
+    unnamed += isWritten(view.fate) && unusableHostName(view.host) ? 1 : 0;
+    sound = sound && comesOutWhole(view);
+  }
+  std::printf("%d entries, %lld bytes: %d ok, %d short, %d unreadable, %d empty, %d replaced",
+              fileCount, static_cast<long long>(bytes), counts[static_cast<int>(Fate::kOk)],
+              counts[static_cast<int>(Fate::kShort)], counts[static_cast<int>(Fate::kUnreadable)],
+              counts[static_cast<int>(Fate::kEmpty)], replaced);
+  if (unnamed > 0) {
+    std::printf(", %d without a host name", unnamed);
+  }
+  const std::int32_t errors = counts[static_cast<int>(Fate::kReadError)];
+  if (errors > 0) {
+    std::printf(", %d read errors", errors);
+  }
+  std::putchar('\n');
+  if (errors > 0) {
+    std::fprintf(stderr, "%s: cannot read all of '%s'\n", program, path);
+    return kUsageError;
+  }
+  return sound ? 0 : kFound;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The soundness check
+
+std::int32_t findings = 0;
+
+// One line for each finding: what it concerns, then what is wrong.
+void finding(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void finding(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+  std::putchar('\n');
+  findings += 1;
+}
+
+// Where each usable track's records lie, for finding tracks that overlap.
+struct Extent {
+  std::int64_t start = 0;
+  std::int64_t end = 0;  // past the last record's data
+};
+Extent extents[d88::ImageHeader::kTrackCount];
+
+// A track with more findings than this shows the first ones and a count of the rest.
+constexpr std::int32_t kFindingsShown = 16;
+
+void checkRecords(std::int32_t k, std::int32_t t, std::int64_t length) {
+  const std::int32_t count = image.readTrackRecords(t, records, kMaxRecords);
+  const std::int64_t first = static_cast<std::int64_t>(image.imageStart()) + image.trackOffset(t);
+  extents[t].start = first;
+  extents[t].end = first;
+  std::int32_t shown = 0;
+  std::int32_t more = 0;
+  auto note = [&](bool wrong) {
+    if (wrong && shown >= kFindingsShown) {
+      more += 1;
+      return false;
+    }
+    shown += wrong ? 1 : 0;
+    return wrong;
+  };
+  if (count == 0 && length >= 0 && first + d88::SectorHeader::kSize > length) {
+    finding("image %d track %d: its first record runs past the end of the file", k, t);
+    return;
+  }
+  for (std::int32_t i = 0; i < count; ++i) {
+    const d88::SectorRecord& r = records[i];
+    const std::int64_t end = r.position + d88::SectorHeader::kSize + r.dataSize;
+    extents[t].end = end;
+    if (note(length >= 0 && end > length)) {
+      finding("image %d track %d record %d: runs past the end of the file", k, t, i);
+    }
+    if (note(r.sectorCount == 0)) {
+      finding("image %d track %d record %d: sector count 0: no sector from here on is found", k, t,
+              i);
+    } else if (note(r.sectorCount != records[0].sectorCount)) {
+      finding("image %d track %d record %d: sector count %u, but record 0 says %u", k, t, i,
+              r.sectorCount, records[0].sectorCount);
+    }
+    // Code 9 and above mean 65,536 bytes or more, which no record's 16-bit size can say.
+    if (r.n > 8) {
+      if (note(true)) {
+        finding("image %d track %d record %d: size code %u means more bytes than a record holds", k,
+                t, i, r.n);
+      }
+    } else if (note(r.dataSize != (128u << r.n))) {
+      finding("image %d track %d record %d: %u data bytes, but size code %u means %u", k, t, i,
+              r.dataSize, r.n, 128u << r.n);
+    }
+    for (std::int32_t j = 0; j < i; ++j) {
+      const d88::SectorRecord& o = records[j];
+      if (o.c == r.c && o.h == r.h && o.r == r.r && o.n == r.n) {
+        if (note(true)) {
+          finding(
+              "image %d track %d record %d: same ID (%02X %02X %02X %02X) as record %d; "
+              "only the first is read",
+              k, t, i, r.c, r.h, r.r, r.n, j);
+        }
+        break;
+      }
+    }
+  }
+  // The walk ended at a header that can't be read whole, though the count says more follow.
+  if (count > 0 && count < records[count - 1].sectorCount && length >= 0 &&
+      extents[t].end + d88::SectorHeader::kSize > length) {
+    if (note(true)) {
+      finding("image %d track %d: the file ends after %d of its %u records", k, t, count,
+              records[count - 1].sectorCount);
+    }
+  }
+  if (more > 0) {
+    finding("image %d track %d: %d more findings", k, t, more);
+    findings += more - 1;
+  }
+}
+
+void checkImage(std::int32_t k, std::int64_t length) {
+  const std::int64_t start = image.imageStart();
+  const std::uint32_t size = image.imageSize();
+  const std::int32_t header = d88::ImageHeader::kSize;
+  if (size < static_cast<std::uint32_t>(header)) {
+    finding("image %d: size field %u is smaller than the %d-byte header%s", k, size, header,
+            size == 0 ? ": the next image would start at the same place" : "");
+  }
+  if (length >= 0 && start + size > length) {
+    finding("image %d: size field %u runs %lld bytes past the end of the file", k, size,
+            static_cast<long long>(start + size - length));
+  }
+  for (std::int32_t t = 0; t < d88::ImageHeader::kTrackCount; ++t) {
+    const std::uint32_t offset = image.trackOffset(t);
+    extents[t] = Extent();
+    if (offset == 0) {
+      continue;
+    }
+    if (offset < static_cast<std::uint32_t>(header)) {
+      finding("image %d track %d: offset %u points into the %d-byte header", k, t, offset, header);
+    }
+    if (offset > size) {
+      finding(
+          "image %d track %d: offset %u lies past the image's size field %u, so the track "
+          "is not read",
+          k, t, offset, size);
+      continue;
+    }
+    if (length >= 0 && start + offset >= length) {
+      finding("image %d track %d: offset %u lies past the end of the file", k, t, offset);
+      continue;
+    }
+    checkRecords(k, t, length);
+  }
+  for (std::int32_t t = 0; t < d88::ImageHeader::kTrackCount; ++t) {
+    for (std::int32_t u = 0; u < t && extents[t].end > extents[t].start; ++u) {
+      if (extents[u].end <= extents[u].start) {
+        continue;
+      }
+      if (extents[t].start == extents[u].start) {
+        finding("image %d track %d: same offset as track %d: the two are one track", k, t, u);
+        break;
+      }
+      if (extents[t].start < extents[u].end && extents[u].start < extents[t].end) {
+        finding("image %d track %d: overlaps track %d", k, t, u);
+        break;
+      }
+    }
+  }
+}
+
+void checkFiles(std::int32_t k) {
+  if (!readFiles()) {
+    finding("image %d: the directory can't be read: a sector of track 1 is missing or short", k);
+    return;
+  }
+  for (std::int32_t i = 0; i < fileCount; ++i) {
+    const FileView& view = files[i];
+    if (comesOutWhole(view)) {
+      continue;
+    }
+    std::printf("image %d file %d '", k, view.entry.index);
+    printEscaped(stdout, view.entry.name);
+    std::fputs("': ", stdout);
+    printFate(stdout, view);
+    std::putchar('\n');
+    findings += 1;
+  }
+}
+
+int check(const char* path, std::int32_t filesOf) {
+  const std::int64_t length = fileLength(path);
+  findings = 0;
+  bool readFailed = false;
+  for (std::int32_t k = 0; k < image.imageCount(); ++k) {
+    if (!image.selectImage(k)) {
+      continue;
+    }
+    checkImage(k, length);
+    readFailed = readFailed || image.ioError();
+    if (k == filesOf) {
+      checkFiles(k);
+      readFailed = readFailed || image.ioError();
+      for (std::int32_t i = 0; i < fileCount; ++i) {
+        readFailed = readFailed || files[i].fate == Fate::kReadError;
+      }
+    }
+    // A size field of 0 makes the scan find the same image again up to the cap: once is enough.
+    if (image.imageSize() == 0) {
+      break;
+    }
+  }
+  // Bytes after the last image that belong to none.
+  if (length >= 0 && image.selectImage(image.imageCount() - 1) && image.imageSize() > 0) {
+    const std::int64_t end = static_cast<std::int64_t>(image.imageStart()) + image.imageSize();
+    if (end < length) {
+      finding("image %d: the file goes on for %lld bytes after it, which belong to no image",
+              image.imageCount() - 1, static_cast<long long>(length - end));
+    }
+  }
+  if (readFailed) {
+    std::fprintf(stderr, "%s: cannot read all of '%s'\n", program, path);
+    return kUsageError;
+  }
+  if (findings == 0) {
+    std::printf("no problems found\n");
+    return 0;
+  }
+  std::printf("%d problem%s found\n", findings, findings == 1 ? "" : "s");
+  return kFound;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "Usage: %s IMAGE [TRACK...]\n",
-                 argc > 0 && argv[0] != nullptr ? argv[0] : "d88info");
-    return 1;
+  if (argc > 0 && argv[0] != nullptr) {
+    invokedAs = argv[0];
   }
-  for (int i = 2; i < argc; ++i) {
-    std::int32_t track = 0;
-    if (!parseTrack(argv[i], &track)) {
-      std::fprintf(stderr, "d88info: bad track index '%s': give a number from 0 to 163\n", argv[i]);
-      return 1;
+  enum Mode { kImages, kTracks, kFiles, kCheck };
+  Mode mode = kImages;
+  const char* indexText = nullptr;
+  static const option kOptions[] = {
+      {"files", no_argument, nullptr, 'f'},       {"check", no_argument, nullptr, 'c'},
+      {"image", required_argument, nullptr, 'i'}, {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  for (int option; (option = getopt_long(argc, argv, ":fci:h", kOptions, nullptr)) != -1;) {
+    switch (option) {
+      case 'f':
+      case 'c':
+        if (mode != kImages) {
+          return usageError("%s", "give only one of -f and -c");
+        }
+        mode = option == 'f' ? kFiles : kCheck;
+        break;
+      case 'i':
+        indexText = optarg;
+        break;
+      case 'h':
+        help();
+        return 0;
+      case 'V':
+        std::printf("d88info %s\n", D88_VERSION);
+        return 0;
+      case ':':
+        return usageError("option '%s' needs a value", argv[optind - 1]);
+      default:
+        return usageError("unknown option '%s'", argv[optind - 1]);
     }
   }
-  if (!image.open(argv[1])) {
-    std::fprintf(stderr, "d88info: cannot open '%s': %s\n", argv[1], std::strerror(errno));
-    return 1;
+  if (optind >= argc) {
+    usage(stderr);
+    return kUsageError;
+  }
+  const char* path = argv[optind];
+  const int firstTrack = optind + 1;
+  if (firstTrack < argc) {
+    if (mode != kImages) {
+      return usageError("%s", "track numbers go with neither -f nor -c");
+    }
+    mode = kTracks;
+  }
+  // Every argument is checked before anything is printed.
+  for (int i = firstTrack; i < argc; ++i) {
+    std::int32_t track = 0;
+    if (!parseNumber(argv[i], d88::ImageHeader::kTrackCount, &track)) {
+      std::fprintf(stderr, "%s: bad track index '%s': give a number from 0 to 163\n", program,
+                   argv[i]);
+      return kUsageError;
+    }
+  }
+  if (!image.open(path)) {
+    std::fprintf(stderr, "%s: cannot open '%s': %s\n", program, path, std::strerror(errno));
+    return kUsageError;
   }
   if (image.imageCount() == 0) {
-    std::fprintf(stderr, "d88info: '%s' holds no disk image\n", argv[1]);
-    return 1;
+    std::fprintf(stderr, "%s: '%s' holds no disk image\n", program, path);
+    return kUsageError;
   }
-  if (argc == 2) {
-    listImages();
-  } else if (!image.selectImage(0)) {
-    std::fprintf(stderr, "d88info: cannot read the first image of '%s'\n", argv[1]);
-    return 1;
-  } else {
-    for (int i = 2; i < argc; ++i) {
-      std::int32_t track = 0;
-      parseTrack(argv[i], &track);
-      listTrack(track);
-    }
+  if (!looksLikeD88(fileLength(path))) {
+    std::fprintf(stderr, "%s: '%s' does not look like a D88 image\n", program, path);
+    return kUsageError;
+  }
+  std::int32_t index = 0;
+  if (indexText != nullptr && !parseNumber(indexText, image.imageCount(), &index)) {
+    std::fprintf(stderr, "%s: bad image index '%s': the file holds %d image%s (0 to %d)\n", program,
+                 indexText, image.imageCount(), image.imageCount() == 1 ? "" : "s",
+                 image.imageCount() - 1);
+    return kUsageError;
+  }
+  image.setSectorRange(kFirstSector, kLastSector);
+  int status = 0;
+  switch (mode) {
+    case kImages:
+      listImages();
+      break;
+    case kTracks:
+      if (!image.selectImage(index)) {
+        std::fprintf(stderr, "%s: cannot read image %d of '%s'\n", program, index, path);
+        return kUsageError;
+      }
+      for (int i = firstTrack; i < argc; ++i) {
+        std::int32_t track = 0;
+        parseNumber(argv[i], d88::ImageHeader::kTrackCount, &track);
+        listTrack(track);
+      }
+      break;
+    case kFiles:
+      if (!image.selectImage(index)) {
+        std::fprintf(stderr, "%s: cannot read image %d of '%s'\n", program, index, path);
+        return kUsageError;
+      }
+      status = listFiles(path);
+      break;
+    case kCheck:
+      status = check(path, index);
+      break;
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    std::fprintf(stderr, "d88info: cannot write the listing: %s\n", std::strerror(errno));
-    return 1;
+    std::fprintf(stderr, "%s: cannot write the listing: %s\n", program, std::strerror(errno));
+    return kUsageError;
   }
-  return 0;
+  return status;
 }

@@ -4,28 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tool/disk_directory.h"
 #include "tool/escaped_text.h"
 #include "tool/host_file.h"
+#include "tool/host_name.h"
 
 d88::DiskImage toolImage;
 
 namespace {
-
-// The disk's file system.
-constexpr std::int32_t kDirectoryTrack = 1;
-constexpr std::int32_t kDirectoryBytes = 4096;
-constexpr std::int32_t kEntryBytes = 32;
-constexpr std::int32_t kEntries = kDirectoryBytes / kEntryBytes;
-constexpr std::int32_t kNameBytes = 16;
-constexpr std::int32_t kSizeCode = 1;  // 256-byte sectors
-
-// Entry layout.
-constexpr std::int32_t kModeOffset = 0;
-constexpr std::int32_t kNameOffset = 1;
-constexpr std::int32_t kSizeOffset = 20;
-constexpr std::int32_t kDateOffset = 26;
-constexpr std::int32_t kTrackOffset = 30;
-constexpr std::int32_t kSectorOffset = 31;
 
 // "Failed to read the directory." in Shift_JIS.
 constexpr char kDirectoryFailed[] =
@@ -51,39 +37,22 @@ void reportFile(const char* what, const char* host, const char* reason) {
 
 }  // namespace
 
-void hostFileName(const char* name, char* host) {
-  for (; *name != 0; ++name, ++host) {
-    const char ch = *name;
-#ifdef _WIN32
-    const bool separator = ch == '/' || ch == '\\' || ch == ':';
-#else
-    const bool separator = ch == '/';
-#endif
-    *host = separator ? '_' : ch;
-  }
-  *host = 0;
-}
-
 bool extractFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
                  std::int32_t r, std::int32_t n, std::int32_t skip, std::int32_t size) {
   if (skip < 0 || size < 0 || skip > kExtractionBufferSize - size ||
-      std::strlen(name) >= static_cast<std::size_t>(FILENAME_MAX)) {
+      std::strlen(name) > static_cast<std::size_t>(kNameBytes)) {
     return false;
   }
-  const std::int32_t length = skip + size;
   // A run that breaks off leaves the rest of the file as zeros, never an earlier file's bytes.
-  std::memset(extraction, 0, static_cast<std::size_t>(length));
-  toolImage.clearIoError();
-  const std::int32_t got = toolImage.readSectors(track, c, h, r, n, extraction, length);
-  char host[FILENAME_MAX];
+  const RunRead read = readRun(toolImage, track, c, h, r, n, extraction, skip + size);
+  char host[kHostNameBytes];
   hostFileName(name, host);
   // A failing device is not a short file: nothing is written that could pass for the file.
-  if (toolImage.ioError()) {
-    reportFile("cannot read", host, std::strerror(toolImage.ioErrorNumber()));
-    toolImage.clearIoError();
+  if (read.error != 0) {
+    reportFile("cannot read", host, std::strerror(read.error));
     return false;
   }
-  if (got == 0) {
+  if (read.whole == 0) {
     return false;
   }
   const HostWriteResult written =
@@ -101,9 +70,7 @@ bool extractFile(const char* name, std::int32_t track, std::int32_t c, std::int3
 
 bool extractAll() {
   fileFailed = false;
-  std::memset(directory, 0, sizeof directory);
-  if (toolImage.readSectors(kDirectoryTrack, 0, 1, 1, kSizeCode, directory, kDirectoryBytes) !=
-      kDirectoryBytes) {
+  if (!readDirectory(toolImage, directory)) {
     if (toolImage.ioError()) {
       std::fprintf(stderr, "d88extract: cannot read the directory: %s\n",
                    std::strerror(toolImage.ioErrorNumber()));
@@ -111,27 +78,13 @@ bool extractAll() {
     std::fputs(kDirectoryFailed, stderr);
     return false;
   }
-  for (std::int32_t i = 0; i < kEntries; ++i) {
-    const std::uint8_t* entry = directory + kEntryBytes * i;
-    if (entry[kModeOffset] == 0) {
-      break;
-    }
-    // The name ends at the first carriage return, or at a 0 byte, within 16 bytes.
-    char name[kNameBytes + 1] = {};
-    for (std::int32_t k = 0; k < kNameBytes; ++k) {
-      const std::uint8_t byte = entry[kNameOffset + k];
-      if (byte == 0x0D || byte == 0) {
-        break;
-      }
-      name[k] = static_cast<char>(byte);
-    }
-    const std::int32_t track = entry[kTrackOffset];
-    const std::int32_t sector = entry[kSectorOffset];
-    const std::int32_t size = d88::readLe16(entry + kSizeOffset);
-    if (extractFile(name, track, track / 2, track % 2, sector, kSizeCode, 0, size) &&
-        std::printf("%-16s %02x/%02x/%02x TRK:%02X SEC:%02X SIZE:%04X\n", name, entry[kDateOffset],
-                    entry[kDateOffset + 1], entry[kDateOffset + 2], static_cast<unsigned>(track),
-                    static_cast<unsigned>(sector), static_cast<unsigned>(size)) < 0 &&
+  DirectoryEntry entry;
+  for (std::int32_t i = 0; i < kDirectoryEntries && directoryEntry(directory, i, &entry); ++i) {
+    if (extractFile(entry.name, entry.track, entry.track / 2, entry.track % 2, entry.sector,
+                    kSizeCode, 0, entry.size) &&
+        std::printf("%-16s %02x/%02x/%02x TRK:%02X SEC:%02X SIZE:%04X\n", entry.name, entry.date[0],
+                    entry.date[1], entry.date[2], static_cast<unsigned>(entry.track),
+                    static_cast<unsigned>(entry.sector), static_cast<unsigned>(entry.size)) < 0 &&
         listingError == 0) {
       listingError = errno;
     }

@@ -39,15 +39,10 @@ bool finishListing();
 /// link of that name is replaced, never written through). Bytes past the point where the run
 /// broke off are zeros. Returns true when the file was written whole. Returns false, creating no
 /// file, when nothing of the run can be read, skip + size is negative or larger than the
-/// extraction buffer, or the name is not shorter than FILENAME_MAX; false with a message on
+/// extraction buffer, or the name is longer than 16 bytes; false with a message on
 /// standard error when reading met an I/O error, when the host file would replace a file the run
 /// is using, or when it can't be written (any existing file of that name then stays as it was).
 bool extractFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
                  std::int32_t r, std::int32_t n, std::int32_t skip, std::int32_t size);
-
-/// Copies the 0-terminated `name` to `host` (at least as large as name, terminator included),
-/// replacing every character the host file system takes as a directory separator or drive marker
-/// with '_', so that the file always lands in the current working directory.
-void hostFileName(const char* name, char* host);
 
 #endif  // TOOL_EXTRACT_H

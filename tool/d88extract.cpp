@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "tool/disk_directory.h"
 #include "tool/extract.h"
 #include "tool/host_file.h"
 
@@ -11,10 +12,6 @@ namespace {
 constexpr char kOpenFailed[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82"
     "\xdc\x82\xb9\x82\xf1\n";
-
-// The disk's sectors are numbered 1 to 16 on every track.
-constexpr int kFirstSector = 1;
-constexpr int kLastSector = 16;
 
 }  // namespace
 

@@ -1,0 +1,103 @@
+#include "tool/disk_directory.h"
+
+#include <cstring>
+
+namespace {
+
+// Entry layout.
+constexpr std::int32_t kModeOffset = 0;
+constexpr std::int32_t kNameOffset = 1;
+constexpr std::int32_t kSizeOffset = 20;
+constexpr std::int32_t kDateOffset = 26;
+constexpr std::int32_t kTrackOffset = 30;
+constexpr std::int32_t kSectorOffset = 31;
+
+// The largest size code whose step (128 << n) still fits a signed 32-bit byte count.
+constexpr std::int32_t kMaxSizeCode = 23;
+
+}  // namespace
+
+bool readDirectory(d88::DiskImage& image, std::uint8_t* directory) {
+  std::memset(directory, 0, kDirectoryBytes);
+  image.clearIoError();
+  return image.readSectors(kDirectoryTrack, kDirectoryTrack / 2, kDirectoryTrack % 2, kFirstSector,
+                           kSizeCode, directory, kDirectoryBytes) == kDirectoryBytes &&
+         !image.ioError();
+}
+
+bool directoryEntry(const std::uint8_t* directory, std::int32_t index, DirectoryEntry* entry) {
+  const std::uint8_t* bytes = directory + kEntryBytes * index;
+  if (bytes[kModeOffset] == 0) {
+    return false;
+  }
+  entry->index = index;
+  std::memset(entry->name, 0, sizeof entry->name);
+  for (std::int32_t k = 0; k < kNameBytes; ++k) {
+    const std::uint8_t byte = bytes[kNameOffset + k];
+    if (byte == 0x0D || byte == 0) {
+      break;
+    }
+    entry->name[k] = static_cast<char>(byte);
+  }
+  std::memcpy(entry->date, bytes + kDateOffset, 3);
+  entry->track = bytes[kTrackOffset];
+  entry->sector = bytes[kSectorOffset];
+  entry->size = d88::readLe16(bytes + kSizeOffset);
+  return true;
+}
+
+RunRead readRun(d88::DiskImage& image, std::int32_t track, std::int32_t c, std::int32_t h,
+                std::int32_t r, std::int32_t n, std::uint8_t* buffer, std::int32_t length) {
+  RunRead read;
+  image.clearIoError();
+  read.whole = image.readSectors(track, c, h, r, n, buffer, length);
+  read.arrived = read.whole;
+  if (read.whole < length && n >= 0 && n <= kMaxSizeCode && !image.ioError()) {
+    // The sector where the run broke off may have given some of its bytes: it is found by
+    // stepping from the start as the run stepped, and read again for them.
+    const std::int32_t step = 128 << n;
+    for (std::int32_t k = read.whole / step; k > 0; --k) {
+      if (r == kLastSector) {
+        track += 1;
+        if (h == 0) {
+          h = 1;
+        } else {
+          h = 0;
+          c += 1;
+        }
+        r = kFirstSector;
+      } else {
+        r += 1;
+      }
+    }
+    const std::int32_t rest = length - read.whole;
+    read.arrived +=
+        image.readSector(track, c, h, r, n, buffer + read.whole, rest < step ? rest : step);
+  }
+  if (image.ioError()) {
+    read.error = image.ioErrorNumber();
+    image.clearIoError();
+  }
+  if (length > read.arrived) {
+    std::memset(buffer + read.arrived, 0, static_cast<std::size_t>(length - read.arrived));
+  }
+  return read;
+}
+
+RunRead readEntry(d88::DiskImage& image, const DirectoryEntry& entry, std::uint8_t* buffer) {
+  return readRun(image, entry.track, entry.track / 2, entry.track % 2, entry.sector, kSizeCode,
+                 buffer, entry.size);
+}
+
+Fate fateOf(std::int32_t size, const RunRead& read) {
+  if (read.error != 0) {
+    return Fate::kReadError;
+  }
+  if (size == 0) {
+    return Fate::kEmpty;
+  }
+  if (read.whole == 0) {
+    return Fate::kUnreadable;
+  }
+  return read.whole < size ? Fate::kShort : Fate::kOk;
+}

@@ -1,0 +1,20 @@
+// Host names: the name a file of the disk gets in the host's file system.
+//
+// A disk's file names are bytes (Shift_JIS text, on the machines these disks come from), up to 16
+// of them. They go to the host unchanged except where the host would take them for something
+// other than a name in the current directory.
+#ifndef TOOL_HOST_NAME_H
+#define TOOL_HOST_NAME_H
+
+/// Room for any host name, terminator included.
+constexpr int kHostNameBytes = 64;
+
+/// Copies the 0-terminated stored `name` (at most 16 bytes) to `host` (kHostNameBytes bytes),
+/// replacing every character the host file system takes as a directory separator or drive marker
+/// with '_', so that the file always lands in the current working directory.
+void hostFileName(const char* name, char* host);
+
+/// True when no file can have the host name `host` in a directory: it is empty, "." or "..".
+bool unusableHostName(const char* host);
+
+#endif  // TOOL_HOST_NAME_H
