@@ -4,8 +4,8 @@
 #   target_link_libraries(app PRIVATE diskimage::diskimage)
 include(CMakePackageConfigHelpers)
 
-install(TARGETS d88extract d88info RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES man/d88extract.1 man/d88info.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(TARGETS d88extract d88info d88cp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES man/d88extract.1 man/d88info.1 man/d88cp.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(TARGETS diskimage EXPORT diskimageTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES diskimage/disk_image.h diskimage/d88_format.h

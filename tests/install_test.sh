@@ -10,7 +10,8 @@ trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir=$(cd "$prefix" && ls -d lib*/libdiskimage.a | head -n 1 | xargs dirname)
-for f in bin/d88extract bin/d88info share/man/man1/d88extract.1 share/man/man1/d88info.1 \
+for f in bin/d88extract bin/d88info bin/d88cp share/man/man1/d88extract.1 share/man/man1/d88info.1 \
+  share/man/man1/d88cp.1 \
   include/diskimage/disk_image.h include/diskimage/d88_format.h "$libdir/libdiskimage.a" \
   "$libdir/cmake/diskimage/diskimageConfig.cmake" \
   "$libdir/cmake/diskimage/diskimageConfigVersion.cmake"; do

@@ -1,6 +1,7 @@
 #include "tool/disk_directory.h"
 
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -100,4 +101,41 @@ Fate fateOf(std::int32_t size, const RunRead& read) {
     return Fate::kUnreadable;
   }
   return read.whole < size ? Fate::kShort : Fate::kOk;
+}
+
+namespace {
+
+// A byte of two decimal digits, 00 to 99; -1 when a digit is not one.
+int fromBcd(std::uint8_t byte) {
+  const int high = byte >> 4;
+  const int low = byte & 0x0F;
+  return high > 9 || low > 9 ? -1 : high * 10 + low;
+}
+
+}  // namespace
+
+bool stampTime(const std::uint8_t* date, std::int64_t* time) {
+  const int yy = fromBcd(date[0]);
+  const int month = fromBcd(date[1]);
+  const int day = fromBcd(date[2]);
+  if (yy < 0 || month < 1 || month > 12 || day < 1) {
+    return false;
+  }
+  const int year = yy >= 80 ? 1900 + yy : 2000 + yy;
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  const int days[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (day > days[month - 1]) {
+    return false;
+  }
+  std::tm local = {};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_isdst = -1;  // whatever summer time says for that day
+  const std::time_t seconds = std::mktime(&local);
+  if (seconds == static_cast<std::time_t>(-1)) {
+    return false;
+  }
+  *time = static_cast<std::int64_t>(seconds);
+  return true;
 }

@@ -44,6 +44,12 @@ bool readDirectory(d88::DiskImage& image, std::uint8_t* directory);
 /// The name is the bytes up to the first carriage return or 0 byte, at most 16.
 bool directoryEntry(const std::uint8_t* directory, std::int32_t index, DirectoryEntry* entry);
 
+/// The date stamp `date` read as binary-coded decimal year, month and day, two-digit years 80 to
+/// 99 meaning 1980 to 1999 and 00 to 79 meaning 2000 to 2079. Returns true with `*time` set to
+/// midnight of that day, local time, in seconds since the epoch; false, leaving it unchanged,
+/// when the three bytes are no such date.
+bool stampTime(const std::uint8_t* date, std::int64_t* time);
+
 /// What reading a run of sectors gave.
 struct RunRead {
   /// The bytes of the sectors read whole: readSectors' count. The run broke off after them when

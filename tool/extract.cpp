@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tool/disk_directory.h"
 #include "tool/escaped_text.h"
 #include "tool/host_file.h"
 #include "tool/host_name.h"
@@ -21,18 +20,52 @@ constexpr char kDirectoryFailed[] =
 std::uint8_t directory[kDirectoryBytes];
 std::uint8_t extraction[kExtractionBufferSize];
 
-// Set when some file could not be read or written, so that the run does not end as a success.
+// Set when some file could not be read or written, so that d88extract's run does not end as a
+// success.
 bool fileFailed = false;
 
 // The errno of the first failed write of the listing, for the closing message.
 int listingError = 0;
 
-// Names come from the disk and may hold control bytes: messages show them escaped.
-void reportFile(const char* what, const char* host, const char* reason) {
-  std::fprintf(stderr, "d88extract: %s '", what);
+// "PROGRAM: WHAT 'HOST': REASON". Names come from the disk and may hold control bytes: they are
+// shown escaped.
+void report(const char* program, const char* what, const char* host, const char* reason) {
+  std::fprintf(stderr, "%s: %s '", program, what);
   printEscaped(stderr, host);
   std::fprintf(stderr, "': %s\n", reason);
-  fileFailed = true;
+}
+
+void printListing(const DirectoryEntry& entry, const char* differentHost) {
+  bool ok =
+      std::printf("%-16s %02x/%02x/%02x TRK:%02X SEC:%02X SIZE:%04X", entry.name, entry.date[0],
+                  entry.date[1], entry.date[2], static_cast<unsigned>(entry.track),
+                  static_cast<unsigned>(entry.sector), static_cast<unsigned>(entry.size)) >= 0;
+  if (ok && differentHost != nullptr) {
+    ok = std::fputs(" as ", stdout) >= 0;
+    printEscaped(stdout, differentHost);
+  }
+  ok = std::putchar('\n') != EOF && ok;
+  if (!ok && listingError == 0) {
+    listingError = errno;
+  }
+}
+
+// The messages of a write that did not happen; true when it did.
+bool written(const HostWriteResult& result, const char* program, const char* host) {
+  switch (result.status) {
+    case HostWrite::kWritten:
+      return true;
+    case HostWrite::kKept:
+      report(program, "keeping", host, "a file of that name is already there");
+      return false;
+    case HostWrite::kInUse:
+      report(program, "not replacing", host, result.inUse);
+      return false;
+    case HostWrite::kFailed:
+      report(program, "cannot write", host, std::strerror(result.error));
+      return false;
+  }
+  return false;
 }
 
 }  // namespace
@@ -49,20 +82,17 @@ bool extractFile(const char* name, std::int32_t track, std::int32_t c, std::int3
   hostFileName(name, host);
   // A failing device is not a short file: nothing is written that could pass for the file.
   if (read.error != 0) {
-    reportFile("cannot read", host, std::strerror(read.error));
+    report("d88extract", "cannot read", host, std::strerror(read.error));
+    fileFailed = true;
     return false;
   }
   if (read.whole == 0) {
     return false;
   }
-  const HostWriteResult written =
-      writeHostFile(host, extraction + skip, static_cast<std::size_t>(size), HostFileOptions());
-  if (written.status == HostWrite::kInUse) {
-    reportFile("not replacing", host, written.inUse);
-    return false;
-  }
-  if (written.status != HostWrite::kWritten) {
-    reportFile("cannot write", host, std::strerror(written.error));
+  if (!written(
+          writeHostFile(host, extraction + skip, static_cast<std::size_t>(size), HostFileOptions()),
+          "d88extract", host)) {
+    fileFailed = true;
     return false;
   }
   return true;
@@ -81,25 +111,70 @@ bool extractAll() {
   DirectoryEntry entry;
   for (std::int32_t i = 0; i < kDirectoryEntries && directoryEntry(directory, i, &entry); ++i) {
     if (extractFile(entry.name, entry.track, entry.track / 2, entry.track % 2, entry.sector,
-                    kSizeCode, 0, entry.size) &&
-        std::printf("%-16s %02x/%02x/%02x TRK:%02X SEC:%02X SIZE:%04X\n", entry.name, entry.date[0],
-                    entry.date[1], entry.date[2], static_cast<unsigned>(entry.track),
-                    static_cast<unsigned>(entry.sector), static_cast<unsigned>(entry.size)) < 0 &&
-        listingError == 0) {
-      listingError = errno;
+                    kSizeCode, 0, entry.size)) {
+      printListing(entry, nullptr);
     }
   }
   return !fileFailed;
 }
 
-bool finishListing() {
+bool copyEntry(const DirectoryEntry& entry, const CopyOptions& options) {
+  const RunRead read = readEntry(toolImage, entry, extraction);
+  const Fate fate = fateOf(entry.size, read);
+  char host[kHostNameBytes];
+  if (options.utf8Names) {
+    utf8HostFileName(entry.name, host);
+  } else {
+    hostFileName(entry.name, host);
+  }
+  switch (fate) {
+    case Fate::kEmpty:
+      return true;
+    case Fate::kReadError:
+      report(options.program, "cannot read", host, std::strerror(read.error));
+      return false;
+    case Fate::kUnreadable:
+      report(options.program, "cannot read", host, "its first sector is not on the disk");
+      return false;
+    case Fate::kOk:
+    case Fate::kShort:
+      break;
+  }
+  HostFileOptions write;
+  write.keepExisting = options.keep;
+  write.setTime = options.dates && stampTime(entry.date, &write.time);
+  HostWriteResult result;
+  if (!options.dryRun) {
+    result = writeHostFile(host, extraction, static_cast<std::size_t>(entry.size), write);
+  } else if (options.inTarget) {
+    result = checkHostFile(host, write);
+  } else {
+    result.status = HostWrite::kWritten;  // the directory would be new: nothing is in the way
+  }
+  if (!written(result, options.program, host)) {
+    return result.status == HostWrite::kKept;
+  }
+  if (!options.quiet) {
+    printListing(entry, options.dryRun && std::strcmp(host, entry.name) != 0 ? host : nullptr);
+  }
+  if (fate == Fate::kShort) {
+    char reason[96];
+    std::snprintf(reason, sizeof reason, "only %d of its %d bytes could be read; the rest is zeros",
+                  read.arrived, entry.size);
+    report(options.program, "incomplete", host, reason);
+    return false;
+  }
+  return true;
+}
+
+bool finishListing(const char* program) {
   if (std::fflush(stdout) != 0 && listingError == 0) {
     listingError = errno;
   }
   if (std::ferror(stdout) == 0) {
     return true;
   }
-  std::fprintf(stderr, "d88extract: cannot write the listing: %s\n",
+  std::fprintf(stderr, "%s: cannot write the listing: %s\n", program,
                std::strerror(listingError != 0 ? listingError : EIO));
   return false;
 }

@@ -1,19 +1,15 @@
-// The directory stage of d88extract: reads the disk's directory and copies every file it lists
-// into the current working directory.
-//
-// The disk's file system is fixed: 256-byte sectors numbered 1 to 16 on every track, a directory
-// of 128 entries of 32 bytes in the 16 sectors of track index 1 (cylinder 0, head 1), and files
-// stored as contiguous runs of sectors from their start sector on, across tracks. An entry's start
-// track, start sector and size say everything about where a file lies; there is no allocation
-// table to follow.
+// Extraction: copying the files of the disk's directory out into host files, with the listing
+// and the messages. d88extract runs it over every entry with fixed settings; d88cp over the
+// entries chosen, with the settings its options give. Both write byte-identical files.
 #ifndef TOOL_EXTRACT_H
 #define TOOL_EXTRACT_H
 
 #include <cstdint>
 
 #include "diskimage/disk_image.h"
+#include "tool/disk_directory.h"
 
-/// The tool's one reader, of static lifetime: constructed before main runs and destroyed, closing
+/// The tools' one reader, of static lifetime: constructed before main runs and destroyed, closing
 /// the image file, after it returns.
 extern d88::DiskImage toolImage;
 
@@ -29,10 +25,6 @@ constexpr std::int32_t kExtractionBufferSize = 655360;
 /// silently and don't make it fail.
 bool extractAll();
 
-/// Flushes the listing. Returns true when every line of it reached standard output; false after
-/// writing a message to standard error when some of it could not be written.
-bool finishListing();
-
 /// Reads skip + size bytes of the run of sectors that starts at sector (c, h, r, n) of track index
 /// `track` and writes the `size` of them from position skip on to the host file `name` in the
 /// current working directory, replacing any file of that name once the new one is complete (a
@@ -44,5 +36,32 @@ bool finishListing();
 /// is using, or when it can't be written (any existing file of that name then stays as it was).
 bool extractFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
                  std::int32_t r, std::int32_t n, std::int32_t skip, std::int32_t size);
+
+/// How copyEntry extracts a file and what it says about it.
+struct CopyOptions {
+  const char* program = "d88cp";  ///< the name the messages begin with
+  bool utf8Names = false;         ///< host names converted from Shift_JIS to UTF-8
+  bool keep = false;              ///< never replace an existing file
+  bool dates = false;             ///< files get the time of their date stamp, when it is a date
+  bool dryRun = false;            ///< write nothing, only list what would be written
+  bool quiet = false;             ///< no listing
+  /// For a dry run: whether the directory the files would go to is the current one (else it
+  /// does not exist yet, and holds nothing).
+  bool inTarget = true;
+};
+
+/// Extracts the file of `entry` into the current directory as `options` say, printing its listing
+/// line (in a dry run followed by " as HOST" when the host name differs from the stored one).
+/// Returns true when the file was written whole (in a dry run: would be), when it is empty (no
+/// file is written for it), or when it was kept (with a line on standard error); false with a
+/// message on standard error when it can't be read (an I/O error, or no first sector), when it
+/// came out short (written, with zeros past the break), when it can't be written, or when it
+/// would replace a file the run is using.
+bool copyEntry(const DirectoryEntry& entry, const CopyOptions& options);
+
+/// Flushes the listing. Returns true when every line of it reached standard output; false after
+/// writing "PROGRAM: cannot write the listing: REASON" to standard error when some of it could not
+/// be written.
+bool finishListing(const char* program = "d88extract");
 
 #endif  // TOOL_EXTRACT_H

@@ -182,6 +182,34 @@ HostWriteResult writeUnnamed(const char* host, const std::uint8_t* data, std::si
 }
 #endif
 
+// What is there now decides: a file the run uses is never replaced, nor a directory (saying so
+// before anything is written also gives "." and ".." the plain reason), and a file that is to be
+// kept is not replaced at all. `*exists` tells whether the name has anything.
+HostWriteResult examine(const char* host, const HostFileOptions& options, bool* exists) {
+  *exists = false;
+  if (host[0] == 0) {
+    return failed(ENOENT);
+  }
+  struct stat status;
+  if (lstat(host, &status) != 0) {
+    return done(HostWrite::kWritten);
+  }
+  *exists = true;
+  if (options.keepExisting) {
+    return done(HostWrite::kKept);  // never replaced, so nothing of it is at stake
+  }
+  HostWriteResult result;
+  result.inUse = inUse(status);
+  if (result.inUse != nullptr) {
+    result.status = HostWrite::kInUse;
+    return result;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    return failed(EISDIR);
+  }
+  return done(HostWrite::kWritten);
+}
+
 }  // namespace
 
 void recordFilesInUse(const char* imagePath) {
@@ -191,29 +219,17 @@ void recordFilesInUse(const char* imagePath) {
   errorFile = fstat(STDERR_FILENO, &status) == 0 ? identityOf(status) : FileIdentity();
 }
 
+HostWriteResult checkHostFile(const char* host, const HostFileOptions& options) {
+  bool exists = false;
+  return examine(host, options, &exists);
+}
+
 HostWriteResult writeHostFile(const char* host, const std::uint8_t* data, std::size_t size,
                               const HostFileOptions& options) {
-  if (host[0] == 0) {
-    return failed(ENOENT);
-  }
-  // What is there now: a file the run uses is never replaced, nor a directory (saying so before
-  // anything is written also gives "." and ".." the plain reason). Kept, it is not replaced at
-  // all.
-  struct stat status;
-  const bool exists = lstat(host, &status) == 0;
-  if (exists && options.keepExisting) {
-    return done(HostWrite::kKept);  // never replaced, so nothing of it is at stake
-  }
-  if (exists) {
-    HostWriteResult result;
-    result.inUse = inUse(status);
-    if (result.inUse != nullptr) {
-      result.status = HostWrite::kInUse;
-      return result;
-    }
-    if (S_ISDIR(status.st_mode)) {
-      return failed(EISDIR);
-    }
+  bool exists = false;
+  const HostWriteResult examined = examine(host, options, &exists);
+  if (examined.status != HostWrite::kWritten) {
+    return examined;
   }
   if (options.keepExisting) {
     // Exclusive creation of the name itself is the test that nothing is there, and can't be
@@ -229,7 +245,6 @@ HostWriteResult writeHostFile(const char* host, const std::uint8_t* data, std::s
     }
     return done(HostWrite::kWritten);
   }
-
 #ifdef O_TMPFILE
   if (!exists && unnamedFiles) {
     bool tryRenaming = false;

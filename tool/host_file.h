@@ -54,4 +54,8 @@ struct HostFileOptions {
 HostWriteResult writeHostFile(const char* host, const std::uint8_t* data, std::size_t size,
                               const HostFileOptions& options);
 
+/// What writeHostFile would do with `host` as the directory stands now, writing nothing: kWritten
+/// when it would write, or the kKept, kInUse or kFailed it would return before writing.
+HostWriteResult checkHostFile(const char* host, const HostFileOptions& options);
+
 #endif  // TOOL_HOST_FILE_H

@@ -14,6 +14,13 @@ constexpr int kHostNameBytes = 64;
 /// with '_', so that the file always lands in the current working directory.
 void hostFileName(const char* name, char* host);
 
+/// hostFileName, with the name first converted from Shift_JIS (as Windows' code page 932 reads
+/// it: half-width katakana and the kanji of the disks, ASCII bytes staying ASCII) to UTF-8, so
+/// that a Japanese name is readable on a UTF-8 system. Returns true when it converted; false,
+/// giving the name as stored, when the bytes are no Shift_JIS text or the system has no
+/// converter for it.
+bool utf8HostFileName(const char* name, char* host);
+
 /// True when no file can have the host name `host` in a directory: it is empty, "." or "..".
 bool unusableHostName(const char* host);
 

@@ -1,0 +1,439 @@
+// Runs the real d88cp on images made by the image builder, in scratch directories, and checks the
+// files it writes, its listing, its messages and its exit status, option by option.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "imagebuilder/image_builder.h"
+#include "tests/run_program.h"
+
+namespace {
+
+using d88build::Bytes;
+using d88build::DirectoryEntry;
+using d88build::DiskBuilder;
+using d88build::TempFile;
+using d88test::asString;
+using d88test::RunResult;
+using d88test::ScratchDir;
+
+Bytes pattern(std::size_t size, int seed) {
+  Bytes b(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    b[i] = static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(seed) * 31 + 1) % 255 + 1);
+  }
+  return b;
+}
+
+DirectoryEntry entryAt(const std::string& name, int track, int sector, int size) {
+  DirectoryEntry e;
+  e.name = name;
+  e.track = static_cast<std::uint8_t>(track);
+  e.sector = static_cast<std::uint8_t>(sector);
+  e.size = static_cast<std::uint16_t>(size);
+  return e;
+}
+
+RunResult cp(const std::vector<std::string>& args, const std::string& cwd,
+             const d88test::RunOptions& options = d88test::RunOptions()) {
+  return d88test::runProgram(D88CP_PATH, "d88cp", args, cwd, options);
+}
+
+std::string line(const std::string& name, const std::string& rest) {
+  std::string padded = name;
+  padded.resize(name.size() < 16 ? 16 : name.size(), ' ');
+  return padded + " 86/12/24 " + rest + "\n";
+}
+
+// A disk with a little of everything: plain files, a name with '/', a file whose run breaks off,
+// one whose first sector is missing, an empty one, and two of the same name.
+DiskBuilder mixedDisk() {
+  DiskBuilder disk(8);
+  disk.addFile("GAME.BAS", pattern(300, 1));    // 2:1..2:2
+  disk.addFile("SAVE/1.DAT", pattern(600, 2));  // 2:3..2:5
+  disk.addFile("TITLE.BAS", pattern(20, 3));    // 2:6
+  disk.entry(3, entryAt("BROKEN.BIN", 3, 1, 1024)).writeRun(3, 1, pattern(1024, 4));
+  disk.dropSector(3, 3);
+  disk.entry(4, entryAt("GONE.BIN", 9, 1, 100));
+  disk.entry(5, entryAt("EMPTY", 2, 1, 0));
+  disk.entry(6, entryAt("TWICE", 2, 1, 10));
+  disk.entry(7, entryAt("TWICE", 2, 6, 20));
+  return disk;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What d88cp writes
+
+// With no option, d88cp writes exactly the files and the listing that d88extract writes.
+TEST(D88cp, WritesWhatD88extractWrites) {
+  TempFile image(mixedDisk().build());
+  ScratchDir byExtract;
+  ScratchDir byCopy;
+  const RunResult e =
+      d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, byExtract.path());
+  const RunResult c = cp({image.path()}, byCopy.path());
+  EXPECT_EQ(e.status, 0);
+  EXPECT_EQ(c.out, e.out);
+  EXPECT_EQ(byCopy.entries(), byExtract.entries());
+  EXPECT_EQ(byCopy.entries().size(), 5u);  // GAME.BAS SAVE_1.DAT TITLE.BAS BROKEN.BIN TWICE
+  // Unlike d88extract, it says what did not come out whole, and fails.
+  EXPECT_EQ(c.status, 1);
+  EXPECT_EQ(c.err,
+            "d88cp: incomplete 'BROKEN.BIN': only 512 of its 1024 bytes could be read; the rest "
+            "is zeros\n"
+            "d88cp: cannot read 'GONE.BIN': its first sector is not on the disk\n");
+}
+
+TEST(D88cp, NamesChooseFilesExactlyOrByPattern) {
+  TempFile image(mixedDisk().build());
+  struct Case {
+    std::vector<std::string> names;
+    std::set<std::string> files;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"TITLE.BAS"}, {"TITLE.BAS"}, ""},
+      {{"*.BAS"}, {"GAME.BAS", "TITLE.BAS"}, ""},
+      {{"SAVE/?.DAT", "G[A-Z]ME.*"}, {"SAVE_1.DAT", "GAME.BAS"}, ""},
+      {{"[!GS]*.BAS"}, {"TITLE.BAS"}, ""},
+      {{"TWICE"}, {"TWICE"}, ""},
+      {{"EMPTY"}, {}, ""},
+      {{"*.bas", "TITLE.BAS"}, {"TITLE.BAS"}, "d88cp: no file on the disk matches '*.bas'\n"},
+      {{"NOPE", "*.TXT"},
+       {},
+       "d88cp: no file on the disk matches 'NOPE'\nd88cp: no file on the disk matches '*.TXT'\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    std::vector<std::string> args = {image.path()};
+    args.insert(args.end(), c.names.begin(), c.names.end());
+    const RunResult r = cp(args, dir.path());
+    std::set<std::string> files;
+    for (const auto& [name, contents] : dir.entries()) {
+      files.insert(name);
+    }
+    EXPECT_EQ(files, c.files) << c.names[0];
+    EXPECT_EQ(r.err, c.err) << c.names[0];
+    EXPECT_EQ(r.status, c.err.empty() ? 0 : 1) << c.names[0];
+  }
+}
+
+TEST(D88cp, ImageIndexChoosesTheDiskOfTheFile) {
+  DiskBuilder first(4);
+  first.addFile("DISK1.TXT", pattern(10, 1));
+  DiskBuilder second(4);
+  second.addFile("DISK2.TXT", pattern(20, 2));
+  TempFile image(d88build::concat({first.build(), second.build()}));
+  for (const auto& [index, name] :
+       {std::pair<std::string, std::string>{"0", "DISK1.TXT"}, {"1", "DISK2.TXT"}}) {
+    ScratchDir dir;
+    const RunResult r = cp({"-i", index, image.path()}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    const auto files = dir.entries();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files.begin()->first, name);
+  }
+  ScratchDir dir;
+  const RunResult r = cp({"--image=2", image.path()}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "d88cp: bad image index '2': the file holds 2 images (0 to 1)\n");
+  EXPECT_TRUE(dir.entries().empty());
+}
+
+// -C writes into a directory, made with its parents; nothing appears outside it.
+TEST(D88cp, DirectoryIsMadeAndNothingIsWrittenOutsideIt) {
+  DiskBuilder disk(4);
+  disk.addFile("../../ESCAPE", pattern(10, 1));
+  disk.addFile("/ETC/X", pattern(10, 2));
+  disk.addFile("PLAIN", pattern(10, 3));
+  TempFile image(disk.build());
+  ScratchDir root;
+  const RunResult r = cp({"-C", "a/b/c", image.path()}, root.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const auto files = d88test::listDirectory(root.path() + "/a/b/c");
+  EXPECT_EQ(files.size(), 3u);
+  EXPECT_EQ(files.at(".._.._ESCAPE"), asString(pattern(10, 1)));
+  EXPECT_EQ(files.at("_ETC_X"), asString(pattern(10, 2)));
+  EXPECT_EQ(root.entries().size(), 1u);  // a
+  EXPECT_EQ(d88test::listDirectory(root.path() + "/a").size(), 1u);
+  // An existing directory is used as it is; a file in the way is an error.
+  const RunResult again = cp({"--directory=a/b/c", image.path(), "PLAIN"}, root.path());
+  EXPECT_EQ(again.status, 0);
+  ASSERT_TRUE(d88build::writeFile(root.path() + "/f", pattern(1, 1)));
+  const RunResult blocked = cp({"-C", "f/g", image.path()}, root.path());
+  EXPECT_EQ(blocked.status, 1);
+  EXPECT_EQ(blocked.err, "d88cp: cannot make or enter the directory 'f/g': Not a directory\n");
+}
+
+// A dry run lists what would be written, with the host name where it differs, and writes
+// nothing, not even the directory.
+TEST(D88cp, DryRunWritesNothing) {
+  TempFile image(mixedDisk().build());
+  ScratchDir root;
+  const RunResult r = cp({"-n", "-C", "out", image.path()}, root.path());
+  EXPECT_EQ(r.status, 1);  // it would not write BROKEN.BIN whole, nor GONE.BIN
+  EXPECT_EQ(r.out, line("GAME.BAS", "TRK:02 SEC:01 SIZE:012C") +
+                       line("SAVE/1.DAT", "TRK:02 SEC:03 SIZE:0258 as SAVE_1.DAT") +
+                       line("TITLE.BAS", "TRK:02 SEC:06 SIZE:0014") +
+                       line("BROKEN.BIN", "TRK:03 SEC:01 SIZE:0400") +
+                       line("TWICE", "TRK:02 SEC:01 SIZE:000A") +
+                       line("TWICE", "TRK:02 SEC:06 SIZE:0014"));
+  EXPECT_TRUE(root.entries().empty());
+  // Into a directory that is there, with -k: what is there is what would be kept.
+  ASSERT_EQ(mkdir((root.path() + "/out").c_str(), 0700), 0);
+  ASSERT_TRUE(d88build::writeFile(root.path() + "/out/GAME.BAS", pattern(3, 3)));
+  const RunResult kept = cp({"-n", "-k", "-C", "out", image.path(), "*.BAS"}, root.path());
+  EXPECT_EQ(kept.status, 0);
+  EXPECT_EQ(kept.out, line("TITLE.BAS", "TRK:02 SEC:06 SIZE:0014"));
+  EXPECT_EQ(kept.err, "d88cp: keeping 'GAME.BAS': a file of that name is already there\n");
+  EXPECT_EQ(d88test::listDirectory(root.path() + "/out").size(), 1u);
+}
+
+TEST(D88cp, KeepNeverReplacesAnExistingFileOrLink) {
+  DiskBuilder disk(4);
+  disk.addFile("OLD", pattern(10, 1));
+  disk.addFile("LINKED", pattern(10, 2));
+  disk.addFile("NEW", pattern(10, 3));
+  TempFile image(disk.build());
+  ScratchDir dir;
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/OLD", pattern(5, 9)));
+  ASSERT_EQ(symlink("nowhere", (dir.path() + "/LINKED").c_str()), 0);
+  const RunResult r = cp({"-k", image.path()}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, line("NEW", "TRK:02 SEC:03 SIZE:000A"));
+  EXPECT_EQ(r.err,
+            "d88cp: keeping 'OLD': a file of that name is already there\n"
+            "d88cp: keeping 'LINKED': a file of that name is already there\n");
+  const auto files = dir.entries();
+  EXPECT_EQ(files.at("OLD"), asString(pattern(5, 9)));
+  EXPECT_EQ(files.at("LINKED"), "<link>");
+  EXPECT_EQ(files.at("NEW"), asString(pattern(10, 3)));
+  EXPECT_EQ(files.size(), 3u);
+}
+
+TEST(D88cp, QuietHasNoListing) {
+  TempFile image(mixedDisk().build());
+  ScratchDir dir;
+  const RunResult r = cp({"-q", image.path(), "*.BAS"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(dir.entries().size(), 2u);
+}
+
+// -p: a date stamp that reads as a date in binary-coded decimal is the file's time, at local
+// midnight; any other leaves the time of writing.
+TEST(D88cp, DatesComeFromTheStampsThatAreDates) {
+  struct Case {
+    std::uint8_t stamp[3];
+    int year, month, day;  // 0 when the stamp is no date
+  };
+  const Case cases[] = {
+      {{0x86, 0x04, 0x01}, 1986, 4, 1},  {{0x99, 0x12, 0x31}, 1999, 12, 31},
+      {{0x00, 0x01, 0x01}, 2000, 1, 1},  {{0x79, 0x06, 0x15}, 2079, 6, 15},
+      {{0x88, 0x02, 0x29}, 1988, 2, 29}, {{0x89, 0x02, 0x29}, 0, 0, 0},
+      {{0x86, 0x13, 0x01}, 0, 0, 0},     {{0x86, 0x00, 0x01}, 0, 0, 0},
+      {{0x86, 0x04, 0x31}, 0, 0, 0},     {{0x8A, 0x04, 0x01}, 0, 0, 0},
+      {{0x00, 0x00, 0x00}, 0, 0, 0},     {{0x86, 0x1A, 0x01}, 0, 0, 0},
+  };
+  DiskBuilder disk(4);
+  int i = 0;
+  for (const Case& c : cases) {
+    DirectoryEntry e = disk.addFile("F" + std::to_string(i), pattern(10, i));
+    std::copy(c.stamp, c.stamp + 3, e.date);
+    disk.entry(i++, e);
+  }
+  TempFile image(disk.build());
+  for (const char* zone : {"UTC0", "JST-9"}) {
+    ScratchDir dir;
+    d88test::RunOptions options;
+    options.environment = {{"TZ", zone}};
+    const std::time_t before = std::time(nullptr);
+    const RunResult r = cp({"-p", image.path()}, dir.path(), options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    setenv("TZ", zone, 1);
+    tzset();
+    i = 0;
+    for (const Case& c : cases) {
+      struct stat st;
+      ASSERT_EQ(stat((dir.path() + "/F" + std::to_string(i)).c_str(), &st), 0);
+      if (c.year == 0) {
+        EXPECT_GE(st.st_mtime, before - 1) << zone << " F" << i;
+      } else {
+        std::tm midnight = {};
+        midnight.tm_year = c.year - 1900;
+        midnight.tm_mon = c.month - 1;
+        midnight.tm_mday = c.day;
+        midnight.tm_isdst = -1;
+        EXPECT_EQ(st.st_mtime, std::mktime(&midnight)) << zone << " F" << i;
+      }
+      ++i;
+    }
+    unsetenv("TZ");
+    tzset();
+  }
+  // Without -p, every file has the time of writing.
+  ScratchDir plain;
+  const std::time_t before = std::time(nullptr);
+  cp({image.path()}, plain.path());
+  struct stat st;
+  ASSERT_EQ(stat((plain.path() + "/F0").c_str(), &st), 0);
+  EXPECT_GE(st.st_mtime, before - 1);
+}
+
+// -u: names converted from Shift_JIS to UTF-8; a name that does not convert is written as stored.
+TEST(D88cp, Utf8NamesAreReadableOnAUtf8System) {
+  struct Case {
+    std::string stored;
+    std::string host;
+  };
+  const Case cases[] = {
+      {"\xB9\xDE\xB0\xD1", "\xEF\xBD\xB9\xEF\xBE\x9E\xEF\xBD\xB0\xEF\xBE\x91"},  // ｹﾞｰﾑ
+      {"\x8A\xBF\x8E\x9A.TXT", "\xE6\xBC\xA2\xE5\xAD\x97.TXT"},                  // 漢字.TXT
+      {"\x83\x51\x81\x5B\x83\x80", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"},      // ゲーム
+      {"A/\x83\x51", "A_\xE3\x82\xB2"},                                          // A_ゲ
+      {"BAD\xFF\x85\x40", "BAD\xFF\x85\x40"},  // no Shift_JIS: as stored
+      {"PLAIN~1.BAS", "PLAIN~1.BAS"},          // ASCII stays ASCII
+  };
+  for (const Case& c : cases) {
+    DiskBuilder disk(4);
+    disk.addFile(c.stored, pattern(10, 1));
+    TempFile image(disk.build());
+    ScratchDir dir;
+    const RunResult r = cp({"-u", image.path()}, dir.path());
+    EXPECT_EQ(r.status, 0) << c.host;
+    EXPECT_EQ(r.out.substr(0, c.stored.size()), c.stored);  // the listing shows it as stored
+    const auto files = dir.entries();
+    ASSERT_EQ(files.size(), 1u) << c.host;
+    EXPECT_EQ(files.begin()->first, c.host);
+    // A dry run shows the name it would write.
+    ScratchDir none;
+    const RunResult dry = cp({"-n", "-u", image.path()}, none.path());
+    const std::string as = " as " + c.host + "\n";
+    if (c.host != c.stored) {
+      EXPECT_EQ(dry.out.substr(dry.out.size() - as.size()), as);
+    }
+  }
+}
+
+// The write path is d88extract's: a failed write leaves the file it would replace, and the file
+// that standard output goes to is never replaced.
+TEST(D88cp, FilesAreReplacedOnlyWhole) {
+  DiskBuilder disk(4);
+  disk.addFile("BIG", pattern(300, 1));
+  disk.addFile("LISTING", pattern(10, 2));
+  TempFile image(disk.build());
+  ScratchDir dir;
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/BIG", pattern(40, 9)));
+  d88test::RunOptions options;
+  options.fileSizeLimit = 256;
+  const std::string listing = dir.path() + "/LISTING";
+  options.stdoutPath = listing.c_str();
+  const RunResult r = cp({image.path()}, dir.path(), options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "d88cp: cannot write 'BIG': File too large\n"
+            "d88cp: not replacing 'LISTING': it is where standard output goes\n");
+  const auto files = dir.entries();
+  EXPECT_EQ(files.size(), 2u);
+  EXPECT_EQ(files.at("BIG"), asString(pattern(40, 9)));
+  EXPECT_EQ(files.at("LISTING"), "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The command line
+
+TEST(D88cp, UsageErrorsHaveAMessageAndStatusOne) {
+  TempFile image(mixedDisk().build());
+  const std::string path = image.path();
+  const std::string tryHelp = "Try 'd88cp --help' for more information.\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{}, "Usage: d88cp [OPTION...] IMAGE [NAME...]\n"},
+      {{"-x", path}, "d88cp: unknown option '-x'\n" + tryHelp},
+      {{"--dates=yes", path}, "d88cp: unknown option '--dates=yes'\n" + tryHelp},
+      {{path, "-C"}, "d88cp: option '-C' needs a value\n" + tryHelp},
+      {{"-C", "", path}, "d88cp: the directory given with -C is empty\n" + tryHelp},
+      {{"-i", "x", path}, "d88cp: bad image index 'x': the file holds 1 image (0 to 0)\n"},
+      {{"/nonexistent"}, "d88cp: cannot open '/nonexistent': No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const RunResult r = cp(c.args, dir.path());
+    EXPECT_EQ(r.status, 1) << c.err;
+    EXPECT_EQ(r.out, "") << c.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_TRUE(dir.entries().empty());
+  }
+  // A name that begins with '-' follows "--".
+  DiskBuilder disk(4);
+  disk.addFile("-DASH", pattern(10, 1));
+  TempFile dash(disk.build());
+  ScratchDir dir;
+  const RunResult r = cp({dash.path(), "--", "-DASH"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir.entries().count("-DASH"), 1u);
+}
+
+// The options --help and the manual page describe are the ones the program takes, and the same.
+TEST(D88cp, HelpAndManualPageNameTheOptionsTheProgramTakes) {
+  ScratchDir dir;
+  const RunResult help = cp({"--help"}, dir.path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: d88cp [OPTION...] IMAGE [NAME...]\n", 0), 0u);
+  std::ifstream page(MAN_D88CP_PATH);
+  std::stringstream manual;
+  manual << page.rdbuf();
+  // In the manual page the options are written as \-x and \-\-long.
+  std::string text = manual.str();
+  for (std::size_t at; (at = text.find("\\-")) != std::string::npos;) {
+    text.replace(at, 2, "-");
+  }
+  auto optionsIn = [](const std::string& s) {
+    std::set<std::string> found;
+    const std::regex option(R"((^|[\s\[,(])(--?[a-zA-Z][a-zA-Z0-9-]*))");
+    for (auto it = std::sregex_iterator(s.begin(), s.end(), option); it != std::sregex_iterator();
+         ++it) {
+      found.insert((*it)[2]);
+    }
+    return found;
+  };
+  const std::set<std::string> inHelp = optionsIn(help.out);
+  std::set<std::string> inManual;
+  const std::size_t options = text.find(".SH OPTIONS");
+  ASSERT_NE(options, std::string::npos);
+  inManual = optionsIn(text.substr(options, text.find(".SH", options + 1) - options));
+  EXPECT_EQ(inHelp, inManual);
+  EXPECT_EQ(inHelp.size(), 17u) << "each option has a short and a long form, but --version";
+  TempFile image(mixedDisk().build());
+  for (const std::string& option : inHelp) {
+    std::vector<std::string> args = {option};
+    if (option == "-i" || option == "--image") {
+      args.push_back("0");
+    } else if (option == "-C" || option == "--directory") {
+      args.push_back("out");
+    }
+    args.push_back(image.path());
+    ScratchDir run;
+    const RunResult r = cp(args, run.path());
+    EXPECT_EQ(r.err.find("unknown option"), std::string::npos) << option << ": " << r.err;
+    EXPECT_EQ(r.err.find("needs a value"), std::string::npos) << option << ": " << r.err;
+  }
+  const RunResult version = cp({"--version"}, dir.path());
+  EXPECT_EQ(version.out, std::string("d88cp ") + D88_VERSION + "\n");
+}
+
+}  // namespace
