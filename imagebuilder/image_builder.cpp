@@ -256,9 +256,27 @@ long DiskBuilder::dataOffset(int track, int sector) const {
   return -1;
 }
 
+namespace {
+
+// The system's directory for temporary files: TMPDIR, or on Windows TEMP or TMP.
+std::string temporaryDirectory() {
+#ifdef _WIN32
+  for (const char* variable : {"TEMP", "TMP"}) {
+#else
+  for (const char* variable : {"TMPDIR"}) {
+#endif
+    const char* dir = std::getenv(variable);
+    if (dir != nullptr && *dir != 0) {
+      return dir;
+    }
+  }
+  return "/tmp";
+}
+
+}  // namespace
+
 TempFile::TempFile(const Bytes& bytes) {
-  const char* dir = std::getenv("TMPDIR");
-  std::string pattern = std::string(dir != nullptr && *dir != 0 ? dir : "/tmp") + "/d88-XXXXXX";
+  std::string pattern = temporaryDirectory() + "/d88-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back(0);
   const int fd = mkstemp(name.data());

@@ -191,7 +191,7 @@ TEST(D88cp, DryRunWritesNothing) {
                        line("TWICE", "TRK:02 SEC:06 SIZE:0014"));
   EXPECT_TRUE(root.entries().empty());
   // Into a directory that is there, with -k: what is there is what would be kept.
-  ASSERT_EQ(mkdir((root.path() + "/out").c_str(), 0700), 0);
+  ASSERT_TRUE(d88test::makeDirectory(root.path() + "/out"));
   ASSERT_TRUE(d88build::writeFile(root.path() + "/out/GAME.BAS", pattern(3, 3)));
   const RunResult kept = cp({"-n", "-k", "-C", "out", image.path(), "*.BAS"}, root.path());
   EXPECT_EQ(kept.status, 0);
@@ -208,7 +208,12 @@ TEST(D88cp, KeepNeverReplacesAnExistingFileOrLink) {
   TempFile image(disk.build());
   ScratchDir dir;
   ASSERT_TRUE(d88build::writeFile(dir.path() + "/OLD", pattern(5, 9)));
+#ifdef _WIN32
+  ASSERT_TRUE(
+      d88build::writeFile(dir.path() + "/LINKED", pattern(6, 9)));  // links need a privilege
+#else
   ASSERT_EQ(symlink("nowhere", (dir.path() + "/LINKED").c_str()), 0);
+#endif
   const RunResult r = cp({"-k", image.path()}, dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, line("NEW", "TRK:02 SEC:03 SIZE:000A"));
@@ -217,7 +222,11 @@ TEST(D88cp, KeepNeverReplacesAnExistingFileOrLink) {
             "d88cp: keeping 'LINKED': a file of that name is already there\n");
   const auto files = dir.entries();
   EXPECT_EQ(files.at("OLD"), asString(pattern(5, 9)));
+#ifdef _WIN32
+  EXPECT_EQ(files.at("LINKED"), asString(pattern(6, 9)));
+#else
   EXPECT_EQ(files.at("LINKED"), "<link>");
+#endif
   EXPECT_EQ(files.at("NEW"), asString(pattern(10, 3)));
   EXPECT_EQ(files.size(), 3u);
 }
@@ -261,7 +270,7 @@ TEST(D88cp, DatesComeFromTheStampsThatAreDates) {
     const std::time_t before = std::time(nullptr);
     const RunResult r = cp({"-p", image.path()}, dir.path(), options);
     EXPECT_EQ(r.status, 0) << r.err;
-    setenv("TZ", zone, 1);
+    d88test::setEnvironment("TZ", zone);
     tzset();
     i = 0;
     for (const Case& c : cases) {
@@ -279,7 +288,7 @@ TEST(D88cp, DatesComeFromTheStampsThatAreDates) {
       }
       ++i;
     }
-    unsetenv("TZ");
+    d88test::setEnvironment("TZ", "");
     tzset();
   }
   // Without -p, every file has the time of writing.
@@ -302,8 +311,12 @@ TEST(D88cp, Utf8NamesAreReadableOnAUtf8System) {
       {"\x8A\xBF\x8E\x9A.TXT", "\xE6\xBC\xA2\xE5\xAD\x97.TXT"},                  // 漢字.TXT
       {"\x83\x51\x81\x5B\x83\x80", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"},      // ゲーム
       {"A/\x83\x51", "A_\xE3\x82\xB2"},                                          // A_ゲ
+#ifdef _WIN32
+      {"BAD\xFF\x85\x40", "BAD__@"},  // what does not decode is '_', byte by byte
+#else
       {"BAD\xFF\x85\x40", "BAD\xFF\x85\x40"},  // no Shift_JIS: as stored
-      {"PLAIN~1.BAS", "PLAIN~1.BAS"},          // ASCII stays ASCII
+#endif
+      {"PLAIN~1.BAS", "PLAIN~1.BAS"},  // ASCII stays ASCII
   };
   for (const Case& c : cases) {
     DiskBuilder disk(4);
@@ -329,6 +342,9 @@ TEST(D88cp, Utf8NamesAreReadableOnAUtf8System) {
 // The write path is d88extract's: a failed write leaves the file it would replace, and the file
 // that standard output goes to is never replaced.
 TEST(D88cp, FilesAreReplacedOnlyWhole) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX only: file-size limits";
+#else
   DiskBuilder disk(4);
   disk.addFile("BIG", pattern(300, 1));
   disk.addFile("LISTING", pattern(10, 2));
@@ -348,6 +364,7 @@ TEST(D88cp, FilesAreReplacedOnlyWhole) {
   EXPECT_EQ(files.size(), 2u);
   EXPECT_EQ(files.at("BIG"), asString(pattern(40, 9)));
   EXPECT_EQ(files.at("LISTING"), "");
+#endif
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -364,7 +381,10 @@ TEST(D88cp, UsageErrorsHaveAMessageAndStatusOne) {
   const Case cases[] = {
       {{}, "Usage: d88cp [OPTION...] IMAGE [NAME...]\n"},
       {{"-x", path}, "d88cp: unknown option '-x'\n" + tryHelp},
-      {{"--dates=yes", path}, "d88cp: unknown option '--dates=yes'\n" + tryHelp},
+      {{"--dates=yes", path}, "d88cp: option '--dates=yes' takes no value\n" + tryHelp},
+      {{"--images", "0", path}, "d88cp: unknown option '--images'\n" + tryHelp},
+      {{"-nx", path}, "d88cp: unknown option '-nx'\n" + tryHelp},
+      {{path, "--directory"}, "d88cp: option '--directory' needs a value\n" + tryHelp},
       {{path, "-C"}, "d88cp: option '-C' needs a value\n" + tryHelp},
       {{"-C", "", path}, "d88cp: the directory given with -C is empty\n" + tryHelp},
       {{"-i", "x", path}, "d88cp: bad image index 'x': the file holds 1 image (0 to 0)\n"},

@@ -2,6 +2,9 @@
 // checks its exit status, the exact bytes it prints and the files it leaves.
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -173,7 +176,7 @@ TEST(D88extract, AllEntriesInUseNeedNoEndMarker) {
 TEST(D88extract, NamesAndTheHostFilesTheyBecome) {
   struct Case {
     std::string stored;  // the entry's 16 name bytes, or fewer ended by 0x0D
-    std::string host;    // the file it lands in
+    std::string host;    // the file it lands in (on Windows as UTF-8)
     std::string listed;  // the listing's first 17 bytes
   };
   const Case cases[] = {
@@ -182,9 +185,18 @@ TEST(D88extract, NamesAndTheHostFilesTheyBecome) {
       {"/ETC/PASSWD", "_ETC_PASSWD", "/ETC/PASSWD      "},
       {"../UP", ".._UP", "../UP            "},
       {std::string("AB\0CD", 5), "AB", "AB               "},
+#ifdef _WIN32
+      // Decoded from Shift_JIS: the names Windows stores are Unicode.
+      {"\x83\x51\x81\x5B\x83\x80", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0",
+       "\x83\x51\x81\x5B\x83\x80           "},
+      {"TAB\tNAME", "TAB_NAME", "TAB\tNAME         "},
+      {"A\\B:C", "A_B_C", "A\\B:C            "},
+#else
       {"\x83\x51\x81\x5B\x83\x80", "\x83\x51\x81\x5B\x83\x80",
        "\x83\x51\x81\x5B\x83\x80           "},  // Shift_JIS passes unchanged
       {"TAB\tNAME", "TAB\tNAME", "TAB\tNAME         "},
+      {"A\\B:C", "A\\B:C", "A\\B:C            "},
+#endif
   };
   for (const Case& c : cases) {
     DiskBuilder disk(4);
@@ -198,6 +210,80 @@ TEST(D88extract, NamesAndTheHostFilesTheyBecome) {
     EXPECT_EQ(x.files.begin()->second, asString(data));
   }
 }
+
+#ifdef _WIN32
+// The names Windows stores, in UTF-16: decoded from Shift_JIS, with every byte that does not
+// decode, every character Windows refuses and a trailing dot or space made '_', and a device's
+// name given '_' in front, so that nothing is written into a device and no two stored names
+// become one.
+TEST(D88extract, WindowsStoresNamesAsUnicodeAndNeverADevice) {
+  struct Case {
+    std::string stored;
+    std::wstring host;
+  };
+  std::vector<Case> cases = {
+      {"\xB9\xDE\xB0\xD1", L"\xFF79\xFF9E\xFF70\xFF91"},  // half-width katakana
+      {"\x8A\xBF\x8E\x9A.BAS", L"\x6F22\x5B57.BAS"},      // kanji
+      {"CON", L"_CON"},
+      {"con.txt", L"_con.txt"},
+      {"NUL", L"_NUL"},
+      {"Nul.Dat", L"_Nul.Dat"},
+      {"AUX .TXT", L"_AUX .TXT"},
+      {"PRN.A.B", L"_PRN.A.B"},
+      {"COM1", L"_COM1"},
+      {"lpt9.x", L"_lpt9.x"},
+      {"COM0", L"COM0"},
+      {"CONSOLE", L"CONSOLE"},
+      {"LPT10", L"LPT10"},
+      {"TRAIL.", L"TRAIL_"},
+      {"SPACE ", L"SPACE_"},
+      {"DOTS..", L"DOTS._"},
+      {"A<B>C\"D|E?F*G", L"A_B_C_D_E_F_G"},
+  };
+  // Every byte value but the two that end a name, between two letters; a byte that begins a
+  // character of two bytes is followed by a '.', which ends none, so it stays undecoded.
+  for (int b = 1; b < 256; ++b) {
+    if (b == 0x0D) {
+      continue;
+    }
+    std::wstring host = L"A";
+    if (b < 0x20 ||
+        std::wstring(L"/\\:<>\"|?*").find(static_cast<wchar_t>(b)) != std::wstring::npos) {
+      host += L'_';
+    } else if (b <= 0x80) {
+      host += static_cast<wchar_t>(b);  // code page 932 has 0x80 for U+0080
+    } else if (b >= 0xA1 && b <= 0xDF) {
+      host += static_cast<wchar_t>(0xFF61 + (b - 0xA1));  // half-width katakana
+    } else {
+      host += L'_';  // a lead byte without its trail, or a byte Shift_JIS doesn't use
+    }
+    host += L".B";
+    cases.push_back({std::string("A") + static_cast<char>(b) + ".B", host});
+  }
+  for (const Case& c : cases) {
+    DiskBuilder disk(4);
+    disk.addFile(c.stored, pattern(10, 1));
+    ScratchDir dir;
+    const Extraction x = extract(disk.build(), dir);
+    EXPECT_EQ(x.run.status, 0) << c.stored;
+    EXPECT_EQ(x.run.err, "") << c.stored;
+    const std::vector<std::wstring> names = d88test::wideNames(dir.path());
+    ASSERT_EQ(names.size(), 1u) << c.stored;
+    auto hex = [](const std::wstring& w) {
+      std::string out;
+      for (wchar_t ch : w) {
+        char unit[8];
+        std::snprintf(unit, sizeof unit, " %04X", static_cast<unsigned>(ch));
+        out += unit;
+      }
+      return out;
+    };
+    EXPECT_TRUE(names[0] == c.host)
+        << "stored" << hex(std::wstring(c.stored.begin(), c.stored.end())) << ": got"
+        << hex(names[0]) << ", not" << hex(c.host);
+  }
+}
+#endif
 
 TEST(D88extract, LaterFileOfTheSameNameReplacesTheEarlier) {
   DiskBuilder disk(4);
@@ -262,12 +348,11 @@ TEST(D88extract, RunThatBreaksOffIsWrittenInFullWithZerosPastTheBreak) {
 
 TEST(D88extract, NoArgumentPrintsUsageNamingTheProgramAsInvoked) {
   ScratchDir dir;
-  ASSERT_EQ(symlink(D88EXTRACT_PATH, (dir.path() + "/my-extract").c_str()), 0);
-  const RunResult r = d88test::runProgram("./my-extract", "./my-extract", {}, dir.path());
+  const RunResult r = d88test::runProgram(D88EXTRACT_PATH, "./my-extract", {}, dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Usage: ./my-extract [d88file]\n");
-  EXPECT_EQ(dir.entries().size(), 1u);  // the link only
+  EXPECT_TRUE(dir.entries().empty());
 }
 
 TEST(D88extract, OnlyTheFirstArgumentIsUsed) {
@@ -338,33 +423,48 @@ TEST(D88extract, UsesOnlyTheFirstImageOfTheFile) {
 // status 1 so that the failure is not reported as success.
 TEST(D88extract, HostFileThatCannotBeCreatedIsReportedAndFailsTheRun) {
   struct Case {
-    std::string name;
-    std::string message;
-    bool makeDirectory;
+    std::string name;     // as stored
+    std::string host;     // the host name, where a directory of that name is made first
+    std::string message;  // empty: the name is written
   };
   const Case cases[] = {
-      {"", "d88extract: cannot write '': No such file or directory\n", false},
-      {".", "d88extract: cannot write '.': Is a directory\n", false},
-      {"..", "d88extract: cannot write '..': Is a directory\n", false},
-      {"TAKEN", "d88extract: cannot write 'TAKEN': Is a directory\n", true},
-      {"C\x01\x1b[2J", "d88extract: cannot write 'C\\x01\\x1B[2J': Is a directory\n", true},
+      {"", "", "d88extract: cannot write '': No such file or directory\n"},
+#ifdef _WIN32
+      // Windows would drop a trailing dot: "." and ".." are written as "_" and "._".
+      {".", "", ""},
+      {"..", "", ""},
+      {"TAKEN", "TAKEN", "d88extract: cannot write 'TAKEN': Is a directory\n"},
+      {"C\x01\x1b[2J", "C__[2J", "d88extract: cannot write 'C__[2J': Is a directory\n"},
+#else
+      {".", "", "d88extract: cannot write '.': Is a directory\n"},
+      {"..", "", "d88extract: cannot write '..': Is a directory\n"},
+      {"TAKEN", "TAKEN", "d88extract: cannot write 'TAKEN': Is a directory\n"},
+      {"C\x01\x1b[2J", "C\x01\x1b[2J",
+       "d88extract: cannot write 'C\\x01\\x1B[2J': Is a directory\n"},
+#endif
   };
   for (const Case& c : cases) {
     DiskBuilder disk(4);
     disk.addFile(c.name, pattern(300, 1));
     disk.addFile("NEXT", pattern(20, 2));
     ScratchDir dir;
-    if (c.makeDirectory) {
-      ASSERT_EQ(mkdir((dir.path() + "/" + c.name).c_str(), 0700), 0);
+    if (!c.host.empty()) {
+      ASSERT_TRUE(d88test::makeDirectory(dir.path() + "/" + c.host));
     }
     const Extraction x = extract(disk.build(), dir);
-    EXPECT_EQ(x.run.status, 1) << c.message;
+    const std::string next = "NEXT             86/12/24 TRK:02 SEC:03 SIZE:0014\n";
     EXPECT_EQ(x.run.err, c.message);
-    EXPECT_EQ(x.run.out, "NEXT             86/12/24 TRK:02 SEC:03 SIZE:0014\n") << c.message;
     EXPECT_EQ(x.files.at("NEXT"), asString(pattern(20, 2)));
-    EXPECT_EQ(x.files.size(), c.makeDirectory ? 2u : 1u) << c.message;
-    if (c.makeDirectory) {
-      EXPECT_EQ(x.files.at(c.name), "<dir>");  // never removed
+    if (c.message.empty()) {
+      EXPECT_EQ(x.run.status, 0) << c.name;
+      EXPECT_EQ(x.files.size(), 2u) << c.name;
+      continue;
+    }
+    EXPECT_EQ(x.run.status, 1) << c.message;
+    EXPECT_EQ(x.run.out, next) << c.message;
+    EXPECT_EQ(x.files.size(), c.host.empty() ? 1u : 2u) << c.message;
+    if (!c.host.empty()) {
+      EXPECT_EQ(x.files.at(c.host), "<dir>");  // never removed
     }
   }
 }
@@ -374,6 +474,9 @@ TEST(D88extract, HostFileThatCannotBeCreatedIsReportedAndFailsTheRun) {
 // stays as it was, no temporary file is left, the failure is reported and fails the run, and the
 // files that fit are still written.
 TEST(D88extract, FailedReplacementLeavesTheExistingFileAsItWas) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX only: file-size limits";
+#else
   DiskBuilder disk(4);
   disk.addFile("BIG", pattern(300, 1));
   disk.addFile("NEXT", pattern(20, 2));
@@ -391,6 +494,7 @@ TEST(D88extract, FailedReplacementLeavesTheExistingFileAsItWas) {
   EXPECT_EQ(files.size(), 2u);
   EXPECT_EQ(files.at("BIG"), asString(pattern(40, 9)));
   EXPECT_EQ(files.at("NEXT"), asString(pattern(20, 2)));
+#endif
 }
 
 // Runs the shell script `script` with `args` as $0, $1, ... as root of a user and mount namespace
@@ -411,7 +515,12 @@ bool runInNamespace(const std::string& script, const std::vector<std::string>& a
   }
   std::vector<std::string> words = {"-rm", "sh", "-c", script};
   words.insert(words.end(), args.begin(), args.end());
-  *result = d88test::runProgram(unshare, "unshare", words, "/");
+  // An instrumented build's leak check needs the /proc that some of these scripts hide.
+  d88test::RunOptions options;
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.environment = {
+      {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
+  *result = d88test::runProgram(unshare, "unshare", words, "/", options);
   return true;
 }
 
@@ -500,6 +609,9 @@ TEST(D88extract, FilesTheRunUsesAreNeverReplaced) {
 // A new file gets the permissions any new file gets under the umask, whether or not it replaces
 // one, however the temporary file it was written to started out.
 TEST(D88extract, FilesGetThePermissionsOfTheUmask) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX only: permissions and the umask";
+#else
   struct Case {
     int umask;
     mode_t mode;
@@ -524,6 +636,7 @@ TEST(D88extract, FilesGetThePermissionsOfTheUmask) {
     }
     EXPECT_EQ(dir.entries().size(), 2u);  // no temporary file is left
   }
+#endif
 }
 
 // Links already in the working directory are replaced by the extracted files, never written
@@ -533,24 +646,31 @@ TEST(D88extract, LinksInTheWorkingDirectoryAreReplacedNotWrittenThrough) {
   const std::string work = root.path() + "/work";
   const std::string precious = root.path() + "/precious";
   const std::string shared = root.path() + "/shared";
-  ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
+  ASSERT_TRUE(d88test::makeDirectory(work));
   ASSERT_TRUE(d88build::writeFile(precious, pattern(40, 9)));
   ASSERT_TRUE(d88build::writeFile(shared, pattern(40, 8)));
+  DiskBuilder disk(4);
+#ifdef _WIN32
+  // Symbolic links need a privilege on Windows; a hard link is the link anyone can make.
+  ASSERT_TRUE(CreateHardLinkA((work + "\\HARD").c_str(), shared.c_str(), nullptr));
+  disk.addFile("HARD", pattern(10, 3));
+#else
   ASSERT_EQ(symlink(precious.c_str(), (work + "/LINKED").c_str()), 0);
   ASSERT_EQ(symlink((root.path() + "/nowhere").c_str(), (work + "/DANGLING").c_str()), 0);
   ASSERT_EQ(link(shared.c_str(), (work + "/HARD").c_str()), 0);
-
-  DiskBuilder disk(4);
   disk.addFile("LINKED", pattern(10, 1));
   disk.addFile("DANGLING", pattern(10, 2));
   disk.addFile("HARD", pattern(10, 3));
+#endif
   TempFile image(disk.build());
   const RunResult r = d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, work);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   const auto files = d88test::listDirectory(work);
+#ifndef _WIN32
   EXPECT_EQ(files.at("LINKED"), asString(pattern(10, 1)));
   EXPECT_EQ(files.at("DANGLING"), asString(pattern(10, 2)));
+#endif
   EXPECT_EQ(files.at("HARD"), asString(pattern(10, 3)));
   const auto around = root.entries();
   EXPECT_EQ(around.size(), 3u);  // work, precious, shared: "nowhere" was not created
@@ -559,6 +679,9 @@ TEST(D88extract, LinksInTheWorkingDirectoryAreReplacedNotWrittenThrough) {
 }
 
 TEST(D88extract, DirectoryWithoutWritePermissionFailsEveryFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX only: directory permissions";
+#else
   if (geteuid() == 0) {
     GTEST_SKIP() << "root writes through any permission";
   }
@@ -574,9 +697,13 @@ TEST(D88extract, DirectoryWithoutWritePermissionFailsEveryFile) {
   EXPECT_EQ(x.run.err,
             "d88extract: cannot write 'ONE': Permission denied\n"
             "d88extract: cannot write 'TWO': Permission denied\n");
+#endif
 }
 
 TEST(D88extract, ListingThatCannotBeWrittenFailsTheRun) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX only: /dev/full";
+#else
   DiskBuilder disk(4);
   disk.addFile("ONE", pattern(10, 1));
   TempFile image(disk.build());
@@ -587,11 +714,15 @@ TEST(D88extract, ListingThatCannotBeWrittenFailsTheRun) {
       d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, dir.path(), toFull);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "d88extract: cannot write the listing: No space left on device\n");
+#endif
 }
 
 // `d88extract disk.d88 | head -1`: the reader of the listing is gone, but every file is still
 // extracted, and the lost listing is reported instead of the tool being killed half-way.
 TEST(D88extract, ClosedPipeStillExtractsEveryFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX only: SIGPIPE";
+#else
   DiskBuilder disk(20);
   for (int i = 0; i < 128; ++i) {
     disk.addFile("F" + std::to_string(i), pattern(10, i));
@@ -605,6 +736,7 @@ TEST(D88extract, ClosedPipeStillExtractsEveryFile) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "d88extract: cannot write the listing: Broken pipe\n");
   EXPECT_EQ(dir.entries().size(), 128u);
+#endif
 }
 
 // The tool under strace, with the read(2) that brings in byte `offset` of the image, and every
@@ -737,6 +869,42 @@ TEST(D88extract, ReadErrorsAreReportedNotTakenForShortData) {
   }
 }
 
+// The two Japanese messages are the fixed Shift_JIS bytes wherever a script reads them (a pipe, a
+// file, a terminal in the C locale), and readable text on a terminal whose locale is UTF-8.
+TEST(D88extract, JapaneseMessagesAreReadableOnAUtf8Terminal) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX only: pseudo-terminals (Windows writes to its console in UTF-16)";
+#else
+  DiskBuilder broken(4);
+  broken.dropSector(1, 3);
+  TempFile noDirectory(broken.build());
+  struct Case {
+    const char* locale;
+    bool terminal;
+    std::string image;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"C.UTF-8", true, "/nonexistent", "ファイルをオープンできません\n"},
+      {"C.UTF-8", true, noDirectory.path(), "ディレクトリの読み込みに失敗しました.\n"},
+      {"C", true, "/nonexistent", kOpenFailed},
+      {"C", true, noDirectory.path(), kDirectoryFailed},
+      {"C.UTF-8", false, "/nonexistent", kOpenFailed},
+      {"C.UTF-8", false, noDirectory.path(), kDirectoryFailed},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    d88test::RunOptions options;
+    options.stderrTerminal = c.terminal;
+    options.environment = {{"LC_ALL", c.locale}};
+    const RunResult r =
+        d88test::runProgram(D88EXTRACT_PATH, "d88extract", {c.image}, dir.path(), options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(c.terminal ? r.terminal : r.err, c.shown) << c.locale << (c.terminal ? " tty" : "");
+  }
+#endif
+}
+
 // ---------------------------------------------------------------------------------------------
 // Hostile images
 
@@ -760,17 +928,30 @@ TEST(D88extract, NamesOfEveryByteValueStayInTheWorkingDirectory) {
   }
   ScratchDir root;
   const std::string work = root.path() + "/work";
-  ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
+  ASSERT_TRUE(d88test::makeDirectory(work));
   TempFile image(disk.build());
   const RunResult r = d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, work);
-  EXPECT_EQ(r.status, 1);  // "." and ".." can't be written, and say so
-  EXPECT_EQ(r.err,
-            "d88extract: cannot write '.': Is a directory\n"
-            "d88extract: cannot write '..': Is a directory\n");
   const auto around = root.entries();
   ASSERT_EQ(around.size(), 1u);
   EXPECT_EQ(around.begin()->first, "work");
   const auto files = d88test::listDirectory(work);
+#ifdef _WIN32
+  // What each byte becomes there is WindowsStoresNamesAsUnicodeAndNeverADevice's; here, that
+  // every name landed in the directory as a file. Names that differ only in bytes that all
+  // become '_' (control bytes; "." and "/") give one file, as '/' and '_' do on POSIX.
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_GE(files.size(), names.size() - 3);
+  for (const char* host : {"_", "._", ".._", ".__", "_.._", "C_X"}) {
+    EXPECT_EQ(files.count(host), 1u) << host;
+  }
+  for (const auto& [name, contents] : files) {
+    EXPECT_NE(contents, "<dir>") << name;
+  }
+#else
+  EXPECT_EQ(r.status, 1);  // "." and ".." can't be written, and say so
+  EXPECT_EQ(r.err,
+            "d88extract: cannot write '.': Is a directory\n"
+            "d88extract: cannot write '..': Is a directory\n");
   EXPECT_EQ(files.size(), names.size() - 2);
   for (std::size_t i = 2; i < names.size(); ++i) {
     std::string host = names[i];
@@ -778,6 +959,7 @@ TEST(D88extract, NamesOfEveryByteValueStayInTheWorkingDirectory) {
     ASSERT_EQ(files.count(host), 1u) << host;
     EXPECT_EQ(files.at(host), asString(pattern(10, static_cast<int>(names[i].size())))) << host;
   }
+#endif
 }
 
 // Entries may all point at the same sectors, or at the directory itself: each is extracted on its

@@ -84,8 +84,7 @@ TEST(D88info, ListsTheSectorIdsOfNamedTracksInFileOrder) {
 
 TEST(D88info, NoArgumentPrintsUsageNamingTheProgramAsInvoked) {
   ScratchDir dir;
-  ASSERT_EQ(symlink(D88INFO_PATH, (dir.path() + "/info").c_str()), 0);
-  const RunResult r = d88test::runProgram("./info", "./info", {}, dir.path());
+  const RunResult r = d88test::runProgram(D88INFO_PATH, "./info", {}, dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
@@ -123,6 +122,43 @@ TEST(D88info, FailuresHaveAMessageAndStatusOne) {
     EXPECT_EQ(r.out, "") << bad;  // nothing is listed before the arguments are checked
     EXPECT_EQ(r.err, "d88info: bad track index '" + bad + "': give a number from 0 to 163\n");
   }
+}
+
+// On a terminal whose locale is UTF-8, names are decoded from Shift_JIS, with \xNN for what does
+// not decode and for control bytes, and padded by the columns they take; anywhere else they are
+// the bytes, control bytes escaped.
+TEST(D88info, NamesAreDecodedOnAUtf8Terminal) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX only: pseudo-terminals (Windows writes to its console in UTF-16)";
+#else
+  ImageBuilder image;
+  image.name("\xB9\xDE\xB0\xD1 \x8A\xBF\x8E\x9A\x1B\xFF");
+  TempFile file(image.build());
+  const std::string rest = "  00 2D          688       0\n";
+  struct Case {
+    const char* locale;
+    bool terminal;
+    std::string line;
+  };
+  const Case cases[] = {
+      // 4 + 1 + 4 columns of text and two escapes: 17, past the column's 16.
+      {"C.UTF-8", true, "    0  ｹﾞｰﾑ 漢字\\x1B\\xFF" + rest},
+      // The bytes: 14 columns, and 2 blanks to 16.
+      {"C", true, "    0  \xB9\xDE\xB0\xD1 \x8A\xBF\x8E\x9A\\x1B\xFF  " + rest},
+      {"C.UTF-8", false, "    0  \xB9\xDE\xB0\xD1 \x8A\xBF\x8E\x9A\\x1B\xFF  " + rest},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    d88test::RunOptions options;
+    options.stdoutTerminal = c.terminal;
+    options.environment = {{"LC_ALL", c.locale}};
+    const RunResult r =
+        d88test::runProgram(D88INFO_PATH, "d88info", {file.path()}, dir.path(), options);
+    EXPECT_EQ(r.status, 0);
+    const std::string shown = c.terminal ? r.terminal : r.out;
+    EXPECT_EQ(shown.substr(shown.find('\n') + 1), c.line) << c.locale;
+  }
+#endif
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -229,20 +265,30 @@ TEST(D88info, FilesViewGivesEachFileItsFate) {
   const RunResult r = info({"-f", file.path()});
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out,
-            "  #  NAME              DATE      TRK SEC  BYTES  FATE\n"
-            "  0  GOOD              86/12/24   02  01    300  ok\n"
-            "  1  SAVE/GAME         86/12/24   02  03     10  ok as SAVE_GAME\n"
-            "  2  BROKEN            86/12/24   03  01   1024  short 256\n"
-            "  3  SHORT             86/12/24   04  01   1024  short 612\n"
-            "  4  NOWHERE           86/12/24   09  01    100  unreadable\n"
-            "  5  EMPTY             86/12/24   02  01      0  empty\n"
-            "  6  SAME              86/12/24   02  01    500  ok, replaced by 7\n"
-            "  7  SAME              86/12/24   02  04     20  ok\n"
-            "  8  .                 86/12/24   02  05     20  ok, no host name\n"
-            "  9  ESC\\x1B[2J        86/12/24   02  06     20  ok\n"
-            "10 entries, 3018 bytes: 6 ok, 2 short, 1 unreadable, 1 empty, 1 replaced,"
-            " 1 without a host name\n");
+  const std::string common =
+      "  #  NAME              DATE      TRK SEC  BYTES  FATE\n"
+      "  0  GOOD              86/12/24   02  01    300  ok\n"
+      "  1  SAVE/GAME         86/12/24   02  03     10  ok as SAVE_GAME\n"
+      "  2  BROKEN            86/12/24   03  01   1024  short 256\n"
+      "  3  SHORT             86/12/24   04  01   1024  short 612\n"
+      "  4  NOWHERE           86/12/24   09  01    100  unreadable\n"
+      "  5  EMPTY             86/12/24   02  01      0  empty\n"
+      "  6  SAME              86/12/24   02  01    500  ok, replaced by 7\n"
+      "  7  SAME              86/12/24   02  04     20  ok\n";
+#ifdef _WIN32
+  // "." is written as "_" there, and control bytes as '_'.
+  EXPECT_EQ(r.out, common +
+                       "  8  .                 86/12/24   02  05     20  ok as _\n"
+                       "  9  ESC\\x1B[2J        86/12/24   02  06     20  ok as ESC_[2J\n"
+                       "10 entries, 3018 bytes: 6 ok, 2 short, 1 unreadable, 1 empty, 1 "
+                       "replaced\n");
+#else
+  EXPECT_EQ(r.out, common +
+                       "  8  .                 86/12/24   02  05     20  ok, no host name\n"
+                       "  9  ESC\\x1B[2J        86/12/24   02  06     20  ok\n"
+                       "10 entries, 3018 bytes: 6 ok, 2 short, 1 unreadable, 1 empty, 1 "
+                       "replaced, 1 without a host name\n");
+#endif
 }
 
 TEST(D88info, FilesViewOfASoundDiskIsStatusZero) {

@@ -1,8 +1,10 @@
 #include "diskimage/disk_image.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <dirent.h>
+#endif
 
 #include <cerrno>
 
@@ -51,6 +53,7 @@ Bytes filled(std::size_t size, std::uint8_t value) {
   return Bytes(size, value);
 }
 
+#ifndef _WIN32
 int openDescriptors() {
   int count = 0;
   DIR* dir = opendir("/proc/self/fd");
@@ -63,6 +66,7 @@ int openDescriptors() {
   closedir(dir);
   return count;
 }
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // Opening, scanning and closing
@@ -177,6 +181,10 @@ TEST(DiskImageOpen, DirectoryIsNoImageFile) {
   const std::string path = file.path();
   const std::string dir = path.substr(0, path.rfind('/'));
   DiskImage image;
+#ifdef _WIN32
+  EXPECT_FALSE(image.open(dir.c_str()));
+  EXPECT_FALSE(image.selectImage(0));
+#else
   const int before = openDescriptors();
   errno = 0;
   EXPECT_FALSE(image.open(dir.c_str()));
@@ -185,6 +193,7 @@ TEST(DiskImageOpen, DirectoryIsNoImageFile) {
   EXPECT_FALSE(image.selectImage(0));
   EXPECT_TRUE(image.open("/dev/zero"));  // a device is read as it is: zeros, 64 empty images
   EXPECT_EQ(image.imageCount(), 64);
+#endif
 }
 
 TEST(DiskImageOpen, NullPathClosesAndResets) {
@@ -202,6 +211,9 @@ TEST(DiskImageOpen, NullPathClosesAndResets) {
 }
 
 TEST(DiskImageOpen, OpeningAgainClosesTheEarlierFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX only: descriptors counted in /proc";
+#else
   TempFile a(ImageBuilder().name("A").build());
   TempFile b(ImageBuilder().name("B").build());
   DiskImage image;
@@ -214,9 +226,13 @@ TEST(DiskImageOpen, OpeningAgainClosesTheEarlierFile) {
   EXPECT_EQ(image.currentImage(), -1);
   ASSERT_TRUE(image.selectImage(0));
   EXPECT_STREQ(image.diskName(), "B");
+#endif
 }
 
 TEST(DiskImageOpen, DestructionClosesTheFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX only: descriptors counted in /proc";
+#else
   TempFile a(ImageBuilder().build());
   const int before = openDescriptors();
   {
@@ -225,6 +241,7 @@ TEST(DiskImageOpen, DestructionClosesTheFile) {
     EXPECT_EQ(openDescriptors(), before + 1);
   }
   EXPECT_EQ(openDescriptors(), before);
+#endif
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -634,6 +651,7 @@ TEST(DiskImageReadTrackIds, ZeroCountGoesOnUntilALaterCountOrTheEnd) {
 // ---------------------------------------------------------------------------------------------
 // Read errors
 
+#ifndef _WIN32
 // The descriptor number the next file opened will get.
 int lowestFreeDescriptor() {
   const int fd = dup(0);
@@ -663,10 +681,15 @@ class FailingReads {
   int saved_;
 };
 
+#endif
+
 // Each operation that meets a read error returns what it returns at the end of the data, and
 // ioError() tells the two apart; the error stays until it is cleared, and the same operation
 // succeeds once the file reads again.
 TEST(DiskImageIoError, ReadErrorsAreToldFromTheEndOfTheData) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX only: a descriptor swapped for a directory's";
+#else
   std::uint8_t buffer[4096];
   struct Case {
     const char* what;
@@ -710,6 +733,7 @@ TEST(DiskImageIoError, ReadErrorsAreToldFromTheEndOfTheData) {
     ASSERT_TRUE(o.image.open(o.file.path()));
     EXPECT_FALSE(o.image.ioError()) << c.what;
   }
+#endif
 }
 
 }  // namespace

@@ -11,8 +11,20 @@
 namespace d88test {
 
 /// Every entry directly inside `dir`: name -> contents for regular files, and "<dir>", "<link>"
-/// or "<other>" for anything else.
+/// or "<other>" for anything else. Names are the bytes of the file system; on Windows, UTF-8.
 std::map<std::string, std::string> listDirectory(const std::string& dir);
+
+/// Makes the directory `path` (for the owner only, where permissions exist); false on failure.
+bool makeDirectory(const std::string& path);
+
+/// Sets the environment variable `name` of the test itself (to pass a time zone to the C library
+/// as the program under test gets it).
+void setEnvironment(const std::string& name, const std::string& value);
+
+#ifdef _WIN32
+/// The names in `dir` as Windows stores them, in UTF-16.
+std::vector<std::wstring> wideNames(const std::string& dir);
+#endif
 
 /// A fresh, empty directory under the system's temporary directory; removed with all it holds on
 /// destruction.
@@ -31,9 +43,10 @@ class ScratchDir {
 };
 
 struct RunResult {
-  int status = -1;  ///< exit status, or -1 when the program did not exit normally
-  std::string out;  ///< everything written to standard output
-  std::string err;  ///< everything written to standard error
+  int status = -1;       ///< exit status, or -1 when the program did not exit normally
+  std::string out;       ///< everything written to standard output
+  std::string err;       ///< everything written to standard error
+  std::string terminal;  ///< everything written to the pseudo-terminal, if one was asked for
 };
 
 /// How runProgram sets up the program's surroundings.
@@ -52,6 +65,10 @@ struct RunOptions {
   bool useWrapper = true;
   /// Environment variables set for the program, on top of the test's own.
   std::vector<std::pair<std::string, std::string>> environment;
+  /// POSIX only: standard output, standard error or both go to a pseudo-terminal instead, as when
+  /// a person runs the program; what it shows there is in RunResult::terminal.
+  bool stdoutTerminal = false;
+  bool stderrTerminal = false;
 };
 
 /// Runs `program` with `argv0` as its first word and `args` after it, in directory `cwd` (a
@@ -61,7 +78,8 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
                      const std::vector<std::string>& args, const std::string& cwd,
                      const RunOptions& options = RunOptions());
 
-/// The full path of `name` found on PATH, or an empty string when it isn't there.
+/// The full path of `name` found on PATH, or an empty string when it isn't there (always, on
+/// Windows, where the tracers and namespace tools the tests use don't exist).
 std::string findProgram(const std::string& name);
 
 /// The bytes as a string, for comparing file contents.

@@ -18,6 +18,8 @@
 #include <unistd.h>
 #endif
 
+#include "tool/command_line.h"
+#include "tool/console_text.h"
 #include "tool/disk_directory.h"
 #include "tool/extract.h"
 #include "tool/host_file.h"
@@ -60,28 +62,6 @@ void help() {
       "\n"
       "Exit status: 0 when every file chosen was written whole, 1 otherwise.\n",
       stdout);
-}
-
-int usageError(const char* format, const char* arg) {
-  std::fprintf(stderr, "%s: ", kProgram);
-  std::fprintf(stderr, format, arg);
-  std::fprintf(stderr, "\nTry '%s --help' for more information.\n", kProgram);
-  return 1;
-}
-
-// A decimal number from 0 to `limit` - 1, nothing else.
-bool parseIndex(const char* text, long limit, std::int32_t* value) {
-  if (*text < '0' || *text > '9') {
-    return false;
-  }
-  char* end = nullptr;
-  errno = 0;
-  const long number = std::strtol(text, &end, 10);
-  if (errno != 0 || *end != 0 || number < 0 || number >= limit) {
-    return false;
-  }
-  *value = static_cast<std::int32_t>(number);
-  return true;
 }
 
 bool isDirectory(const char* path) {
@@ -145,6 +125,7 @@ int enter(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  useBinaryStandardStreams();
 #ifndef _WIN32
   // A closed pipe or a file-size limit should fail the write that meets it, which is reported,
   // rather than kill the program half-way through the disk.
@@ -164,8 +145,9 @@ int main(int argc, char** argv) {
       {"dates", no_argument, nullptr, 'p'},       {"utf8-names", no_argument, nullptr, 'u'},
       {"quiet", no_argument, nullptr, 'q'},       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0}};
+  static const char kShortOptions[] = ":i:C:nkpuqh";
   opterr = 0;
-  for (int option; (option = getopt_long(argc, argv, ":i:C:nkpuqh", kOptions, nullptr)) != -1;) {
+  for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
     switch (option) {
       case 'i':
         indexText = optarg;
@@ -194,10 +176,8 @@ int main(int argc, char** argv) {
       case 'V':
         std::printf("d88cp %s\n", D88_VERSION);
         return 0;
-      case ':':
-        return usageError("option '%s' needs a value", argv[optind - 1]);
       default:
-        return usageError("unknown option '%s'", argv[optind - 1]);
+        return optionError(kProgram, argv[optind - 1], kShortOptions, kOptions);
     }
   }
   if (optind >= argc) {
@@ -211,7 +191,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (target != nullptr && *target == 0) {
-    return usageError("%s", "the directory given with -C is empty");
+    return usageError(kProgram, "the directory given with -C is empty");
   }
 
   if (!toolImage.open(path)) {

@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "tool/console_text.h"
 #include "tool/disk_directory.h"
 #include "tool/extract.h"
 #include "tool/host_file.h"
@@ -16,6 +17,7 @@ constexpr char kOpenFailed[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  useBinaryStandardStreams();
 #ifndef _WIN32
   // A closed pipe or a file-size limit should fail the write that meets it, which the tool
   // reports, rather than kill it half-way through the disk.
@@ -28,7 +30,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!toolImage.open(argv[1])) {
-    std::fputs(kOpenFailed, stderr);
+    writeShiftJis(stderr, kOpenFailed);
     return 1;
   }
   recordFilesInUse(argv[1]);

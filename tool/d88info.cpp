@@ -18,6 +18,8 @@
 #include <cstring>
 
 #include "diskimage/disk_image.h"
+#include "tool/command_line.h"
+#include "tool/console_text.h"
 #include "tool/disk_directory.h"
 #include "tool/escaped_text.h"
 #include "tool/host_name.h"
@@ -71,33 +73,12 @@ void help() {
       stdout);
 }
 
-int usageError(const char* format, const char* arg) {
-  std::fprintf(stderr, "%s: ", program);
-  std::fprintf(stderr, format, arg);
-  std::fprintf(stderr, "\nTry '%s --help' for more information.\n", program);
-  return kUsageError;
-}
-
-// Names come from the image: shown escaped, padded to `width` bytes.
-void printName(const char* name, int width) {
-  for (int shown = printEscaped(stdout, name); shown < width; ++shown) {
+// Names come from the image: shown escaped (and decoded where a person reads them), padded to
+// `width` columns.
+void printPadded(const char* name, int width) {
+  for (int shown = printName(stdout, name); shown < width; ++shown) {
     std::putchar(' ');
   }
-}
-
-// A decimal number from 0 to `limit` - 1, nothing else.
-bool parseNumber(const char* text, long limit, std::int32_t* value) {
-  if (*text < '0' || *text > '9') {
-    return false;
-  }
-  char* end = nullptr;
-  errno = 0;
-  const long number = std::strtol(text, &end, 10);
-  if (errno != 0 || *end != 0 || number < 0 || number >= limit) {
-    return false;
-  }
-  *value = static_cast<std::int32_t>(number);
-  return true;
 }
 
 const char* mediaName(std::int32_t type) {
@@ -167,7 +148,7 @@ void listImages() {
       continue;  // the file shrank since it was opened
     }
     std::printf("%5d  ", i);
-    printName(image.diskName(), 16);
+    printPadded(image.diskName(), 16);
     std::printf("  %02X %-3s  %10lu  %6d\n", static_cast<unsigned>(image.mediaType()),
                 mediaName(image.mediaType()), static_cast<unsigned long>(image.imageSize()),
                 tracksPresent());
@@ -220,7 +201,7 @@ bool readFiles() {
   // A file is lost to a later one written under the same host name.
   for (std::int32_t i = 0; i < fileCount; ++i) {
     for (std::int32_t j = i + 1; j < fileCount && isWritten(files[i].fate); ++j) {
-      if (isWritten(files[j].fate) && std::strcmp(files[i].host, files[j].host) == 0) {
+      if (isWritten(files[j].fate) && sameHostName(files[i].host, files[j].host)) {
         files[i].replacedBy = files[j].entry.index;
         break;
       }
@@ -293,7 +274,7 @@ int listFiles(const char* path) {
     const FileView& view = files[i];
     const DirectoryEntry& e = view.entry;
     std::printf("%3d  ", e.index);
-    printName(e.name, 16);
+    printPadded(e.name, 16);
     std::printf("  %02x/%02x/%02x   %02X  %02X  %5d  ", e.date[0], e.date[1], e.date[2],
                 static_cast<unsigned>(e.track), static_cast<unsigned>(e.sector), e.size);
     printFate(stdout, view);
@@ -481,7 +462,7 @@ void checkFiles(std::int32_t k) {
       continue;
     }
     std::printf("image %d file %d '", k, view.entry.index);
-    printEscaped(stdout, view.entry.name);
+    printName(stdout, view.entry.name);
     std::fputs("': ", stdout);
     printFate(stdout, view);
     std::putchar('\n');
@@ -534,6 +515,7 @@ int check(const char* path, std::int32_t filesOf) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  useBinaryStandardStreams();
   if (argc > 0 && argv[0] != nullptr) {
     invokedAs = argv[0];
   }
@@ -544,13 +526,14 @@ int main(int argc, char** argv) {
       {"files", no_argument, nullptr, 'f'},       {"check", no_argument, nullptr, 'c'},
       {"image", required_argument, nullptr, 'i'}, {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0}};
+  static const char kShortOptions[] = ":fci:h";
   opterr = 0;
-  for (int option; (option = getopt_long(argc, argv, ":fci:h", kOptions, nullptr)) != -1;) {
+  for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
     switch (option) {
       case 'f':
       case 'c':
         if (mode != kImages) {
-          return usageError("%s", "give only one of -f and -c");
+          return usageError(program, "give only one of -f and -c");
         }
         mode = option == 'f' ? kFiles : kCheck;
         break;
@@ -563,10 +546,8 @@ int main(int argc, char** argv) {
       case 'V':
         std::printf("d88info %s\n", D88_VERSION);
         return 0;
-      case ':':
-        return usageError("option '%s' needs a value", argv[optind - 1]);
       default:
-        return usageError("unknown option '%s'", argv[optind - 1]);
+        return optionError(program, argv[optind - 1], kShortOptions, kOptions);
     }
   }
   if (optind >= argc) {
@@ -577,14 +558,14 @@ int main(int argc, char** argv) {
   const int firstTrack = optind + 1;
   if (firstTrack < argc) {
     if (mode != kImages) {
-      return usageError("%s", "track numbers go with neither -f nor -c");
+      return usageError(program, "track numbers go with neither -f nor -c");
     }
     mode = kTracks;
   }
   // Every argument is checked before anything is printed.
   for (int i = firstTrack; i < argc; ++i) {
     std::int32_t track = 0;
-    if (!parseNumber(argv[i], d88::ImageHeader::kTrackCount, &track)) {
+    if (!parseIndex(argv[i], d88::ImageHeader::kTrackCount, &track)) {
       std::fprintf(stderr, "%s: bad track index '%s': give a number from 0 to 163\n", program,
                    argv[i]);
       return kUsageError;
@@ -603,7 +584,7 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   std::int32_t index = 0;
-  if (indexText != nullptr && !parseNumber(indexText, image.imageCount(), &index)) {
+  if (indexText != nullptr && !parseIndex(indexText, image.imageCount(), &index)) {
     std::fprintf(stderr, "%s: bad image index '%s': the file holds %d image%s (0 to %d)\n", program,
                  indexText, image.imageCount(), image.imageCount() == 1 ? "" : "s",
                  image.imageCount() - 1);
@@ -622,7 +603,7 @@ int main(int argc, char** argv) {
       }
       for (int i = firstTrack; i < argc; ++i) {
         std::int32_t track = 0;
-        parseNumber(argv[i], d88::ImageHeader::kTrackCount, &track);
+        parseIndex(argv[i], d88::ImageHeader::kTrackCount, &track);
         listTrack(track);
       }
       break;

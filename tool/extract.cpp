@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tool/console_text.h"
 #include "tool/escaped_text.h"
 #include "tool/host_file.h"
 #include "tool/host_name.h"
@@ -105,7 +106,7 @@ bool extractAll() {
       std::fprintf(stderr, "d88extract: cannot read the directory: %s\n",
                    std::strerror(toolImage.ioErrorNumber()));
     }
-    std::fputs(kDirectoryFailed, stderr);
+    writeShiftJis(stderr, kDirectoryFailed);
     return false;
   }
   DirectoryEntry entry;

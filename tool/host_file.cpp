@@ -1,5 +1,285 @@
 #include "tool/host_file.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+// A file's identity: the volume and the file index that a name or a handle leads to.
+struct FileIdentity {
+  bool known = false;
+  DWORD volume = 0;
+  DWORD high = 0;
+  DWORD low = 0;
+};
+
+FileIdentity identityOf(HANDLE handle) {
+  FileIdentity id;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle != INVALID_HANDLE_VALUE && handle != nullptr &&
+      GetFileInformationByHandle(handle, &info)) {
+    id.known = true;
+    id.volume = info.dwVolumeSerialNumber;
+    id.high = info.nFileIndexHigh;
+    id.low = info.nFileIndexLow;
+  }
+  return id;
+}
+
+bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.known && b.known && a.volume == b.volume && a.high == b.high && a.low == b.low;
+}
+
+FileIdentity imageFile;
+FileIdentity outputFile;
+FileIdentity errorFile;
+
+// Opens what a name leads to only to learn what it is: no access asked, nothing followed.
+HANDLE openToLook(const wchar_t* name) {
+  return CreateFileW(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                     nullptr);
+}
+
+const char* inUse(const wchar_t* name) {
+  const HANDLE handle = openToLook(name);
+  const FileIdentity id = identityOf(handle);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+  }
+  if (sameFile(imageFile, id)) {
+    return "it is the image being read";
+  }
+  if (sameFile(outputFile, id)) {
+    return "it is where standard output goes";
+  }
+  if (sameFile(errorFile, id)) {
+    return "it is where standard error goes";
+  }
+  return nullptr;
+}
+
+// The errno value whose message says what the system's error says.
+int errnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+      return EINVAL;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_FILE_TOO_LARGE:
+      return EFBIG;
+    default:
+      return EIO;
+  }
+}
+
+HostWriteResult failed(int error) {
+  HostWriteResult result;
+  result.status = HostWrite::kFailed;
+  result.error = error;
+  return result;
+}
+
+HostWriteResult done(HostWrite status) {
+  HostWriteResult result;
+  result.status = status;
+  return result;
+}
+
+// Host names are UTF-8 text here (decoded from the disk's Shift_JIS); the system takes UTF-16.
+constexpr int kWideName = 128;
+bool widen(const char* host, wchar_t* wide) {
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, host, -1, wide, kWideName) > 0;
+}
+
+// Writes the bytes, and sets the time if asked; false with the system's error set on failure.
+bool fill(HANDLE handle, const std::uint8_t* data, std::size_t size,
+          const HostFileOptions& options) {
+  while (size > 0) {
+    const DWORD piece = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(handle, data, piece, &written, nullptr)) {
+      return false;
+    }
+    data += written;
+    size -= written;
+  }
+  if (!options.setTime) {
+    return true;
+  }
+  // 100-nanosecond steps since 1601, the start of the Gregorian cycle the system counts from.
+  const std::uint64_t steps =
+      (static_cast<std::uint64_t>(options.time) + 11644473600ull) * 10000000ull;
+  FILETIME time;
+  time.dwLowDateTime = static_cast<DWORD>(steps);
+  time.dwHighDateTime = static_cast<DWORD>(steps >> 32);
+  return SetFileTime(handle, nullptr, nullptr, &time) != 0;
+}
+
+// fill(), then closes the handle; false with the errno value in *error on any failure.
+bool fillAndClose(HANDLE handle, const std::uint8_t* data, std::size_t size,
+                  const HostFileOptions& options, int* error) {
+  bool ok = fill(handle, data, size, options);
+  if (!ok) {
+    *error = errnoOf(GetLastError());
+  }
+  if (!CloseHandle(handle) && ok) {
+    *error = errnoOf(GetLastError());
+    ok = false;
+  }
+  return ok;
+}
+
+HANDLE createNew(const wchar_t* name) {
+  return CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// A new file named .d88-XXXXXX that nothing else has: CREATE_NEW makes it new, the randomness
+// only makes a clash rare. INVALID_HANDLE_VALUE, with the system's error set, when none can be
+// made.
+HANDLE createTemporary(wchar_t* name) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::uint64_t state = 0;
+  if (state == 0) {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    state = static_cast<std::uint64_t>(now.QuadPart) ^
+            (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40) ^ 0x9E3779B97F4A7C15u;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int i = 0; i < 6; ++i) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      name[5 + i] = static_cast<wchar_t>(kLetters[state % (sizeof kLetters - 1)]);
+    }
+    const HANDLE handle = createNew(name);
+    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
+      return handle;
+    }
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+// What is there now decides, as on every system: a file the run uses is never replaced, nor a
+// directory, and a file that is to be kept is not replaced at all.
+HostWriteResult examine(const wchar_t* name, const HostFileOptions& options, bool* exists) {
+  *exists = false;
+  const DWORD attributes = GetFileAttributesW(name);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? done(HostWrite::kWritten) : failed(errnoOf(error));
+  }
+  *exists = true;
+  if (options.keepExisting) {
+    return done(HostWrite::kKept);
+  }
+  HostWriteResult result;
+  result.inUse = inUse(name);
+  if (result.inUse != nullptr) {
+    result.status = HostWrite::kInUse;
+    return result;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return failed(EISDIR);
+  }
+  return done(HostWrite::kWritten);
+}
+
+}  // namespace
+
+void recordFilesInUse(const char* imagePath) {
+  const HANDLE image =
+      CreateFileA(imagePath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  imageFile = identityOf(image);
+  if (image != INVALID_HANDLE_VALUE) {
+    CloseHandle(image);
+  }
+  // A console or a pipe has no identity of this kind, and no name in a directory to clash with.
+  outputFile = identityOf(GetStdHandle(STD_OUTPUT_HANDLE));
+  errorFile = identityOf(GetStdHandle(STD_ERROR_HANDLE));
+}
+
+HostWriteResult checkHostFile(const char* host, const HostFileOptions& options) {
+  wchar_t name[kWideName];
+  if (host[0] == 0) {
+    return failed(ENOENT);
+  }
+  if (!widen(host, name)) {
+    return failed(EINVAL);
+  }
+  bool exists = false;
+  return examine(name, options, &exists);
+}
+
+HostWriteResult writeHostFile(const char* host, const std::uint8_t* data, std::size_t size,
+                              const HostFileOptions& options) {
+  wchar_t name[kWideName];
+  if (host[0] == 0) {
+    return failed(ENOENT);
+  }
+  if (!widen(host, name)) {
+    return failed(EINVAL);
+  }
+  bool exists = false;
+  const HostWriteResult examined = examine(name, options, &exists);
+  if (examined.status != HostWrite::kWritten) {
+    return examined;
+  }
+  int error = 0;
+  if (options.keepExisting) {
+    const HANDLE handle = createNew(name);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD why = GetLastError();
+      return why == ERROR_FILE_EXISTS ? done(HostWrite::kKept) : failed(errnoOf(why));
+    }
+    if (!fillAndClose(handle, data, size, options, &error)) {
+      DeleteFileW(name);
+      return failed(error);
+    }
+    return done(HostWrite::kWritten);
+  }
+  wchar_t temporary[] = L".d88-XXXXXX";
+  const HANDLE handle = createTemporary(temporary);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return failed(errnoOf(GetLastError()));
+  }
+  if (!fillAndClose(handle, data, size, options, &error)) {
+    DeleteFileW(temporary);
+    return failed(error);
+  }
+  // Replaces a file or a link of the name, never writing through it.
+  if (!MoveFileExW(temporary, name, MOVEFILE_REPLACE_EXISTING)) {
+    error = errnoOf(GetLastError());
+    DeleteFileW(temporary);
+    return failed(error);
+  }
+  return done(HostWrite::kWritten);
+}
+
+#else  // POSIX
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -267,3 +547,5 @@ HostWriteResult writeHostFile(const char* host, const std::uint8_t* data, std::s
   }
   return done(HostWrite::kWritten);
 }
+
+#endif  // _WIN32

@@ -1,9 +1,109 @@
 #include "tool/host_name.h"
 
 #include <cstring>
+#include <cwchar>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
+
+#ifdef _WIN32
+
+namespace {
+
+constexpr UINT kShiftJis = 932;
+
+// Decodes one character of Shift_JIS at `bytes` into `*ch`; returns the bytes it took, or 0 when
+// the byte there begins no character.
+int decode(const unsigned char* bytes, wchar_t* ch) {
+  const int length = IsDBCSLeadByteEx(kShiftJis, bytes[0]) && bytes[1] != 0 ? 2 : 1;
+  return MultiByteToWideChar(kShiftJis, MB_ERR_INVALID_CHARS, reinterpret_cast<LPCCH>(bytes),
+                             length, ch, 1) == 1
+             ? length
+             : 0;
+}
+
+// The names Windows gives to devices, whatever the case and whatever extension follows: a file
+// of such a name is the device.
+bool deviceName(const wchar_t* name) {
+  std::size_t base = 0;
+  while (name[base] != 0 && name[base] != L'.') {
+    ++base;
+  }
+  while (base > 0 && name[base - 1] == L' ') {
+    --base;  // "NUL .TXT" is the device too
+  }
+  static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL"};
+  for (const wchar_t* device : kDevices) {
+    if (base == 3 && CompareStringOrdinal(name, 3, device, 3, TRUE) == CSTR_EQUAL) {
+      return true;
+    }
+  }
+  if (base == 4 && name[3] >= L'1' && name[3] <= L'9') {
+    return CompareStringOrdinal(name, 3, L"COM", 3, TRUE) == CSTR_EQUAL ||
+           CompareStringOrdinal(name, 3, L"LPT", 3, TRUE) == CSTR_EQUAL;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The disk's bytes are Shift_JIS, decoded to the Unicode that Windows' names are made of, so that
+// Japanese names come out right whatever the system's code page. What does not decode becomes
+// '_', byte by byte; so do the characters Windows refuses in a name, and a dot or space at the
+// end (Windows would drop it, and two names would become one); a device's name gets a '_' in
+// front, so that nothing is ever written into a device. The result is UTF-8, as every host
+// name is inside the program.
+void hostFileName(const char* name, char* host) {
+  wchar_t wide[2 * 16 + 2];
+  int count = 0;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(name);
+  while (*bytes != 0 && count < 2 * 16) {
+    wchar_t ch = L'_';
+    const int used = decode(bytes, &ch);
+    bytes += used == 0 ? 1 : used;
+    if (used == 0 || ch < 32 || std::wcschr(L"/\\:<>\"|?*", ch) != nullptr) {
+      ch = L'_';
+    }
+    wide[count++] = ch;
+  }
+  if (count > 0 && (wide[count - 1] == L'.' || wide[count - 1] == L' ')) {
+    wide[count - 1] = L'_';
+  }
+  wide[count] = 0;
+  char* out = host;
+  if (deviceName(wide)) {
+    *out++ = '_';
+  }
+  if (WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, kHostNameBytes - 1, nullptr, nullptr) <= 0) {
+    *out = 0;
+  }
+}
+
+bool utf8HostFileName(const char* name, char* host) {
+  // Host names here are Unicode whatever is asked: they are always decoded from Shift_JIS.
+  hostFileName(name, host);
+  return true;
+}
+
+bool unusableHostName(const char* host) {
+  return host[0] == 0;  // "." and ".." have become "_" and "._"
+}
+
+bool sameHostName(const char* a, const char* b) {
+  wchar_t wideA[128];
+  wchar_t wideB[128];
+  if (MultiByteToWideChar(CP_UTF8, 0, a, -1, wideA, 128) <= 0 ||
+      MultiByteToWideChar(CP_UTF8, 0, b, -1, wideB, 128) <= 0) {
+    return std::strcmp(a, b) == 0;
+  }
+  // The file systems of Windows tell no case apart.
+  return CompareStringOrdinal(wideA, -1, wideB, -1, TRUE) == CSTR_EQUAL;
+}
+
+#else  // POSIX
 
 namespace {
 
@@ -12,31 +112,15 @@ bool converterOpened = false;
 iconv_t converter = nullptr;
 
 }  // namespace
-#endif
 
 void hostFileName(const char* name, char* host) {
   for (; *name != 0; ++name, ++host) {
-    const char ch = *name;
-#ifdef _WIN32
-    const bool separator = ch == '/' || ch == '\\' || ch == ':';
-#else
-    const bool separator = ch == '/';
-#endif
-    *host = separator ? '_' : ch;
+    *host = *name == '/' ? '_' : *name;
   }
   *host = 0;
 }
 
-bool unusableHostName(const char* host) {
-  return host[0] == 0 || std::strcmp(host, ".") == 0 || std::strcmp(host, "..") == 0;
-}
-
 bool utf8HostFileName(const char* name, char* host) {
-#ifdef _WIN32
-  // Host names on Windows are Unicode whatever is asked: they are decoded from Shift_JIS there.
-  hostFileName(name, host);
-  return false;
-#else
   if (!converterOpened) {
     converterOpened = true;
     converter = iconv_open("UTF-8", "CP932");
@@ -57,5 +141,14 @@ bool utf8HostFileName(const char* name, char* host) {
   *out = 0;
   hostFileName(converted, host);
   return true;
-#endif
 }
+
+bool unusableHostName(const char* host) {
+  return host[0] == 0 || std::strcmp(host, ".") == 0 || std::strcmp(host, "..") == 0;
+}
+
+bool sameHostName(const char* a, const char* b) {
+  return std::strcmp(a, b) == 0;
+}
+
+#endif  // _WIN32

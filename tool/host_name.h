@@ -11,17 +11,26 @@ constexpr int kHostNameBytes = 64;
 
 /// Copies the 0-terminated stored `name` (at most 16 bytes) to `host` (kHostNameBytes bytes),
 /// replacing every character the host file system takes as a directory separator or drive marker
-/// with '_', so that the file always lands in the current working directory.
+/// with '_', so that the file always lands in the current working directory. On POSIX systems
+/// that is '/', and the other bytes go unchanged. On Windows the name is decoded from Shift_JIS
+/// into Unicode (given as UTF-8), each byte that does not decode becomes '_', and so do '\', ':',
+/// '<', '>', '"', '|', '?', '*', the control characters and a trailing dot or space; a device's
+/// name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, any case, any extension) gets '_' in
+/// front.
 void hostFileName(const char* name, char* host);
 
 /// hostFileName, with the name first converted from Shift_JIS (as Windows' code page 932 reads
 /// it: half-width katakana and the kanji of the disks, ASCII bytes staying ASCII) to UTF-8, so
 /// that a Japanese name is readable on a UTF-8 system. Returns true when it converted; false,
 /// giving the name as stored, when the bytes are no Shift_JIS text or the system has no
-/// converter for it.
+/// converter for it. On Windows it is hostFileName, which always decodes.
 bool utf8HostFileName(const char* name, char* host);
 
 /// True when no file can have the host name `host` in a directory: it is empty, "." or "..".
 bool unusableHostName(const char* host);
+
+/// True when the host names `a` and `b` are one file's name: the same bytes, or on Windows the
+/// same but for case.
+bool sameHostName(const char* a, const char* b);
 
 #endif  // TOOL_HOST_NAME_H

@@ -1,0 +1,53 @@
+#include "tool/command_line.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int usageError(const char* program, const char* message, const char* arg) {
+  std::fprintf(stderr, "%s: ", program);
+  std::fprintf(stderr, message, arg);
+  std::fprintf(stderr, "\nTry '%s --help' for more information.\n", program);
+  return 1;
+}
+
+int optionError(const char* program, const char* arg, const char* shortOptions,
+                const option* longOptions) {
+  if (std::strncmp(arg, "--", 2) == 0) {
+    const char* equals = std::strchr(arg, '=');
+    const std::size_t length =
+        equals != nullptr ? static_cast<std::size_t>(equals - arg - 2) : std::strlen(arg + 2);
+    for (const option* o = longOptions; o->name != nullptr; ++o) {
+      if (std::strlen(o->name) != length || std::strncmp(o->name, arg + 2, length) != 0) {
+        continue;
+      }
+      if (o->has_arg == no_argument && equals != nullptr) {
+        return usageError(program, "option '%s' takes no value", arg);
+      }
+      return usageError(program, "option '%s' needs a value", arg);
+    }
+    return usageError(program, "unknown option '%s'", arg);
+  }
+  // A short option: the last letter of the word is the one refused (as in -nx), or needs a value.
+  const char letter = arg[0] == '-' && arg[1] != 0 ? arg[std::strlen(arg) - 1] : 0;
+  const char* known = letter != 0 && letter != ':' ? std::strchr(shortOptions, letter) : nullptr;
+  if (known != nullptr && known[1] == ':') {
+    return usageError(program, "option '%s' needs a value", arg);
+  }
+  return usageError(program, "unknown option '%s'", arg);
+}
+
+bool parseIndex(const char* text, long limit, int* value) {
+  if (*text < '0' || *text > '9') {
+    return false;
+  }
+  char* end = nullptr;
+  errno = 0;
+  const long number = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != 0 || number < 0 || number >= limit) {
+    return false;
+  }
+  *value = static_cast<int>(number);
+  return true;
+}

@@ -1,0 +1,168 @@
+#include "tool/console_text.h"
+
+#include <cstring>
+
+#include "tool/escaped_text.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <iconv.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#endif
+
+namespace {
+
+bool isControl(unsigned char byte) {
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// The bytes that begin a character of two in Shift_JIS.
+bool isLeadByte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+#ifdef _WIN32
+
+constexpr UINT kShiftJis = 932;
+
+HANDLE consoleOf(std::FILE* stream) {
+  const HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+// Writes `length` bytes of Shift_JIS at `text` to the console as UTF-16; false when they are no
+// Shift_JIS.
+bool writeDecoded(HANDLE console, const char* text, int length) {
+  wchar_t wide[256];
+  const int count = MultiByteToWideChar(kShiftJis, MB_ERR_INVALID_CHARS, text, length, wide, 256);
+  if (count <= 0) {
+    return false;
+  }
+  DWORD written = 0;
+  return WriteConsoleW(console, wide, static_cast<DWORD>(count), &written, nullptr) != 0;
+}
+
+#else
+
+// Whether the terminal's locale is UTF-8: asked once, then the program goes back to the C
+// locale, so that everything else it does stays byte for byte.
+bool localeChecked = false;
+bool utf8Locale = false;
+bool converterOpened = false;
+iconv_t converter = nullptr;
+
+bool utf8Terminal() {
+  if (!localeChecked) {
+    localeChecked = true;
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+      utf8Locale = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    }
+    std::setlocale(LC_CTYPE, "C");
+  }
+  return utf8Locale;
+}
+
+// Converts `length` bytes of Shift_JIS at `text` to UTF-8 in `out` (room for `room` bytes,
+// terminator included); false when they are no Shift_JIS or there is no converter.
+bool toUtf8(const char* text, std::size_t length, char* out, std::size_t room) {
+  if (!converterOpened) {
+    converterOpened = true;
+    converter = iconv_open("UTF-8", "CP932");
+  }
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    return false;
+  }
+  char* in = const_cast<char*>(text);
+  std::size_t inLeft = length;
+  std::size_t outLeft = room - 1;
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(converter, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) ||
+      iconv(converter, nullptr, nullptr, &out, &outLeft) == static_cast<std::size_t>(-1)) {
+    return false;
+  }
+  *out = 0;
+  return true;
+}
+
+#endif
+
+}  // namespace
+
+void useBinaryStandardStreams() {
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
+}
+
+bool showsUnicode(std::FILE* stream) {
+#ifdef _WIN32
+  return consoleOf(stream) != nullptr;
+#else
+  return isatty(fileno(stream)) != 0 && utf8Terminal();
+#endif
+}
+
+void writeShiftJis(std::FILE* stream, const char* sjis) {
+  const std::size_t length = std::strlen(sjis);
+  if (showsUnicode(stream)) {
+#ifdef _WIN32
+    std::fflush(stream);
+    if (writeDecoded(consoleOf(stream), sjis, static_cast<int>(length))) {
+      return;
+    }
+#else
+    char utf8[1024];
+    if (length < 256 && toUtf8(sjis, length, utf8, sizeof utf8)) {
+      std::fputs(utf8, stream);
+      return;
+    }
+#endif
+  }
+  std::fwrite(sjis, 1, length, stream);
+}
+
+int printName(std::FILE* stream, const char* name) {
+  if (!showsUnicode(stream)) {
+    return printEscaped(stream, name);
+  }
+#ifdef _WIN32
+  std::fflush(stream);
+  const HANDLE console = consoleOf(stream);
+#endif
+  int columns = 0;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(name);
+  while (*bytes != 0) {
+    const int length = isLeadByte(bytes[0]) && bytes[1] != 0 ? 2 : 1;
+    const char* text = reinterpret_cast<const char*>(bytes);
+    bool shown = false;
+    if (!isControl(bytes[0])) {
+#ifdef _WIN32
+      shown = writeDecoded(console, text, length);
+#else
+      char utf8[8];
+      shown = toUtf8(text, static_cast<std::size_t>(length), utf8, sizeof utf8);
+      if (shown) {
+        std::fputs(utf8, stream);
+      }
+#endif
+    }
+    if (shown) {
+      // A character of one byte takes one column, of two bytes two: Shift_JIS was made so.
+      columns += length;
+      bytes += length;
+    } else {
+      std::fprintf(stream, "\\x%02X", bytes[0]);
+      columns += 4;
+      bytes += 1;
+    }
+  }
+  return columns;
+}

@@ -1,0 +1,30 @@
+// Text for people: what a terminal shows of the disk's Shift_JIS text.
+//
+// The tools' output is bytes, the same on every system, wherever a script reads it: a pipe, a
+// file, a terminal in the C locale. Only where a person reads it on a terminal that shows Unicode
+// (on POSIX systems a terminal whose locale's character set is UTF-8, on Windows a console) is
+// Shift_JIS text decoded, so that it is readable there too.
+#ifndef TOOL_CONSOLE_TEXT_H
+#define TOOL_CONSOLE_TEXT_H
+
+#include <cstdio>
+
+/// On Windows, puts standard output and standard error in binary mode, so that the listing and the
+/// messages are the same bytes as everywhere ("\n" line ends); elsewhere does nothing.
+void useBinaryStandardStreams();
+
+/// True when `stream` (stdout or stderr) is a terminal that shows Unicode.
+bool showsUnicode(std::FILE* stream);
+
+/// Writes the Shift_JIS text `sjis` to `stream`: decoded for a terminal that shows Unicode (as
+/// UTF-8 on POSIX systems, through the console's own UTF-16 call on Windows), the bytes
+/// themselves anywhere else.
+void writeShiftJis(std::FILE* stream, const char* sjis);
+
+/// Writes the name `name` from the disk to `stream`, control bytes shown as \xNN. On a terminal
+/// that shows Unicode the Shift_JIS characters are decoded, and a byte that begins none is shown
+/// as \xNN too; anywhere else every other byte goes as it is. Returns the columns the name takes
+/// on a terminal: one for each byte of the name, four for each \xNN.
+int printName(std::FILE* stream, const char* name);
+
+#endif  // TOOL_CONSOLE_TEXT_H
