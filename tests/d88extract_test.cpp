@@ -515,12 +515,7 @@ bool runInNamespace(const std::string& script, const std::vector<std::string>& a
   }
   std::vector<std::string> words = {"-rm", "sh", "-c", script};
   words.insert(words.end(), args.begin(), args.end());
-  // An instrumented build's leak check needs the /proc that some of these scripts hide.
-  d88test::RunOptions options;
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  options.environment = {
-      {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
-  *result = d88test::runProgram(unshare, "unshare", words, "/", options);
+  *result = d88test::runProgram(unshare, "unshare", words, "/");
   return true;
 }
 
@@ -556,9 +551,10 @@ TEST(D88extract, FullDiskLosesNoFile) {
             ".\n..\nDISK.D88\nFILLER\nNEW.TXT\nOLD.TXT\n");
 }
 
-// Without /proc (an empty tmpfs over it), new files can't be linked into place from an unnamed
-// file: each is written through a named temporary file and renamed instead, with the same result.
-TEST(D88extract, WithoutProcFilesAreRenamedIntoPlace) {
+// Without /proc/self/fd (an empty tmpfs over the program's own, so that the rest of /proc stays
+// for the sanitizers), new files can't be linked into place from an unnamed file: each is written
+// through a named temporary file and renamed instead, with the same result.
+TEST(D88extract, WithoutProcFdFilesAreRenamedIntoPlace) {
   DiskBuilder disk(8);
   disk.addFile("NEW", pattern(3000, 1));
   disk.addFile("REPLACED", pattern(20, 2));
@@ -567,7 +563,7 @@ TEST(D88extract, WithoutProcFilesAreRenamedIntoPlace) {
   ScratchDir dir;
   ASSERT_TRUE(d88build::writeFile(dir.path() + "/REPLACED", pattern(5, 9)));
   RunResult r;
-  if (!runInNamespace("mount -t tmpfs none /proc && cd \"$0\" && exec \"$1\" \"$2\"",
+  if (!runInNamespace("mount -t tmpfs none /proc/$$/fd && cd \"$0\" && exec \"$1\" \"$2\"",
                       {dir.path(), D88EXTRACT_PATH, image.path()}, &r)) {
     GTEST_SKIP() << "needs unshare (util-linux) and a system that lets it mount a tmpfs";
   }

@@ -1,44 +1,73 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix, checks what lands where, checks the manual pages,
-# and builds and runs a project outside this tree against the installed library.
+# Checks an installation of the build, one check a run:
 #
-#   install_test.sh BUILD_DIR SOURCE_DIR CXX
+#   install_test.sh cmake BUILD_DIR SOURCE_DIR CXX       install into a temporary prefix, check what
+#                                                        lands where, build a project outside the
+#                                                        tree with find_package and run it
+#   install_test.sh pkg-config BUILD_DIR SOURCE_DIR CXX  the same project built by a plain compiler
+#                                                        command with pkg-config's flags
+#   install_test.sh man BUILD_DIR SOURCE_DIR CXX         the manual pages format without a warning
+#
+# Exits 77, which CTest reports as skipped, when a tool a check needs is not installed.
 set -euo pipefail
-build=$1 source=$2 cxx=$3
+check=$1 build=$2 source=$3 cxx=$4
+skip() { echo "skipped: $*"; exit 77; }
+
+case $check in
+  man)
+    command -v groff >/dev/null || skip "groff is not installed (apt-get install groff-base)"
+    command -v man >/dev/null || skip "man is not installed (apt-get install man-db)"
+    for page in "$build"/man/*.1; do
+      warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+      [ -z "$warnings" ] || { echo "$page: $warnings" >&2; exit 1; }
+      warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+      [ -z "$warnings" ] || { echo "$page: $warnings" >&2; exit 1; }
+    done
+    echo "manual pages clean: $(cd "$build/man" && echo *.1)"
+    exit 0
+    ;;
+  pkg-config)
+    command -v pkg-config >/dev/null || skip "pkg-config is not installed (apt-get install pkgconf)"
+    ;;
+  cmake) ;;
+  *) echo "unknown check $check" >&2; exit 2 ;;
+esac
+
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-
 cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir=$(cd "$prefix" && ls -d lib*/libdiskimage.a | head -n 1 | xargs dirname)
-for f in bin/d88extract bin/d88info bin/d88cp share/man/man1/d88extract.1 share/man/man1/d88info.1 \
-  share/man/man1/d88cp.1 \
-  include/diskimage/disk_image.h include/diskimage/d88_format.h "$libdir/libdiskimage.a" \
+expected="1 image(s); 'SAMPLE DISK', media type 00; 256 bytes of track 1"
+
+if [ "$check" = pkg-config ]; then
+  export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
+  [ "$(pkg-config --modversion diskimage)" = "$(sed -n 's/^Version: //p' "$build/diskimage.pc")" ]
+  # shellcheck disable=SC2046
+  "$cxx" -std=c++17 -o "$prefix/consumer" "$source/tests/consumer/main.cpp" \
+    $(pkg-config --cflags --libs diskimage)
+  out=$("$prefix/consumer" "$source/examples/sample.d88")
+  [ "$out" = "$expected" ] || { echo "consumer printed: $out" >&2; exit 1; }
+  echo "built with pkg-config's flags and ran"
+  exit 0
+fi
+
+for f in bin/d88extract bin/d88info bin/d88cp share/man/man1/d88extract.1.gz \
+  share/man/man1/d88info.1.gz share/man/man1/d88cp.1.gz share/doc/d88extract/copyright \
+  share/doc/d88extract/changelog.gz share/doc/d88extract/README.md share/doc/d88extract/LICENSE \
+  share/doc/libdiskimage-dev/copyright include/diskimage/disk_image.h \
+  include/diskimage/d88_format.h "$libdir/libdiskimage.a" \
   "$libdir/cmake/diskimage/diskimageConfig.cmake" \
-  "$libdir/cmake/diskimage/diskimageConfigVersion.cmake"; do
+  "$libdir/cmake/diskimage/diskimageConfigVersion.cmake" "$libdir/pkgconfig/diskimage.pc"; do
   [ -e "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
-
-# The manual pages format without a single warning.
-if command -v groff >/dev/null; then
-  for page in "$prefix"/share/man/man1/*.1; do
-    warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
-    [ -z "$warnings" ] || { echo "$page: $warnings" >&2; exit 1; }
-  done
-fi
-if command -v man >/dev/null; then
-  for page in "$prefix"/share/man/man1/*.1; do
-    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
-    [ -z "$warnings" ] || { echo "$page: $warnings" >&2; exit 1; }
-  done
-fi
-
 CXX=$cxx cmake -S "$source/tests/consumer" -B "$prefix/consumer" -DCMAKE_PREFIX_PATH="$prefix" \
   >/dev/null
 cmake --build "$prefix/consumer" >/dev/null
 out=$("$prefix/consumer/consumer" "$source/examples/sample.d88")
-expected="1 image(s); 'SAMPLE DISK', media type 00; 256 bytes of track 1"
 [ "$out" = "$expected" ] || { echo "consumer printed: $out" >&2; exit 1; }
-
-# The installed commands run.
+# The installed commands run, and say the one version.
 "$prefix/bin/d88info" "$source/examples/sample.d88" | grep -q 'SAMPLE DISK'
-echo "installed into a temporary prefix, man pages clean, consumer built and ran"
+version=$("$prefix/bin/d88cp" --version)
+[ "$version" = "d88cp $(sed -n 's/^Version: //p' "$build/diskimage.pc")" ] || {
+  echo "version: $version" >&2; exit 1; }
+echo "installed into a temporary prefix; consumer built with find_package and ran"
