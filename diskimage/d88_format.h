@@ -49,6 +49,27 @@ inline std::uint32_t readLe32(const std::uint8_t* bytes) {
          (static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
+/// Steps the sector address (track index, c, h, r) on to the sector that a run of sectors reads
+/// next, with a track's sectors numbered `first` to `last`: after sector `last`, sector `first`
+/// of the next track index, the head stepping 0 -> 1 and 1 -> 0 with the next cylinder; after any
+/// other sector, the next sector number (a run that starts above `last` never wraps). The caller
+/// keeps the values below 256, as a found sector's ID is, so that nothing overflows.
+inline void nextSector(std::int32_t* track, std::int32_t* c, std::int32_t* h, std::int32_t* r,
+                       std::int32_t first, std::int32_t last) {
+  if (*r != last) {
+    *r += 1;
+    return;
+  }
+  *track += 1;
+  if (*h == 0) {
+    *h = 1;
+  } else {
+    *h = 0;
+    *c += 1;
+  }
+  *r = first;
+}
+
 }  // namespace d88
 
 #endif  // DISKIMAGE_D88_FORMAT_H

@@ -409,20 +409,10 @@ std::int32_t DiskImage::readSectors(std::int32_t track, std::int32_t c, std::int
     total += step;
     // A sector was found, so track, c and r are all below 256 here: none of the steps can
     // overflow.
-    if (r == lastSector_) {
-      track += 1;
-      if (h == 0) {
-        h = 1;
-      } else {
-        h = 0;
-        c += 1;
-      }
-      r = firstSector_;
-      if (total < length && !walk.start(track, c, h, n)) {
-        return total;
-      }
-    } else {
-      r += 1;
+    const std::int32_t onTrack = track;
+    nextSector(&track, &c, &h, &r, firstSector_, lastSector_);
+    if (track != onTrack && total < length && !walk.start(track, c, h, n)) {
+      return total;
     }
   }
   return total;

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -422,12 +422,23 @@ TEST(D88cp, HelpAndManualPageNameTheOptionsTheProgramTakes) {
   for (std::size_t at; (at = text.find("\\-")) != std::string::npos;) {
     text.replace(at, 2, "-");
   }
+  // Every word that starts an option: - or -- and a letter, after a blank, '[', ',' or '('.
   auto optionsIn = [](const std::string& s) {
     std::set<std::string> found;
-    const std::regex option(R"((^|[\s\[,(])(--?[a-zA-Z][a-zA-Z0-9-]*))");
-    for (auto it = std::sregex_iterator(s.begin(), s.end(), option); it != std::sregex_iterator();
-         ++it) {
-      found.insert((*it)[2]);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      const bool starts = i == 0 || std::string(" \t\n[,(").find(s[i - 1]) != std::string::npos;
+      if (!starts || s[i] != '-') {
+        continue;
+      }
+      std::size_t at = i + (s.compare(i, 2, "--") == 0 ? 2 : 1);
+      if (at >= s.size() || !std::isalpha(static_cast<unsigned char>(s[at]))) {
+        continue;
+      }
+      while (at < s.size() && (std::isalnum(static_cast<unsigned char>(s[at])) || s[at] == '-')) {
+        ++at;
+      }
+      found.insert(s.substr(i, at - i));
+      i = at;
     }
     return found;
   };

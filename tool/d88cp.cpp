@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,12 +125,7 @@ int enter(const char* path) {
 
 int main(int argc, char** argv) {
   useBinaryStandardStreams();
-#ifndef _WIN32
-  // A closed pipe or a file-size limit should fail the write that meets it, which is reported,
-  // rather than kill the program half-way through the disk.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
+  ignoreWriteSignals();
   if (argc > 0 && argv[0] != nullptr) {
     invokedAs = argv[0];
   }

@@ -1,5 +1,4 @@
 // d88extract: copies every file of the first disk image in a D88 file into the current directory.
-#include <csignal>
 #include <cstdio>
 
 #include "tool/console_text.h"
@@ -18,12 +17,7 @@ constexpr char kOpenFailed[] =
 
 int main(int argc, char** argv) {
   useBinaryStandardStreams();
-#ifndef _WIN32
-  // A closed pipe or a file-size limit should fail the write that meets it, which the tool
-  // reports, rather than kill it half-way through the disk.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
+  ignoreWriteSignals();
   if (argc < 2) {
     std::fprintf(stderr, "Usage: %s [d88file]\n",
                  argc > 0 && argv[0] != nullptr ? argv[0] : "d88extract");

@@ -58,18 +58,7 @@ RunRead readRun(d88::DiskImage& image, std::int32_t track, std::int32_t c, std::
     // stepping from the start as the run stepped, and read again for them.
     const std::int32_t step = 128 << n;
     for (std::int32_t k = read.whole / step; k > 0; --k) {
-      if (r == kLastSector) {
-        track += 1;
-        if (h == 0) {
-          h = 1;
-        } else {
-          h = 0;
-          c += 1;
-        }
-        r = kFirstSector;
-      } else {
-        r += 1;
-      }
+      d88::nextSector(&track, &c, &h, &r, kFirstSector, kLastSector);
     }
     const std::int32_t rest = length - read.whole;
     read.arrived +=

@@ -2,19 +2,77 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+#endif
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+
+// What is common to both systems comes first, then Windows' way of writing a host file, then the
+// POSIX way.
 
 namespace {
 
-// A file's identity: the volume and the file index that a name or a handle leads to.
+HostWriteResult failed(int error) {
+  HostWriteResult result;
+  result.status = HostWrite::kFailed;
+  result.error = error;
+  return result;
+}
+
+HostWriteResult done(HostWrite status) {
+  HostWriteResult result;
+  result.status = status;
+  return result;
+}
+
+// A file's identity: the device (or volume) and the file's number on it, which a name, a
+// descriptor or a handle leads to.
 struct FileIdentity {
   bool known = false;
-  DWORD volume = 0;
-  DWORD high = 0;
-  DWORD low = 0;
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
 };
+
+bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.known && b.known && a.device == b.device && a.file == b.file;
+}
+
+FileIdentity imageFile;
+FileIdentity outputFile;
+FileIdentity errorFile;
+
+// Why the file of identity `id` must not be replaced; null when it may be.
+const char* inUse(const FileIdentity& id) {
+  if (sameFile(imageFile, id)) {
+    return "it is the image being read";
+  }
+  if (sameFile(outputFile, id)) {
+    return "it is where standard output goes";
+  }
+  if (sameFile(errorFile, id)) {
+    return "it is where standard error goes";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void ignoreWriteSignals() {
+#ifndef _WIN32
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+#ifdef _WIN32
+
+namespace {
 
 FileIdentity identityOf(HANDLE handle) {
   FileIdentity id;
@@ -22,20 +80,11 @@ FileIdentity identityOf(HANDLE handle) {
   if (handle != INVALID_HANDLE_VALUE && handle != nullptr &&
       GetFileInformationByHandle(handle, &info)) {
     id.known = true;
-    id.volume = info.dwVolumeSerialNumber;
-    id.high = info.nFileIndexHigh;
-    id.low = info.nFileIndexLow;
+    id.device = info.dwVolumeSerialNumber;
+    id.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   }
   return id;
 }
-
-bool sameFile(const FileIdentity& a, const FileIdentity& b) {
-  return a.known && b.known && a.volume == b.volume && a.high == b.high && a.low == b.low;
-}
-
-FileIdentity imageFile;
-FileIdentity outputFile;
-FileIdentity errorFile;
 
 // Opens what a name leads to only to learn what it is: no access asked, nothing followed.
 HANDLE openToLook(const wchar_t* name) {
@@ -50,16 +99,7 @@ const char* inUse(const wchar_t* name) {
   if (handle != INVALID_HANDLE_VALUE) {
     CloseHandle(handle);
   }
-  if (sameFile(imageFile, id)) {
-    return "it is the image being read";
-  }
-  if (sameFile(outputFile, id)) {
-    return "it is where standard output goes";
-  }
-  if (sameFile(errorFile, id)) {
-    return "it is where standard error goes";
-  }
-  return nullptr;
+  return inUse(id);
 }
 
 // The errno value whose message says what the system's error says.
@@ -91,19 +131,6 @@ int errnoOf(DWORD error) {
     default:
       return EIO;
   }
-}
-
-HostWriteResult failed(int error) {
-  HostWriteResult result;
-  result.status = HostWrite::kFailed;
-  result.error = error;
-  return result;
-}
-
-HostWriteResult done(HostWrite status) {
-  HostWriteResult result;
-  result.status = status;
-  return result;
 }
 
 // Host names are UTF-8 text here (decoded from the disk's Shift_JIS); the system takes UTF-16.
@@ -182,9 +209,17 @@ HANDLE createTemporary(wchar_t* name) {
 }
 
 // What is there now decides, as on every system: a file the run uses is never replaced, nor a
-// directory, and a file that is to be kept is not replaced at all.
-HostWriteResult examine(const wchar_t* name, const HostFileOptions& options, bool* exists) {
+// directory, and a file that is to be kept is not replaced at all. `name` gets the name as the
+// system takes it.
+HostWriteResult examine(const char* host, wchar_t* name, const HostFileOptions& options,
+                        bool* exists) {
   *exists = false;
+  if (host[0] == 0) {
+    return failed(ENOENT);
+  }
+  if (!widen(host, name)) {
+    return failed(EINVAL);
+  }
   const DWORD attributes = GetFileAttributesW(name);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
@@ -223,27 +258,15 @@ void recordFilesInUse(const char* imagePath) {
 
 HostWriteResult checkHostFile(const char* host, const HostFileOptions& options) {
   wchar_t name[kWideName];
-  if (host[0] == 0) {
-    return failed(ENOENT);
-  }
-  if (!widen(host, name)) {
-    return failed(EINVAL);
-  }
   bool exists = false;
-  return examine(name, options, &exists);
+  return examine(host, name, options, &exists);
 }
 
 HostWriteResult writeHostFile(const char* host, const std::uint8_t* data, std::size_t size,
                               const HostFileOptions& options) {
   wchar_t name[kWideName];
-  if (host[0] == 0) {
-    return failed(ENOENT);
-  }
-  if (!widen(host, name)) {
-    return failed(EINVAL);
-  }
   bool exists = false;
-  const HostWriteResult examined = examine(name, options, &exists);
+  const HostWriteResult examined = examine(host, name, options, &exists);
   if (examined.status != HostWrite::kWritten) {
     return examined;
   }
@@ -280,50 +303,14 @@ HostWriteResult writeHostFile(const char* host, const std::uint8_t* data, std::s
 
 #else  // POSIX
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-
 namespace {
-
-// A file's identity: the device and inode that a name or a descriptor leads to.
-struct FileIdentity {
-  bool known = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-};
 
 FileIdentity identityOf(const struct stat& status) {
   FileIdentity id;
   id.known = true;
-  id.device = status.st_dev;
-  id.inode = status.st_ino;
+  id.device = static_cast<std::uint64_t>(status.st_dev);
+  id.file = static_cast<std::uint64_t>(status.st_ino);
   return id;
-}
-
-bool sameFile(const FileIdentity& id, const struct stat& status) {
-  return id.known && id.device == status.st_dev && id.inode == status.st_ino;
-}
-
-FileIdentity imageFile;
-FileIdentity outputFile;
-FileIdentity errorFile;
-
-const char* inUse(const struct stat& status) {
-  if (sameFile(imageFile, status)) {
-    return "it is the image being read";
-  }
-  if (sameFile(outputFile, status)) {
-    return "it is where standard output goes";
-  }
-  if (sameFile(errorFile, status)) {
-    return "it is where standard error goes";
-  }
-  return nullptr;
 }
 
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
@@ -367,19 +354,6 @@ bool fillAndClose(int fd, const std::uint8_t* data, std::size_t size,
     errno = error;
   }
   return ok && closed;
-}
-
-HostWriteResult failed(int error) {
-  HostWriteResult result;
-  result.status = HostWrite::kFailed;
-  result.error = error;
-  return result;
-}
-
-HostWriteResult done(HostWrite status) {
-  HostWriteResult result;
-  result.status = status;
-  return result;
 }
 
 // Makes a new file with a name of the form .d88-XXXXXX that nothing else has, the X's letters and
@@ -479,7 +453,7 @@ HostWriteResult examine(const char* host, const HostFileOptions& options, bool* 
     return done(HostWrite::kKept);  // never replaced, so nothing of it is at stake
   }
   HostWriteResult result;
-  result.inUse = inUse(status);
+  result.inUse = inUse(identityOf(status));
   if (result.inUse != nullptr) {
     result.status = HostWrite::kInUse;
     return result;

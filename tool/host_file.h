@@ -16,6 +16,11 @@
 #include <cstddef>
 #include <cstdint>
 
+/// Makes a closed pipe or a file-size limit fail the write that meets it (with EPIPE or EFBIG,
+/// which the tools report) instead of killing the program half-way through a disk. Nothing on
+/// systems without those signals.
+void ignoreWriteSignals();
+
 /// Records which files the run is using: the image file at `imagePath`, and the files that
 /// standard output and standard error write to. Call it once, after the image is open.
 void recordFilesInUse(const char* imagePath);
