@@ -379,7 +379,6 @@ TEST(D88cp, UsageErrorsHaveAMessageAndStatusOne) {
     std::string err;
   };
   const Case cases[] = {
-      {{}, "Usage: d88cp [OPTION...] IMAGE [NAME...]\n"},
       {{"-x", path}, "d88cp: unknown option '-x'\n" + tryHelp},
       {{"--dates=yes", path}, "d88cp: option '--dates=yes' takes no value\n" + tryHelp},
       {{"--images", "0", path}, "d88cp: unknown option '--images'\n" + tryHelp},
@@ -398,6 +397,11 @@ TEST(D88cp, UsageErrorsHaveAMessageAndStatusOne) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_TRUE(dir.entries().empty());
   }
+  ScratchDir named;
+  const std::string program = d88test::programNamed(D88CP_PATH, named.path(), "d88cp");
+  const RunResult usage = d88test::runProgram(program, "./d88cp", {}, named.path());
+  EXPECT_EQ(usage.status, 1);
+  EXPECT_EQ(usage.err, "Usage: ./d88cp [OPTION...] IMAGE [NAME...]\n");
   // A name that begins with '-' follows "--".
   DiskBuilder disk(4);
   disk.addFile("-DASH", pattern(10, 1));
@@ -411,9 +415,10 @@ TEST(D88cp, UsageErrorsHaveAMessageAndStatusOne) {
 // The options --help and the manual page describe are the ones the program takes, and the same.
 TEST(D88cp, HelpAndManualPageNameTheOptionsTheProgramTakes) {
   ScratchDir dir;
-  const RunResult help = cp({"--help"}, dir.path());
+  const std::string program = d88test::programNamed(D88CP_PATH, dir.path(), "d88cp");
+  const RunResult help = d88test::runProgram(program, "./d88cp", {"--help"}, dir.path());
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: d88cp [OPTION...] IMAGE [NAME...]\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind("Usage: ./d88cp [OPTION...] IMAGE [NAME...]\n", 0), 0u);
   std::ifstream page(MAN_D88CP_PATH);
   std::stringstream manual;
   manual << page.rdbuf();

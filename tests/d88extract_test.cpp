@@ -348,11 +348,13 @@ TEST(D88extract, RunThatBreaksOffIsWrittenInFullWithZerosPastTheBreak) {
 
 TEST(D88extract, NoArgumentPrintsUsageNamingTheProgramAsInvoked) {
   ScratchDir dir;
-  const RunResult r = d88test::runProgram(D88EXTRACT_PATH, "./my-extract", {}, dir.path());
+  const std::string program = d88test::programNamed(D88EXTRACT_PATH, dir.path(), "my-extract");
+  const std::size_t before = dir.entries().size();  // the link, where there is one
+  const RunResult r = d88test::runProgram(program, "./my-extract", {}, dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Usage: ./my-extract [d88file]\n");
-  EXPECT_TRUE(dir.entries().empty());
+  EXPECT_EQ(dir.entries().size(), before);
 }
 
 TEST(D88extract, OnlyTheFirstArgumentIsUsed) {
@@ -502,21 +504,33 @@ TEST(D88extract, FailedReplacementLeavesTheExistingFileAsItWas) {
 // system does not allow that.
 bool runInNamespace(const std::string& script, const std::vector<std::string>& args,
                     RunResult* result) {
+#ifdef _WIN32
+  (void)script;
+  (void)args;
+  (void)result;
+  return false;
+#else
   const std::string unshare = d88test::findProgram("unshare");
   if (unshare.empty()) {
     return false;
   }
+  // Root needs only a mount namespace; anyone else a user namespace too (which a chroot denies).
+  const std::string flags = geteuid() == 0 ? "-m" : "-rm";
+  // D88_TEST_WRAPPER is for the project's programs, not for unshare.
+  d88test::RunOptions plain;
+  plain.useWrapper = false;
   ScratchDir probe;
   const RunResult can = d88test::runProgram(
-      unshare, "unshare", {"-rm", "sh", "-c", "mount -t tmpfs -o size=64k none \"$0\"", "."},
-      probe.path());
+      unshare, "unshare", {flags, "sh", "-c", "mount -t tmpfs -o size=64k none \"$0\"", "."},
+      probe.path(), plain);
   if (can.status != 0) {
     return false;
   }
-  std::vector<std::string> words = {"-rm", "sh", "-c", script};
+  std::vector<std::string> words = {flags, "sh", "-c", script};
   words.insert(words.end(), args.begin(), args.end());
-  *result = d88test::runProgram(unshare, "unshare", words, "/");
+  *result = d88test::runProgram(unshare, "unshare", words, "/", plain);
   return true;
+#endif
 }
 
 // The same on a file system that is really full (a small tmpfs): every file that was there, the
@@ -895,6 +909,9 @@ TEST(D88extract, JapaneseMessagesAreReadableOnAUtf8Terminal) {
     options.environment = {{"LC_ALL", c.locale}};
     const RunResult r =
         d88test::runProgram(D88EXTRACT_PATH, "d88extract", {c.image}, dir.path(), options);
+    if (r.noTerminal) {
+      GTEST_SKIP() << "the system gives no pseudo-terminal (is /dev/pts mounted?)";
+    }
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(c.terminal ? r.terminal : r.err, c.shown) << c.locale << (c.terminal ? " tty" : "");
   }

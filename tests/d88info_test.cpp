@@ -84,7 +84,8 @@ TEST(D88info, ListsTheSectorIdsOfNamedTracksInFileOrder) {
 
 TEST(D88info, NoArgumentPrintsUsageNamingTheProgramAsInvoked) {
   ScratchDir dir;
-  const RunResult r = d88test::runProgram(D88INFO_PATH, "./info", {}, dir.path());
+  const std::string program = d88test::programNamed(D88INFO_PATH, dir.path(), "info");
+  const RunResult r = d88test::runProgram(program, "./info", {}, dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
@@ -154,6 +155,9 @@ TEST(D88info, NamesAreDecodedOnAUtf8Terminal) {
     options.environment = {{"LC_ALL", c.locale}};
     const RunResult r =
         d88test::runProgram(D88INFO_PATH, "d88info", {file.path()}, dir.path(), options);
+    if (r.noTerminal) {
+      GTEST_SKIP() << "the system gives no pseudo-terminal (is /dev/pts mounted?)";
+    }
     EXPECT_EQ(r.status, 0);
     const std::string shown = c.terminal ? r.terminal : r.out;
     EXPECT_EQ(shown.substr(shown.find('\n') + 1), c.line) << c.locale;
@@ -195,15 +199,17 @@ TEST(D88info, UsageErrorsHaveAMessageAndStatusOne) {
 }
 
 TEST(D88info, HelpAndVersionGoToStandardOutput) {
-  RunResult r = info({"--help"});
+  ScratchDir dir;
+  const std::string program = d88test::programNamed(D88INFO_PATH, dir.path(), "d88info");
+  RunResult r = d88test::runProgram(program, "./d88info", {"--help"}, dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out.rfind("Usage: d88info [-i INDEX] IMAGE [TRACK...]\n", 0), 0u);
+  EXPECT_EQ(r.out.rfind("Usage: ./d88info [-i INDEX] IMAGE [TRACK...]\n", 0), 0u);
   for (const char* option :
        {"-f, --files", "-c, --check", "-i, --image INDEX", "-h, --help", "--version"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
-  EXPECT_EQ(info({"-h"}).out, r.out);
+  EXPECT_EQ(d88test::runProgram(program, "./d88info", {"-h"}, dir.path()).out, r.out);
   r = info({"--version"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, std::string("d88info ") + D88_VERSION + "\n");

@@ -177,6 +177,10 @@ std::string findProgram(const std::string&) {
   return "";
 }
 
+std::string programNamed(const std::string& program, const std::string&, const std::string&) {
+  return program;
+}
+
 RunResult runProgram(const std::string& program, const std::string& argv0,
                      const std::vector<std::string>& args, const std::string& cwd,
                      const RunOptions& options) {
@@ -372,7 +376,9 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
     termios raw;
     cfmakeraw(&raw);
     if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) {
-      master = slave = -1;
+      result.noTerminal = true;  // no devpts here, as in a chroot without /dev/pts
+      removeTree(capture);
+      return result;
     }
   }
   const pid_t pid = fork();
@@ -448,6 +454,12 @@ bool makeDirectory(const std::string& path) {
 
 void setEnvironment(const std::string& name, const std::string& value) {
   setenv(name.c_str(), value.c_str(), 1);
+}
+
+std::string programNamed(const std::string& program, const std::string& dir,
+                         const std::string& name) {
+  symlink(program.c_str(), (dir + "/" + name).c_str());
+  return "./" + name;
 }
 
 std::string findProgram(const std::string& name) {

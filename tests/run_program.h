@@ -43,10 +43,11 @@ class ScratchDir {
 };
 
 struct RunResult {
-  int status = -1;       ///< exit status, or -1 when the program did not exit normally
-  std::string out;       ///< everything written to standard output
-  std::string err;       ///< everything written to standard error
-  std::string terminal;  ///< everything written to the pseudo-terminal, if one was asked for
+  int status = -1;          ///< exit status, or -1 when the program did not exit normally
+  std::string out;          ///< everything written to standard output
+  std::string err;          ///< everything written to standard error
+  std::string terminal;     ///< everything written to the pseudo-terminal, if one was asked for
+  bool noTerminal = false;  ///< a pseudo-terminal was asked for, but the system has none to give
 };
 
 /// How runProgram sets up the program's surroundings.
@@ -77,6 +78,13 @@ struct RunOptions {
 RunResult runProgram(const std::string& program, const std::string& argv0,
                      const std::vector<std::string>& args, const std::string& cwd,
                      const RunOptions& options = RunOptions());
+
+/// A way to start `program` under the name `./name` from directory `dir`, so that the name it is
+/// invoked by is that, also under D88_TEST_WRAPPER: on POSIX systems a symbolic link `name` in
+/// `dir`, whose path is returned; on Windows `program` itself (its first word is given apart).
+/// Run it with "./" + name as the first word.
+std::string programNamed(const std::string& program, const std::string& dir,
+                         const std::string& name);
 
 /// The full path of `name` found on PATH, or an empty string when it isn't there (always, on
 /// Windows, where the tracers and namespace tools the tests use don't exist).
