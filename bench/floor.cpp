@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The least the job can do: read the whole image with one read, and create, write and close each
 // file with one call each, the file's pieces gathered from where they lie in the image. It takes
 // the list of pieces from the image builder that made the disk (make_full_disk's .list files), so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the benchmark's disks, the same files as plain files for building tar archives and
 // floppy images for other tools, and a manifest of where each file's bytes lie in its image:
 //

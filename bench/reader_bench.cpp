@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Micro-benchmarks of the reader's sector access and of the directory stage on a full disk.
 #include <benchmark/benchmark.h>
 #include <dirent.h>

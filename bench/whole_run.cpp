@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times whole runs of several commands side by side: each extracts into a fresh scratch directory,
 // the commands taking turns (and rotating which goes first) so that all see the same machine.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Layout of a D88 image file and the little-endian field readers.
 //
 // A D88 file holds one or more disk images laid end to end, with no file header and no count of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "diskimage/disk_image.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DiskImage: reads the disk images stored in a D88 file.
 //
 // The reader opens one file, finds the images laid end to end in it, selects one of them and reads

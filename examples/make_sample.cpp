@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the bundled sample image, examples/sample.d88: a small disk whose files show what
 // d88extract does. Run with the output path as its only argument.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the whole extraction: the input is a D88 file, extracted by the directory stage into a
 // scratch directory of its own. Whatever the image holds, every file created must be a regular
 // file directly inside that directory, and nothing else may appear or change around it.

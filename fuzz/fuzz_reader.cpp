@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the reader: the input is a D88 file. Every image is selected, every track's IDs are
 // listed, and sectors and runs are read with IDs and lengths taken from the input, checking the
 // promises the reader makes about its results, and that every result, and every byte it leaves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the seed corpus of the fuzz targets into the directory given as the only argument:
 // valid disks, multi-image files and the awkward cases of the tests, all from the image builder.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "imagebuilder/image_builder.h"
 
 #include <unistd.h>

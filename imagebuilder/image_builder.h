@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Composes D88 image files in memory, for tests, fuzz seeds, benchmarks and the bundled sample.
 //
 // ImageBuilder writes one image: a header with any name, media type, size field and track table,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "diskimage/d88_format.h"
 
 #include <gtest/gtest.h>

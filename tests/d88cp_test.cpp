@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the real d88cp on images made by the image builder, in scratch directories, and checks the
 // files it writes, its listing, its messages and its exit status, option by option.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the real d88extract on images made by the image builder, in a fresh scratch directory, and
 // checks its exit status, the exact bytes it prints and the files it leaves.
 #include <sys/stat.h>

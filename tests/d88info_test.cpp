@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the real d88info on images made by the image builder and checks its exact output.
 #include <gtest/gtest.h>
 #include <unistd.h>

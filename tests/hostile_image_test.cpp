@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Images that lie: counts, sizes and offsets that point anywhere. The reader must stay within its
 // buffers and the file, return counts it can stand behind, and always finish.
 #include <gtest/gtest.h>

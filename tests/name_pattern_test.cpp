@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // d88cp's NAME arguments: the shell's wildcard rules, byte for byte. The same table holds for the
 // C library's fnmatch (POSIX) and for the matcher Windows builds use in its place.
 #include "tool/name_pattern.h"

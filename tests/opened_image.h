@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A reader test's image: the bytes in a temporary file, opened by a reader with image 0 selected.
 #ifndef TESTS_OPENED_IMAGE_H
 #define TESTS_OPENED_IMAGE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sector search as the reader made it when every lookup walked its track from the first
 // record, written over the file's bytes in memory: the yardstick that the reader's single-pass
 // walk must match, call for call, byte for byte. Used by the differential test and the reader's

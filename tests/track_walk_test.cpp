@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader walks each track once per call; before, every sector lookup walked its track from
 // the first record. On many awkward images, every call must give exactly what the old walk gave:
 // the same count and the same bytes in the buffer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tools' command lines: what is said of a word that can't be taken, the same on every system.
 #ifndef TOOL_COMMAND_LINE_H
 #define TOOL_COMMAND_LINE_H

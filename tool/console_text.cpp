@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tool/console_text.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text for people: what a terminal shows of the disk's Shift_JIS text.
 //
 // The tools' output is bytes, the same on every system, wherever a script reads it: a pipe, a

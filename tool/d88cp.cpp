@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // d88cp: copies files out of any disk image of a D88 file, with the options archive tools have:
 // which image, which files, into which directory, whether to replace, the disk's dates, readable
 // names. It writes through the same code as d88extract, so the files are byte for byte the same.

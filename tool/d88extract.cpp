@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // d88extract: copies every file of the first disk image in a D88 file into the current directory.
 #include <cstdio>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // d88info: shows what is inside a D88 file, and whether it is sound, before anything is extracted.
 //
 //   d88info IMAGE              one line per disk image in the file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tool/disk_directory.h"
 
 #include <cstring>

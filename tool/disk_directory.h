@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The disk's own file system, as all the tools read it: where the directory lies, what an entry
 // holds, and how a file's bytes are read.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tool/escaped_text.h"
 
 int printEscaped(std::FILE* stream, const char* text) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text from a disk image (file and disk names) shown on a terminal.
 #ifndef TOOL_ESCAPED_TEXT_H
 #define TOOL_ESCAPED_TEXT_H

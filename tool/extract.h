@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Extraction: copying the files of the disk's directory out into host files, with the listing
 // and the messages. d88extract runs it over every entry with fixed settings; d88cp over the
 // entries chosen, with the settings its options give. Both write byte-identical files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tool/host_file.h"
 
 #ifdef _WIN32

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host files: how an extracted file reaches the host's file system without ever losing one that
 // is already there.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tool/host_name.h"
 
 #include <cstring>

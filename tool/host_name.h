@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host names: the name a file of the disk gets in the host's file system.
 //
 // A disk's file names are bytes (Shift_JIS text, on the machines these disks come from), up to 16

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tool/name_pattern.h"
 
 #ifndef _WIN32

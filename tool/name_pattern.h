@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Choosing files by name: the NAME arguments of d88cp, matched against the names stored on the
 // disk, byte for byte.
 #ifndef TOOL_NAME_PATTERN_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints the number of images in a D88 file and the first image's disk name and media type.
 #include <cstdio>
 
