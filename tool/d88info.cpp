@@ -11,6 +11,7 @@
 #include <getopt.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -331,6 +332,30 @@ Extent extents[d88::ImageHeader::kTrackCount];
 // A track with more findings than this shows the first ones and a count of the rest.
 constexpr std::int32_t kFindingsShown = 16;
 
+// For each of the `count` records listed, the first record of the track with the same ID: itself
+// when no earlier record has it. Sorting the IDs (with the record's place as the lesser key) puts
+// each ID's records together, the first of them first, so a track of 65,535 records costs a sort,
+// not a comparison of every pair.
+std::uint64_t idOrder[kMaxRecords];
+std::int32_t firstSame[kMaxRecords];
+
+void findFirstOfEachId(std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    const d88::SectorRecord& r = records[i];
+    const std::uint64_t id = (static_cast<std::uint64_t>(r.c) << 24) |
+                             (static_cast<std::uint64_t>(r.h) << 16) |
+                             (static_cast<std::uint64_t>(r.r) << 8) | r.n;
+    idOrder[i] = (id << 32) | static_cast<std::uint32_t>(i);
+  }
+  std::sort(idOrder, idOrder + count);
+  for (std::int32_t k = 0; k < count; ++k) {
+    const auto index = static_cast<std::int32_t>(idOrder[k] & 0xFFFFFFFFu);
+    const bool sameAsBefore = k > 0 && (idOrder[k] >> 32) == (idOrder[k - 1] >> 32);
+    firstSame[index] =
+        sameAsBefore ? firstSame[static_cast<std::int32_t>(idOrder[k - 1] & 0xFFFFFFFFu)] : index;
+  }
+}
+
 void checkRecords(std::int32_t k, std::int32_t t, std::int64_t length) {
   const std::int32_t count = image.readTrackRecords(t, records, kMaxRecords);
   const std::int64_t first = static_cast<std::int64_t>(image.imageStart()) + image.trackOffset(t);
@@ -350,6 +375,7 @@ void checkRecords(std::int32_t k, std::int32_t t, std::int64_t length) {
     finding("image %d track %d: its first record runs past the end of the file", k, t);
     return;
   }
+  findFirstOfEachId(count);
   for (std::int32_t i = 0; i < count; ++i) {
     const d88::SectorRecord& r = records[i];
     const std::int64_t end = r.position + d88::SectorHeader::kSize + r.dataSize;
@@ -374,17 +400,11 @@ void checkRecords(std::int32_t k, std::int32_t t, std::int64_t length) {
       finding("image %d track %d record %d: %u data bytes, but size code %u means %u", k, t, i,
               r.dataSize, r.n, 128u << r.n);
     }
-    for (std::int32_t j = 0; j < i; ++j) {
-      const d88::SectorRecord& o = records[j];
-      if (o.c == r.c && o.h == r.h && o.r == r.r && o.n == r.n) {
-        if (note(true)) {
-          finding(
-              "image %d track %d record %d: same ID (%02X %02X %02X %02X) as record %d; "
-              "only the first is read",
-              k, t, i, r.c, r.h, r.r, r.n, j);
-        }
-        break;
-      }
+    if (firstSame[i] != i && note(true)) {
+      finding(
+          "image %d track %d record %d: same ID (%02X %02X %02X %02X) as record %d; "
+          "only the first is read",
+          k, t, i, r.c, r.h, r.r, r.n, firstSame[i]);
     }
   }
   // The walk ended at a header that can't be read whole, though the count says more follow.
