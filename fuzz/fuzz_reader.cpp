@@ -52,6 +52,17 @@ void readTrack(d88::DiskImage& image, const d88test::ReferenceImage& reference, 
   check(stored == d88test::referenceReadTrackIds(reference, track, expectedIds, limit) &&
             std::memcmp(ids, expectedIds, static_cast<std::size_t>(stored)) == 0,
         "readTrackIds differs from the walk from the first record");
+  // The records listed with their headers are those records, in the same order.
+  static d88::SectorRecord records[80];
+  const std::int32_t listed = image.readTrackRecords(track, records, limit / 4);
+  check(listed * 4 == stored, "readTrackRecords lists other records than readTrackIds");
+  for (std::int32_t i = 0; i < listed; ++i) {
+    const std::uint8_t* id = ids + 4 * i;
+    check(records[i].c == id[0] && records[i].h == id[1] && records[i].r == id[2] &&
+              records[i].n == id[3] && records[i].position >= 0 &&
+              records[i].position + 16 <= static_cast<std::int64_t>(size),
+          "readTrackRecords record");
+  }
   for (std::int32_t i = 0; i < stored && i < 4 * 8; i += 4) {
     const std::int32_t c = ids[i];
     const std::int32_t h = ids[i + 1];
