@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "tool/escaped_text.h"
+#include "tool/shift_jis.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #else
-#include <iconv.h>
 #include <langinfo.h>
 #include <unistd.h>
 
@@ -23,14 +23,7 @@ bool isControl(unsigned char byte) {
   return byte < 0x20 || byte == 0x7F;
 }
 
-// The bytes that begin a character of two in Shift_JIS.
-bool isLeadByte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
 #ifdef _WIN32
-
-constexpr UINT kShiftJis = 932;
 
 HANDLE consoleOf(std::FILE* stream) {
   const HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
@@ -42,8 +35,8 @@ HANDLE consoleOf(std::FILE* stream) {
 // Shift_JIS.
 bool writeDecoded(HANDLE console, const char* text, int length) {
   wchar_t wide[256];
-  const int count = MultiByteToWideChar(kShiftJis, MB_ERR_INVALID_CHARS, text, length, wide, 256);
-  if (count <= 0) {
+  const int count = shiftJisToWide(text, length, wide, 256);
+  if (count == 0) {
     return false;
   }
   DWORD written = 0;
@@ -56,9 +49,6 @@ bool writeDecoded(HANDLE console, const char* text, int length) {
 // locale, so that everything else it does stays byte for byte.
 bool localeChecked = false;
 bool utf8Locale = false;
-bool converterOpened = false;
-iconv_t converter = nullptr;
-
 bool utf8Terminal() {
   if (!localeChecked) {
     localeChecked = true;
@@ -68,28 +58,6 @@ bool utf8Terminal() {
     std::setlocale(LC_CTYPE, "C");
   }
   return utf8Locale;
-}
-
-// Converts `length` bytes of Shift_JIS at `text` to UTF-8 in `out` (room for `room` bytes,
-// terminator included); false when they are no Shift_JIS or there is no converter.
-bool toUtf8(const char* text, std::size_t length, char* out, std::size_t room) {
-  if (!converterOpened) {
-    converterOpened = true;
-    converter = iconv_open("UTF-8", "CP932");
-  }
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
-    return false;
-  }
-  char* in = const_cast<char*>(text);
-  std::size_t inLeft = length;
-  std::size_t outLeft = room - 1;
-  iconv(converter, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(converter, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) ||
-      iconv(converter, nullptr, nullptr, &out, &outLeft) == static_cast<std::size_t>(-1)) {
-    return false;
-  }
-  *out = 0;
-  return true;
 }
 
 #endif
@@ -121,7 +89,7 @@ void writeShiftJis(std::FILE* stream, const char* sjis) {
     }
 #else
     char utf8[1024];
-    if (length < 256 && toUtf8(sjis, length, utf8, sizeof utf8)) {
+    if (shiftJisToUtf8(sjis, length, utf8, sizeof utf8)) {
       std::fputs(utf8, stream);
       return;
     }
@@ -141,7 +109,7 @@ int printName(std::FILE* stream, const char* name) {
   int columns = 0;
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(name);
   while (*bytes != 0) {
-    const int length = isLeadByte(bytes[0]) && bytes[1] != 0 ? 2 : 1;
+    const int length = shiftJisLength(bytes);
     const char* text = reinterpret_cast<const char*>(bytes);
     bool shown = false;
     if (!isControl(bytes[0])) {
@@ -149,7 +117,7 @@ int printName(std::FILE* stream, const char* name) {
       shown = writeDecoded(console, text, length);
 #else
       char utf8[8];
-      shown = toUtf8(text, static_cast<std::size_t>(length), utf8, sizeof utf8);
+      shown = shiftJisToUtf8(text, static_cast<std::size_t>(length), utf8, sizeof utf8);
       if (shown) {
         std::fputs(utf8, stream);
       }

@@ -6,24 +6,19 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <iconv.h>
 #endif
+
+#include "tool/shift_jis.h"
 
 #ifdef _WIN32
 
 namespace {
 
-constexpr UINT kShiftJis = 932;
-
 // Decodes one character of Shift_JIS at `bytes` into `*ch`; returns the bytes it took, or 0 when
 // the byte there begins no character.
 int decode(const unsigned char* bytes, wchar_t* ch) {
-  const int length = IsDBCSLeadByteEx(kShiftJis, bytes[0]) && bytes[1] != 0 ? 2 : 1;
-  return MultiByteToWideChar(kShiftJis, MB_ERR_INVALID_CHARS, reinterpret_cast<LPCCH>(bytes),
-                             length, ch, 1) == 1
-             ? length
-             : 0;
+  const int length = shiftJisLength(bytes);
+  return shiftJisToWide(reinterpret_cast<const char*>(bytes), length, ch, 1) == 1 ? length : 0;
 }
 
 // The names Windows gives to devices, whatever the case and whatever extension follows: a file
@@ -106,14 +101,6 @@ bool sameHostName(const char* a, const char* b) {
 
 #else  // POSIX
 
-namespace {
-
-// Opened on first use; the C library keeps it for the life of the program.
-bool converterOpened = false;
-iconv_t converter = nullptr;
-
-}  // namespace
-
 void hostFileName(const char* name, char* host) {
   for (; *name != 0; ++name, ++host) {
     *host = *name == '/' ? '_' : *name;
@@ -122,24 +109,11 @@ void hostFileName(const char* name, char* host) {
 }
 
 bool utf8HostFileName(const char* name, char* host) {
-  if (!converterOpened) {
-    converterOpened = true;
-    converter = iconv_open("UTF-8", "CP932");
-  }
   char converted[kHostNameBytes];
-  char* in = const_cast<char*>(name);
-  std::size_t inLeft = std::strlen(name);
-  char* out = converted;
-  std::size_t outLeft = sizeof converted - 1;
-  const iconv_t failed = reinterpret_cast<iconv_t>(-1);
-  if (converter == failed ||
-      iconv(converter, nullptr, nullptr, nullptr, nullptr) == static_cast<std::size_t>(-1) ||
-      iconv(converter, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) ||
-      iconv(converter, nullptr, nullptr, &out, &outLeft) == static_cast<std::size_t>(-1)) {
+  if (!shiftJisToUtf8(name, std::strlen(name), converted, sizeof converted)) {
     hostFileName(name, host);
     return false;
   }
-  *out = 0;
   hostFileName(converted, host);
   return true;
 }

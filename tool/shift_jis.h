@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+// The disks' text: Shift_JIS, read as Windows' code page 932 reads it (ASCII bytes stay ASCII;
+// half-width katakana and the kanji of the disks decode), with the system's own converters.
+#ifndef TOOL_SHIFT_JIS_H
+#define TOOL_SHIFT_JIS_H
+
+#include <cstddef>
+
+/// The bytes the Shift_JIS character that starts at `bytes` takes: 2 when the first byte begins a
+/// character of two and another byte follows, else 1.
+int shiftJisLength(const unsigned char* bytes);
+
+#ifdef _WIN32
+/// Decodes the `length` bytes of Shift_JIS at `text` into `out` (room for `room` UTF-16 units),
+/// as Windows' names and console take text. Returns the units written; 0 when the bytes are no
+/// Shift_JIS or don't fit.
+int shiftJisToWide(const char* text, int length, wchar_t* out, int room);
+#else
+/// Converts the `length` bytes of Shift_JIS at `text` to UTF-8 in `out` (room for `room` bytes,
+/// terminator included), with iconv. Returns false, the contents of `out` then undefined, when
+/// the bytes are no Shift_JIS, the UTF-8 does not fit, or the system has no converter.
+bool shiftJisToUtf8(const char* text, std::size_t length, char* out, std::size_t room);
+#endif
+
+#endif  // TOOL_SHIFT_JIS_H
