@@ -52,3 +52,35 @@ bool parseIndex(const char* text, long limit, int* value) {
   *value = static_cast<int>(number);
   return true;
 }
+
+bool openImageFile(const char* program, d88::DiskImage& image, const char* path) {
+  if (!image.open(path)) {
+    std::fprintf(stderr, "%s: cannot open '%s': %s\n", program, path, std::strerror(errno));
+    return false;
+  }
+  if (image.imageCount() == 0) {
+    std::fprintf(stderr, "%s: '%s' holds no disk image\n", program, path);
+    return false;
+  }
+  return true;
+}
+
+bool chooseImage(const char* program, const d88::DiskImage& image, const char* indexText,
+                 int* index) {
+  *index = 0;
+  if (indexText == nullptr || parseIndex(indexText, image.imageCount(), index)) {
+    return true;
+  }
+  std::fprintf(stderr, "%s: bad image index '%s': the file holds %d image%s (0 to %d)\n", program,
+               indexText, image.imageCount(), image.imageCount() == 1 ? "" : "s",
+               image.imageCount() - 1);
+  return false;
+}
+
+bool selectChosenImage(const char* program, d88::DiskImage& image, int index, const char* path) {
+  if (image.selectImage(index)) {
+    return true;
+  }
+  std::fprintf(stderr, "%s: cannot read image %d of '%s'\n", program, index, path);
+  return false;
+}

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The tools' command lines: what is said of a word that can't be taken, the same on every system.
+// The tools' command lines: what is said of a word that can't be taken, the same on every system,
+// and of an image file that can't be used.
 #ifndef TOOL_COMMAND_LINE_H
 #define TOOL_COMMAND_LINE_H
 
 #include <getopt.h>
+
+#include "diskimage/disk_image.h"
 
 /// Writes "PROGRAM: MESSAGE" (with `arg` in place of %s in `message`) and a line that points to
 /// --help to standard error. Returns the exit status of a usage error, 1.
@@ -17,5 +20,20 @@ int optionError(const char* program, const char* arg, const char* shortOptions,
 
 /// A decimal number from 0 to `limit` - 1 and nothing else: true with `*value` set.
 bool parseIndex(const char* text, long limit, int* value);
+
+/// Opens the D88 file `path` in `image`. Returns true when it is open and holds an image; false
+/// after "PROGRAM: cannot open 'PATH': REASON" or "PROGRAM: 'PATH' holds no disk image" on
+/// standard error.
+bool openImageFile(const char* program, d88::DiskImage& image, const char* path);
+
+/// Which image of the file open in `image` the -i word `indexText` names (image 0 when it is null).
+/// Returns true with `*index` set; false after "PROGRAM: bad image index 'X': the file holds N
+/// images (0 to N-1)" on standard error.
+bool chooseImage(const char* program, const d88::DiskImage& image, const char* indexText,
+                 int* index);
+
+/// Selects image `index` of the file `path` open in `image`. Returns true when it is selected;
+/// false after "PROGRAM: cannot read image N of 'PATH'" on standard error.
+bool selectChosenImage(const char* program, d88::DiskImage& image, int index, const char* path);
 
 #endif  // TOOL_COMMAND_LINE_H

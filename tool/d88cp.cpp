@@ -189,25 +189,14 @@ int main(int argc, char** argv) {
     return usageError(kProgram, "the directory given with -C is empty");
   }
 
-  if (!toolImage.open(path)) {
-    std::fprintf(stderr, "%s: cannot open '%s': %s\n", kProgram, path, std::strerror(errno));
-    return 1;
-  }
-  if (toolImage.imageCount() == 0) {
-    std::fprintf(stderr, "%s: '%s' holds no disk image\n", kProgram, path);
-    return 1;
-  }
   std::int32_t index = 0;
-  if (indexText != nullptr && !parseIndex(indexText, toolImage.imageCount(), &index)) {
-    std::fprintf(stderr, "%s: bad image index '%s': the file holds %d image%s (0 to %d)\n",
-                 kProgram, indexText, toolImage.imageCount(),
-                 toolImage.imageCount() == 1 ? "" : "s", toolImage.imageCount() - 1);
+  if (!openImageFile(kProgram, toolImage, path) ||
+      !chooseImage(kProgram, toolImage, indexText, &index)) {
     return 1;
   }
   // What the run uses is known by where it is now, before any change of directory.
   recordFilesInUse(path);
-  if (!toolImage.selectImage(index)) {
-    std::fprintf(stderr, "%s: cannot read image %d of '%s'\n", kProgram, index, path);
+  if (!selectChosenImage(kProgram, toolImage, index, path)) {
     return 1;
   }
   toolImage.setSectorRange(kFirstSector, kLastSector);

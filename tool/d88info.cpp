@@ -592,12 +592,7 @@ int main(int argc, char** argv) {
       return kUsageError;
     }
   }
-  if (!image.open(path)) {
-    std::fprintf(stderr, "%s: cannot open '%s': %s\n", program, path, std::strerror(errno));
-    return kUsageError;
-  }
-  if (image.imageCount() == 0) {
-    std::fprintf(stderr, "%s: '%s' holds no disk image\n", program, path);
+  if (!openImageFile(program, image, path)) {
     return kUsageError;
   }
   if (!looksLikeD88(fileLength(path))) {
@@ -605,23 +600,20 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   std::int32_t index = 0;
-  if (indexText != nullptr && !parseIndex(indexText, image.imageCount(), &index)) {
-    std::fprintf(stderr, "%s: bad image index '%s': the file holds %d image%s (0 to %d)\n", program,
-                 indexText, image.imageCount(), image.imageCount() == 1 ? "" : "s",
-                 image.imageCount() - 1);
+  if (!chooseImage(program, image, indexText, &index)) {
     return kUsageError;
   }
   image.setSectorRange(kFirstSector, kLastSector);
+  // The tracks and the files are those of the chosen image; the other views go through them all.
+  if ((mode == kTracks || mode == kFiles) && !selectChosenImage(program, image, index, path)) {
+    return kUsageError;
+  }
   int status = 0;
   switch (mode) {
     case kImages:
       listImages();
       break;
     case kTracks:
-      if (!image.selectImage(index)) {
-        std::fprintf(stderr, "%s: cannot read image %d of '%s'\n", program, index, path);
-        return kUsageError;
-      }
       for (int i = firstTrack; i < argc; ++i) {
         std::int32_t track = 0;
         parseIndex(argv[i], d88::ImageHeader::kTrackCount, &track);
@@ -629,10 +621,6 @@ int main(int argc, char** argv) {
       }
       break;
     case kFiles:
-      if (!image.selectImage(index)) {
-        std::fprintf(stderr, "%s: cannot read image %d of '%s'\n", program, index, path);
-        return kUsageError;
-      }
       status = listFiles(path);
       break;
     case kCheck:
