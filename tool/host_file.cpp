@@ -48,6 +48,30 @@ FileIdentity imageFile;
 FileIdentity outputFile;
 FileIdentity errorFile;
 
+// A seed for the temporary names that differs from run to run: the time and the process.
+std::uint64_t temporarySeed();
+
+// The six letters and digits that make a temporary file's name .d88-XXXXXX, drawn afresh for
+// each try. Exclusive creation is what makes the file new; the randomness only makes it rare that
+// a name is taken already, by anything (a link included).
+template <typename Char>
+void drawTemporaryLetters(Char* letters) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::uint64_t state = 0;
+  if (state == 0) {
+    state = temporarySeed() ^ 0x9E3779B97F4A7C15u;
+  }
+  for (int i = 0; i < 6; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    letters[i] = static_cast<Char>(kLetters[state % (sizeof kLetters - 1)]);
+  }
+}
+
+// How many names a temporary file is tried under before giving up.
+constexpr int kTemporaryTries = 100;
+
 // Why the file of identity `id` must not be replaced; null when it may be.
 const char* inUse(const FileIdentity& id) {
   if (sameFile(imageFile, id)) {
@@ -182,25 +206,19 @@ HANDLE createNew(const wchar_t* name) {
   return CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+std::uint64_t temporarySeed() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<std::uint64_t>(now.QuadPart) ^
+         (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40);
+}
+
 // A new file named .d88-XXXXXX that nothing else has: CREATE_NEW makes it new, the randomness
 // only makes a clash rare. INVALID_HANDLE_VALUE, with the system's error set, when none can be
 // made.
 HANDLE createTemporary(wchar_t* name) {
-  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static std::uint64_t state = 0;
-  if (state == 0) {
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    state = static_cast<std::uint64_t>(now.QuadPart) ^
-            (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40) ^ 0x9E3779B97F4A7C15u;
-  }
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    for (int i = 0; i < 6; ++i) {
-      state ^= state << 13;
-      state ^= state >> 7;
-      state ^= state << 17;
-      name[5 + i] = static_cast<wchar_t>(kLetters[state % (sizeof kLetters - 1)]);
-    }
+  for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+    drawTemporaryLetters(name + 5);
     const HANDLE handle = createNew(name);
     if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
       return handle;
@@ -357,28 +375,19 @@ bool fillAndClose(int fd, const std::uint8_t* data, std::size_t size,
   return ok && closed;
 }
 
-// Makes a new file with a name of the form .d88-XXXXXX that nothing else has, the X's letters and
-// digits drawn afresh for each try. Exclusive creation is what makes it new: a name that
-// anything, a link included, already has is passed over; the randomness only makes that rare.
-// Mode 0666, so that it gets exactly the permissions the umask gives a new file. Returns the
+std::uint64_t temporarySeed() {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return (static_cast<std::uint64_t>(now.tv_nsec) << 20) ^ static_cast<std::uint64_t>(now.tv_sec) ^
+         (static_cast<std::uint64_t>(getpid()) << 40);
+}
+
+// Makes a new file named .d88-XXXXXX (drawTemporaryLetters) that nothing else has, with mode
+// 0666, so that it gets exactly the permissions the umask gives a new file. Returns the
 // descriptor, and the name in `name`; -1 with errno set when no file can be made.
 int createTemporary(char* name) {
-  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static std::uint64_t state = 0;
-  if (state == 0) {
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    state = (static_cast<std::uint64_t>(now.tv_nsec) << 20) ^
-            static_cast<std::uint64_t>(now.tv_sec) ^ (static_cast<std::uint64_t>(getpid()) << 40) ^
-            0x9E3779B97F4A7C15u;
-  }
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    for (int i = 0; i < 6; ++i) {
-      state ^= state << 13;
-      state ^= state >> 7;
-      state ^= state << 17;
-      name[5 + i] = kLetters[state % (sizeof kLetters - 1)];
-    }
+  for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+    drawTemporaryLetters(name + 5);
     const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) {
       return fd;
