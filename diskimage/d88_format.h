@@ -36,6 +36,8 @@ struct SectorHeader {
   static constexpr std::int32_t kSizeCodeOffset = 3;
   static constexpr std::int32_t kSectorCountOffset = 4;  ///< records in this track, 16-bit
   static constexpr std::int32_t kDataSizeOffset = 14;    ///< data bytes after the header, 16-bit
+  /// The largest size code whose step in a run (128 << n) still fits a signed 32-bit byte count.
+  static constexpr std::int32_t kMaxSizeCode = 23;
 };
 
 /// Returns the unsigned 16-bit little-endian value stored at `bytes[0..1]`.

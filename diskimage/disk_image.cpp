@@ -9,13 +9,6 @@
 
 namespace d88 {
 
-namespace {
-
-// The largest size code whose step (128 << n) still fits a signed 32-bit byte count.
-constexpr std::int32_t kMaxSizeCode = 23;
-
-}  // namespace
-
 DiskImage::~DiskImage() {
   closeFile();
 }
@@ -389,7 +382,7 @@ std::int32_t DiskImage::readSector(std::int32_t track, std::int32_t c, std::int3
 std::int32_t DiskImage::readSectors(std::int32_t track, std::int32_t c, std::int32_t h,
                                     std::int32_t r, std::int32_t n, std::uint8_t* buffer,
                                     std::int32_t length) {
-  if (length <= 0 || n < 0 || n > kMaxSizeCode || file_ == nullptr) {
+  if (length <= 0 || n < 0 || n > SectorHeader::kMaxSizeCode || file_ == nullptr) {
     return 0;
   }
   // One walk serves every sector of the run that lies on the track it is on; the next track's

@@ -14,9 +14,6 @@ constexpr std::int32_t kDateOffset = 26;
 constexpr std::int32_t kTrackOffset = 30;
 constexpr std::int32_t kSectorOffset = 31;
 
-// The largest size code whose step (128 << n) still fits a signed 32-bit byte count.
-constexpr std::int32_t kMaxSizeCode = 23;
-
 }  // namespace
 
 bool readDirectory(d88::DiskImage& image, std::uint8_t* directory) {
@@ -54,7 +51,7 @@ RunRead readRun(d88::DiskImage& image, std::int32_t track, std::int32_t c, std::
   image.clearIoError();
   read.whole = image.readSectors(track, c, h, r, n, buffer, length);
   read.arrived = read.whole;
-  if (read.whole < length && n >= 0 && n <= kMaxSizeCode && !image.ioError()) {
+  if (read.whole < length && n >= 0 && n <= d88::SectorHeader::kMaxSizeCode && !image.ioError()) {
     // The sector where the run broke off may have given some of its bytes: it is found by
     // stepping from the start as the run stepped, and read again for them.
     const std::int32_t step = 128 << n;
