@@ -127,6 +127,15 @@ Bytes concat(const std::vector<Bytes>& parts) {
   return out;
 }
 
+DirectoryEntry entryAt(const std::string& name, int track, int sector, int size) {
+  DirectoryEntry e;
+  e.name = name;
+  e.track = static_cast<std::uint8_t>(track);
+  e.sector = static_cast<std::uint8_t>(sector);
+  e.size = static_cast<std::uint16_t>(size);
+  return e;
+}
+
 Bytes entryBytes(const DirectoryEntry& entry) {
   Bytes out(32, 0x20);
   out[0] = entry.mode;

@@ -84,6 +84,9 @@ struct DirectoryEntry {
   std::uint8_t sector = 1;
 };
 
+/// An entry in use with the given name, start track, start sector and size; the rest as by default.
+DirectoryEntry entryAt(const std::string& name, int track, int sector, int size);
+
 /// The 32 bytes of an entry.
 Bytes entryBytes(const DirectoryEntry& entry);
 

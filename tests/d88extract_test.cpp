@@ -23,6 +23,7 @@ namespace {
 using d88build::Bytes;
 using d88build::DirectoryEntry;
 using d88build::DiskBuilder;
+using d88build::entryAt;
 using d88build::TempFile;
 using d88test::asString;
 using d88test::RunResult;
@@ -43,15 +44,6 @@ Bytes pattern(std::size_t size, int seed) {
         static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(seed) * 31 + i / 256) & 0xFF);
   }
   return b;
-}
-
-DirectoryEntry entryAt(const std::string& name, int track, int sector, int size) {
-  DirectoryEntry e;
-  e.name = name;
-  e.track = static_cast<std::uint8_t>(track);
-  e.sector = static_cast<std::uint8_t>(sector);
-  e.size = static_cast<std::uint16_t>(size);
-  return e;
 }
 
 struct Extraction {

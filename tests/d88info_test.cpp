@@ -19,6 +19,7 @@ namespace {
 using d88build::Bytes;
 using d88build::DirectoryEntry;
 using d88build::DiskBuilder;
+using d88build::entryAt;
 using d88build::ImageBuilder;
 using d88build::Sector;
 using d88build::standardTrack;
@@ -246,15 +247,6 @@ TEST(D88info, FileThatIsNoD88ImageIsSaidToBeNone) {
 
 // ---------------------------------------------------------------------------------------------
 // -f: the directory and the fate of each file
-
-DirectoryEntry entryAt(const std::string& name, int track, int sector, int size) {
-  DirectoryEntry e;
-  e.name = name;
-  e.track = static_cast<std::uint8_t>(track);
-  e.sector = static_cast<std::uint8_t>(sector);
-  e.size = static_cast<std::uint16_t>(size);
-  return e;
-}
 
 TEST(D88info, FilesViewGivesEachFileItsFate) {
   DiskBuilder disk(8);

@@ -119,12 +119,6 @@ HANDLE inheritable(const std::wstring& path, DWORD access, DWORD disposition) {
 
 }  // namespace
 
-ScratchDir::ScratchDir() : path_(makeTempDir()) {}
-
-ScratchDir::~ScratchDir() {
-  removeTree(path_);
-}
-
 std::map<std::string, std::string> listDirectory(const std::string& path) {
   std::map<std::string, std::string> found;
   WIN32_FIND_DATAW entry;
@@ -243,10 +237,6 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
   return result;
 }
 
-std::string asString(const d88build::Bytes& bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
-
 }  // namespace d88test
 
 #else  // POSIX
@@ -301,12 +291,6 @@ void removeTree(const std::string& path) {
 }
 
 }  // namespace
-
-ScratchDir::ScratchDir() : path_(makeTempDir()) {}
-
-ScratchDir::~ScratchDir() {
-  removeTree(path_);
-}
 
 std::map<std::string, std::string> listDirectory(const std::string& path) {
   std::map<std::string, std::string> found;
@@ -475,10 +459,21 @@ std::string findProgram(const std::string& name) {
   return "";
 }
 
+}  // namespace d88test
+
+#endif  // _WIN32
+
+// What both systems share, on the helpers of each.
+namespace d88test {
+
+ScratchDir::ScratchDir() : path_(makeTempDir()) {}
+
+ScratchDir::~ScratchDir() {
+  removeTree(path_);
+}
+
 std::string asString(const d88build::Bytes& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace d88test
-
-#endif  // _WIN32
