@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tool/console_text.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "tool/escaped_text.h"
@@ -18,6 +19,9 @@
 #endif
 
 namespace {
+
+// The errno of the first failed write to standard output, for finishListing's message.
+int listingError = 0;
 
 bool isControl(unsigned char byte) {
   return byte < 0x20 || byte == 0x7F;
@@ -69,6 +73,24 @@ void useBinaryStandardStreams() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 #endif
+}
+
+void noteListingFailure() {
+  if (listingError == 0) {
+    listingError = errno != 0 ? errno : EIO;
+  }
+}
+
+bool finishListing(const char* program) {
+  if (std::fflush(stdout) != 0) {
+    noteListingFailure();
+  }
+  if (std::ferror(stdout) == 0) {
+    return true;
+  }
+  std::fprintf(stderr, "%s: cannot write the listing: %s\n", program,
+               std::strerror(listingError != 0 ? listingError : EIO));
+  return false;
 }
 
 bool showsUnicode(std::FILE* stream) {

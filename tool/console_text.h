@@ -14,6 +14,15 @@
 /// messages are the same bytes as everywhere ("\n" line ends); elsewhere does nothing.
 void useBinaryStandardStreams();
 
+/// Records that a write to standard output failed just now (errno says why), for finishListing:
+/// the first failure is the one that explains what followed.
+void noteListingFailure();
+
+/// Flushes standard output. Returns true when everything written to it arrived; false after
+/// writing "PROGRAM: cannot write the listing: REASON" to standard error when some of it did not,
+/// REASON being the first failure's.
+bool finishListing(const char* program);
+
 /// True when `stream` (stdout or stderr) is a terminal that shows Unicode.
 bool showsUnicode(std::FILE* stream);
 

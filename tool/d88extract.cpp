@@ -37,6 +37,6 @@ int main(int argc, char** argv) {
   toolImage.setSectorRange(kFirstSector, kLastSector);
   bool ok = extractAll();
   // A listing that could not be written is not a success either.
-  ok = finishListing() && ok;
+  ok = finishListing("d88extract") && ok;
   return ok ? 0 : 1;
 }

@@ -627,9 +627,5 @@ int main(int argc, char** argv) {
       status = check(path, index);
       break;
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    std::fprintf(stderr, "%s: cannot write the listing: %s\n", program, std::strerror(errno));
-    return kUsageError;
-  }
-  return status;
+  return finishListing(program) ? status : kUsageError;
 }

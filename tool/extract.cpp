@@ -26,9 +26,6 @@ std::uint8_t extraction[kExtractionBufferSize];
 // success.
 bool fileFailed = false;
 
-// The errno of the first failed write of the listing, for the closing message.
-int listingError = 0;
-
 // "PROGRAM: WHAT 'HOST': REASON". Names come from the disk and may hold control bytes: they are
 // shown escaped.
 void report(const char* program, const char* what, const char* host, const char* reason) {
@@ -47,8 +44,8 @@ void printListing(const DirectoryEntry& entry, const char* differentHost) {
     printEscaped(stdout, differentHost);
   }
   ok = std::putchar('\n') != EOF && ok;
-  if (!ok && listingError == 0) {
-    listingError = errno;
+  if (!ok) {
+    noteListingFailure();
   }
 }
 
@@ -167,16 +164,4 @@ bool copyEntry(const DirectoryEntry& entry, const CopyOptions& options) {
     return false;
   }
   return true;
-}
-
-bool finishListing(const char* program) {
-  if (std::fflush(stdout) != 0 && listingError == 0) {
-    listingError = errno;
-  }
-  if (std::ferror(stdout) == 0) {
-    return true;
-  }
-  std::fprintf(stderr, "%s: cannot write the listing: %s\n", program,
-               std::strerror(listingError != 0 ? listingError : EIO));
-  return false;
 }

@@ -60,9 +60,4 @@ struct CopyOptions {
 /// would replace a file the run is using.
 bool copyEntry(const DirectoryEntry& entry, const CopyOptions& options);
 
-/// Flushes the listing. Returns true when every line of it reached standard output; false after
-/// writing "PROGRAM: cannot write the listing: REASON" to standard error when some of it could not
-/// be written.
-bool finishListing(const char* program = "d88extract");
-
 #endif  // TOOL_EXTRACT_H
