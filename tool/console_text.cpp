@@ -23,10 +23,6 @@ namespace {
 // The errno of the first failed write to standard output, for finishListing's message.
 int listingError = 0;
 
-bool isControl(unsigned char byte) {
-  return byte < 0x20 || byte == 0x7F;
-}
-
 #ifdef _WIN32
 
 HANDLE consoleOf(std::FILE* stream) {
@@ -134,7 +130,7 @@ int printName(std::FILE* stream, const char* name) {
     const int length = shiftJisLength(bytes);
     const char* text = reinterpret_cast<const char*>(bytes);
     bool shown = false;
-    if (!isControl(bytes[0])) {
+    if (!isControlByte(bytes[0])) {
 #ifdef _WIN32
       shown = writeDecoded(console, text, length);
 #else

@@ -5,7 +5,7 @@ int printEscaped(std::FILE* stream, const char* text) {
   int written = 0;
   for (const char* p = text; *p != 0; ++p) {
     const unsigned char byte = static_cast<unsigned char>(*p);
-    if (byte < 0x20 || byte == 0x7F) {
+    if (isControlByte(byte)) {
       written += std::fprintf(stream, "\\x%02X", byte);
     } else {
       std::fputc(byte, stream);
