@@ -86,6 +86,27 @@ const char* inUse(const FileIdentity& id) {
   return nullptr;
 }
 
+// What is done with a name that already has something, on every system: a file that is to be
+// kept is not replaced at all (so nothing of it is at stake), a file the run uses is never
+// replaced, nor a directory (saying so before anything is written also gives "." and ".." the
+// plain reason). `identity` is asked for only when it matters, since on Windows it costs an open.
+template <typename Identity>
+HostWriteResult replacing(bool directory, const HostFileOptions& options, Identity identity) {
+  if (options.keepExisting) {
+    return done(HostWrite::kKept);
+  }
+  HostWriteResult result;
+  result.inUse = inUse(identity());
+  if (result.inUse != nullptr) {
+    result.status = HostWrite::kInUse;
+    return result;
+  }
+  if (directory) {
+    return failed(EISDIR);
+  }
+  return done(HostWrite::kWritten);
+}
+
 }  // namespace
 
 void ignoreWriteSignals() {
@@ -118,13 +139,13 @@ HANDLE openToLook(const wchar_t* name) {
                      nullptr);
 }
 
-const char* inUse(const wchar_t* name) {
+FileIdentity identityOf(const wchar_t* name) {
   const HANDLE handle = openToLook(name);
   const FileIdentity id = identityOf(handle);
   if (handle != INVALID_HANDLE_VALUE) {
     CloseHandle(handle);
   }
-  return inUse(id);
+  return id;
 }
 
 // The errno value whose message says what the system's error says.
@@ -227,12 +248,8 @@ HANDLE createTemporary(wchar_t* name) {
   return INVALID_HANDLE_VALUE;
 }
 
-// What is there now decides, as on every system: a file the run uses is never replaced, nor a
-// directory, and a file that is to be kept is not replaced at all. `name` gets the name as the
-// system takes it.
-HostWriteResult examine(const char* host, wchar_t* name, const HostFileOptions& options,
-                        bool* exists) {
-  *exists = false;
+// What is there now decides (replacing()). `name` gets the name as the system takes it.
+HostWriteResult examine(const char* host, wchar_t* name, const HostFileOptions& options) {
   if (host[0] == 0) {
     return failed(ENOENT);
   }
@@ -244,20 +261,8 @@ HostWriteResult examine(const char* host, wchar_t* name, const HostFileOptions& 
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND ? done(HostWrite::kWritten) : failed(errnoOf(error));
   }
-  *exists = true;
-  if (options.keepExisting) {
-    return done(HostWrite::kKept);
-  }
-  HostWriteResult result;
-  result.inUse = inUse(name);
-  if (result.inUse != nullptr) {
-    result.status = HostWrite::kInUse;
-    return result;
-  }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return failed(EISDIR);
-  }
-  return done(HostWrite::kWritten);
+  return replacing((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0, options,
+                   [name] { return identityOf(name); });
 }
 
 }  // namespace
@@ -277,15 +282,13 @@ void recordFilesInUse(const char* imagePath) {
 
 HostWriteResult checkHostFile(const char* host, const HostFileOptions& options) {
   wchar_t name[kWideName];
-  bool exists = false;
-  return examine(host, name, options, &exists);
+  return examine(host, name, options);
 }
 
 HostWriteResult writeHostFile(const char* host, const std::uint8_t* data, std::size_t size,
                               const HostFileOptions& options) {
   wchar_t name[kWideName];
-  bool exists = false;
-  const HostWriteResult examined = examine(host, name, options, &exists);
+  const HostWriteResult examined = examine(host, name, options);
   if (examined.status != HostWrite::kWritten) {
     return examined;
   }
@@ -446,9 +449,7 @@ HostWriteResult writeUnnamed(const char* host, const std::uint8_t* data, std::si
 }
 #endif
 
-// What is there now decides: a file the run uses is never replaced, nor a directory (saying so
-// before anything is written also gives "." and ".." the plain reason), and a file that is to be
-// kept is not replaced at all. `*exists` tells whether the name has anything.
+// What is there now decides (replacing()). `*exists` tells whether the name has anything.
 HostWriteResult examine(const char* host, const HostFileOptions& options, bool* exists) {
   *exists = false;
   if (host[0] == 0) {
@@ -459,19 +460,7 @@ HostWriteResult examine(const char* host, const HostFileOptions& options, bool* 
     return done(HostWrite::kWritten);
   }
   *exists = true;
-  if (options.keepExisting) {
-    return done(HostWrite::kKept);  // never replaced, so nothing of it is at stake
-  }
-  HostWriteResult result;
-  result.inUse = inUse(identityOf(status));
-  if (result.inUse != nullptr) {
-    result.status = HostWrite::kInUse;
-    return result;
-  }
-  if (S_ISDIR(status.st_mode)) {
-    return failed(EISDIR);
-  }
-  return done(HostWrite::kWritten);
+  return replacing(S_ISDIR(status.st_mode), options, [&status] { return identityOf(status); });
 }
 
 }  // namespace
