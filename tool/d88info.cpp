@@ -491,8 +491,8 @@ void checkFiles(std::int32_t k) {
   }
 }
 
-int check(const char* path, std::int32_t filesOf) {
-  const std::int64_t length = fileLength(path);
+// `length` is the file's (fileLength), -1 when it can't be known.
+int check(const char* path, std::int64_t length, std::int32_t filesOf) {
   findings = 0;
   bool readFailed = false;
   for (std::int32_t k = 0; k < image.imageCount(); ++k) {
@@ -595,7 +595,8 @@ int main(int argc, char** argv) {
   if (!openImageFile(program, image, path)) {
     return kUsageError;
   }
-  if (!looksLikeD88(fileLength(path))) {
+  const std::int64_t length = fileLength(path);
+  if (!looksLikeD88(length)) {
     std::fprintf(stderr, "%s: '%s' does not look like a D88 image\n", program, path);
     return kUsageError;
   }
@@ -624,7 +625,7 @@ int main(int argc, char** argv) {
       status = listFiles(path);
       break;
     case kCheck:
-      status = check(path, index);
+      status = check(path, length, index);
       break;
   }
   return finishListing(program) ? status : kUsageError;
