@@ -160,6 +160,11 @@ bool DiskImage::trackPresent(std::int32_t track) const {
   return offset != 0 && offset <= imageSize_;
 }
 
+// Where the first record of a usable track lies in the file.
+std::int64_t DiskImage::trackStart(std::int32_t track) const {
+  return static_cast<std::int64_t>(imageStart_) + trackTable_[track];
+}
+
 // The walk of one track, for the length of one call: it reads the track's records in file order,
 // once, and only as far as the call needs, and remembers for each sector number where the data of
 // the first record with the wanted cylinder, head and size code lies. A run of sectors on one
@@ -189,7 +194,7 @@ class DiskImage::TrackWalk {
     if (!image_.trackPresent(track)) {
       return false;
     }
-    next_ = static_cast<std::int64_t>(image_.imageStart_) + image_.trackTable_[track];
+    next_ = image_.trackStart(track);
     index_ = 0;
     ended_ = false;
     // An ID byte is 0 to 255: a wanted value outside that never matches, and the walk need not
@@ -428,7 +433,7 @@ std::int32_t DiskImage::listRecords(std::int32_t track, SectorRecord* records, s
     return 0;
   }
   TrackWalk walk(*this);
-  std::int64_t at = static_cast<std::int64_t>(imageStart_) + trackTable_[track];
+  std::int64_t at = trackStart(track);
   std::int32_t stored = 0;
   std::uint8_t header[SectorHeader::kSize];
   while (stored < capacity && walk.header(at, header)) {

@@ -130,6 +130,7 @@ class DiskImage {
                            std::int32_t capacity);
   void closeFile();
   void clearSelection();
+  std::int64_t trackStart(std::int32_t track) const;
   bool seekTo(std::int64_t position);
   std::int32_t readBytes(std::uint8_t* buffer, std::int32_t length);
   void noteIoError();
