@@ -9,18 +9,6 @@
 
 using namespace d88build;
 
-namespace {
-
-Bytes pattern(std::size_t size, int seed) {
-  Bytes b(size);
-  for (std::size_t i = 0; i < size; ++i) {
-    b[i] = static_cast<std::uint8_t>(i * 13 + static_cast<std::size_t>(seed));
-  }
-  return b;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s DIR\n", argv[0]);

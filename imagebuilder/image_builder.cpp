@@ -314,4 +314,13 @@ bool writeFile(const std::string& path, const Bytes& bytes) {
   return std::fclose(f) == 0 && written;
 }
 
+Bytes pattern(std::size_t size, int seed) {
+  Bytes b(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    b[i] =
+        static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(seed) * 31 + i / 256) & 0xFF);
+  }
+  return b;
+}
+
 }  // namespace d88build

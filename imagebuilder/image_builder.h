@@ -143,6 +143,11 @@ class TempFile {
 /// Writes `bytes` to `path`; returns false when the file can't be written.
 bool writeFile(const std::string& path, const Bytes& bytes);
 
+/// `size` bytes of file contents that differ from one seed to another and from one 256-byte
+/// sector to the next, so that bytes read from the wrong place, or sectors in the wrong order,
+/// never compare equal.
+Bytes pattern(std::size_t size, int seed);
+
 }  // namespace d88build
 
 #endif  // IMAGEBUILDER_IMAGE_BUILDER_H

@@ -24,18 +24,11 @@ using d88build::Bytes;
 using d88build::DirectoryEntry;
 using d88build::DiskBuilder;
 using d88build::entryAt;
+using d88build::pattern;
 using d88build::TempFile;
 using d88test::asString;
 using d88test::RunResult;
 using d88test::ScratchDir;
-
-Bytes pattern(std::size_t size, int seed) {
-  Bytes b(size);
-  for (std::size_t i = 0; i < size; ++i) {
-    b[i] = static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(seed) * 31 + 1) % 255 + 1);
-  }
-  return b;
-}
 
 RunResult cp(const std::vector<std::string>& args, const std::string& cwd,
              const d88test::RunOptions& options = d88test::RunOptions()) {

@@ -24,6 +24,7 @@ using d88build::Bytes;
 using d88build::DirectoryEntry;
 using d88build::DiskBuilder;
 using d88build::entryAt;
+using d88build::pattern;
 using d88build::TempFile;
 using d88test::asString;
 using d88test::RunResult;
@@ -35,16 +36,6 @@ const std::string kOpenFailed =
 const std::string kDirectoryFailed =
     "\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82"
     "\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n";
-
-// Bytes that differ from sector to sector and from file to file.
-Bytes pattern(std::size_t size, int seed) {
-  Bytes b(size);
-  for (std::size_t i = 0; i < size; ++i) {
-    b[i] =
-        static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(seed) * 31 + i / 256) & 0xFF);
-  }
-  return b;
-}
 
 struct Extraction {
   RunResult run;
