@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "imagebuilder/image_builder.h"
 #include "tool/extract.h"
 #include "tool/host_file.h"
 
@@ -50,9 +51,7 @@ void removeSandbox() {
 const Sandbox& sandbox() {
   static Sandbox box = [] {
     Sandbox b;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/d88-fuzz-extract-XXXXXX";
+    std::string pattern = d88build::temporaryDirectory() + "/d88-fuzz-extract-XXXXXX";
     check(mkdtemp(&pattern[0]) != nullptr, "mkdtemp");
     b.root = pattern;
     sandboxRoot = b.root;

@@ -12,14 +12,13 @@
 #include <string>
 
 #include "diskimage/disk_image.h"
+#include "imagebuilder/image_builder.h"
 #include "tests/reference_walk.h"
 
 namespace {
 
 std::string inputPath() {
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir != nullptr && *dir != 0 ? dir : "/tmp") + "/d88-fuzz-reader-" +
-         std::to_string(getpid()) + ".d88";
+  return d88build::temporaryDirectory() + "/d88-fuzz-reader-" + std::to_string(getpid()) + ".d88";
 }
 
 void check(bool ok, const char* what) {

@@ -266,9 +266,6 @@ long DiskBuilder::dataOffset(int track, int sector) const {
   return -1;
 }
 
-namespace {
-
-// The system's directory for temporary files: TMPDIR, or on Windows TEMP or TMP.
 std::string temporaryDirectory() {
 #ifdef _WIN32
   for (const char* variable : {"TEMP", "TMP"}) {
@@ -282,8 +279,6 @@ std::string temporaryDirectory() {
   }
   return "/tmp";
 }
-
-}  // namespace
 
 TempFile::TempFile(const Bytes& bytes) {
   std::string pattern = temporaryDirectory() + "/d88-XXXXXX";

@@ -148,6 +148,9 @@ bool writeFile(const std::string& path, const Bytes& bytes);
 /// never compare equal.
 Bytes pattern(std::size_t size, int seed);
 
+/// The system's directory for temporary files: TMPDIR (on Windows TEMP or TMP), else /tmp.
+std::string temporaryDirectory();
+
 }  // namespace d88build
 
 #endif  // IMAGEBUILDER_IMAGE_BUILDER_H

@@ -261,13 +261,8 @@ namespace d88test {
 
 namespace {
 
-std::string tempRoot() {
-  const char* dir = std::getenv("TMPDIR");
-  return dir != nullptr && *dir != 0 ? dir : "/tmp";
-}
-
 std::string makeTempDir() {
-  std::string pattern = tempRoot() + "/d88-run-XXXXXX";
+  std::string pattern = d88build::temporaryDirectory() + "/d88-run-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back(0);
   return mkdtemp(name.data()) != nullptr ? std::string(name.data()) : std::string();
