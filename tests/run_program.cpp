@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace d88test {
@@ -62,32 +63,40 @@ std::string slurp(const std::string& path) {
   return s.str();
 }
 
+// Calls `visit` with each entry directly inside `path`, "." and ".." left out.
+void forEachEntry(const std::string& path,
+                  const std::function<void(const WIN32_FIND_DATAW&)>& visit) {
+  WIN32_FIND_DATAW entry;
+  const HANDLE find = FindFirstFileW(widen(path + "\\*").c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) {
+    return;
+  }
+  do {
+    const std::wstring name = entry.cFileName;
+    if (name != L"." && name != L"..") {
+      visit(entry);
+    }
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+}
+
 void removeTree(const std::string& path) {
   if (path.empty()) {
     return;
   }
-  WIN32_FIND_DATAW found;
-  const HANDLE find = FindFirstFileW(widen(path + "\\*").c_str(), &found);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") {
-        continue;
-      }
-      const std::string full = path + "\\" + narrow(name);
-      const bool directory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-      const bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-      if (directory && !link) {
-        removeTree(full);
-      } else if (directory) {
-        RemoveDirectoryW(widen(full).c_str());
-      } else {
-        SetFileAttributesW(widen(full).c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(widen(full).c_str());
-      }
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
-  }
+  forEachEntry(path, [&path](const WIN32_FIND_DATAW& found) {
+    const std::string full = path + "\\" + narrow(found.cFileName);
+    const bool directory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (directory && !link) {
+      removeTree(full);
+    } else if (directory) {
+      RemoveDirectoryW(widen(full).c_str());
+    } else {
+      SetFileAttributesW(widen(full).c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(widen(full).c_str());
+    }
+  });
   RemoveDirectoryW(widen(path).c_str());
 }
 
@@ -121,16 +130,8 @@ HANDLE inheritable(const std::wstring& path, DWORD access, DWORD disposition) {
 
 std::map<std::string, std::string> listDirectory(const std::string& path) {
   std::map<std::string, std::string> found;
-  WIN32_FIND_DATAW entry;
-  const HANDLE find = FindFirstFileW(widen(path + "\\*").c_str(), &entry);
-  if (find == INVALID_HANDLE_VALUE) {
-    return found;
-  }
-  do {
+  forEachEntry(path, [&](const WIN32_FIND_DATAW& entry) {
     const std::string name = narrow(entry.cFileName);
-    if (name == "." || name == "..") {
-      continue;
-    }
     if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
       found[name] = "<link>";
     } else if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -138,25 +139,13 @@ std::map<std::string, std::string> listDirectory(const std::string& path) {
     } else {
       found[name] = slurp(path + "\\" + name);
     }
-  } while (FindNextFileW(find, &entry));
-  FindClose(find);
+  });
   return found;
 }
 
 std::vector<std::wstring> wideNames(const std::string& path) {
   std::vector<std::wstring> names;
-  WIN32_FIND_DATAW entry;
-  const HANDLE find = FindFirstFileW(widen(path + "\\*").c_str(), &entry);
-  if (find == INVALID_HANDLE_VALUE) {
-    return names;
-  }
-  do {
-    const std::wstring name = entry.cFileName;
-    if (name != L"." && name != L"..") {
-      names.push_back(name);
-    }
-  } while (FindNextFileW(find, &entry));
-  FindClose(find);
+  forEachEntry(path, [&names](const WIN32_FIND_DATAW& entry) { names.push_back(entry.cFileName); });
   return names;
 }
 
