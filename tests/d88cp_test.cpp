@@ -114,6 +114,81 @@ TEST(D88cp, NamesChooseFilesExactlyOrByPattern) {
   }
 }
 
+// A disk holding names that read as patterns: A[1].TXT, and Shift_JIS names whose second bytes
+// are backslashes (ソフト.TXT is 83 5C 83 74 83 67 .TXT, 表 95 5C).
+DiskBuilder patternNamesDisk() {
+  DiskBuilder disk(4);
+  disk.addFile("A[1].TXT", pattern(10, 1));                      // 2:1
+  disk.addFile("A1.TXT", pattern(20, 2));                        // 2:2
+  disk.addFile("\x83\x5C\x83\x74\x83\x67.TXT", pattern(30, 3));  // 2:3
+  disk.addFile("\x95\x5C", pattern(40, 4));                      // 2:4
+  return disk;
+}
+
+struct NameCase {
+  std::vector<std::string> args;  // after the image
+  std::string out;
+  std::string err;
+};
+
+void checkDryRuns(const std::vector<NameCase>& cases) {
+  TempFile image(patternNamesDisk().build());
+  for (const NameCase& c : cases) {
+    ScratchDir dir;
+    std::vector<std::string> args = {"-n", image.path()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = cp(args, dir.path());
+    EXPECT_EQ(r.out, c.out) << c.args.back();
+    EXPECT_EQ(r.err, c.err) << c.args.back();
+    EXPECT_EQ(r.status, c.err.empty() ? 0 : 1) << c.args.back();
+  }
+}
+
+// A NAME equal to a stored name selects it, though it reads as a pattern too; the "no file
+// matches" message shows the NAME's control bytes escaped, as names are shown everywhere.
+TEST(D88cp, ANameGivenExactlySelectsItself) {
+  const std::string exact = line("A[1].TXT", "TRK:02 SEC:01 SIZE:000A");
+  const std::string other = line("A1.TXT", "TRK:02 SEC:02 SIZE:0014");
+  checkDryRuns({
+      {{"A[1].TXT"}, exact + other, ""},
+      {{"A\\[1].TXT"}, exact, ""},
+      {{"NO\nPE", "\x1B[2J"},
+       "",
+       "d88cp: no file on the disk matches 'NO\\x0APE'\n"
+       "d88cp: no file on the disk matches '\\x1B[2J'\n"},
+  });
+}
+
+// Shift_JIS NAMEs match by character, so a trail byte 5C is no escape; with -u a NAME is UTF-8,
+// converted to Shift_JIS first.
+TEST(D88cp, ShiftJisNamesMatchByCharacterAndUtf8OnesWithU) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows passes a NAME in the ANSI code page, which holds neither the "
+                  "Shift_JIS nor the UTF-8 bytes of these names";
+#else
+  const std::string so = line("\x83\x5C\x83\x74\x83\x67.TXT", "TRK:02 SEC:03 SIZE:001E");
+  const std::string hyo = line("\x95\x5C", "TRK:02 SEC:04 SIZE:0028");
+  const std::string soUtf8 = "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.TXT";
+  const std::string asSo = " as " + soUtf8 + "\n";
+  const std::string asHyo = " as \xE8\xA1\xA8\n";
+  auto with = [](const std::string& listed, const std::string& as) {
+    return listed.substr(0, listed.size() - 1) + as;
+  };
+  checkDryRuns({
+      {{"\x83\x5C\x83\x74\x83\x67.TXT"}, so, ""},
+      {{"\x95\x5C*"}, hyo, ""},
+      {{"?\x83\x74*"}, so, ""},
+      {{"-u", soUtf8}, with(so, asSo), ""},
+      {{"-u", "\xE8\xA1\xA8*", "?\xE3\x83\x95*"}, with(so, asSo) + with(hyo, asHyo), ""},
+      {{soUtf8}, "", "d88cp: no file on the disk matches '" + soUtf8 + "'\n"},
+      {{"-u", "A1.TXT", "\xFF*"}, "", "d88cp: cannot convert '\xFF*' from UTF-8 to Shift_JIS\n"},
+      {{"-u", "\xF0\x9F\x98\x80\n"},
+       "",
+       "d88cp: cannot convert '\xF0\x9F\x98\x80\\x0A' from UTF-8 to Shift_JIS\n"},
+  });
+#endif
+}
+
 TEST(D88cp, ImageIndexChoosesTheDiskOfTheFile) {
   DiskBuilder first(4);
   first.addFile("DISK1.TXT", pattern(10, 1));

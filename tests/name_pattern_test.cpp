@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// d88cp's NAME arguments: the shell's wildcard rules, byte for byte. The same table holds for the
-// C library's fnmatch (POSIX) and for the matcher Windows builds use in its place.
+// d88cp's NAME arguments: a name given exactly selects itself; otherwise the shell's wildcard
+// rules, over Shift_JIS characters rather than bytes. The same on every system.
 #include "tool/name_pattern.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -43,13 +45,78 @@ TEST(NamePattern, WildcardsMatchAsInTheShell) {
       {"A\\?", "A?", true},
       {"[", "[", true},
       {"[AB", "[AB", true},
-      {"\xB9\xDE*", "\xB9\xDE\xB0\xD1", true},  // Shift_JIS bytes are bytes
+      {"\xB9\xDE*", "\xB9\xDE\xB0\xD1", true},  // half-width katakana are one byte each
       {"?\xDE*", "\xB9\xDE\xB0\xD1", true},
       {"[\xB0-\xDF]*", "\xB9\xDE", true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(nameMatches(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
-    EXPECT_EQ(wildcardMatch(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+    EXPECT_EQ(nameMatches(c.pattern, c.name), c.matches)
+        << ::testing::PrintToString(std::string(c.pattern)) << " "
+        << ::testing::PrintToString(std::string(c.name));
+  }
+}
+
+// The second byte of ソ (83 5C), 表 (95 5C) and 能 (94 5C) is the backslash; of ゼ (83 5B) and
+// ゾ (83 5D) a bracket. Each is part of its character, never a wildcard or an escape, and `?`,
+// `*` and classes take whole characters.
+TEST(NamePattern, NamesGivenExactlyAndShiftJisCharactersMatchWhole) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      // A name equal to the stored one selects it, whatever it holds; as a pattern it still
+      // selects what it matches.
+      {"A[1].TXT", "A[1].TXT", true},
+      {"A[1].TXT", "A1.TXT", true},
+      {"A\\B", "A\\B", true},
+      {"A\\B", "AB", true},
+      {"[*]", "[*]", true},
+      {"\x83\x5C", "\x83\x5C", true},                                          // ソ
+      {"\x83\x5C\x83\x74\x83\x67.TXT", "\x83\x5C\x83\x74\x83\x67.TXT", true},  // ソフト.TXT
+      {"\x94\x5C\x97\xCD", "\x94\x5C\x97\xCD", true},                          // 能力
+      {"\x83\x5B\x83\x8D", "\x83\x5B\x83\x8D", true},                          // ゼロ
+      {"*\x83\x5D", "A\x83\x5D", true},                                        // *ゾ
+      // A trail byte is no escape: 表* is 表 and anything, not 表 and a '*'.
+      {"\x95\x5C*", "\x95\x5C\x8E\xA6.TXT", true},  // 表示.TXT
+      {"\x95\x5C*", "\x95*", false},
+      {"\x95\x5C?", "\x95\x5C\x8E\xA6", true},
+      // Nor is the byte matched alone: no name ending in ソ ends in a backslash or a bracket.
+      {"*\\\\", "A\\", true},
+      {"*\\\\", "\x83\x5C", false},
+      {"*]", "\x83\x5D", false},
+      {"*[[]", "\x83\x5B", false},
+      // `?` is one character, of one byte or two.
+      {"?.TXT", "\x8A\xBF.TXT", true},  // 漢.TXT
+      {"??.TXT", "\x8A\xBF.TXT", false},
+      {"???", "\x8A\xBF\xB6\x8E\x9A", true},  // 漢ｶ字
+      {"*\x8E\x9A", "\x8A\xBF\x8E\x9A", true},
+      {"*A", "\x83\x41", false},  // ア: its 41 is no letter A
+      // Classes hold characters; ranges go by the characters' codes.
+      {"[\x8A\xBF\x8E\x9A].TXT", "\x8E\x9A.TXT", true},  // [漢字].TXT
+      {"[\x8A\xBF\x8E\x9A].TXT", "\x8A\xBF.TXT", true},
+      {"[\x8A\xBF\x8E\x9A][\x8A\xBF\x8E\x9A]", "\x8A\x9A", false},
+      {"[!\x8A\xBF\x8E\x9A]", "\x8A\x9A", true},
+      {"[!\x8A\xBF\x8E\x9A]", "\x8E\x9A", false},
+      {"[\x83\x5D\x83\x5C]", "\x83\x5C", true},  // [ゾソ]: 5D does not close it
+      {"[\x83\x5D\x83\x5C]", "]", false},
+      {"[\x83\x40-\x83\x96]*", "\x83\x5C\x83\x74\x83\x67", true},  // [ァ-ヶ]*
+      {"[\x83\x40-\x83\x96]*", "\x82\xBB", false},                 // そ
+      {"[A-\x83\x5C]", "\xB6", true},                              // ｶ lies between
+      {"[\\\x83\x5D]", "\x83\x5D", true},
+      // `\` before a lead byte escapes the whole character.
+      {"\\\x83\x5C", "\x83\x5C", true},
+      {"\\\x83\x5C*", "\x83\x5C\x83\x74", true},
+      {"\\\x83\x5C", "\x83", false},
+      // A lead byte that ends the text stands alone.
+      {"A?", "A\x83", true},
+      {"A\x83", "A\x83\x40", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(nameMatches(c.pattern, c.name), c.matches)
+        << ::testing::PrintToString(std::string(c.pattern)) << " "
+        << ::testing::PrintToString(std::string(c.name));
   }
 }
 

@@ -21,9 +21,11 @@
 #include "tool/command_line.h"
 #include "tool/console_text.h"
 #include "tool/disk_directory.h"
+#include "tool/escaped_text.h"
 #include "tool/extract.h"
 #include "tool/host_file.h"
 #include "tool/name_pattern.h"
+#include "tool/shift_jis.h"
 
 #ifndef D88_VERSION
 #define D88_VERSION "unknown"
@@ -39,6 +41,13 @@ std::uint8_t directory[kDirectoryBytes];
 // Which NAME arguments matched an entry; d88cp takes at most this many.
 constexpr int kMaxNames = 4096;
 bool matched[kMaxNames];
+
+// The NAME arguments as the disk's names are written, in Shift_JIS: what they are matched
+// with. With -u they are converted into `converted`, one after another; a name's Shift_JIS is
+// never longer than its UTF-8, so the names fit when their UTF-8 does.
+const char* patterns[kMaxNames];
+constexpr std::size_t kConvertedBytes = 1 << 20;
+char converted[kConvertedBytes];
 
 void usage(std::FILE* to) {
   std::fprintf(to, "Usage: %s [OPTION...] IMAGE [NAME...]\n", invokedAs);
@@ -110,6 +119,33 @@ bool makeDirectories(const char* path) {
       return false;
     }
     prefix[i] = kept;
+  }
+  return true;
+}
+
+// Sets `patterns` to the `count` NAME arguments at `names`, converted from UTF-8 when `utf8`
+// is set. Returns false after a message on standard error when one does not convert, or when
+// together they are longer than `converted`.
+bool takeNames(char** names, int count, bool utf8) {
+  std::size_t used = 0;
+  for (int k = 0; k < count; ++k) {
+    patterns[k] = names[k];
+    if (!utf8) {
+      continue;
+    }
+    if (std::strlen(names[k]) >= kConvertedBytes - used) {
+      std::fprintf(stderr, "%s: too many names to convert: give at most %lu bytes of them\n",
+                   kProgram, static_cast<unsigned long>(kConvertedBytes));
+      return false;
+    }
+    if (!utf8ToShiftJis(names[k], converted + used, kConvertedBytes - used)) {
+      std::fprintf(stderr, "%s: cannot convert '", kProgram);
+      printEscaped(stderr, names[k]);
+      std::fputs("' from UTF-8 to Shift_JIS\n", stderr);
+      return false;
+    }
+    patterns[k] = converted + used;
+    used += std::strlen(converted + used) + 1;
   }
   return true;
 }
@@ -188,6 +224,9 @@ int main(int argc, char** argv) {
   if (target != nullptr && *target == 0) {
     return usageError(kProgram, "the directory given with -C is empty");
   }
+  if (!takeNames(argv + firstName, argc - firstName, options.utf8Names)) {
+    return 1;
+  }
 
   std::int32_t index = 0;
   if (!openImageFile(kProgram, toolImage, path) ||
@@ -229,7 +268,7 @@ int main(int argc, char** argv) {
   for (std::int32_t i = 0; i < kDirectoryEntries && directoryEntry(directory, i, &entry); ++i) {
     bool chosen = firstName >= argc;
     for (int k = firstName; k < argc; ++k) {
-      if (nameMatches(argv[k], entry.name)) {
+      if (nameMatches(patterns[k - firstName], entry.name)) {
         matched[k - firstName] = true;
         chosen = true;
       }
@@ -240,7 +279,9 @@ int main(int argc, char** argv) {
   }
   for (int k = firstName; k < argc; ++k) {
     if (!matched[k - firstName]) {
-      std::fprintf(stderr, "%s: no file on the disk matches '%s'\n", kProgram, argv[k]);
+      std::fprintf(stderr, "%s: no file on the disk matches '", kProgram);
+      printEscaped(stderr, argv[k]);
+      std::fputs("'\n", stderr);
       ok = false;
     }
   }

@@ -1,25 +1,49 @@
 // SPDX-License-Identifier: MIT
 #include "tool/name_pattern.h"
 
-#ifndef _WIN32
-#include <fnmatch.h>
-#endif
+#include <cstring>
+
+#include "tool/shift_jis.h"
 
 namespace {
 
 using Byte = unsigned char;
 
-// Whether byte `c` matches the one pattern item at `p` (a byte, `?`, an escaped byte or a
-// bracket expression); `*after` is set to where the next item starts. A `[` that no `]` closes
-// is an ordinary byte, as in the shell.
-bool itemMatches(const Byte* p, Byte c, const Byte** after) {
+// One Shift_JIS character: its code (the byte, or lead byte * 256 + trail byte), which orders
+// the characters of a range, and the bytes it takes.
+struct Character {
+  unsigned code;
+  int length;
+};
+
+Character characterAt(const Byte* p) {
+  const int length = shiftJisLength(p);
+  return {length == 2 ? p[0] * 256u + p[1] : p[0], length};
+}
+
+// Reads one member of a bracket expression at `*q` (a character, or `\` and the character it
+// escapes) and moves `*q` past it.
+unsigned setMember(const Byte** q) {
+  if (**q == '\\' && (*q)[1] != 0) {
+    ++*q;
+  }
+  const Character member = characterAt(*q);
+  *q += member.length;
+  return member.code;
+}
+
+// Whether the character `c` matches the one pattern item at `p` (a character, `?`, an escaped
+// character or a bracket expression); `*after` is set to where the next item starts. A `[` that
+// no `]` closes is an ordinary character, as in the shell.
+bool itemMatches(const Byte* p, unsigned c, const Byte** after) {
   if (*p == '?') {
     *after = p + 1;
     return true;
   }
   if (*p == '\\' && p[1] != 0) {
-    *after = p + 2;
-    return p[1] == c;
+    const Character escaped = characterAt(p + 1);
+    *after = p + 1 + escaped.length;
+    return escaped.code == c;
   }
   if (*p == '[') {
     const Byte* q = p + 1;
@@ -29,18 +53,11 @@ bool itemMatches(const Byte* p, Byte c, const Byte** after) {
     }
     bool found = false;
     for (bool first = true; *q != 0 && (*q != ']' || first); first = false) {
-      Byte low = *q;
-      if (low == '\\' && q[1] != 0) {
-        low = *++q;
-      }
-      ++q;
-      Byte high = low;
+      const unsigned low = setMember(&q);
+      unsigned high = low;
       if (*q == '-' && q[1] != 0 && q[1] != ']') {
-        high = *++q;
-        if (high == '\\' && q[1] != 0) {
-          high = *++q;
-        }
         ++q;
+        high = setMember(&q);
       }
       found = found || (c >= low && c <= high);
     }
@@ -49,17 +66,14 @@ bool itemMatches(const Byte* p, Byte c, const Byte** after) {
       return found != negate;
     }
   }
-  *after = p + 1;
-  return *p == c;
+  const Character literal = characterAt(p);
+  *after = p + literal.length;
+  return literal.code == c;
 }
 
-}  // namespace
-
-bool wildcardMatch(const char* pattern, const char* name) {
-  const Byte* p = reinterpret_cast<const Byte*>(pattern);
-  const Byte* s = reinterpret_cast<const Byte*>(name);
-  // The last `*` seen and the name byte its run reaches so far: a mismatch after it retries with
-  // the run one byte longer.
+bool patternMatches(const Byte* p, const Byte* s) {
+  // The last `*` seen and the name character its run reaches so far: a mismatch after it
+  // retries with the run one character longer.
   const Byte* starPattern = nullptr;
   const Byte* starName = nullptr;
   while (*s != 0) {
@@ -71,13 +85,15 @@ bool wildcardMatch(const char* pattern, const char* name) {
       starName = s;
       continue;
     }
+    const Character c = characterAt(s);
     const Byte* after = nullptr;
-    if (*p != 0 && itemMatches(p, *s, &after)) {
+    if (*p != 0 && itemMatches(p, c.code, &after)) {
       p = after;
-      ++s;
+      s += c.length;
     } else if (starPattern != nullptr) {
       p = starPattern;
-      s = ++starName;
+      starName += characterAt(starName).length;
+      s = starName;
     } else {
       return false;
     }
@@ -88,10 +104,9 @@ bool wildcardMatch(const char* pattern, const char* name) {
   return *p == 0;
 }
 
+}  // namespace
+
 bool nameMatches(const char* pattern, const char* name) {
-#ifdef _WIN32
-  return wildcardMatch(pattern, name);
-#else
-  return fnmatch(pattern, name, 0) == 0;
-#endif
+  return std::strcmp(pattern, name) == 0 || patternMatches(reinterpret_cast<const Byte*>(pattern),
+                                                           reinterpret_cast<const Byte*>(name));
 }

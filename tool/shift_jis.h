@@ -10,11 +10,24 @@
 /// character of two and another byte follows, else 1.
 int shiftJisLength(const unsigned char* bytes);
 
+/// Converts the 0-terminated UTF-8 text `text` to Shift_JIS (code page 932) in `out`, room for
+/// `room` bytes, terminator included (iconv on POSIX systems, the code page's own converter on
+/// Windows). Returns true when every character converted and the result fits; false, the
+/// contents of `out` then undefined, when the text is no UTF-8, holds a character Shift_JIS has
+/// not, does not fit, or the system has no converter.
+bool utf8ToShiftJis(const char* text, char* out, std::size_t room);
+
 #ifdef _WIN32
 /// Decodes the `length` bytes of Shift_JIS at `text` into `out` (room for `room` UTF-16 units),
 /// as Windows' names and console take text. Returns the units written; 0 when the bytes are no
 /// Shift_JIS or don't fit.
 int shiftJisToWide(const char* text, int length, wchar_t* out, int room);
+
+/// Converts the 0-terminated UTF-16 text `text` to Shift_JIS in `out` (room for `room` bytes,
+/// terminator included), as utf8ToShiftJis does, with no character replaced by a look-alike.
+/// Returns false, `out` then undefined, when a character has no Shift_JIS or the result does not
+/// fit.
+bool wideToShiftJis(const wchar_t* text, char* out, int room);
 #else
 /// Converts the `length` bytes of Shift_JIS at `text` to UTF-8 in `out` (room for `room` bytes,
 /// terminator included), with iconv. Returns false, the contents of `out` then undefined, when
