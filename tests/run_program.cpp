@@ -274,6 +274,24 @@ void removeTree(const std::string& path) {
   }
 }
 
+// Whether an entry whose name begins with `prefix` is in `path` now.
+bool hasEntry(const std::string& path, const std::string& prefix) {
+  DIR* dir = opendir(path.c_str());
+  bool found = false;
+  while (dir != nullptr && !found) {
+    const dirent* e = readdir(dir);
+    if (e == nullptr) {
+      break;
+    }
+    const std::string name = e->d_name;
+    found = name != "." && name != ".." && name.compare(0, prefix.size(), prefix) == 0;
+  }
+  if (dir != nullptr) {
+    closedir(dir);
+  }
+  return found;
+}
+
 }  // namespace
 
 std::map<std::string, std::string> listDirectory(const std::string& path) {
@@ -372,7 +390,7 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
     }
     // Ignored signals stay ignored across exec; the program must meet them as a user's shell
     // would give them.
-    for (int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM}) {
+    for (int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) {
       signal(sig, SIG_DFL);
     }
     umask(static_cast<mode_t>(options.umask));
@@ -406,8 +424,22 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
     close(master);
   }
   int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-    result.status = WEXITSTATUS(status);
+  bool ended = false;
+  // Watches the directory as closely as it can, so that the signal lands while the program works.
+  while (pid > 0 && options.signal != 0 && !ended) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended && hasEntry(cwd, options.signalOnEntry)) {
+      usleep(static_cast<useconds_t>(options.signalDelay));
+      kill(pid, options.signal);
+      break;
+    }
+  }
+  if (pid > 0 && (ended || waitpid(pid, &status, 0) == pid)) {
+    if (WIFEXITED(status)) {
+      result.status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+      result.signal = WTERMSIG(status);
+    }
   }
   if (collect) {
     result.out = slurp(outPath);

@@ -127,6 +127,7 @@ int enter(const char* path) {
 int main(int argc, char** argv) {
   useBinaryStandardStreams();
   ignoreWriteSignals();
+  removeTemporaryOnStop();
   if (argc > 0 && argv[0] != nullptr) {
     invokedAs = argv[0];
   }
