@@ -455,7 +455,7 @@ TEST(D88cp, KeepLeavesNoTruncatedFileWhenKilled) {
       for (int run = 0; run < 15; ++run) {
         ScratchDir dir;
         std::vector<std::string> args(c.start.begin(), c.start.end());
-        args.insert(args.end(), {D88CP_PATH, "-k", "-q", image.path()});
+        args.insert(args.end(), {D88CP_PATH, "-k", image.path()});
         const std::string program = args[0];
         args.erase(args.begin());
         d88test::RunOptions options;

@@ -240,6 +240,7 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -328,7 +329,8 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
                      const RunOptions& options) {
   RunResult result;
   const std::string capture = makeTempDir();
-  const bool collect = options.stdoutPath == nullptr && !options.brokenPipe;
+  const bool stopped = options.signal != 0;
+  const bool collect = options.stdoutPath == nullptr && !options.brokenPipe && !stopped;
   const std::string outPath = options.stdoutPath != nullptr ? options.stdoutPath : capture + "/out";
   const std::string errPath = capture + "/err";
 
@@ -355,6 +357,15 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
   int pipeEnds[2] = {-1, -1};
   if (options.brokenPipe && pipe(pipeEnds) == 0) {
     close(pipeEnds[0]);
+    pipeEnds[0] = -1;
+  }
+  // A program to be stopped writes to a pipe as small as the system allows, read only once the
+  // signal is sent: one that writes more than it holds can't end before it gets the signal.
+  if (stopped && pipe(pipeEnds) == 0) {
+#ifdef F_SETPIPE_SZ
+    fcntl(pipeEnds[0], F_SETPIPE_SZ, 4096);
+#endif
+    fcntl(pipeEnds[0], F_SETFD, FD_CLOEXEC);
   }
   // A raw terminal, so that what is read back is the program's bytes, no line ends added.
   int master = -1;
@@ -372,7 +383,7 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
   if (pid == 0) {
     const int in = open("/dev/null", O_RDONLY);
     const int out =
-        options.brokenPipe
+        options.brokenPipe || stopped
             ? pipeEnds[1]
             : open(outPath.c_str(), O_WRONLY | O_CREAT | (collect ? O_TRUNC : O_APPEND), 0600);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -425,14 +436,26 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
   }
   int status = 0;
   bool ended = false;
-  // Watches the directory as closely as it can, so that the signal lands while the program works.
-  while (pid > 0 && options.signal != 0 && !ended) {
-    ended = waitpid(pid, &status, WNOHANG) == pid;
-    if (!ended && hasEntry(cwd, options.signalOnEntry)) {
-      usleep(static_cast<useconds_t>(options.signalDelay));
-      kill(pid, options.signal);
-      break;
+  if (stopped && pid > 0) {
+    // Watches the directory as closely as it can, so that the signal lands while the program
+    // works; a program that never makes the entry gets the signal after ten seconds.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ended) {
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      if (!ended &&
+          (hasEntry(cwd, options.signalOnEntry) || std::chrono::steady_clock::now() > giveUp)) {
+        usleep(static_cast<useconds_t>(options.signalDelay));
+        kill(pid, options.signal);
+        break;
+      }
     }
+    char chunk[4096];
+    for (ssize_t got; (got = read(pipeEnds[0], chunk, sizeof chunk)) > 0;) {
+      result.out.append(chunk, static_cast<std::size_t>(got));
+    }
+  }
+  if (pipeEnds[0] >= 0) {
+    close(pipeEnds[0]);
   }
   if (pid > 0 && (ended || waitpid(pid, &status, 0) == pid)) {
     if (WIFEXITED(status)) {

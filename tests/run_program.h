@@ -74,7 +74,9 @@ struct RunOptions {
   bool stderrTerminal = false;
   /// POSIX only: with a signal number, the program is sent that signal `signalDelay`
   /// microseconds after an entry whose name begins with `signalOnEntry` first shows in `cwd`, to
-  /// stop it in the middle of its work as a user would (unless it ended before).
+  /// stop it in the middle of its work as a user would. Its standard output is then a pipe that
+  /// holds a few kilobytes and is read only after the signal, so that a program that writes more
+  /// can't end before the signal reaches it.
   int signal = 0;
   std::string signalOnEntry;
   int signalDelay = 0;
