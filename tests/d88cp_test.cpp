@@ -501,6 +501,16 @@ TEST(D88cp, UsageErrorsHaveAMessageAndStatusOne) {
       {{"--dates=yes", path}, "d88cp: option '--dates=yes' takes no value\n" + tryHelp},
       {{"--images", "0", path}, "d88cp: unknown option '--images'\n" + tryHelp},
       {{"-nx", path}, "d88cp: unknown option '-nx'\n" + tryHelp},
+      // A long option may be shortened to a beginning that is no other option's.
+      {{"--d", path},
+       "d88cp: option '--d' is ambiguous; possibilities: '--directory' '--dry-run' '--dates'\n" +
+           tryHelp},
+      {{"--d=x", path},
+       "d88cp: option '--d=x' is ambiguous; possibilities: '--directory' '--dry-run' '--dates'\n" +
+           tryHelp},
+      {{"--da=yes", path}, "d88cp: option '--da=yes' takes no value\n" + tryHelp},
+      {{path, "--dir"}, "d88cp: option '--dir' needs a value\n" + tryHelp},
+      {{"--dx", path}, "d88cp: unknown option '--dx'\n" + tryHelp},
       {{path, "--directory"}, "d88cp: option '--directory' needs a value\n" + tryHelp},
       {{path, "-C"}, "d88cp: option '-C' needs a value\n" + tryHelp},
       {{"-C", "", path}, "d88cp: the directory given with -C is empty\n" + tryHelp},
@@ -528,6 +538,21 @@ TEST(D88cp, UsageErrorsHaveAMessageAndStatusOne) {
   const RunResult r = cp({dash.path(), "--", "-DASH"}, dir.path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(dir.entries().count("-DASH"), 1u);
+}
+
+// --help and --version that can't be written say so, and fail.
+TEST(D88cp, HelpAndVersionReportAFailedWrite) {
+  if (access("/dev/full", W_OK) != 0) {
+    GTEST_SKIP() << "needs /dev/full";
+  }
+  d88test::RunOptions full;
+  full.stdoutPath = "/dev/full";
+  for (const char* option : {"--help", "-h", "--version"}) {
+    ScratchDir dir;
+    const RunResult r = cp({option}, dir.path(), full);
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_EQ(r.err, "d88cp: cannot write to standard output: No space left on device\n") << option;
+  }
 }
 
 // The options --help and the manual page describe are the ones the program takes, and the same.

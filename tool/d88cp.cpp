@@ -168,10 +168,10 @@ int main(int argc, char** argv) {
         break;
       case 'h':
         help();
-        return 0;
+        return finishInformation(kProgram);
       case 'V':
         std::printf("d88cp %s\n", D88_VERSION);
-        return 0;
+        return finishInformation(kProgram);
       default:
         return optionError(kProgram, argv[optind - 1], kShortOptions, kOptions);
     }
