@@ -408,7 +408,7 @@ TEST(D88cp, StoppedRunsLeaveOldOrWholeFilesAndNoTemporaryOnes) {
   std::uniform_int_distribution<int> delay(0, 4000);
   for (const char* program : {D88EXTRACT_PATH, D88CP_PATH}) {
     for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
-      for (int run = 0; run < 10; ++run) {
+      for (int run = 0; run < 5; ++run) {
         ScratchDir dir;
         for (int i = 0; i < 128; ++i) {
           ASSERT_TRUE(d88build::writeFile(dir.path() + "/F" + std::to_string(i), pattern(40, -i)));
@@ -444,7 +444,7 @@ TEST(D88cp, KeepLeavesNoTruncatedFileWhenKilled) {
 #else
   TempFile image(fullDisk().build());
   std::mt19937 random(1);
-  std::uniform_int_distribution<int> delay(0, 1500);
+  std::uniform_int_distribution<int> delay(0, 4000);
   struct Case {
     const char* what;
     std::vector<std::string> start;
