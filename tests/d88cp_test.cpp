@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -429,6 +432,135 @@ TEST(D88cp, FilesAreReplacedOnlyWhole) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Runs stopped half-way
+
+#ifndef _WIN32
+// A disk of 128 files, as many as a directory holds, of a few kilobytes each: work enough for a
+// run to be stopped in the middle of it.
+DiskBuilder fullDisk() {
+  DiskBuilder disk(80);
+  for (int i = 0; i < 128; ++i) {
+    disk.addFile("F" + std::to_string(i), pattern(1500 + 7 * static_cast<std::size_t>(i), i));
+  }
+  return disk;
+}
+
+std::string fullDiskFile(int i) {
+  return asString(pattern(1500 + 7 * static_cast<std::size_t>(i), i));
+}
+
+// The words that start a program with an empty tmpfs over its /proc/self/fd, so that it can't
+// link unnamed files into place and writes through named temporary files instead; none when the
+// system doesn't let unshare mount one.
+std::vector<std::string> withoutProcFd() {
+  const std::string unshare = d88test::findProgram("unshare");
+  if (unshare.empty()) {
+    return {};
+  }
+  // Root needs only a mount namespace; anyone else a user namespace too.
+  const std::string flags = geteuid() == 0 ? "-m" : "-rm";
+  d88test::RunOptions plain;
+  plain.useWrapper = false;
+  ScratchDir probe;
+  const RunResult can = d88test::runProgram(unshare, "unshare",
+                                            {flags, "sh", "-c", "mount -t tmpfs none /proc/$$/fd"},
+                                            probe.path(), plain);
+  if (can.status != 0) {
+    return {};
+  }
+  return {unshare, flags, "sh", "-c", "mount -t tmpfs none /proc/$$/fd && exec \"$0\" \"$@\""};
+}
+#endif
+
+// A run stopped by SIGINT, SIGTERM or SIGHUP at any moment while it replaces files dies of that
+// signal and leaves each file either as it was or whole and new, and no temporary file.
+TEST(D88cp, StoppedRunsLeaveOldOrWholeFilesAndNoTemporaryOnes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX only: signals";
+#else
+  TempFile image(fullDisk().build());
+  std::mt19937 random(1);
+  std::uniform_int_distribution<int> delay(0, 4000);
+  for (const char* program : {D88EXTRACT_PATH, D88CP_PATH}) {
+    for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
+      for (int run = 0; run < 5; ++run) {
+        ScratchDir dir;
+        for (int i = 0; i < 128; ++i) {
+          ASSERT_TRUE(d88build::writeFile(dir.path() + "/F" + std::to_string(i), pattern(40, -i)));
+        }
+        d88test::RunOptions options;
+        options.signal = stop;
+        options.signalOnEntry = ".d88-";
+        options.signalDelay = delay(random);
+        const RunResult r = d88test::runProgram(program, "p", {image.path()}, dir.path(), options);
+        const std::string what = std::string(program) + ", signal " + std::to_string(stop) +
+                                 " after " + std::to_string(options.signalDelay) + " us";
+        EXPECT_EQ(r.signal, stop) << what;
+        const auto files = dir.entries();
+        EXPECT_EQ(files.size(), 128u) << what;
+        for (int i = 0; i < 128; ++i) {
+          const std::string name = "F" + std::to_string(i);
+          const std::string& got = files.count(name) != 0 ? files.at(name) : "<missing>";
+          EXPECT_TRUE(got == asString(pattern(40, -i)) || got == fullDiskFile(i))
+              << what << ": " << name << " holds " << got.size() << " bytes";
+        }
+      }
+    }
+  }
+#endif
+}
+
+// -k never writes under the file's own name: a run killed at any moment leaves under a file's
+// name the whole file or nothing, so a later -k run writes every file whole. The same when
+// unnamed files can't be linked into place.
+TEST(D88cp, KeepLeavesNoTruncatedFileWhenKilled) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX only: signals";
+#else
+  TempFile image(fullDisk().build());
+  std::mt19937 random(1);
+  std::uniform_int_distribution<int> delay(0, 4000);
+  struct Case {
+    const char* what;
+    std::vector<std::string> start;
+  };
+  const std::vector<std::string> named = withoutProcFd();
+  for (const Case& c : {Case{"unnamed files", {}}, Case{"named temporary files", named}}) {
+    if (!c.start.empty() || std::string(c.what) == "unnamed files") {
+      for (int run = 0; run < 15; ++run) {
+        ScratchDir dir;
+        std::vector<std::string> args(c.start.begin(), c.start.end());
+        args.insert(args.end(), {D88CP_PATH, "-k", image.path()});
+        const std::string program = args[0];
+        args.erase(args.begin());
+        d88test::RunOptions options;
+        options.useWrapper = c.start.empty();
+        options.signal = SIGKILL;
+        options.signalDelay = delay(random);
+        const RunResult killed = d88test::runProgram(program, "p", args, dir.path(), options);
+        const std::string what =
+            std::string(c.what) + ", killed after " + std::to_string(options.signalDelay) + " us";
+        EXPECT_EQ(killed.signal, SIGKILL) << what;
+        const RunResult again = cp({"-k", "-q", image.path()}, dir.path());
+        EXPECT_EQ(again.status, 0) << what;
+        const auto files = dir.entries();
+        for (int i = 0; i < 128; ++i) {
+          const std::string name = "F" + std::to_string(i);
+          const std::string& got = files.count(name) != 0 ? files.at(name) : "<missing>";
+          EXPECT_TRUE(got == fullDiskFile(i))
+              << what << ": " << name << " holds " << got.size() << " bytes";
+        }
+      }
+    }
+  }
+  if (named.empty()) {
+    GTEST_SKIP() << "named temporary files not tried: needs unshare (util-linux) and a system "
+                    "that lets it mount a tmpfs";
+  }
+#endif
+}
+
+// ---------------------------------------------------------------------------------------------
 // The command line
 
 TEST(D88cp, UsageErrorsHaveAMessageAndStatusOne) {
@@ -444,6 +576,16 @@ TEST(D88cp, UsageErrorsHaveAMessageAndStatusOne) {
       {{"--dates=yes", path}, "d88cp: option '--dates=yes' takes no value\n" + tryHelp},
       {{"--images", "0", path}, "d88cp: unknown option '--images'\n" + tryHelp},
       {{"-nx", path}, "d88cp: unknown option '-nx'\n" + tryHelp},
+      // A long option may be shortened to a beginning that is no other option's.
+      {{"--d", path},
+       "d88cp: option '--d' is ambiguous; possibilities: '--directory' '--dry-run' '--dates'\n" +
+           tryHelp},
+      {{"--d=x", path},
+       "d88cp: option '--d=x' is ambiguous; possibilities: '--directory' '--dry-run' '--dates'\n" +
+           tryHelp},
+      {{"--da=yes", path}, "d88cp: option '--da=yes' takes no value\n" + tryHelp},
+      {{path, "--dir"}, "d88cp: option '--dir' needs a value\n" + tryHelp},
+      {{"--dx", path}, "d88cp: unknown option '--dx'\n" + tryHelp},
       {{path, "--directory"}, "d88cp: option '--directory' needs a value\n" + tryHelp},
       {{path, "-C"}, "d88cp: option '-C' needs a value\n" + tryHelp},
       {{"-C", "", path}, "d88cp: the directory given with -C is empty\n" + tryHelp},
@@ -471,6 +613,21 @@ TEST(D88cp, UsageErrorsHaveAMessageAndStatusOne) {
   const RunResult r = cp({dash.path(), "--", "-DASH"}, dir.path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(dir.entries().count("-DASH"), 1u);
+}
+
+// --help and --version that can't be written say so, and fail.
+TEST(D88cp, HelpAndVersionReportAFailedWrite) {
+  if (access("/dev/full", W_OK) != 0) {
+    GTEST_SKIP() << "needs /dev/full";
+  }
+  d88test::RunOptions full;
+  full.stdoutPath = "/dev/full";
+  for (const char* option : {"--help", "-h", "--version"}) {
+    ScratchDir dir;
+    const RunResult r = cp({option}, dir.path(), full);
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_EQ(r.err, "d88cp: cannot write to standard output: No space left on device\n") << option;
+  }
 }
 
 // The options --help and the manual page describe are the ones the program takes, and the same.

@@ -191,6 +191,9 @@ TEST(D88info, UsageErrorsHaveAMessageAndStatusOne) {
       {{"--fils", path}, "d88info: unknown option '--fils'\n" + tryHelp},
       {{path, "-1"}, "d88info: unknown option '-1'\n" + tryHelp},
       {{path, "-i"}, "d88info: option '-i' needs a value\n" + tryHelp},
+      // A long option may be shortened to a beginning that is no other option's.
+      {{"--fi=1", path}, "d88info: option '--fi=1' takes no value\n" + tryHelp},
+      {{path, "--im"}, "d88info: option '--im' needs a value\n" + tryHelp},
   };
   for (const Case& c : cases) {
     const RunResult r = info(c.args);
@@ -215,6 +218,22 @@ TEST(D88info, HelpAndVersionGoToStandardOutput) {
   r = info({"--version"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, std::string("d88info ") + D88_VERSION + "\n");
+}
+
+// --help and --version that can't be written say so, and fail.
+TEST(D88info, HelpAndVersionReportAFailedWrite) {
+  if (access("/dev/full", W_OK) != 0) {
+    GTEST_SKIP() << "needs /dev/full";
+  }
+  d88test::RunOptions full;
+  full.stdoutPath = "/dev/full";
+  for (const char* option : {"--help", "-h", "--version"}) {
+    ScratchDir dir;
+    const RunResult r = d88test::runProgram(D88INFO_PATH, "d88info", {option}, dir.path(), full);
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_EQ(r.err, "d88info: cannot write to standard output: No space left on device\n")
+        << option;
+  }
 }
 
 // A file given by mistake gets a plain statement, whatever view was asked for.

@@ -240,6 +240,7 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -272,6 +273,24 @@ void removeTree(const std::string& path) {
   if (!path.empty()) {
     nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
   }
+}
+
+// Whether an entry whose name begins with `prefix` is in `path` now.
+bool hasEntry(const std::string& path, const std::string& prefix) {
+  DIR* dir = opendir(path.c_str());
+  bool found = false;
+  while (dir != nullptr && !found) {
+    const dirent* e = readdir(dir);
+    if (e == nullptr) {
+      break;
+    }
+    const std::string name = e->d_name;
+    found = name != "." && name != ".." && name.compare(0, prefix.size(), prefix) == 0;
+  }
+  if (dir != nullptr) {
+    closedir(dir);
+  }
+  return found;
 }
 
 }  // namespace
@@ -310,7 +329,8 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
                      const RunOptions& options) {
   RunResult result;
   const std::string capture = makeTempDir();
-  const bool collect = options.stdoutPath == nullptr && !options.brokenPipe;
+  const bool stopped = options.signal != 0;
+  const bool collect = options.stdoutPath == nullptr && !options.brokenPipe && !stopped;
   const std::string outPath = options.stdoutPath != nullptr ? options.stdoutPath : capture + "/out";
   const std::string errPath = capture + "/err";
 
@@ -337,6 +357,15 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
   int pipeEnds[2] = {-1, -1};
   if (options.brokenPipe && pipe(pipeEnds) == 0) {
     close(pipeEnds[0]);
+    pipeEnds[0] = -1;
+  }
+  // A program to be stopped writes to a pipe as small as the system allows, read only once the
+  // signal is sent: one that writes more than it holds can't end before it gets the signal.
+  if (stopped && pipe(pipeEnds) == 0) {
+#ifdef F_SETPIPE_SZ
+    fcntl(pipeEnds[0], F_SETPIPE_SZ, 4096);
+#endif
+    fcntl(pipeEnds[0], F_SETFD, FD_CLOEXEC);
   }
   // A raw terminal, so that what is read back is the program's bytes, no line ends added.
   int master = -1;
@@ -354,7 +383,7 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
   if (pid == 0) {
     const int in = open("/dev/null", O_RDONLY);
     const int out =
-        options.brokenPipe
+        options.brokenPipe || stopped
             ? pipeEnds[1]
             : open(outPath.c_str(), O_WRONLY | O_CREAT | (collect ? O_TRUNC : O_APPEND), 0600);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -372,7 +401,7 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
     }
     // Ignored signals stay ignored across exec; the program must meet them as a user's shell
     // would give them.
-    for (int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM}) {
+    for (int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) {
       signal(sig, SIG_DFL);
     }
     umask(static_cast<mode_t>(options.umask));
@@ -406,8 +435,34 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
     close(master);
   }
   int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-    result.status = WEXITSTATUS(status);
+  bool ended = false;
+  if (stopped && pid > 0) {
+    // Watches the directory as closely as it can, so that the signal lands while the program
+    // works; a program that never makes the entry gets the signal after ten seconds.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ended) {
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      if (!ended &&
+          (hasEntry(cwd, options.signalOnEntry) || std::chrono::steady_clock::now() > giveUp)) {
+        usleep(static_cast<useconds_t>(options.signalDelay));
+        kill(pid, options.signal);
+        break;
+      }
+    }
+    char chunk[4096];
+    for (ssize_t got; (got = read(pipeEnds[0], chunk, sizeof chunk)) > 0;) {
+      result.out.append(chunk, static_cast<std::size_t>(got));
+    }
+  }
+  if (pipeEnds[0] >= 0) {
+    close(pipeEnds[0]);
+  }
+  if (pid > 0 && (ended || waitpid(pid, &status, 0) == pid)) {
+    if (WIFEXITED(status)) {
+      result.status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+      result.signal = WTERMSIG(status);
+    }
   }
   if (collect) {
     result.out = slurp(outPath);

@@ -49,6 +49,7 @@ struct RunResult {
   std::string err;          ///< everything written to standard error
   std::string terminal;     ///< everything written to the pseudo-terminal, if one was asked for
   bool noTerminal = false;  ///< a pseudo-terminal was asked for, but the system has none to give
+  int signal = 0;           ///< the signal that ended the program, or 0 when it was none
 };
 
 /// How runProgram sets up the program's surroundings.
@@ -71,6 +72,14 @@ struct RunOptions {
   /// a person runs the program; what it shows there is in RunResult::terminal.
   bool stdoutTerminal = false;
   bool stderrTerminal = false;
+  /// POSIX only: with a signal number, the program is sent that signal `signalDelay`
+  /// microseconds after an entry whose name begins with `signalOnEntry` first shows in `cwd`, to
+  /// stop it in the middle of its work as a user would. Its standard output is then a pipe that
+  /// holds a few kilobytes and is read only after the signal, so that a program that writes more
+  /// can't end before the signal reaches it.
+  int signal = 0;
+  std::string signalOnEntry;
+  int signalDelay = 0;
 };
 
 /// Runs `program` with `argv0` as its first word and `args` after it, in directory `cwd` (a

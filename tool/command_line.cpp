@@ -16,19 +16,45 @@ int usageError(const char* program, const char* message, const char* arg) {
 int optionError(const char* program, const char* arg, const char* shortOptions,
                 const option* longOptions) {
   if (std::strncmp(arg, "--", 2) == 0) {
-    const char* equals = std::strchr(arg, '=');
+    const char* word = arg + 2;
+    const char* equals = std::strchr(word, '=');
     const std::size_t length =
-        equals != nullptr ? static_cast<std::size_t>(equals - arg - 2) : std::strlen(arg + 2);
-    for (const option* o = longOptions; o->name != nullptr; ++o) {
-      if (std::strlen(o->name) != length || std::strncmp(o->name, arg + 2, length) != 0) {
+        equals != nullptr ? static_cast<std::size_t>(equals - word) : std::strlen(word);
+    // The option the word names: the one of exactly that name, else the only one it begins.
+    const option* named = nullptr;
+    int beginnings = 0;
+    for (const option* o = longOptions; length > 0 && o->name != nullptr; ++o) {
+      if (std::strncmp(o->name, word, length) != 0) {
         continue;
       }
-      if (o->has_arg == no_argument && equals != nullptr) {
-        return usageError(program, "option '%s' takes no value", arg);
+      if (std::strlen(o->name) == length) {
+        named = o;
+        beginnings = 1;
+        break;
       }
-      return usageError(program, "option '%s' needs a value", arg);
+      named = o;
+      ++beginnings;
     }
-    return usageError(program, "unknown option '%s'", arg);
+    if (beginnings > 1) {
+      static char message[1024];
+      int used =
+          std::snprintf(message, sizeof message, "option '%s' is ambiguous; possibilities:", arg);
+      for (const option* o = longOptions; o->name != nullptr; ++o) {
+        if (used >= 0 && static_cast<std::size_t>(used) < sizeof message &&
+            std::strncmp(o->name, word, length) == 0) {
+          used += std::snprintf(message + used, sizeof message - static_cast<std::size_t>(used),
+                                " '--%s'", o->name);
+        }
+      }
+      return usageError(program, "%s", message);
+    }
+    if (named == nullptr) {
+      return usageError(program, "unknown option '%s'", arg);
+    }
+    if (named->has_arg == no_argument && equals != nullptr) {
+      return usageError(program, "option '%s' takes no value", arg);
+    }
+    return usageError(program, "option '%s' needs a value", arg);
   }
   // A short option: the last letter of the word is the one refused (as in -nx), or needs a value.
   const char letter = arg[0] == '-' && arg[1] != 0 ? arg[std::strlen(arg) - 1] : 0;
@@ -37,6 +63,17 @@ int optionError(const char* program, const char* arg, const char* shortOptions,
     return usageError(program, "option '%s' needs a value", arg);
   }
   return usageError(program, "unknown option '%s'", arg);
+}
+
+int finishInformation(const char* program) {
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  if (flushed && std::ferror(stdout) == 0) {
+    return 0;
+  }
+  std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
+               std::strerror(flushed ? EIO : error));
+  return 1;
 }
 
 bool parseIndex(const char* text, long limit, int* value) {

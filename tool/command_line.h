@@ -13,10 +13,16 @@
 int usageError(const char* program, const char* message, const char* arg = "");
 
 /// usageError for the word `arg` that getopt_long refused: an unknown option, one that needs a
-/// value and has none, or one given a value it does not take. Decided from the word itself and
-/// the option tables, since the C libraries' getopt_long don't all tell these apart alike.
+/// value and has none, one given a value it does not take, or an abbreviation of several long
+/// options (which are then named, in the table's order). Decided from the word itself and the
+/// option tables, as getopt_long reads them (a long option by its full name or by a beginning
+/// that is no other's), since the C libraries' getopt_long don't all tell these apart alike.
 int optionError(const char* program, const char* arg, const char* shortOptions,
                 const option* longOptions);
+
+/// Ends the output of --help or --version: flushes standard output. Returns 0 when all of it
+/// arrived; 1 after "PROGRAM: cannot write to standard output: REASON" on standard error when not.
+int finishInformation(const char* program);
 
 /// A decimal number from 0 to `limit` - 1 and nothing else: true with `*value` set.
 bool parseIndex(const char* text, long limit, int* value);

@@ -164,6 +164,7 @@ int enter(const char* path) {
 int main(int argc, char** argv) {
   useBinaryStandardStreams();
   ignoreWriteSignals();
+  removeTemporaryOnStop();
   if (argc > 0 && argv[0] != nullptr) {
     invokedAs = argv[0];
   }
@@ -204,10 +205,10 @@ int main(int argc, char** argv) {
         break;
       case 'h':
         help();
-        return 0;
+        return finishInformation(kProgram);
       case 'V':
         std::printf("d88cp %s\n", D88_VERSION);
-        return 0;
+        return finishInformation(kProgram);
       default:
         return optionError(kProgram, argv[optind - 1], kShortOptions, kOptions);
     }

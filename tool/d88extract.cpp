@@ -19,6 +19,7 @@ constexpr char kOpenFailed[] =
 int main(int argc, char** argv) {
   useBinaryStandardStreams();
   ignoreWriteSignals();
+  removeTemporaryOnStop();
   if (argc < 2) {
     std::fprintf(stderr, "Usage: %s [d88file]\n",
                  argc > 0 && argv[0] != nullptr ? argv[0] : "d88extract");

@@ -563,10 +563,10 @@ int main(int argc, char** argv) {
         break;
       case 'h':
         help();
-        return 0;
+        return finishInformation(program);
       case 'V':
         std::printf("d88info %s\n", D88_VERSION);
-        return 0;
+        return finishInformation(program);
       default:
         return optionError(program, argv[optind - 1], kShortOptions, kOptions);
     }

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 // What is common to both systems comes first, then Windows' way of writing a host file, then the
 // POSIX way.
@@ -223,8 +224,46 @@ bool fillAndClose(HANDLE handle, const std::uint8_t* data, std::size_t size,
   return ok;
 }
 
+// The temporary file being written, for a run that is told to stop (Ctrl+C, Ctrl+Break, the
+// console closed): the console's handler, which runs on a thread of its own, removes it. Whoever
+// holds `temporaryLock` may change the file and the flag that says it exists; the handler takes
+// the lock and never gives it back, so that no new temporary file is begun while the program
+// ends.
+wchar_t temporaryName[] = L".d88-XXXXXX";
+bool temporaryExists = false;
+CRITICAL_SECTION temporaryLock;
+bool lockReady = false;
+
+class TemporaryLocked {
+ public:
+  TemporaryLocked() {
+    if (lockReady) {
+      EnterCriticalSection(&temporaryLock);
+    }
+  }
+  ~TemporaryLocked() {
+    if (lockReady) {
+      LeaveCriticalSection(&temporaryLock);
+    }
+  }
+  TemporaryLocked(const TemporaryLocked&) = delete;
+  TemporaryLocked& operator=(const TemporaryLocked&) = delete;
+};
+
+BOOL WINAPI stopOnControl(DWORD) {
+  EnterCriticalSection(&temporaryLock);
+  if (temporaryExists) {
+    // The writing thread may hold the file open; it was opened to allow this, and goes when the
+    // process closes it.
+    DeleteFileW(temporaryName);
+  }
+  return FALSE;  // the default action then ends the process
+}
+
+// Shared for deletion, so that the console's handler can remove it while it is open.
 HANDLE createNew(const wchar_t* name) {
-  return CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return CreateFileW(name, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 std::uint64_t temporarySeed() {
@@ -234,18 +273,44 @@ std::uint64_t temporarySeed() {
          (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40);
 }
 
-// A new file named .d88-XXXXXX that nothing else has: CREATE_NEW makes it new, the randomness
-// only makes a clash rare. INVALID_HANDLE_VALUE, with the system's error set, when none can be
-// made.
-HANDLE createTemporary(wchar_t* name) {
+// A new file named .d88-XXXXXX in temporaryName that nothing else has: CREATE_NEW makes it new,
+// the randomness only makes a clash rare. INVALID_HANDLE_VALUE, with the system's error set, when
+// none can be made.
+HANDLE createTemporary() {
   for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
-    drawTemporaryLetters(name + 5);
-    const HANDLE handle = createNew(name);
-    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
+    const TemporaryLocked locked;
+    drawTemporaryLetters(temporaryName + 5);
+    const HANDLE handle = createNew(temporaryName);
+    if (handle != INVALID_HANDLE_VALUE) {
+      temporaryExists = true;
+      return handle;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) {
       return handle;
     }
   }
   return INVALID_HANDLE_VALUE;
+}
+
+// Gives the complete temporary file the name `name`, replacing whatever has it (never writing
+// through a link), or, when an existing file is to be kept, only if nothing has it. The temporary
+// name is gone afterwards, whatever happened. False with the errno value in *error on failure.
+bool moveIntoPlace(const wchar_t* name, bool keepExisting, int* error) {
+  const TemporaryLocked locked;
+  const bool moved =
+      MoveFileExW(temporaryName, name, keepExisting ? 0 : MOVEFILE_REPLACE_EXISTING) != 0;
+  if (!moved) {
+    *error = errnoOf(GetLastError());
+    DeleteFileW(temporaryName);
+  }
+  temporaryExists = false;
+  return moved;
+}
+
+void removeTemporary() {
+  const TemporaryLocked locked;
+  DeleteFileW(temporaryName);
+  temporaryExists = false;
 }
 
 // What is there now decides (replacing()). `name` gets the name as the system takes it.
@@ -292,35 +357,27 @@ HostWriteResult writeHostFile(const char* host, const std::uint8_t* data, std::s
   if (examined.status != HostWrite::kWritten) {
     return examined;
   }
+  // Nothing is ever written under the name itself: a run that dies half-way must not leave a
+  // truncated file there, which a later run with keepExisting would keep.
   int error = 0;
-  if (options.keepExisting) {
-    const HANDLE handle = createNew(name);
-    if (handle == INVALID_HANDLE_VALUE) {
-      const DWORD why = GetLastError();
-      return why == ERROR_FILE_EXISTS ? done(HostWrite::kKept) : failed(errnoOf(why));
-    }
-    if (!fillAndClose(handle, data, size, options, &error)) {
-      DeleteFileW(name);
-      return failed(error);
-    }
-    return done(HostWrite::kWritten);
-  }
-  wchar_t temporary[] = L".d88-XXXXXX";
-  const HANDLE handle = createTemporary(temporary);
+  const HANDLE handle = createTemporary();
   if (handle == INVALID_HANDLE_VALUE) {
     return failed(errnoOf(GetLastError()));
   }
   if (!fillAndClose(handle, data, size, options, &error)) {
-    DeleteFileW(temporary);
+    removeTemporary();
     return failed(error);
   }
-  // Replaces a file or a link of the name, never writing through it.
-  if (!MoveFileExW(temporary, name, MOVEFILE_REPLACE_EXISTING)) {
-    error = errnoOf(GetLastError());
-    DeleteFileW(temporary);
-    return failed(error);
+  if (!moveIntoPlace(name, options.keepExisting, &error)) {
+    return error == EEXIST && options.keepExisting ? done(HostWrite::kKept) : failed(error);
   }
   return done(HostWrite::kWritten);
+}
+
+void removeTemporaryOnStop() {
+  InitializeCriticalSection(&temporaryLock);
+  lockReady = true;
+  SetConsoleCtrlHandler(stopOnControl, TRUE);
 }
 
 #else  // POSIX
@@ -385,18 +442,101 @@ std::uint64_t temporarySeed() {
          (static_cast<std::uint64_t>(getpid()) << 40);
 }
 
-// Makes a new file named .d88-XXXXXX (drawTemporaryLetters) that nothing else has, with mode
-// 0666, so that it gets exactly the permissions the umask gives a new file. Returns the
-// descriptor, and the name in `name`; -1 with errno set when no file can be made.
-int createTemporary(char* name) {
+// The named temporary file being written, for a run that is told to stop: a stop signal removes
+// it, so that nothing of the run is left but whole files. The flag is set only while a file of
+// this name exists and is ours; the name is changed only while the flag is clear.
+char temporaryName[] = ".d88-XXXXXX";
+volatile std::sig_atomic_t temporaryExists = 0;
+
+// The signals by which a user or the system asks a run to stop.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t stopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int number : kStopSignals) {
+    sigaddset(&set, number);
+  }
+  return set;
+}
+
+// Holds the stop signals back while it lives, so that a temporary file and the flag that says it
+// exists always change together.
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld() {
+    const sigset_t set = stopSignals();
+    sigprocmask(SIG_BLOCK, &set, &saved_);
+  }
+  ~StopSignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// Only what is safe in a signal handler: the temporary file goes, then the signal's own action
+// ends the program, so that whoever sent it sees the run die of it.
+extern "C" void stopOnSignal(int number) {
+  if (temporaryExists != 0) {
+    unlink(temporaryName);
+  }
+  std::signal(number, SIG_DFL);
+  std::raise(number);  // delivered as the handler returns, the signal being held until then
+}
+
+// Makes a new file named .d88-XXXXXX (drawTemporaryLetters) in temporaryName that nothing else
+// has, with mode 0666, so that it gets exactly the permissions the umask gives a new file.
+// Returns the descriptor; -1 with errno set when no file can be made.
+int createTemporary() {
   for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
-    drawTemporaryLetters(name + 5);
-    const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) {
+    drawTemporaryLetters(temporaryName + 5);
+    const StopSignalsHeld held;
+    const int fd = open(temporaryName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      temporaryExists = 1;
       return fd;
+    }
+    if (errno != EEXIST) {
+      return -1;
     }
   }
   return -1;
+}
+
+// Removes the temporary file, keeping errno.
+void removeTemporary() {
+  const int error = errno;
+  const StopSignalsHeld held;
+  unlink(temporaryName);
+  temporaryExists = 0;
+  errno = error;
+}
+
+// Gives the complete temporary file the name `host`: renamed over whatever has that name, or,
+// when an existing file is to be kept, linked, which never replaces anything (EEXIST then means
+// that something has the name). Where the file system has no hard links (FAT), a rename that
+// refuses to replace does the same. The temporary name is gone afterwards, whatever happened.
+// False with errno set on failure.
+bool moveIntoPlace(const char* host, bool keepExisting) {
+  const StopSignalsHeld held;
+  int result = 0;
+  if (!keepExisting) {
+    result = std::rename(temporaryName, host);
+  } else {
+    result = link(temporaryName, host);
+#ifdef RENAME_NOREPLACE
+    if (result != 0 && (errno == EPERM || errno == EOPNOTSUPP)) {
+      result = renameat2(AT_FDCWD, temporaryName, AT_FDCWD, host, RENAME_NOREPLACE);
+    }
+#endif
+  }
+  const int error = errno;
+  unlink(temporaryName);
+  temporaryExists = 0;
+  errno = error;
+  return result == 0;
 }
 
 #ifdef O_TMPFILE
@@ -406,8 +546,9 @@ bool unnamedFiles = true;
 // For a name that nothing has: the file is made with no name at all in the current directory,
 // written, and only then linked under `host`, so that it appears there complete or not at all,
 // and a run that is killed half-way leaves nothing behind. Linking never replaces anything: if
-// the name has appeared meanwhile, or the system can't do this, `*tryRenaming` is set and the
-// caller writes through a named temporary file instead.
+// the name has appeared meanwhile, that is a file to keep when keepExisting is set (kKept);
+// otherwise, or when the system can't do this, `*tryRenaming` is set and the caller writes
+// through a named temporary file instead.
 HostWriteResult writeUnnamed(const char* host, const std::uint8_t* data, std::size_t size,
                              const HostFileOptions& options, bool* tryRenaming) {
   *tryRenaming = false;
@@ -434,6 +575,9 @@ HostWriteResult writeUnnamed(const char* host, const std::uint8_t* data, std::si
     close(fd);
     if (error == ENOENT) {
       unnamedFiles = false;  // no /proc
+    }
+    if (error == EEXIST && options.keepExisting) {
+      return done(HostWrite::kKept);
     }
     *tryRenaming = error == ENOENT || error == EEXIST;
     return failed(error);
@@ -484,20 +628,8 @@ HostWriteResult writeHostFile(const char* host, const std::uint8_t* data, std::s
   if (examined.status != HostWrite::kWritten) {
     return examined;
   }
-  if (options.keepExisting) {
-    // Exclusive creation of the name itself is the test that nothing is there, and can't be
-    // raced; a file that fails half-way is ours to remove.
-    const int fd = open(host, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      return errno == EEXIST ? done(HostWrite::kKept) : failed(errno);
-    }
-    if (!fillAndClose(fd, data, size, options)) {
-      const int error = errno;
-      unlink(host);
-      return failed(error);
-    }
-    return done(HostWrite::kWritten);
-  }
+  // Nothing is ever written under the name itself: a run that dies half-way must not leave a
+  // truncated file there, which a later run with keepExisting would keep.
 #ifdef O_TMPFILE
   if (!exists && unnamedFiles) {
     bool tryRenaming = false;
@@ -508,17 +640,33 @@ HostWriteResult writeHostFile(const char* host, const std::uint8_t* data, std::s
   }
 #endif
   // The temporary file lies in the same directory, so that the rename never crosses file systems.
-  char temporary[] = ".d88-XXXXXX";
-  const int fd = createTemporary(temporary);
+  const int fd = createTemporary();
   if (fd < 0) {
     return failed(errno);
   }
-  if (!fillAndClose(fd, data, size, options) || std::rename(temporary, host) != 0) {
-    const int error = errno;
-    unlink(temporary);
-    return failed(error);
+  if (!fillAndClose(fd, data, size, options)) {
+    removeTemporary();
+    return failed(errno);
+  }
+  if (!moveIntoPlace(host, options.keepExisting)) {
+    return errno == EEXIST && options.keepExisting ? done(HostWrite::kKept) : failed(errno);
   }
   return done(HostWrite::kWritten);
+}
+
+void removeTemporaryOnStop() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = stopOnSignal;
+  action.sa_mask = stopSignals();
+  action.sa_flags = SA_RESTART;
+  for (const int number : kStopSignals) {
+    // A signal ignored from the start (as under nohup) stays ignored.
+    struct sigaction before;
+    if (sigaction(number, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+      sigaction(number, &action, nullptr);
+    }
+  }
 }
 
 #endif  // _WIN32

@@ -8,9 +8,12 @@
 // link or a hard link of that name without following it, so nothing outside the directory is
 // ever written through a link. Where nothing has the name yet and the system can (Linux), the
 // temporary file has no name at all and is linked into place when complete: that spares the
-// rename, and a run killed half-way leaves nothing behind. The files that the run itself is using
-// (the image it reads, and whatever its standard output and standard error write to) are never
-// replaced at all.
+// rename, and a run killed half-way leaves nothing behind. A file that must not replace one is
+// never written under its name either: it is linked into place, which fails rather than replace
+// anything, so that a run that dies half-way leaves no truncated file that a later run would keep.
+// A run told to stop removes the named temporary file it is writing. The files that the run itself
+// is using (the image it reads, and whatever its standard output and standard error write to) are
+// never replaced at all.
 #ifndef TOOL_HOST_FILE_H
 #define TOOL_HOST_FILE_H
 
@@ -21,6 +24,13 @@
 /// which the tools report) instead of killing the program half-way through a disk. Nothing on
 /// systems without those signals.
 void ignoreWriteSignals();
+
+/// Makes SIGINT, SIGTERM and SIGHUP (on Windows, the console's Ctrl+C, Ctrl+Break and close)
+/// remove the temporary file of the file being written, then end the program as the signal's own
+/// action does, so that a stopped run leaves only whole files, each the old one or the new one.
+/// A signal ignored when the program starts stays ignored. Call it once, before any file is
+/// written.
+void removeTemporaryOnStop();
 
 /// Records which files the run is using: the image file at `imagePath`, and the files that
 /// standard output and standard error write to. Call it once, after the image is open.
