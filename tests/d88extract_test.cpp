@@ -713,10 +713,8 @@ TEST(D88extract, ListingThatCannotBeWrittenFailsTheRun) {
 
 // `d88extract disk.d88 | head -1`: the reader of the listing is gone, but every file is still
 // extracted, and the lost listing is reported instead of the tool being killed half-way.
+// On Windows too, where the C library calls it an invalid argument.
 TEST(D88extract, ClosedPipeStillExtractsEveryFile) {
-#ifdef _WIN32
-  GTEST_SKIP() << "POSIX only: SIGPIPE";
-#else
   DiskBuilder disk(20);
   for (int i = 0; i < 128; ++i) {
     disk.addFile("F" + std::to_string(i), pattern(10, i));
@@ -730,7 +728,6 @@ TEST(D88extract, ClosedPipeStillExtractsEveryFile) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "d88extract: cannot write the listing: Broken pipe\n");
   EXPECT_EQ(dir.entries().size(), 128u);
-#endif
 }
 
 // The tool under strace, with the read(2) that brings in byte `offset` of the image, and every

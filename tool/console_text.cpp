@@ -43,7 +43,18 @@ bool writeDecoded(HANDLE console, const char* text, int length) {
   return WriteConsoleW(console, wide, static_cast<DWORD>(count), &written, nullptr) != 0;
 }
 
+// The C library reports a write into a pipe whose reader has gone as EINVAL (the system's
+// ERROR_NO_DATA); POSIX systems, and so the tools, call that a broken pipe.
+int writeError(int error) {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  return error == EINVAL && GetFileType(output) == FILE_TYPE_PIPE ? EPIPE : error;
+}
+
 #else
+
+int writeError(int error) {
+  return error;
+}
 
 // Whether the terminal's locale is UTF-8: asked once, then the program goes back to the C
 // locale, so that everything else it does stays byte for byte.
@@ -73,7 +84,7 @@ void useBinaryStandardStreams() {
 
 void noteListingFailure() {
   if (listingError == 0) {
-    listingError = errno != 0 ? errno : EIO;
+    listingError = errno != 0 ? writeError(errno) : EIO;
   }
 }
 

@@ -20,7 +20,8 @@ void noteListingFailure();
 
 /// Flushes standard output. Returns true when everything written to it arrived; false after
 /// writing "PROGRAM: cannot write the listing: REASON" to standard error when some of it did not,
-/// REASON being the first failure's.
+/// REASON being the first failure's (a pipe whose reader has gone is "Broken pipe" on every
+/// system).
 bool finishListing(const char* program);
 
 /// True when `stream` (stdout or stderr) is a terminal that shows Unicode.
