@@ -16,8 +16,8 @@ constexpr int kHostNameBytes = 64;
 /// that is '/', and the other bytes go unchanged. On Windows the name is decoded from Shift_JIS
 /// into Unicode (given as UTF-8), each byte that does not decode becomes '_', and so do '\', ':',
 /// '<', '>', '"', '|', '?', '*', the control characters and a trailing dot or space; a device's
-/// name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, any case, any extension) gets '_' in
-/// front.
+/// name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0 to COM9, LPT0 to LPT9, and COM and LPT with a
+/// superscript 1, 2 or 3; any case, any extension) gets '_' in front.
 void hostFileName(const char* name, char* host);
 
 /// hostFileName, with the name first converted from Shift_JIS (as Windows' code page 932 reads
