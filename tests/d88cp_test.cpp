@@ -3,6 +3,9 @@
 // files it writes, its listing, its messages and its exit status, option by option.
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -323,6 +327,43 @@ TEST(D88cp, Utf8NamesAreReadableOnAUtf8System) {
       EXPECT_EQ(dry.out.substr(dry.out.size() - as.size()), as);
     }
   }
+}
+
+#ifdef _WIN32
+std::wstring widened(const std::string& utf8) {
+  wchar_t wide[1024];
+  const int count = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide, 1024);
+  return std::wstring(wide, count > 0 ? static_cast<std::size_t>(count - 1) : 0);
+}
+#endif
+
+// On Windows the command line is UTF-16: paths in any script reach the file system whole, also
+// where the second byte of a character in Shift_JIS is that of '\' (ソ 83 5C, 表 95 5C, 能 94 5C),
+// and a NAME is matched as the Shift_JIS of the disk's names.
+TEST(D88cp, WindowsTakesPathsAndNamesInUnicode) {
+#ifndef _WIN32
+  GTEST_SKIP() << "Windows only: a command line in UTF-16";
+#else
+  DiskBuilder disk(4);
+  disk.addFile("\x8A\xBF\x8E\x9A.TXT", pattern(30, 1));  // 漢字.TXT
+  disk.addFile("OTHER", pattern(10, 2));
+  TempFile built(disk.build());
+  for (const std::string target : {"ソフト", "表", "予定/能力", "ok\\ソ"}) {
+    ScratchDir root;
+    ASSERT_TRUE(d88test::makeDirectory(root.path() + "/能"));
+    const std::string image = root.path() + "/能/表.d88";
+    ASSERT_TRUE(CopyFileW(widened(built.path()).c_str(), widened(image).c_str(), TRUE));
+    const RunResult r = cp({"-C", target, image, "漢字.TXT"}, root.path());
+    EXPECT_EQ(r.err, "") << target;
+    EXPECT_EQ(r.status, 0) << target;
+    EXPECT_EQ(r.out, line("\x8A\xBF\x8E\x9A.TXT", "TRK:02 SEC:01 SIZE:001E")) << target;
+    const std::map<std::string, std::string> top = {
+        {"能", "<dir>"}, {target.substr(0, target.find_first_of("/\\")), "<dir>"}};
+    EXPECT_EQ(root.entries(), top) << target;
+    const std::map<std::string, std::string> written = {{"漢字.TXT", asString(pattern(30, 1))}};
+    EXPECT_EQ(d88test::listDirectory(root.path() + "/" + target), written) << target;
+  }
+#endif
 }
 
 // The write path is d88extract's: a failed write leaves the file it would replace, and the file

@@ -5,25 +5,20 @@
 //
 //   d88cp [OPTION...] IMAGE [NAME...]
 #include <getopt.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#ifdef _WIN32
-#include <direct.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "tool/command_line.h"
 #include "tool/console_text.h"
 #include "tool/disk_directory.h"
 #include "tool/extract.h"
 #include "tool/host_file.h"
+#include "tool/host_path.h"
 #include "tool/name_pattern.h"
+#include "tool/program_arguments.h"
 
 #ifndef D88_VERSION
 #define D88_VERSION "unknown"
@@ -64,67 +59,10 @@ void help() {
       stdout);
 }
 
-bool isDirectory(const char* path) {
-  struct stat status;
-  return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-int makeOne(const char* path) {
-#ifdef _WIN32
-  return _mkdir(path);
-#else
-  return mkdir(path, 0777);
-#endif
-}
-
-// Makes the directory `path` and any of its parents that are missing, as `mkdir -p` does.
-// Returns false with errno set when one can't be made.
-bool makeDirectories(const char* path) {
-  static char prefix[4096];
-  const std::size_t length = std::strlen(path);
-  if (length >= sizeof prefix) {
-    errno = ENAMETOOLONG;
-    return false;
-  }
-  std::memcpy(prefix, path, length + 1);
-  for (std::size_t i = 1; i <= length; ++i) {
-    const bool separator = prefix[i] == '/' || prefix[i] == 0
-#ifdef _WIN32
-                           || prefix[i] == '\\'
-#endif
-        ;
-    if (!separator || prefix[i - 1] == '/' || prefix[i - 1] == '\\') {
-      continue;
-    }
-#ifdef _WIN32
-    if (prefix[i - 1] == ':') {
-      continue;  // a drive, such as C:
-    }
-#endif
-    const char kept = prefix[i];
-    prefix[i] = 0;
-    if (makeOne(prefix) != 0 && (errno != EEXIST || !isDirectory(prefix))) {
-      if (errno == EEXIST) {
-        errno = ENOTDIR;
-      }
-      return false;
-    }
-    prefix[i] = kept;
-  }
-  return true;
-}
-
-int enter(const char* path) {
-#ifdef _WIN32
-  return _chdir(path);
-#else
-  return chdir(path);
-#endif
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  takeUnicodeArguments(&argc, &argv);
   useBinaryStandardStreams();
   ignoreWriteSignals();
   if (argc > 0 && argv[0] != nullptr) {
@@ -216,14 +154,18 @@ int main(int argc, char** argv) {
   if (target != nullptr) {
     if (options.dryRun) {
       // Nothing is made; what is already there is what the files would meet.
-      options.inTarget = isDirectory(target) && enter(target) == 0;
-    } else if (!makeDirectories(target) || enter(target) != 0) {
+      options.inTarget = isDirectory(target) && enterDirectory(target);
+    } else if (!makeDirectories(target) || !enterDirectory(target)) {
       std::fprintf(stderr, "%s: cannot make or enter the directory '%s': %s\n", kProgram, target,
                    std::strerror(errno));
       return 1;
     }
   }
 
+  // The disk's names are Shift_JIS, and so must be what is matched against them.
+  for (int k = firstName; k < argc; ++k) {
+    nameArgumentToShiftJis(argv[k]);
+  }
   bool ok = true;
   DirectoryEntry entry;
   for (std::int32_t i = 0; i < kDirectoryEntries && directoryEntry(directory, i, &entry); ++i) {
