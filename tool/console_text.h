@@ -38,4 +38,11 @@ void writeShiftJis(std::FILE* stream, const char* sjis);
 /// on a terminal: one for each byte of the name, four for each \xNN.
 int printName(std::FILE* stream, const char* name);
 
+/// Writes the host name `host` (hostFileName's) to `stream` as printName writes the disk's names:
+/// on Windows, where host names are Unicode, through the console's UTF-16 call on a console and
+/// as the Shift_JIS bytes they were decoded from anywhere else, so that a message or a listing
+/// names the file in the bytes the listing uses; on POSIX systems, where a host name is the
+/// stored bytes, escaped as printEscaped does.
+void printHostName(std::FILE* stream, const char* host);
+
 #endif  // TOOL_CONSOLE_TEXT_H

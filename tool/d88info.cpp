@@ -236,9 +236,9 @@ void printFate(std::FILE* to, const FileView& view) {
   }
   if (unusableHostName(view.host)) {
     std::fputs(", no host name", to);
-  } else if (std::strcmp(view.host, view.entry.name) != 0) {
+  } else if (!hostNameIsStoredName(view.host, view.entry.name)) {
     std::fputs(" as ", to);
-    printEscaped(to, view.host);
+    printHostName(to, view.host);
   }
   if (view.replacedBy >= 0) {
     std::fprintf(to, ", replaced by %d", view.replacedBy);

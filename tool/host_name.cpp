@@ -89,6 +89,19 @@ bool utf8HostFileName(const char* name, char* host) {
   return true;
 }
 
+bool hostNameIsStoredName(const char* host, const char* name) {
+  wchar_t wide[2 * 16 + 2];
+  char text[kHostNameBytes];
+  const int count =
+      shiftJisToWide(name, static_cast<int>(std::strlen(name)), wide, static_cast<int>(2 * 16));
+  if (count == 0 && name[0] != 0) {
+    return false;  // no Shift_JIS: some byte has become '_'
+  }
+  wide[count] = 0;
+  return WideCharToMultiByte(CP_UTF8, 0, wide, -1, text, kHostNameBytes, nullptr, nullptr) > 0 &&
+         std::strcmp(text, host) == 0;
+}
+
 bool unusableHostName(const char* host) {
   return host[0] == 0;  // "." and ".." have become "_" and "._"
 }
@@ -121,6 +134,10 @@ bool utf8HostFileName(const char* name, char* host) {
   }
   hostFileName(converted, host);
   return true;
+}
+
+bool hostNameIsStoredName(const char* host, const char* name) {
+  return std::strcmp(host, name) == 0;
 }
 
 bool unusableHostName(const char* host) {

@@ -27,6 +27,11 @@ void hostFileName(const char* name, char* host);
 /// converter for it. On Windows it is hostFileName, which always decodes.
 bool utf8HostFileName(const char* name, char* host);
 
+/// True when the host name `host` (hostFileName's) is the stored name `name` as it is: the same
+/// bytes on POSIX systems, the same text decoded from Shift_JIS on Windows. False when
+/// hostFileName changed something, so that the host name is worth showing.
+bool hostNameIsStoredName(const char* host, const char* name);
+
 /// True when no file can have the host name `host` in a directory: it is empty, "." or "..".
 bool unusableHostName(const char* host);
 
