@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "diskimage/disk_image.h"
 
+#include "diskimage/open_file.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -75,7 +77,7 @@ bool DiskImage::open(const char* path) {
   if (path == nullptr) {
     return true;
   }
-  file_ = std::fopen(path, "rb");
+  file_ = openForReading(path);
   if (file_ == nullptr) {
     return false;
   }

@@ -54,6 +54,8 @@ class DiskImage {
   /// images. Returns false when the file can't be opened or is a directory (the reader then holds
   /// no file, and errno says why); true otherwise, also when no image is found. Nothing is
   /// selected afterwards, and ioError() is cleared before the scan (which may set it again).
+  /// On Windows `path` is UTF-8, so that any name the system has can be given (one that is no
+  /// UTF-8 is taken in the ANSI code page).
   /// With a null path: closes the file if one is open, leaving no file, no images, nothing
   /// selected and no I/O error; returns true.
   bool open(const char* path);

@@ -3,6 +3,9 @@
 // files it writes, its listing, its messages and its exit status, option by option.
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <csignal>
 
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -166,8 +170,8 @@ TEST(D88cp, ANameGivenExactlySelectsItself) {
 // converted to Shift_JIS first.
 TEST(D88cp, ShiftJisNamesMatchByCharacterAndUtf8OnesWithU) {
 #ifdef _WIN32
-  GTEST_SKIP() << "Windows passes a NAME in the ANSI code page, which holds neither the "
-                  "Shift_JIS nor the UTF-8 bytes of these names";
+  GTEST_SKIP() << "Windows takes every NAME as Unicode, so no NAME there is Shift_JIS bytes "
+                  "(WindowsTakesPathsAndNamesInUnicode covers Windows)";
 #else
   const std::string so = line("\x83\x5C\x83\x74\x83\x67.TXT", "TRK:02 SEC:03 SIZE:001E");
   const std::string hyo = line("\x95\x5C", "TRK:02 SEC:04 SIZE:0028");
@@ -369,18 +373,27 @@ TEST(D88cp, Utf8NamesAreReadableOnAUtf8System) {
   struct Case {
     std::string stored;
     std::string host;
+    std::string dryAs;  // what a dry run shows after " as ", empty for nothing
   };
+  // A dry run shows the name it would write where that is more than the stored name decoded, in
+  // the listing's bytes: on Windows, where host names are Unicode anyway, the Shift_JIS.
   const Case cases[] = {
-      {"\xB9\xDE\xB0\xD1", "\xEF\xBD\xB9\xEF\xBE\x9E\xEF\xBD\xB0\xEF\xBE\x91"},  // ｹﾞｰﾑ
-      {"\x8A\xBF\x8E\x9A.TXT", "\xE6\xBC\xA2\xE5\xAD\x97.TXT"},                  // 漢字.TXT
-      {"\x83\x51\x81\x5B\x83\x80", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"},      // ゲーム
-      {"A/\x83\x51", "A_\xE3\x82\xB2"},                                          // A_ゲ
 #ifdef _WIN32
-      {"BAD\xFF\x85\x40", "BAD__@"},  // what does not decode is '_', byte by byte
+      {"\xB9\xDE\xB0\xD1", "\xEF\xBD\xB9\xEF\xBE\x9E\xEF\xBD\xB0\xEF\xBE\x91", ""},  // ｹﾞｰﾑ
+      {"\x8A\xBF\x8E\x9A.TXT", "\xE6\xBC\xA2\xE5\xAD\x97.TXT", ""},                  // 漢字.TXT
+      {"\x83\x51\x81\x5B\x83\x80", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0", ""},      // ゲーム
+      {"A/\x83\x51", "A_\xE3\x82\xB2", "A_\x83\x51"},                                // A_ゲ
+      {"BAD\xFF\x85\x40", "BAD__@", "BAD__@"},  // what does not decode is '_', byte by byte
 #else
-      {"BAD\xFF\x85\x40", "BAD\xFF\x85\x40"},  // no Shift_JIS: as stored
+      {"\xB9\xDE\xB0\xD1", "\xEF\xBD\xB9\xEF\xBE\x9E\xEF\xBD\xB0\xEF\xBE\x91",
+       "\xEF\xBD\xB9\xEF\xBE\x9E\xEF\xBD\xB0\xEF\xBE\x91"},
+      {"\x8A\xBF\x8E\x9A.TXT", "\xE6\xBC\xA2\xE5\xAD\x97.TXT", "\xE6\xBC\xA2\xE5\xAD\x97.TXT"},
+      {"\x83\x51\x81\x5B\x83\x80", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0",
+       "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"},
+      {"A/\x83\x51", "A_\xE3\x82\xB2", "A_\xE3\x82\xB2"},
+      {"BAD\xFF\x85\x40", "BAD\xFF\x85\x40", ""},  // no Shift_JIS: as stored
 #endif
-      {"PLAIN~1.BAS", "PLAIN~1.BAS"},  // ASCII stays ASCII
+      {"PLAIN~1.BAS", "PLAIN~1.BAS", ""},  // ASCII stays ASCII
   };
   for (const Case& c : cases) {
     DiskBuilder disk(4);
@@ -393,14 +406,88 @@ TEST(D88cp, Utf8NamesAreReadableOnAUtf8System) {
     const auto files = dir.entries();
     ASSERT_EQ(files.size(), 1u) << c.host;
     EXPECT_EQ(files.begin()->first, c.host);
-    // A dry run shows the name it would write.
     ScratchDir none;
     const RunResult dry = cp({"-n", "-u", image.path()}, none.path());
-    const std::string as = " as " + c.host + "\n";
-    if (c.host != c.stored) {
-      EXPECT_EQ(dry.out.substr(dry.out.size() - as.size()), as);
-    }
+    EXPECT_EQ(dry.out,
+              r.out.substr(0, r.out.size() - 1) + (c.dryAs.empty() ? "" : " as " + c.dryAs) + "\n")
+        << c.host;
   }
+}
+
+// Messages and a dry run's "as HOST" name a host file in the bytes that the listing names the
+// disk's files in: on Windows, where host names are Unicode, the Shift_JIS they were decoded from.
+TEST(D88cp, HostNamesInMessagesAreInTheListingsBytes) {
+  DiskBuilder disk(4);
+  disk.addFile("\x95\x5C.TXT", pattern(30, 1));                                     // 表.TXT
+  disk.addFile("A:\x83\x5C", pattern(20, 2));                                       // A:ソ
+  disk.entry(2, entryAt("\x94\x5C", 3, 1, 1024)).writeRun(3, 1, pattern(1024, 4));  // 能
+  disk.dropSector(3, 3);
+  TempFile image(disk.build());
+#ifdef _WIN32
+  const std::string colon = "A_\x83\x5C";
+  const std::string colonAs = " as A_\x83\x5C";
+#else
+  const std::string colon = "A:\x83\x5C";
+  const std::string colonAs;
+#endif
+  const std::string incomplete =
+      "d88cp: incomplete '\x94\x5C': only 512 of its 1024 bytes could be read; the rest is "
+      "zeros\n";
+  ScratchDir dir;
+  const RunResult dry = cp({"-n", image.path()}, dir.path());
+  EXPECT_EQ(dry.status, 1);
+  EXPECT_EQ(dry.out, line("\x95\x5C.TXT", "TRK:02 SEC:01 SIZE:001E") +
+                         line("A:\x83\x5C", "TRK:02 SEC:02 SIZE:0014" + colonAs) +
+                         line("\x94\x5C", "TRK:03 SEC:01 SIZE:0400"));
+  EXPECT_EQ(dry.err, incomplete);
+  const RunResult first = cp({image.path()}, dir.path());
+  EXPECT_EQ(first.status, 1);
+  EXPECT_EQ(first.err, incomplete);
+  const RunResult kept = cp({"-k", image.path()}, dir.path());
+  EXPECT_EQ(kept.status, 0);
+  EXPECT_EQ(kept.err,
+            "d88cp: keeping '\x95\x5C.TXT': a file of that name is already there\n"
+            "d88cp: keeping '" +
+                colon +
+                "': a file of that name is already there\n"
+                "d88cp: keeping '\x94\x5C': a file of that name is already there\n");
+}
+
+#ifdef _WIN32
+std::wstring widened(const std::string& utf8) {
+  wchar_t wide[1024];
+  const int count = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide, 1024);
+  return std::wstring(wide, count > 0 ? static_cast<std::size_t>(count - 1) : 0);
+}
+#endif
+
+// On Windows the command line is UTF-16: paths in any script reach the file system whole, also
+// where the second byte of a character in Shift_JIS is that of '\' (ソ 83 5C, 表 95 5C, 能 94 5C),
+// and a NAME is matched as the Shift_JIS of the disk's names.
+TEST(D88cp, WindowsTakesPathsAndNamesInUnicode) {
+#ifndef _WIN32
+  GTEST_SKIP() << "Windows only: a command line in UTF-16";
+#else
+  DiskBuilder disk(4);
+  disk.addFile("\x8A\xBF\x8E\x9A.TXT", pattern(30, 1));  // 漢字.TXT
+  disk.addFile("OTHER", pattern(10, 2));
+  TempFile built(disk.build());
+  for (const std::string target : {"ソフト", "表", "予定/能力", "ok\\ソ"}) {
+    ScratchDir root;
+    ASSERT_TRUE(d88test::makeDirectory(root.path() + "/能"));
+    const std::string image = root.path() + "/能/表.d88";
+    ASSERT_TRUE(CopyFileW(widened(built.path()).c_str(), widened(image).c_str(), TRUE));
+    const RunResult r = cp({"-C", target, image, "漢字.TXT"}, root.path());
+    EXPECT_EQ(r.err, "") << target;
+    EXPECT_EQ(r.status, 0) << target;
+    EXPECT_EQ(r.out, line("\x8A\xBF\x8E\x9A.TXT", "TRK:02 SEC:01 SIZE:001E")) << target;
+    const std::map<std::string, std::string> top = {
+        {"能", "<dir>"}, {target.substr(0, target.find_first_of("/\\")), "<dir>"}};
+    EXPECT_EQ(root.entries(), top) << target;
+    const std::map<std::string, std::string> written = {{"漢字.TXT", asString(pattern(30, 1))}};
+    EXPECT_EQ(d88test::listDirectory(root.path() + "/" + target), written) << target;
+  }
+#endif
 }
 
 // The write path is d88extract's: a failed write leaves the file it would replace, and the file

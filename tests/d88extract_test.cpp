@@ -216,8 +216,16 @@ TEST(D88extract, WindowsStoresNamesAsUnicodeAndNeverADevice) {
       {"PRN.A.B", L"_PRN.A.B"},
       {"COM1", L"_COM1"},
       {"lpt9.x", L"_lpt9.x"},
-      {"COM0", L"COM0"},
+      {"COM0", L"_COM0"},
+      {"lpt0.BAS", L"_lpt0.BAS"},
+      {"CONIN$", L"_CONIN$"},
+      {"conout$.txt", L"_conout$.txt"},
+      {"CONIN$ .X", L"_CONIN$ .X"},
       {"CONSOLE", L"CONSOLE"},
+      {"CONIN", L"CONIN"},
+      {"CONOUT$$", L"CONOUT$$"},
+      {"COM", L"COM"},
+      {"COMA", L"COMA"},
       {"LPT10", L"LPT10"},
       {"TRAIL.", L"TRAIL_"},
       {"SPACE ", L"SPACE_"},
@@ -713,10 +721,8 @@ TEST(D88extract, ListingThatCannotBeWrittenFailsTheRun) {
 
 // `d88extract disk.d88 | head -1`: the reader of the listing is gone, but every file is still
 // extracted, and the lost listing is reported instead of the tool being killed half-way.
+// On Windows too, where the C library calls it an invalid argument.
 TEST(D88extract, ClosedPipeStillExtractsEveryFile) {
-#ifdef _WIN32
-  GTEST_SKIP() << "POSIX only: SIGPIPE";
-#else
   DiskBuilder disk(20);
   for (int i = 0; i < 128; ++i) {
     disk.addFile("F" + std::to_string(i), pattern(10, i));
@@ -730,7 +736,6 @@ TEST(D88extract, ClosedPipeStillExtractsEveryFile) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "d88extract: cannot write the listing: Broken pipe\n");
   EXPECT_EQ(dir.entries().size(), 128u);
-#endif
 }
 
 // The tool under strace, with the read(2) that brings in byte `offset` of the image, and every

@@ -309,6 +309,29 @@ TEST(D88info, FilesViewGivesEachFileItsFate) {
 #endif
 }
 
+// The files view shows a host name where it is more than the stored name decoded, in the bytes it
+// shows the disk's names in: on Windows, where host names are Unicode, the Shift_JIS.
+TEST(D88info, FilesViewShowsHostNamesInTheListingsBytes) {
+  DiskBuilder disk(4);
+  disk.addFile("\x95\x5C.TXT", Bytes(30, 1));  // 表.TXT
+  disk.addFile("A:\x83\x5C", Bytes(20, 2));    // A:ソ
+  TempFile file(disk.build());
+  const RunResult r = info({"-f", file.path()});
+  EXPECT_EQ(r.status, 0);
+#ifdef _WIN32
+  const std::string colonAs = " as A_\x83\x5C";
+#else
+  const std::string colonAs;
+#endif
+  EXPECT_EQ(r.out,
+            "  #  NAME              DATE      TRK SEC  BYTES  FATE\n"
+            "  0  \x95\x5C.TXT            86/12/24   02  01     30  ok\n"
+            "  1  A:\x83\x5C              86/12/24   02  02     20  ok" +
+                colonAs +
+                "\n"
+                "2 entries, 50 bytes: 2 ok, 0 short, 0 unreadable, 0 empty, 0 replaced\n");
+}
+
 TEST(D88info, FilesViewOfASoundDiskIsStatusZero) {
   DiskBuilder disk(6);
   disk.addFile("ONE", Bytes(300, 1));

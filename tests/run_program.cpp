@@ -186,10 +186,18 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
     setEnvironment(name, value);
   }
   const HANDLE in = inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
-  const HANDLE out =
-      inheritable(widen(outPath), GENERIC_WRITE, collect ? CREATE_ALWAYS : OPEN_ALWAYS);
-  if (!collect) {
-    SetFilePointer(out, 0, nullptr, FILE_END);
+  HANDLE out = INVALID_HANDLE_VALUE;
+  if (options.brokenPipe) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE reader = INVALID_HANDLE_VALUE;
+    if (CreatePipe(&reader, &out, &inherit, 0)) {
+      CloseHandle(reader);
+    }
+  } else {
+    out = inheritable(widen(outPath), GENERIC_WRITE, collect ? CREATE_ALWAYS : OPEN_ALWAYS);
+    if (!collect) {
+      SetFilePointer(out, 0, nullptr, FILE_END);
+    }
   }
   const HANDLE err = inheritable(widen(errPath), GENERIC_WRITE, CREATE_ALWAYS);
   STARTUPINFOW startup = {};
@@ -218,7 +226,7 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
   CloseHandle(in);
   CloseHandle(out);
   CloseHandle(err);
-  if (collect) {
+  if (collect && !options.brokenPipe) {
     result.out = slurp(outPath);
   }
   result.err = slurp(errPath);
@@ -464,7 +472,7 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
       result.signal = WTERMSIG(status);
     }
   }
-  if (collect) {
+  if (collect && !options.brokenPipe) {
     result.out = slurp(outPath);
   }
   result.err = slurp(errPath);

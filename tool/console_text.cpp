@@ -3,8 +3,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cwchar>
 
 #include "tool/escaped_text.h"
+#include "tool/host_name.h"
 #include "tool/shift_jis.h"
 
 #ifdef _WIN32
@@ -43,7 +45,18 @@ bool writeDecoded(HANDLE console, const char* text, int length) {
   return WriteConsoleW(console, wide, static_cast<DWORD>(count), &written, nullptr) != 0;
 }
 
+// The C library reports a write into a pipe whose reader has gone as EINVAL (the system's
+// ERROR_NO_DATA); POSIX systems, and so the tools, call that a broken pipe.
+int writeError(int error) {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  return error == EINVAL && GetFileType(output) == FILE_TYPE_PIPE ? EPIPE : error;
+}
+
 #else
+
+int writeError(int error) {
+  return error;
+}
 
 // Whether the terminal's locale is UTF-8: asked once, then the program goes back to the C
 // locale, so that everything else it does stays byte for byte.
@@ -73,7 +86,7 @@ void useBinaryStandardStreams() {
 
 void noteListingFailure() {
   if (listingError == 0) {
-    listingError = errno != 0 ? errno : EIO;
+    listingError = errno != 0 ? writeError(errno) : EIO;
   }
 }
 
@@ -153,3 +166,36 @@ int printName(std::FILE* stream, const char* name) {
   }
   return columns;
 }
+
+#ifdef _WIN32
+
+void printHostName(std::FILE* stream, const char* host) {
+  wchar_t wide[kHostNameBytes];
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, host, -1, wide, kHostNameBytes) <= 0) {
+    printEscaped(stream, host);
+    return;
+  }
+  const HANDLE console = consoleOf(stream);
+  if (console != nullptr) {
+    std::fflush(stream);
+    DWORD written = 0;
+    WriteConsoleW(console, wide, static_cast<DWORD>(std::wcslen(wide)), &written, nullptr);
+    return;
+  }
+  // Back to the bytes of the disk: a host name is decoded from them, so every character has
+  // its Shift_JIS form.
+  char sjis[2 * kHostNameBytes];
+  BOOL lacking = FALSE;
+  const bool back = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide, -1, sjis,
+                                        static_cast<int>(sizeof sjis), nullptr, &lacking) > 0 &&
+                    !lacking;
+  printEscaped(stream, back ? sjis : host);
+}
+
+#else
+
+void printHostName(std::FILE* stream, const char* host) {
+  printEscaped(stream, host);
+}
+
+#endif

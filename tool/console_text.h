@@ -20,7 +20,8 @@ void noteListingFailure();
 
 /// Flushes standard output. Returns true when everything written to it arrived; false after
 /// writing "PROGRAM: cannot write the listing: REASON" to standard error when some of it did not,
-/// REASON being the first failure's.
+/// REASON being the first failure's (a pipe whose reader has gone is "Broken pipe" on every
+/// system).
 bool finishListing(const char* program);
 
 /// True when `stream` (stdout or stderr) is a terminal that shows Unicode.
@@ -36,5 +37,12 @@ void writeShiftJis(std::FILE* stream, const char* sjis);
 /// as \xNN too; anywhere else every other byte goes as it is. Returns the columns the name takes
 /// on a terminal: one for each byte of the name, four for each \xNN.
 int printName(std::FILE* stream, const char* name);
+
+/// Writes the host name `host` (hostFileName's) to `stream` as printName writes the disk's names:
+/// on Windows, where host names are Unicode, through the console's UTF-16 call on a console and
+/// as the Shift_JIS bytes they were decoded from anywhere else, so that a message or a listing
+/// names the file in the bytes the listing uses; on POSIX systems, where a host name is the
+/// stored bytes, escaped as printEscaped does.
+void printHostName(std::FILE* stream, const char* host);
 
 #endif  // TOOL_CONSOLE_TEXT_H

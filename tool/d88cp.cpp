@@ -5,18 +5,11 @@
 //
 //   d88cp [OPTION...] IMAGE [NAME...]
 #include <getopt.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#ifdef _WIN32
-#include <direct.h>
-#else
-#include <unistd.h>
-#endif
 
 #include "tool/command_line.h"
 #include "tool/console_text.h"
@@ -24,7 +17,9 @@
 #include "tool/escaped_text.h"
 #include "tool/extract.h"
 #include "tool/host_file.h"
+#include "tool/host_path.h"
 #include "tool/name_pattern.h"
+#include "tool/program_arguments.h"
 #include "tool/shift_jis.h"
 
 #ifndef D88_VERSION
@@ -74,56 +69,6 @@ void help() {
       stdout);
 }
 
-bool isDirectory(const char* path) {
-  struct stat status;
-  return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-int makeOne(const char* path) {
-#ifdef _WIN32
-  return _mkdir(path);
-#else
-  return mkdir(path, 0777);
-#endif
-}
-
-// Makes the directory `path` and any of its parents that are missing, as `mkdir -p` does.
-// Returns false with errno set when one can't be made.
-bool makeDirectories(const char* path) {
-  static char prefix[4096];
-  const std::size_t length = std::strlen(path);
-  if (length >= sizeof prefix) {
-    errno = ENAMETOOLONG;
-    return false;
-  }
-  std::memcpy(prefix, path, length + 1);
-  for (std::size_t i = 1; i <= length; ++i) {
-    const bool separator = prefix[i] == '/' || prefix[i] == 0
-#ifdef _WIN32
-                           || prefix[i] == '\\'
-#endif
-        ;
-    if (!separator || prefix[i - 1] == '/' || prefix[i - 1] == '\\') {
-      continue;
-    }
-#ifdef _WIN32
-    if (prefix[i - 1] == ':') {
-      continue;  // a drive, such as C:
-    }
-#endif
-    const char kept = prefix[i];
-    prefix[i] = 0;
-    if (makeOne(prefix) != 0 && (errno != EEXIST || !isDirectory(prefix))) {
-      if (errno == EEXIST) {
-        errno = ENOTDIR;
-      }
-      return false;
-    }
-    prefix[i] = kept;
-  }
-  return true;
-}
-
 // Sets `patterns` to the `count` NAME arguments at `names`, converted from UTF-8 when `utf8`
 // is set. Returns false after a message on standard error when one does not convert, or when
 // together they are longer than `converted`.
@@ -151,17 +96,10 @@ bool takeNames(char** names, int count, bool utf8) {
   return true;
 }
 
-int enter(const char* path) {
-#ifdef _WIN32
-  return _chdir(path);
-#else
-  return chdir(path);
-#endif
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  takeUnicodeArguments(&argc, &argv);
   useBinaryStandardStreams();
   ignoreWriteSignals();
   removeTemporaryOnStop();
@@ -226,7 +164,9 @@ int main(int argc, char** argv) {
   if (target != nullptr && *target == 0) {
     return usageError(kProgram, "the directory given with -C is empty");
   }
-  if (!takeNames(argv + firstName, argc - firstName, options.utf8Names)) {
+  // The disk's names are Shift_JIS, and so must be what is matched against them; where the
+  // command line comes as Unicode, the NAMEs always are UTF-8.
+  if (!takeNames(argv + firstName, argc - firstName, options.utf8Names || argumentsAreUtf8())) {
     return 1;
   }
 
@@ -257,8 +197,8 @@ int main(int argc, char** argv) {
   if (target != nullptr) {
     if (options.dryRun) {
       // Nothing is made; what is already there is what the files would meet.
-      options.inTarget = isDirectory(target) && enter(target) == 0;
-    } else if (!makeDirectories(target) || enter(target) != 0) {
+      options.inTarget = isDirectory(target) && enterDirectory(target);
+    } else if (!makeDirectories(target) || !enterDirectory(target)) {
       std::fprintf(stderr, "%s: cannot make or enter the directory '%s': %s\n", kProgram, target,
                    std::strerror(errno));
       return 1;

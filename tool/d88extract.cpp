@@ -6,6 +6,7 @@
 #include "tool/disk_directory.h"
 #include "tool/extract.h"
 #include "tool/host_file.h"
+#include "tool/program_arguments.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ constexpr char kOpenFailed[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  takeUnicodeArguments(&argc, &argv);
   useBinaryStandardStreams();
   ignoreWriteSignals();
   removeTemporaryOnStop();

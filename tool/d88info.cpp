@@ -9,7 +9,6 @@
 // It only reads. Its exit status tells scripts what it found: 0 nothing wrong, 2 something wrong
 // (a damaged file, a finding), 1 a usage error or a file it can't read.
 #include <getopt.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +24,8 @@
 #include "tool/disk_directory.h"
 #include "tool/escaped_text.h"
 #include "tool/host_name.h"
+#include "tool/host_path.h"
+#include "tool/program_arguments.h"
 
 #ifndef D88_VERSION
 #define D88_VERSION "unknown"
@@ -104,15 +105,6 @@ std::int32_t tracksPresent() {
     }
   }
   return present;
-}
-
-// The length of a regular file, or -1 when it can't be known (a device).
-std::int64_t fileLength(const char* path) {
-  struct stat status;
-  if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) {
-    return -1;
-  }
-  return static_cast<std::int64_t>(status.st_size);
 }
 
 // Whether the first image looks like a D88 image at all, rather than some other file given by
@@ -244,9 +236,9 @@ void printFate(std::FILE* to, const FileView& view) {
   }
   if (unusableHostName(view.host)) {
     std::fputs(", no host name", to);
-  } else if (std::strcmp(view.host, view.entry.name) != 0) {
+  } else if (!hostNameIsStoredName(view.host, view.entry.name)) {
     std::fputs(" as ", to);
-    printEscaped(to, view.host);
+    printHostName(to, view.host);
   }
   if (view.replacedBy >= 0) {
     std::fprintf(to, ", replaced by %d", view.replacedBy);
@@ -491,7 +483,7 @@ void checkFiles(std::int32_t k) {
   }
 }
 
-// `length` is the file's (fileLength), -1 when it can't be known.
+// `length` is the file's (regularFileLength), -1 when it can't be known.
 int check(const char* path, std::int64_t length, std::int32_t filesOf) {
   findings = 0;
   bool readFailed = false;
@@ -536,6 +528,7 @@ int check(const char* path, std::int64_t length, std::int32_t filesOf) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  takeUnicodeArguments(&argc, &argv);
   useBinaryStandardStreams();
   if (argc > 0 && argv[0] != nullptr) {
     invokedAs = argv[0];
@@ -595,7 +588,7 @@ int main(int argc, char** argv) {
   if (!openImageFile(program, image, path)) {
     return kUsageError;
   }
-  const std::int64_t length = fileLength(path);
+  const std::int64_t length = regularFileLength(path);
   if (!looksLikeD88(length)) {
     std::fprintf(stderr, "%s: '%s' does not look like a D88 image\n", program, path);
     return kUsageError;

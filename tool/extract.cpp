@@ -26,11 +26,10 @@ std::uint8_t extraction[kExtractionBufferSize];
 // success.
 bool fileFailed = false;
 
-// "PROGRAM: WHAT 'HOST': REASON". Names come from the disk and may hold control bytes: they are
-// shown escaped.
+// "PROGRAM: WHAT 'HOST': REASON", the host name shown as the listing shows the disk's names.
 void report(const char* program, const char* what, const char* host, const char* reason) {
   std::fprintf(stderr, "%s: %s '", program, what);
-  printEscaped(stderr, host);
+  printHostName(stderr, host);
   std::fprintf(stderr, "': %s\n", reason);
 }
 
@@ -41,7 +40,7 @@ void printListing(const DirectoryEntry& entry, const char* differentHost) {
                   static_cast<unsigned>(entry.sector), static_cast<unsigned>(entry.size)) >= 0;
   if (ok && differentHost != nullptr) {
     ok = std::fputs(" as ", stdout) >= 0;
-    printEscaped(stdout, differentHost);
+    printHostName(stdout, differentHost);
   }
   ok = std::putchar('\n') != EOF && ok;
   if (!ok) {
@@ -154,7 +153,7 @@ bool copyEntry(const DirectoryEntry& entry, const CopyOptions& options) {
     return result.status == HostWrite::kKept;
   }
   if (!options.quiet) {
-    printListing(entry, options.dryRun && std::strcmp(host, entry.name) != 0 ? host : nullptr);
+    printListing(entry, options.dryRun && !hostNameIsStoredName(host, entry.name) ? host : nullptr);
   }
   if (fate == Fate::kShort) {
     char reason[96];

@@ -333,9 +333,16 @@ HostWriteResult examine(const char* host, wchar_t* name, const HostFileOptions& 
 }  // namespace
 
 void recordFilesInUse(const char* imagePath) {
-  const HANDLE image =
-      CreateFileA(imagePath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  // The tools' paths are UTF-8 (program_arguments.h); one that is no UTF-8 is in the ANSI code
+  // page, as the reader takes it too.
+  static wchar_t path[32768];
+  const bool unicode =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, imagePath, -1, path, 32768) > 0;
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const HANDLE image = unicode ? CreateFileW(path, 0, share, nullptr, OPEN_EXISTING,
+                                             FILE_FLAG_BACKUP_SEMANTICS, nullptr)
+                               : CreateFileA(imagePath, 0, share, nullptr, OPEN_EXISTING,
+                                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   imageFile = identityOf(image);
   if (image != INVALID_HANDLE_VALUE) {
     CloseHandle(image);

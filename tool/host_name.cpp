@@ -22,7 +22,8 @@ int decode(const unsigned char* bytes, wchar_t* ch) {
 }
 
 // The names Windows gives to devices, whatever the case and whatever extension follows: a file
-// of such a name is the device.
+// of such a name is the device. Microsoft's list: CON, PRN, AUX, NUL, CONIN$, CONOUT$, and COM
+// and LPT each with a digit 0 to 9 or a superscript one, two or three.
 bool deviceName(const wchar_t* name) {
   std::size_t base = 0;
   while (name[base] != 0 && name[base] != L'.') {
@@ -31,13 +32,17 @@ bool deviceName(const wchar_t* name) {
   while (base > 0 && name[base - 1] == L' ') {
     --base;  // "NUL .TXT" is the device too
   }
-  static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL"};
+  static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
   for (const wchar_t* device : kDevices) {
-    if (base == 3 && CompareStringOrdinal(name, 3, device, 3, TRUE) == CSTR_EQUAL) {
+    const int length = static_cast<int>(std::wcslen(device));
+    if (base == static_cast<std::size_t>(length) &&
+        CompareStringOrdinal(name, length, device, length, TRUE) == CSTR_EQUAL) {
       return true;
     }
   }
-  if (base == 4 && name[3] >= L'1' && name[3] <= L'9') {
+  // (wcschr would find the terminator of the list for a 0.)
+  const wchar_t number = base == 4 ? name[3] : L'x';
+  if ((number >= L'0' && number <= L'9') || std::wcschr(L"\u00B9\u00B2\u00B3", number) != nullptr) {
     return CompareStringOrdinal(name, 3, L"COM", 3, TRUE) == CSTR_EQUAL ||
            CompareStringOrdinal(name, 3, L"LPT", 3, TRUE) == CSTR_EQUAL;
   }
@@ -84,6 +89,19 @@ bool utf8HostFileName(const char* name, char* host) {
   return true;
 }
 
+bool hostNameIsStoredName(const char* host, const char* name) {
+  wchar_t wide[2 * 16 + 2];
+  char text[kHostNameBytes];
+  const int count =
+      shiftJisToWide(name, static_cast<int>(std::strlen(name)), wide, static_cast<int>(2 * 16));
+  if (count == 0 && name[0] != 0) {
+    return false;  // no Shift_JIS: some byte has become '_'
+  }
+  wide[count] = 0;
+  return WideCharToMultiByte(CP_UTF8, 0, wide, -1, text, kHostNameBytes, nullptr, nullptr) > 0 &&
+         std::strcmp(text, host) == 0;
+}
+
 bool unusableHostName(const char* host) {
   return host[0] == 0;  // "." and ".." have become "_" and "._"
 }
@@ -116,6 +134,10 @@ bool utf8HostFileName(const char* name, char* host) {
   }
   hostFileName(converted, host);
   return true;
+}
+
+bool hostNameIsStoredName(const char* host, const char* name) {
+  return std::strcmp(host, name) == 0;
 }
 
 bool unusableHostName(const char* host) {

@@ -16,8 +16,8 @@ constexpr int kHostNameBytes = 64;
 /// that is '/', and the other bytes go unchanged. On Windows the name is decoded from Shift_JIS
 /// into Unicode (given as UTF-8), each byte that does not decode becomes '_', and so do '\', ':',
 /// '<', '>', '"', '|', '?', '*', the control characters and a trailing dot or space; a device's
-/// name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, any case, any extension) gets '_' in
-/// front.
+/// name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0 to COM9, LPT0 to LPT9, and COM and LPT with a
+/// superscript 1, 2 or 3; any case, any extension) gets '_' in front.
 void hostFileName(const char* name, char* host);
 
 /// hostFileName, with the name first converted from Shift_JIS (as Windows' code page 932 reads
@@ -26,6 +26,11 @@ void hostFileName(const char* name, char* host);
 /// giving the name as stored, when the bytes are no Shift_JIS text or the system has no
 /// converter for it. On Windows it is hostFileName, which always decodes.
 bool utf8HostFileName(const char* name, char* host);
+
+/// True when the host name `host` (hostFileName's) is the stored name `name` as it is: the same
+/// bytes on POSIX systems, the same text decoded from Shift_JIS on Windows. False when
+/// hostFileName changed something, so that the host name is worth showing.
+bool hostNameIsStoredName(const char* host, const char* name);
 
 /// True when no file can have the host name `host` in a directory: it is empty, "." or "..".
 bool unusableHostName(const char* host);

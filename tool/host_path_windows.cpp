@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+#include <direct.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cwchar>
+
+#include "tool/host_path.h"
+
+namespace {
+
+// The longest path the system takes, and its terminator.
+constexpr int kPathUnits = 32768;
+
+// The path as the system takes it, UTF-16 from the tools' UTF-8 (where no byte of a character of
+// two or more is ever that of '\' or '/'); a path that is no UTF-8 is taken in the ANSI code page.
+bool widen(const char* path, wchar_t* wide) {
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, kPathUnits) > 0 ||
+      MultiByteToWideChar(CP_ACP, 0, path, -1, wide, kPathUnits) > 0) {
+    return true;
+  }
+  errno = ENAMETOOLONG;
+  return false;
+}
+
+bool isDirectoryW(const wchar_t* path) {
+  const DWORD attributes = GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool isSeparator(wchar_t ch) {
+  return ch == L'/' || ch == L'\\';
+}
+
+}  // namespace
+
+bool isDirectory(const char* path) {
+  static wchar_t wide[kPathUnits];
+  return widen(path, wide) && isDirectoryW(wide);
+}
+
+std::int64_t regularFileLength(const char* path) {
+  static wchar_t wide[kPathUnits];
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!widen(path, wide) || !GetFileAttributesExW(wide, GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    return -1;
+  }
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
+                                   data.nFileSizeLow);
+}
+
+bool makeDirectories(const char* path) {
+  static wchar_t prefix[kPathUnits];
+  if (!widen(path, prefix)) {
+    return false;
+  }
+  const std::size_t length = std::wcslen(prefix);
+  for (std::size_t i = 1; i <= length; ++i) {
+    // Each directory ends at a separator or the path's end; a drive (C:) and a root are none.
+    if ((!isSeparator(prefix[i]) && prefix[i] != 0) || isSeparator(prefix[i - 1]) ||
+        prefix[i - 1] == L':') {
+      continue;
+    }
+    const wchar_t kept = prefix[i];
+    prefix[i] = 0;
+    if (_wmkdir(prefix) != 0 && (errno != EEXIST || !isDirectoryW(prefix))) {
+      if (errno == EEXIST) {
+        errno = ENOTDIR;
+      }
+      return false;
+    }
+    prefix[i] = kept;
+  }
+  return true;
+}
+
+bool enterDirectory(const char* path) {
+  static wchar_t wide[kPathUnits];
+  return widen(path, wide) && _wchdir(wide) == 0;
+}
