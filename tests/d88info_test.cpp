@@ -290,6 +290,95 @@ TEST(D88info, FilesViewGivesEachFileItsFate) {
 #endif
 }
 
+// A name that no file can have in a directory is never written, by the extractor or anyone: its
+// files neither replace each other nor count as whole.
+TEST(D88info, FilesWithoutAHostNameAreNeitherReplacedNorWhole) {
+  struct Case {
+    std::string name;
+    std::string reason;  // why the extractor can't write it
+  };
+  const Case cases[] = {
+      {"", "No such file or directory"},
+#ifndef _WIN32  // there "." and ".." are written as "_" and "._"
+      {".", "Is a directory"},
+      {"..", "Is a directory"},
+#endif
+  };
+  for (const Case& c : cases) {
+    DiskBuilder disk(4);
+    disk.entry(0, entryAt(c.name, 2, 1, 10));
+    disk.entry(1, entryAt(c.name, 2, 2, 20));
+    TempFile file(disk.build());
+    const RunResult r = info({"-f", file.path()});
+    std::string padded = c.name;
+    padded.resize(16, ' ');
+    EXPECT_EQ(
+        r.out,
+        "  #  NAME              DATE      TRK SEC  BYTES  FATE\n"
+        "  0  " +
+            padded +
+            "  86/12/24   02  01     10  ok, no host name\n"
+            "  1  " +
+            padded +
+            "  86/12/24   02  02     20  ok, no host name\n"
+            "2 entries, 30 bytes: 2 ok, 0 short, 0 unreadable, 0 empty, 0 replaced, 2 without a "
+            "host name\n")
+        << "'" << c.name << "'";
+    EXPECT_EQ(r.status, 2) << "'" << c.name << "'";
+    ScratchDir dir;
+    const RunResult x =
+        d88test::runProgram(D88EXTRACT_PATH, "d88extract", {file.path()}, dir.path());
+    const std::string message = "d88extract: cannot write '" + c.name + "': " + c.reason + "\n";
+    EXPECT_EQ(x.err, message + message);
+    EXPECT_EQ(x.status, 1);
+    EXPECT_TRUE(dir.entries().empty());
+  }
+}
+
+// A later entry of the same name takes the host file only when it is written: one that is empty or
+// can't be read leaves the earlier file as it is.
+TEST(D88info, LaterEntryThatIsNeverWrittenReplacesNothing) {
+  struct Case {
+    const char* what;
+    DirectoryEntry later;
+    std::string lines;  // the later entry's line and the summary
+    int status;
+    std::string check;  // what -c finds
+  };
+  const Case cases[] = {
+      {"empty", entryAt("ONE", 2, 3, 0),
+       "  1  ONE               86/12/24   02  03      0  empty\n"
+       "2 entries, 300 bytes: 1 ok, 0 short, 0 unreadable, 1 empty, 0 replaced\n",
+       0, "no problems found\n"},
+      {"unreadable", entryAt("ONE", 9, 1, 10),
+       "  1  ONE               86/12/24   09  01     10  unreadable\n"
+       "2 entries, 310 bytes: 1 ok, 0 short, 1 unreadable, 0 empty, 0 replaced\n",
+       2, "image 0 file 1 'ONE': unreadable\n1 problem found\n"},
+  };
+  for (const Case& c : cases) {
+    DiskBuilder disk(4);
+    disk.addFile("ONE", d88build::pattern(300, 1));
+    disk.entry(1, c.later);
+    TempFile file(disk.build());
+    const RunResult r = info({"-f", file.path()});
+    EXPECT_EQ(r.out,
+              "  #  NAME              DATE      TRK SEC  BYTES  FATE\n"
+              "  0  ONE               86/12/24   02  01    300  ok\n" +
+                  c.lines)
+        << c.what;
+    EXPECT_EQ(r.status, c.status) << c.what;
+    const RunResult check = info({"-c", file.path()});
+    EXPECT_EQ(check.out, c.check) << c.what;
+    EXPECT_EQ(check.status, c.status) << c.what;
+    ScratchDir dir;
+    d88test::runProgram(D88EXTRACT_PATH, "d88extract", {file.path()}, dir.path());
+    EXPECT_EQ(
+        dir.entries(),
+        (std::map<std::string, std::string>{{"ONE", d88test::asString(d88build::pattern(300, 1))}}))
+        << c.what;
+  }
+}
+
 TEST(D88info, FilesViewOfASoundDiskIsStatusZero) {
   DiskBuilder disk(6);
   disk.addFile("ONE", Bytes(300, 1));
