@@ -404,6 +404,56 @@ TEST(D88info, FilesViewOfASoundDiskIsStatusZero) {
             "short\n");
 }
 
+// A read error of the image (injected into the real read(2) calls with strace) is a file that
+// can't be read, status 1, never a damaged image: of the directory, or of a file's sectors.
+TEST(D88info, FilesViewUnderAReadErrorIsStatusOne) {
+  const std::string strace = d88test::findProgram("strace");
+  if (strace.empty()) {
+    GTEST_SKIP() << "needs strace to inject read errors";
+  }
+  // Gaps of 300,000 bytes, more than the reader's stream buffer, put the directory, the first
+  // sector of FIRST and the tracks after it into reads of their own; SECOND, first in the
+  // directory, is read before the failure.
+  DiskBuilder disk(6);
+  disk.writeRun(4, 1, d88build::pattern(10, 2)).entry(0, entryAt("SECOND", 4, 1, 10));
+  disk.writeRun(2, 16, d88build::pattern(512, 1)).entry(1, entryAt("FIRST", 2, 16, 512));
+  const long gap = 300000;
+  disk.gapBefore(1, gap).gapBefore(2, gap).gapBefore(3, gap);
+  TempFile image(disk.build());
+  const long track1 = 688 + gap;  // the header, a gap, then tracks of 16 records of 272 bytes
+  const long directory = track1 + 8 * 272;
+  const long firstSector = track1 + 16 * 272 + gap + 15 * 272;
+  const std::string path = image.path();
+  struct Case {
+    const char* what;
+    long after;
+    long offset;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"the directory", 0, directory, "",
+       "d88info: cannot read '" + path + "': Input/output error\n"},
+      {"a file's sector", directory, firstSector,
+       "  #  NAME              DATE      TRK SEC  BYTES  FATE\n"
+       "  0  SECOND            86/12/24   04  01     10  ok\n"
+       "  1  FIRST             86/12/24   02  10    512  read error: Input/output error\n"
+       "2 entries, 522 bytes: 1 ok, 0 short, 0 unreadable, 0 empty, 0 replaced, 1 read errors\n",
+       "d88info: cannot read all of '" + path + "'\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    RunResult r;
+    if (!d88test::runWithReadErrorAt(strace, D88INFO_PATH, {"-f", path}, path, c.after, c.offset,
+                                     dir.path(), &r)) {
+      GTEST_SKIP() << "strace can't trace programs here";
+    }
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(r.status, 1) << c.what;
+  }
+}
+
 // -i chooses the image that the files and tracks views look at.
 TEST(D88info, ImageIndexChoosesTheImage) {
   DiskBuilder a(4);
@@ -569,6 +619,12 @@ TEST(D88info, CheckFindsEachKindOfProblem) {
        },
        "image 1: size field 600 is smaller than the 688-byte header\n"
        "image 1: the file goes on for 176 bytes after it, which belong to no image\n"},
+      {"a size field of 0, which the scan finds again and again",
+       [] {
+         return d88build::concat({soundDisk().build(), ImageBuilder().sizeField(0).build()});
+       },
+       "image 1: size field 0 is smaller than the 688-byte header: the next image would start at "
+       "the same place\n"},
       {"a track entry into the header",
        [] { return soundDisk().trackOffset(20, 0).trackOffset(21, 32).build(); }, ""},
       {"a track entry past the image",
