@@ -186,6 +186,30 @@ TEST(D88cp, DryRunWritesNothing) {
   EXPECT_EQ(d88test::listDirectory(root.path() + "/out").size(), 1u);
 }
 
+// A name no file can have fares alike in every directory, a new one too: the dry run says of it
+// what the run does.
+TEST(D88cp, DryRunIntoANewDirectoryWritesNoFileWithoutAHostName) {
+  std::vector<std::string> names = {""};
+#ifndef _WIN32  // there "." and ".." are written as "_" and "._"
+  names.insert(names.end(), {".", ".."});
+#endif
+  for (const std::string& name : names) {
+    DiskBuilder disk(4);
+    disk.addFile(name, pattern(10, 1));
+    disk.addFile("OK", pattern(10, 2));
+    TempFile image(disk.build());
+    ScratchDir root;
+    const RunResult dry = cp({"-n", "-C", "new", image.path()}, root.path());
+    EXPECT_TRUE(root.entries().empty());
+    const RunResult run = cp({"-C", "new", image.path()}, root.path());
+    EXPECT_EQ(dry.out, line("OK", "TRK:02 SEC:02 SIZE:000A")) << "'" << name << "'";
+    EXPECT_EQ(dry.out, run.out) << "'" << name << "'";
+    EXPECT_EQ(dry.err, run.err) << "'" << name << "'";
+    EXPECT_EQ(dry.status, 1) << "'" << name << "'";
+    EXPECT_EQ(run.status, 1) << "'" << name << "'";
+  }
+}
+
 TEST(D88cp, KeepNeverReplacesAnExistingFileOrLink) {
   DiskBuilder disk(4);
   disk.addFile("OLD", pattern(10, 1));
