@@ -268,6 +268,30 @@ TEST(D88cp, DryRunWritesNothing) {
   EXPECT_EQ(d88test::listDirectory(root.path() + "/out").size(), 1u);
 }
 
+// A name no file can have fares alike in every directory, a new one too: the dry run says of it
+// what the run does.
+TEST(D88cp, DryRunIntoANewDirectoryWritesNoFileWithoutAHostName) {
+  std::vector<std::string> names = {""};
+#ifndef _WIN32  // there "." and ".." are written as "_" and "._"
+  names.insert(names.end(), {".", ".."});
+#endif
+  for (const std::string& name : names) {
+    DiskBuilder disk(4);
+    disk.addFile(name, pattern(10, 1));
+    disk.addFile("OK", pattern(10, 2));
+    TempFile image(disk.build());
+    ScratchDir root;
+    const RunResult dry = cp({"-n", "-C", "new", image.path()}, root.path());
+    EXPECT_TRUE(root.entries().empty());
+    const RunResult run = cp({"-C", "new", image.path()}, root.path());
+    EXPECT_EQ(dry.out, line("OK", "TRK:02 SEC:02 SIZE:000A")) << "'" << name << "'";
+    EXPECT_EQ(dry.out, run.out) << "'" << name << "'";
+    EXPECT_EQ(dry.err, run.err) << "'" << name << "'";
+    EXPECT_EQ(dry.status, 1) << "'" << name << "'";
+    EXPECT_EQ(run.status, 1) << "'" << name << "'";
+  }
+}
+
 TEST(D88cp, KeepNeverReplacesAnExistingFileOrLink) {
   DiskBuilder disk(4);
   disk.addFile("OLD", pattern(10, 1));
@@ -309,19 +333,21 @@ TEST(D88cp, QuietHasNoListing) {
 }
 
 // -p: a date stamp that reads as a date in binary-coded decimal is the file's time, at local
-// midnight; any other leaves the time of writing.
+// midnight; any other leaves the time of writing. The zones have no summer time, so the seconds
+// are the calendar's, fixed here.
 TEST(D88cp, DatesComeFromTheStampsThatAreDates) {
   struct Case {
     std::uint8_t stamp[3];
-    int year, month, day;  // 0 when the stamp is no date
+    long long utc;  // midnight of that day in UTC; -1 when the stamp is no date
   };
   const Case cases[] = {
-      {{0x86, 0x04, 0x01}, 1986, 4, 1},  {{0x99, 0x12, 0x31}, 1999, 12, 31},
-      {{0x00, 0x01, 0x01}, 2000, 1, 1},  {{0x79, 0x06, 0x15}, 2079, 6, 15},
-      {{0x88, 0x02, 0x29}, 1988, 2, 29}, {{0x89, 0x02, 0x29}, 0, 0, 0},
-      {{0x86, 0x13, 0x01}, 0, 0, 0},     {{0x86, 0x00, 0x01}, 0, 0, 0},
-      {{0x86, 0x04, 0x31}, 0, 0, 0},     {{0x8A, 0x04, 0x01}, 0, 0, 0},
-      {{0x00, 0x00, 0x00}, 0, 0, 0},     {{0x86, 0x1A, 0x01}, 0, 0, 0},
+      {{0x86, 0x04, 0x01}, 512697600}, {{0x99, 0x12, 0x31}, 946598400},
+      {{0x00, 0x01, 0x01}, 946684800}, {{0x79, 0x06, 0x15}, 3454012800},
+      {{0x88, 0x02, 0x29}, 573091200}, {{0x00, 0x02, 0x29}, 951782400},
+      {{0x89, 0x02, 0x29}, -1},        {{0x86, 0x13, 0x01}, -1},
+      {{0x86, 0x00, 0x01}, -1},        {{0x86, 0x04, 0x31}, -1},
+      {{0x8A, 0x04, 0x01}, -1},        {{0x00, 0x00, 0x00}, -1},
+      {{0x86, 0x1A, 0x01}, -1},
   };
   DiskBuilder disk(4);
   int i = 0;
@@ -331,33 +357,28 @@ TEST(D88cp, DatesComeFromTheStampsThatAreDates) {
     disk.entry(i++, e);
   }
   TempFile image(disk.build());
-  for (const char* zone : {"UTC0", "JST-9"}) {
+  struct Zone {
+    const char* tz;
+    long long offset;  // seconds east of UTC
+  };
+  for (const Zone& zone : {Zone{"UTC0", 0}, Zone{"JST-9", 9 * 3600}}) {
     ScratchDir dir;
     d88test::RunOptions options;
-    options.environment = {{"TZ", zone}};
+    options.environment = {{"TZ", zone.tz}};
     const std::time_t before = std::time(nullptr);
     const RunResult r = cp({"-p", image.path()}, dir.path(), options);
     EXPECT_EQ(r.status, 0) << r.err;
-    d88test::setEnvironment("TZ", zone);
-    tzset();
     i = 0;
     for (const Case& c : cases) {
       struct stat st;
       ASSERT_EQ(stat((dir.path() + "/F" + std::to_string(i)).c_str(), &st), 0);
-      if (c.year == 0) {
-        EXPECT_GE(st.st_mtime, before - 1) << zone << " F" << i;
+      if (c.utc < 0) {
+        EXPECT_GE(st.st_mtime, before - 1) << zone.tz << " F" << i;
       } else {
-        std::tm midnight = {};
-        midnight.tm_year = c.year - 1900;
-        midnight.tm_mon = c.month - 1;
-        midnight.tm_mday = c.day;
-        midnight.tm_isdst = -1;
-        EXPECT_EQ(st.st_mtime, std::mktime(&midnight)) << zone << " F" << i;
+        EXPECT_EQ(static_cast<long long>(st.st_mtime), c.utc - zone.offset) << zone.tz << " F" << i;
       }
       ++i;
     }
-    d88test::setEnvironment("TZ", "");
-    tzset();
   }
   // Without -p, every file has the time of writing.
   ScratchDir plain;

@@ -583,7 +583,8 @@ TEST(D88extract, WithoutProcFdFilesAreRenamedIntoPlace) {
 }
 
 // The image being read, and the file the listing goes to, are never replaced by an entry of the
-// same name: each such entry gets a message and no listing line, and the run fails.
+// same name: each such entry gets a message and no listing line, and the run fails. The image is
+// the file itself, also when it is given through a symbolic link of another name.
 TEST(D88extract, FilesTheRunUsesAreNeverReplaced) {
   DiskBuilder disk(4);
   disk.addFile("DISK.D88", pattern(10, 1));
@@ -592,17 +593,26 @@ TEST(D88extract, FilesTheRunUsesAreNeverReplaced) {
   const Bytes image = disk.build();
   ScratchDir dir;
   ASSERT_TRUE(d88build::writeFile(dir.path() + "/DISK.D88", image));
+#ifdef _WIN32
+  const std::string given = "DISK.D88";  // symbolic links need a privilege there
+  const std::size_t entries = 3;
+#else
+  ASSERT_TRUE(d88test::makeDirectory(dir.path() + "/sub"));
+  ASSERT_EQ(symlink("../DISK.D88", (dir.path() + "/sub/link.d88").c_str()), 0);
+  const std::string given = "sub/link.d88";
+  const std::size_t entries = 4;
+#endif
   d88test::RunOptions toListing;
   const std::string listing = dir.path() + "/LISTING";
   toListing.stdoutPath = listing.c_str();
   const RunResult r =
-      d88test::runProgram(D88EXTRACT_PATH, "d88extract", {"DISK.D88"}, dir.path(), toListing);
+      d88test::runProgram(D88EXTRACT_PATH, "d88extract", {given}, dir.path(), toListing);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "d88extract: not replacing 'DISK.D88': it is the image being read\n"
             "d88extract: not replacing 'LISTING': it is where standard output goes\n");
   const auto files = dir.entries();
-  EXPECT_EQ(files.size(), 3u);
+  EXPECT_EQ(files.size(), entries);
   EXPECT_EQ(files.at("DISK.D88"), asString(image));
   EXPECT_EQ(files.at("LISTING"), "OTHER            86/12/24 TRK:02 SEC:03 SIZE:000A\n");
   EXPECT_EQ(files.at("OTHER"), asString(pattern(10, 3)));
@@ -738,81 +748,6 @@ TEST(D88extract, ClosedPipeStillExtractsEveryFile) {
   EXPECT_EQ(dir.entries().size(), 128u);
 }
 
-// The tool under strace, with the read(2) that brings in byte `offset` of the image, and every
-// read after it, failing with EIO, as a disk that has just failed would. (Every later read, not
-// only that one: the C library retries a read that its seek made on its own account.) The read
-// meant is the first one that brings in `offset` after one has brought in `after`, so that reads
-// of the whole image by the scan don't count. A first run under strace finds which read that is;
-// the second one fails it. Returns false when strace can't trace here.
-bool runWithReadErrorAt(const std::string& strace, const std::string& image, long after,
-                        long offset, RunResult* result) {
-  ScratchDir trace;
-  const std::string log = trace.path() + "/log";
-  d88test::RunOptions plain;
-  plain.useWrapper = false;
-  // An instrumented build's leak check can't run under a tracer.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  plain.environment = {
-      {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
-  const RunResult traced = d88test::runProgram(
-      strace, "strace",
-      {"-qq", "-o", log, "-e", "trace=openat,read,lseek,close", D88EXTRACT_PATH, image},
-      trace.path(), plain);
-  std::FILE* f = std::fopen(log.c_str(), "r");
-  if (traced.status != 0 || f == nullptr) {
-    if (f != nullptr) {
-      std::fclose(f);
-    }
-    return false;
-  }
-  int imageFd = -1;
-  long position = 0;
-  long reads = 0;
-  long failing = 0;
-  bool armed = false;
-  char line[4096];
-  while (std::fgets(line, sizeof line, f) != nullptr && failing == 0) {
-    const std::string l = line;
-    const std::size_t equals = l.rfind(" = ");
-    if (equals == std::string::npos) {
-      continue;
-    }
-    const long value = std::strtol(l.c_str() + equals + 3, nullptr, 10);
-    const int fd = std::atoi(l.c_str() + l.find('(') + 1);
-    if (l.rfind("openat(", 0) == 0 && l.find("\"" + image + "\"") != std::string::npos) {
-      imageFd = static_cast<int>(value);
-      position = 0;
-    } else if (l.rfind("lseek(", 0) == 0 && fd == imageFd) {
-      position = value;
-    } else if (l.rfind("read(", 0) == 0) {
-      ++reads;
-      if (fd == imageFd && value > 0) {
-        if (armed && offset >= position && offset < position + value) {
-          failing = reads;
-        }
-        armed = armed || (after >= position && after < position + value);
-        position += value;
-      }
-    }
-  }
-  std::fclose(f);
-  if (failing == 0) {
-    ADD_FAILURE() << "no read of the image brings in byte " << offset << " after byte " << after;
-    return true;
-  }
-  ScratchDir dir;
-  *result = d88test::runProgram(
-      strace, "strace",
-      {"-qq", "-o", "/dev/null", "-e", "trace=read", "-e",
-       "inject=read:error=EIO:when=" + std::to_string(failing) + "+", D88EXTRACT_PATH, image},
-      dir.path(), plain);
-  result->out += "files:";
-  for (const auto& [name, contents] : dir.entries()) {
-    result->out += " " + name;
-  }
-  return true;
-}
-
 // A read error of the image (injected into the real read(2) calls with strace) is reported as
 // what it is, and never turns into a file padded with zeros or a file passed over in silence.
 TEST(D88extract, ReadErrorsAreReportedNotTakenForShortData) {
@@ -859,8 +794,16 @@ TEST(D88extract, ReadErrorsAreReportedNotTakenForShortData) {
       ScratchDir dir;
       r = d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, dir.path());
       r.out += "files: FIRST SECOND";  // checked by the listing
-    } else if (!runWithReadErrorAt(strace, image.path(), c.after, c.offset, &r)) {
-      GTEST_SKIP() << "strace can't trace programs here";
+    } else {
+      ScratchDir dir;
+      if (!d88test::runWithReadErrorAt(strace, D88EXTRACT_PATH, {image.path()}, image.path(),
+                                       c.after, c.offset, dir.path(), &r)) {
+        GTEST_SKIP() << "strace can't trace programs here";
+      }
+      r.out += "files:";
+      for (const auto& [name, contents] : dir.entries()) {
+        r.out += " " + name;
+      }
     }
     EXPECT_EQ(r.err, c.err) << c.what;
     EXPECT_EQ(r.out, c.out) << c.what;

@@ -332,6 +332,95 @@ TEST(D88info, FilesViewShowsHostNamesInTheListingsBytes) {
                 "2 entries, 50 bytes: 2 ok, 0 short, 0 unreadable, 0 empty, 0 replaced\n");
 }
 
+// A name that no file can have in a directory is never written, by the extractor or anyone: its
+// files neither replace each other nor count as whole.
+TEST(D88info, FilesWithoutAHostNameAreNeitherReplacedNorWhole) {
+  struct Case {
+    std::string name;
+    std::string reason;  // why the extractor can't write it
+  };
+  const Case cases[] = {
+      {"", "No such file or directory"},
+#ifndef _WIN32  // there "." and ".." are written as "_" and "._"
+      {".", "Is a directory"},
+      {"..", "Is a directory"},
+#endif
+  };
+  for (const Case& c : cases) {
+    DiskBuilder disk(4);
+    disk.entry(0, entryAt(c.name, 2, 1, 10));
+    disk.entry(1, entryAt(c.name, 2, 2, 20));
+    TempFile file(disk.build());
+    const RunResult r = info({"-f", file.path()});
+    std::string padded = c.name;
+    padded.resize(16, ' ');
+    EXPECT_EQ(
+        r.out,
+        "  #  NAME              DATE      TRK SEC  BYTES  FATE\n"
+        "  0  " +
+            padded +
+            "  86/12/24   02  01     10  ok, no host name\n"
+            "  1  " +
+            padded +
+            "  86/12/24   02  02     20  ok, no host name\n"
+            "2 entries, 30 bytes: 2 ok, 0 short, 0 unreadable, 0 empty, 0 replaced, 2 without a "
+            "host name\n")
+        << "'" << c.name << "'";
+    EXPECT_EQ(r.status, 2) << "'" << c.name << "'";
+    ScratchDir dir;
+    const RunResult x =
+        d88test::runProgram(D88EXTRACT_PATH, "d88extract", {file.path()}, dir.path());
+    const std::string message = "d88extract: cannot write '" + c.name + "': " + c.reason + "\n";
+    EXPECT_EQ(x.err, message + message);
+    EXPECT_EQ(x.status, 1);
+    EXPECT_TRUE(dir.entries().empty());
+  }
+}
+
+// A later entry of the same name takes the host file only when it is written: one that is empty or
+// can't be read leaves the earlier file as it is.
+TEST(D88info, LaterEntryThatIsNeverWrittenReplacesNothing) {
+  struct Case {
+    const char* what;
+    DirectoryEntry later;
+    std::string lines;  // the later entry's line and the summary
+    int status;
+    std::string check;  // what -c finds
+  };
+  const Case cases[] = {
+      {"empty", entryAt("ONE", 2, 3, 0),
+       "  1  ONE               86/12/24   02  03      0  empty\n"
+       "2 entries, 300 bytes: 1 ok, 0 short, 0 unreadable, 1 empty, 0 replaced\n",
+       0, "no problems found\n"},
+      {"unreadable", entryAt("ONE", 9, 1, 10),
+       "  1  ONE               86/12/24   09  01     10  unreadable\n"
+       "2 entries, 310 bytes: 1 ok, 0 short, 1 unreadable, 0 empty, 0 replaced\n",
+       2, "image 0 file 1 'ONE': unreadable\n1 problem found\n"},
+  };
+  for (const Case& c : cases) {
+    DiskBuilder disk(4);
+    disk.addFile("ONE", d88build::pattern(300, 1));
+    disk.entry(1, c.later);
+    TempFile file(disk.build());
+    const RunResult r = info({"-f", file.path()});
+    EXPECT_EQ(r.out,
+              "  #  NAME              DATE      TRK SEC  BYTES  FATE\n"
+              "  0  ONE               86/12/24   02  01    300  ok\n" +
+                  c.lines)
+        << c.what;
+    EXPECT_EQ(r.status, c.status) << c.what;
+    const RunResult check = info({"-c", file.path()});
+    EXPECT_EQ(check.out, c.check) << c.what;
+    EXPECT_EQ(check.status, c.status) << c.what;
+    ScratchDir dir;
+    d88test::runProgram(D88EXTRACT_PATH, "d88extract", {file.path()}, dir.path());
+    EXPECT_EQ(
+        dir.entries(),
+        (std::map<std::string, std::string>{{"ONE", d88test::asString(d88build::pattern(300, 1))}}))
+        << c.what;
+  }
+}
+
 TEST(D88info, FilesViewOfASoundDiskIsStatusZero) {
   DiskBuilder disk(6);
   disk.addFile("ONE", Bytes(300, 1));
@@ -355,6 +444,56 @@ TEST(D88info, FilesViewOfASoundDiskIsStatusZero) {
   EXPECT_EQ(b.err,
             "d88info: the directory of image 0 can't be read: a sector of track 1 is missing or "
             "short\n");
+}
+
+// A read error of the image (injected into the real read(2) calls with strace) is a file that
+// can't be read, status 1, never a damaged image: of the directory, or of a file's sectors.
+TEST(D88info, FilesViewUnderAReadErrorIsStatusOne) {
+  const std::string strace = d88test::findProgram("strace");
+  if (strace.empty()) {
+    GTEST_SKIP() << "needs strace to inject read errors";
+  }
+  // Gaps of 300,000 bytes, more than the reader's stream buffer, put the directory, the first
+  // sector of FIRST and the tracks after it into reads of their own; SECOND, first in the
+  // directory, is read before the failure.
+  DiskBuilder disk(6);
+  disk.writeRun(4, 1, d88build::pattern(10, 2)).entry(0, entryAt("SECOND", 4, 1, 10));
+  disk.writeRun(2, 16, d88build::pattern(512, 1)).entry(1, entryAt("FIRST", 2, 16, 512));
+  const long gap = 300000;
+  disk.gapBefore(1, gap).gapBefore(2, gap).gapBefore(3, gap);
+  TempFile image(disk.build());
+  const long track1 = 688 + gap;  // the header, a gap, then tracks of 16 records of 272 bytes
+  const long directory = track1 + 8 * 272;
+  const long firstSector = track1 + 16 * 272 + gap + 15 * 272;
+  const std::string path = image.path();
+  struct Case {
+    const char* what;
+    long after;
+    long offset;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"the directory", 0, directory, "",
+       "d88info: cannot read '" + path + "': Input/output error\n"},
+      {"a file's sector", directory, firstSector,
+       "  #  NAME              DATE      TRK SEC  BYTES  FATE\n"
+       "  0  SECOND            86/12/24   04  01     10  ok\n"
+       "  1  FIRST             86/12/24   02  10    512  read error: Input/output error\n"
+       "2 entries, 522 bytes: 1 ok, 0 short, 0 unreadable, 0 empty, 0 replaced, 1 read errors\n",
+       "d88info: cannot read all of '" + path + "'\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    RunResult r;
+    if (!d88test::runWithReadErrorAt(strace, D88INFO_PATH, {"-f", path}, path, c.after, c.offset,
+                                     dir.path(), &r)) {
+      GTEST_SKIP() << "strace can't trace programs here";
+    }
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(r.status, 1) << c.what;
+  }
 }
 
 // -i chooses the image that the files and tracks views look at.
@@ -522,6 +661,12 @@ TEST(D88info, CheckFindsEachKindOfProblem) {
        },
        "image 1: size field 600 is smaller than the 688-byte header\n"
        "image 1: the file goes on for 176 bytes after it, which belong to no image\n"},
+      {"a size field of 0, which the scan finds again and again",
+       [] {
+         return d88build::concat({soundDisk().build(), ImageBuilder().sizeField(0).build()});
+       },
+       "image 1: size field 0 is smaller than the 688-byte header: the next image would start at "
+       "the same place\n"},
       {"a track entry into the header",
        [] { return soundDisk().trackOffset(20, 0).trackOffset(21, 32).build(); }, ""},
       {"a track entry past the image",

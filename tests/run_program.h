@@ -100,6 +100,16 @@ std::string programNamed(const std::string& program, const std::string& dir,
 /// Windows, where the tracers and namespace tools the tests use don't exist).
 std::string findProgram(const std::string& name);
 
+/// Runs `program` with `args` in directory `cwd` under `strace` (the path findProgram gives), with
+/// the read(2) that first brings in byte `offset` of the file `image` (the path as `args` give
+/// it) after a read has brought in byte `after`, and every read after that one, failing with
+/// EIO; `*result` is what that run did. The program must succeed when traced without a failure:
+/// a first run under strace finds the read. Returns false, `*result` unchanged, when strace
+/// can't trace here; true otherwise (with a test failure when no read brings in that byte).
+bool runWithReadErrorAt(const std::string& strace, const std::string& program,
+                        const std::vector<std::string>& args, const std::string& image, long after,
+                        long offset, const std::string& cwd, RunResult* result);
+
 /// The bytes as a string, for comparing file contents.
 std::string asString(const d88build::Bytes& bytes);
 

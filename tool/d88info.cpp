@@ -192,10 +192,12 @@ bool readFiles() {
     hostFileName(entry.name, view.host);
     view.replacedBy = -1;
   }
-  // A file is lost to a later one written under the same host name.
+  // A file is lost to a later one written under the same host name. A file without a host name
+  // (unusableHostName) is never written: it neither loses its name to another nor takes one.
   for (std::int32_t i = 0; i < fileCount; ++i) {
     for (std::int32_t j = i + 1; j < fileCount && isWritten(files[i].fate); ++j) {
-      if (isWritten(files[j].fate) && sameHostName(files[i].host, files[j].host)) {
+      if (isWritten(files[j].fate) && !unusableHostName(files[i].host) &&
+          !unusableHostName(files[j].host) && sameHostName(files[i].host, files[j].host)) {
         files[i].replacedBy = files[j].entry.index;
         break;
       }

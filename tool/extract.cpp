@@ -144,7 +144,8 @@ bool copyEntry(const DirectoryEntry& entry, const CopyOptions& options) {
   HostWriteResult result;
   if (!options.dryRun) {
     result = writeHostFile(host, extraction, static_cast<std::size_t>(entry.size), write);
-  } else if (options.inTarget) {
+  } else if (options.inTarget || unusableHostName(host)) {
+    // A name that no file can have fares alike in every directory, one still to be made too.
     result = checkHostFile(host, write);
   } else {
     result.status = HostWrite::kWritten;  // the directory would be new: nothing is in the way
