@@ -984,23 +984,27 @@ TEST(D88extract, EntriesThatShareTheirSectors) {
 // ---------------------------------------------------------------------------------------------
 // The bundled sample
 
-TEST(Sample, CommittedImageIsTheGeneratorsOutput) {
+TEST(Sample, CommittedImagesAreTheGeneratorsOutput) {
   ScratchDir dir;
-  const std::string generated = dir.path() + "/sample.d88";
-  const RunResult r = d88test::runProgram(MAKE_SAMPLE_PATH, "make_sample", {generated}, dir.path());
+  const RunResult r =
+      d88test::runProgram(MAKE_EXAMPLES_PATH, "make_examples", {dir.path()}, dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
   const auto files = dir.entries();
-  ScratchDir committed;
-  std::FILE* f = std::fopen(SAMPLE_PATH, "rb");
-  ASSERT_NE(f, nullptr) << "examples/sample.d88 is missing: run make_sample to write it";
-  std::string bytes;
-  char chunk[4096];
-  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
-    bytes.append(chunk, got);
+  for (const char* name : {"sample.d88", "game.d88", "damaged.d88"}) {
+    const std::string path = std::string(EXAMPLES_PATH) + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << "examples/" << name
+                          << " is missing: run make_examples examples to write it";
+    std::string bytes;
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
+      bytes.append(chunk, got);
+    }
+    std::fclose(f);
+    ASSERT_EQ(files.count(name), 1u) << name;
+    EXPECT_TRUE(files.at(name) == bytes)
+        << "examples/" << name << " differs from what make_examples writes";
   }
-  std::fclose(f);
-  EXPECT_TRUE(files.at("sample.d88") == bytes)
-      << "examples/sample.d88 differs from what make_sample writes";
 }
 
 TEST(Sample, ExtractsItsFourFiles) {
