@@ -28,18 +28,6 @@ namespace {
 using d88test::RunResult;
 using d88test::ScratchDir;
 
-struct Command {
-  int line = 0;                       // where the command is in its document
-  std::string text;                   // the shell command, continuation lines joined
-  std::vector<std::string> expected;  // the lines shown after it
-  bool more = false;                  // the lines shown are only the first ones ("...")
-};
-
-struct Session {
-  int line = 0;
-  std::vector<Command> commands;
-};
-
 std::string readText(const std::string& path) {
   std::string text;
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -53,6 +41,20 @@ std::string readText(const std::string& path) {
   std::fclose(f);
   return text;
 }
+
+// The sessions run in a POSIX shell; on Windows only the manual pages' references are checked.
+#ifndef _WIN32
+struct Command {
+  int line = 0;                       // where the command is in its document
+  std::string text;                   // the shell command, continuation lines joined
+  std::vector<std::string> expected;  // the lines shown after it
+  bool more = false;                  // the lines shown are only the first ones ("...")
+};
+
+struct Session {
+  int line = 0;
+  std::vector<Command> commands;
+};
 
 std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -256,7 +258,6 @@ std::string joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-#ifndef _WIN32
 // What each command of a session printed: each stream cut at the marks written after each
 // command.
 constexpr char kMark[] = "\x1e";
