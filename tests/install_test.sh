@@ -42,6 +42,11 @@ expected="1 image(s); 'SAMPLE DISK', media type 00; 256 bytes of track 1"
 if [ "$check" = pkg-config ]; then
   export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
   [ "$(pkg-config --modversion diskimage)" = "$(sed -n 's/^Version: //p' "$build/diskimage.pc")" ]
+  # The flags name the installed directories as plain paths, as a compiler line shows them.
+  cflags=$(echo $(pkg-config --cflags diskimage))
+  [ "$cflags" = "-I$prefix/include" ] || { echo "pkg-config --cflags: $cflags" >&2; exit 1; }
+  libs=$(echo $(pkg-config --libs diskimage))
+  [ "$libs" = "-L$prefix/$libdir -ldiskimage" ] || { echo "pkg-config --libs: $libs" >&2; exit 1; }
   # shellcheck disable=SC2046
   "$cxx" -std=c++17 -o "$prefix/consumer" "$source/tests/consumer/main.cpp" \
     $(pkg-config --cflags --libs diskimage)
