@@ -484,18 +484,20 @@ TEST(D88extract, FailedReplacementLeavesTheExistingFileAsItWas) {
 }
 
 // Runs the shell script `script` with `args` as $0, $1, ... as root of a user and mount namespace
-// of its own, where it may mount file systems that no one else sees. Returns false when the
-// system does not allow that.
+// of its own, where it may mount file systems that no one else sees. Returns false, with the
+// reason in `why`, when the system does not allow that.
 bool runInNamespace(const std::string& script, const std::vector<std::string>& args,
-                    RunResult* result) {
+                    RunResult* result, std::string* why) {
 #ifdef _WIN32
   (void)script;
   (void)args;
   (void)result;
+  *why = "POSIX only: mount namespaces";
   return false;
 #else
   const std::string unshare = d88test::findProgram("unshare");
   if (unshare.empty()) {
+    *why = "needs unshare (apt-get install util-linux)";
     return false;
   }
   // Root needs only a mount namespace; anyone else a user namespace too (which a chroot denies).
@@ -508,6 +510,10 @@ bool runInNamespace(const std::string& script, const std::vector<std::string>& a
       unshare, "unshare", {flags, "sh", "-c", "mount -t tmpfs -o size=64k none \"$0\"", "."},
       probe.path(), plain);
   if (can.status != 0) {
+    // In a chroot, unshare can't make "/" private unless it is a mount point ("cannot change
+    // root filesystem propagation"): the README's recipe bind-mounts the root onto itself.
+    *why = "unshare can't mount a tmpfs in a namespace of its own here: " + can.err +
+           "(in a chroot, bind-mount its root onto itself first)";
     return false;
   }
   std::vector<std::string> words = {flags, "sh", "-c", script};
@@ -535,8 +541,9 @@ TEST(D88extract, FullDiskLosesNoFile) {
       " cat OLD.TXT; echo; cmp DISK.D88 \"$1\" && echo image intact; ls -a";
   ScratchDir mountPoint;
   RunResult r;
-  if (!runInNamespace(script, {mountPoint.path(), image.path(), D88EXTRACT_PATH}, &r)) {
-    GTEST_SKIP() << "needs unshare (util-linux) and a system that lets it mount a tmpfs";
+  std::string why;
+  if (!runInNamespace(script, {mountPoint.path(), image.path(), D88EXTRACT_PATH}, &r, &why)) {
+    GTEST_SKIP() << why;
   }
   EXPECT_EQ(r.err,
             "d88extract: cannot write 'OLD.TXT': No space left on device\n"
@@ -561,9 +568,10 @@ TEST(D88extract, WithoutProcFdFilesAreRenamedIntoPlace) {
   ScratchDir dir;
   ASSERT_TRUE(d88build::writeFile(dir.path() + "/REPLACED", pattern(5, 9)));
   RunResult r;
+  std::string why;
   if (!runInNamespace("mount -t tmpfs none /proc/$$/fd && cd \"$0\" && exec \"$1\" \"$2\"",
-                      {dir.path(), D88EXTRACT_PATH, image.path()}, &r)) {
-    GTEST_SKIP() << "needs unshare (util-linux) and a system that lets it mount a tmpfs";
+                      {dir.path(), D88EXTRACT_PATH, image.path()}, &r, &why)) {
+    GTEST_SKIP() << why;
   }
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");

@@ -1,0 +1,55 @@
+# Prints why each test of the last ctest run that was skipped was skipped: ctest's own summary
+# names them without a reason, and shows no skipped test's output, not even with
+# --output-on-failure. Run by ctest itself after the tests (CTEST_CUSTOM_POST_TEST, set in the
+# build's CTestCustom.cmake), on the log it has just written:
+#   cmake -DLOG=BUILD/Testing/Temporary/LastTest.log -P skip-reasons.cmake
+# A skipped GoogleTest test says why after its "file:line: Skipped" line; a script says
+# "skipped: REASON" (and exits 77).
+cmake_minimum_required(VERSION 3.20)
+if(NOT EXISTS "${LOG}")
+  return()
+endif()
+file(READ "${LOG}" log)
+# The log is split into lines as a CMake list, so the characters that mean something in a list
+# (";", the brackets and the backslash) are set aside first and given back when printed.
+string(ASCII 1 semicolon)
+string(ASCII 2 open)
+string(ASCII 3 close)
+string(ASCII 4 backslash)
+string(REPLACE "\\" "${backslash}" log "${log}")
+string(REPLACE ";" "${semicolon}" log "${log}")
+string(REPLACE "[" "${open}" log "${log}")
+string(REPLACE "]" "${close}" log "${log}")
+string(REPLACE "\n" ";" lines "${log}")
+set(name "")
+set(inReason FALSE)
+set(reason "")
+set(report "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[0-9]+/[0-9]+ Testing: (.*)$")
+    set(name "${CMAKE_MATCH_1}")
+    set(inReason FALSE)
+  elseif(line MATCHES ": Skipped$")
+    set(inReason TRUE)
+    set(reason "")
+  elseif(inReason AND line MATCHES "^${open}  SKIPPED ${close} ")
+    string(APPEND report "  ${name}: ${reason}\n")
+    set(inReason FALSE)
+  elseif(inReason)
+    if(reason STREQUAL "")
+      set(reason "${line}")
+    else()
+      string(APPEND reason " ${line}")
+    endif()
+  elseif(line MATCHES "^skipped: (.*)$")
+    string(APPEND report "  ${name}: ${CMAKE_MATCH_1}\n")
+  endif()
+endforeach()
+if(NOT report STREQUAL "")
+  string(REPLACE "${semicolon}" ";" report "${report}")
+  string(REPLACE "${open}" "[" report "${report}")
+  string(REPLACE "${close}" "]" report "${report}")
+  string(REPLACE "${backslash}" "\\" report "${report}")
+  # On standard output: ctest shows a command's standard error only when verbose.
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "Why they were skipped:\n${report}")
+endif()
