@@ -512,8 +512,12 @@ bool runInNamespace(const std::string& script, const std::vector<std::string>& a
   if (can.status != 0) {
     // In a chroot, unshare can't make "/" private unless it is a mount point ("cannot change
     // root filesystem propagation"): the README's recipe bind-mounts the root onto itself.
-    *why = "unshare can't mount a tmpfs in a namespace of its own here: " + can.err +
-           "(in a chroot, bind-mount its root onto itself first)";
+    std::string error = can.err;
+    while (!error.empty() && error.back() == '\n') {
+      error.pop_back();
+    }
+    *why = "unshare can't mount a tmpfs in a namespace of its own here (" + error +
+           "); in a chroot, bind-mount its root onto itself first";
     return false;
   }
   std::vector<std::string> words = {flags, "sh", "-c", script};
