@@ -1,55 +1,19 @@
-# Prints why each test of the last ctest run that was skipped was skipped: ctest's own summary
-# names them without a reason, and shows no skipped test's output, not even with
-# --output-on-failure. Run by ctest itself after the tests (CTEST_CUSTOM_POST_TEST, set in the
-# build's CTestCustom.cmake), on the log it has just written:
-#   cmake -DLOG=BUILD/Testing/Temporary/LastTest.log -P skip-reasons.cmake
-# A skipped GoogleTest test says why after its "file:line: Skipped" line; a script says
-# "skipped: REASON" (and exits 77).
+# Prints why each test of the ctest run that was skipped was skipped: ctest's own summary names
+# them without a reason, and shows no skipped test's output, not even with --output-on-failure.
+# Run by ctest after the tests (CTEST_CUSTOM_POST_TEST, set in the build's CTestCustom.cmake,
+# which also empties DIR before them); each skipped test has left a file "NAME: REASON" in DIR
+# (tests/skip_reasons.cpp for GoogleTest's, D88_SKIP_FILE for a script's):
+#   cmake -DDIR=BUILD/Testing/Skipped -P skip-reasons.cmake
 cmake_minimum_required(VERSION 3.20)
-if(NOT EXISTS "${LOG}")
-  return()
-endif()
-file(READ "${LOG}" log)
-# The log is split into lines as a CMake list, so the characters that mean something in a list
-# (";", the brackets and the backslash) are set aside first and given back when printed.
-string(ASCII 1 semicolon)
-string(ASCII 2 open)
-string(ASCII 3 close)
-string(ASCII 4 backslash)
-string(REPLACE "\\" "${backslash}" log "${log}")
-string(REPLACE ";" "${semicolon}" log "${log}")
-string(REPLACE "[" "${open}" log "${log}")
-string(REPLACE "]" "${close}" log "${log}")
-string(REPLACE "\n" ";" lines "${log}")
-set(name "")
-set(inReason FALSE)
-set(reason "")
-set(report "")
-foreach(line IN LISTS lines)
-  if(line MATCHES "^[0-9]+/[0-9]+ Testing: (.*)$")
-    set(name "${CMAKE_MATCH_1}")
-    set(inReason FALSE)
-  elseif(line MATCHES ": Skipped$")
-    set(inReason TRUE)
-    set(reason "")
-  elseif(inReason AND line MATCHES "^${open}  SKIPPED ${close} ")
-    string(APPEND report "  ${name}: ${reason}\n")
-    set(inReason FALSE)
-  elseif(inReason)
-    if(reason STREQUAL "")
-      set(reason "${line}")
-    else()
-      string(APPEND reason " ${line}")
-    endif()
-  elseif(line MATCHES "^skipped: (.*)$")
-    string(APPEND report "  ${name}: ${CMAKE_MATCH_1}\n")
-  endif()
-endforeach()
-if(NOT report STREQUAL "")
-  string(REPLACE "${semicolon}" ";" report "${report}")
-  string(REPLACE "${open}" "[" report "${report}")
-  string(REPLACE "${close}" "]" report "${report}")
-  string(REPLACE "${backslash}" "\\" report "${report}")
+file(GLOB files LIST_DIRECTORIES false "${DIR}/*")
+if(files)
+  list(SORT files)
+  set(report "Why they were skipped:")
+  foreach(f IN LISTS files)
+    file(READ "${f}" line)
+    string(STRIP "${line}" line)
+    string(APPEND report "\n  ${line}")
+  endforeach()
   # On standard output: ctest shows a command's standard error only when verbose.
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "Why they were skipped:\n${report}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${report}")
 endif()

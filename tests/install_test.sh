@@ -8,10 +8,15 @@
 #                                                        command with pkg-config's flags
 #   install_test.sh man BUILD_DIR SOURCE_DIR CXX         the manual pages format without a warning
 #
-# Exits 77, which CTest reports as skipped, when a tool a check needs is not installed.
+# Exits 77, which CTest reports as skipped, when a tool a check needs is not installed; the reason
+# goes to the file D88_SKIP_FILE names too, "NAME: REASON", for ctest to show after its summary.
 set -euo pipefail
 check=$1 build=$2 source=$3 cxx=$4
-skip() { echo "skipped: $*"; exit 77; }
+skip() {
+  echo "skipped: $*"
+  [ -z "${D88_SKIP_FILE:-}" ] || echo "${D88_SKIP_FILE##*/}: $*" >"$D88_SKIP_FILE" || true
+  exit 77
+}
 
 case $check in
   man)
