@@ -96,11 +96,21 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/diskimageConfigVersion.cm
 install(FILES ${PROJECT_BINARY_DIR}/diskimageConfig.cmake
               ${PROJECT_BINARY_DIR}/diskimageConfigVersion.cmake DESTINATION ${packageDir}
         COMPONENT development)
-# The pkg-config file finds the rest from where it lies, so an installation can be moved.
-file(RELATIVE_PATH pcToPrefix ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
-string(REGEX REPLACE "/$" "" pcToPrefix "${pcToPrefix}")
-configure_file(cmake/diskimage.pc.in ${PROJECT_BINARY_DIR}/diskimage.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/diskimage.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+# The pkg-config file names the installation's directories as plain paths: one found from the
+# file's own place (${pcfiledir}/../..) would reach every compiler line unnormalised, and
+# pkg-config would not know /usr/include for the system's own. The prefix is the one installed
+# into, known only then (`cmake --install --prefix`, a package's), so the file is written at
+# install time, straight into its place, from a template made now (two installations of one
+# build at once each write their own). The build's diskimage.pc is the configured prefix's.
+set(pcPrefix "@pcPrefix@")
+configure_file(cmake/diskimage.pc.in ${PROJECT_BINARY_DIR}/diskimage.pc.in @ONLY)
+set(pcPrefix ${CMAKE_INSTALL_PREFIX})
+configure_file(${PROJECT_BINARY_DIR}/diskimage.pc.in ${PROJECT_BINARY_DIR}/diskimage.pc @ONLY)
+install(CODE "set(pcPrefix \"\${CMAKE_INSTALL_PREFIX}\")
+set(pcFile \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/diskimage.pc\")
+message(STATUS \"Installing: \${pcFile}\")
+configure_file(\"${PROJECT_BINARY_DIR}/diskimage.pc.in\" \"\${pcFile}\" @ONLY)
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${pcFile}\")"
         COMPONENT development)
 
 set(CPACK_PACKAGE_NAME d88extract)

@@ -492,18 +492,20 @@ TEST(D88extract, FailedReplacementLeavesTheExistingFileAsItWas) {
 }
 
 // Runs the shell script `script` with `args` as $0, $1, ... as root of a user and mount namespace
-// of its own, where it may mount file systems that no one else sees. Returns false when the
-// system does not allow that.
+// of its own, where it may mount file systems that no one else sees. Returns false, with the
+// reason in `why`, when the system does not allow that.
 bool runInNamespace(const std::string& script, const std::vector<std::string>& args,
-                    RunResult* result) {
+                    RunResult* result, std::string* why) {
 #ifdef _WIN32
   (void)script;
   (void)args;
   (void)result;
+  *why = "POSIX only: mount namespaces";
   return false;
 #else
   const std::string unshare = d88test::findProgram("unshare");
   if (unshare.empty()) {
+    *why = "needs unshare (apt-get install util-linux)";
     return false;
   }
   // Root needs only a mount namespace; anyone else a user namespace too (which a chroot denies).
@@ -516,6 +518,14 @@ bool runInNamespace(const std::string& script, const std::vector<std::string>& a
       unshare, "unshare", {flags, "sh", "-c", "mount -t tmpfs -o size=64k none \"$0\"", "."},
       probe.path(), plain);
   if (can.status != 0) {
+    // In a chroot, unshare can't make "/" private unless it is a mount point ("cannot change
+    // root filesystem propagation"): the README's recipe bind-mounts the root onto itself.
+    std::string error = can.err;
+    while (!error.empty() && error.back() == '\n') {
+      error.pop_back();
+    }
+    *why = "unshare can't mount a tmpfs in a namespace of its own here (" + error +
+           "); in a chroot, bind-mount its root onto itself first";
     return false;
   }
   std::vector<std::string> words = {flags, "sh", "-c", script};
@@ -543,8 +553,9 @@ TEST(D88extract, FullDiskLosesNoFile) {
       " cat OLD.TXT; echo; cmp DISK.D88 \"$1\" && echo image intact; ls -a";
   ScratchDir mountPoint;
   RunResult r;
-  if (!runInNamespace(script, {mountPoint.path(), image.path(), D88EXTRACT_PATH}, &r)) {
-    GTEST_SKIP() << "needs unshare (util-linux) and a system that lets it mount a tmpfs";
+  std::string why;
+  if (!runInNamespace(script, {mountPoint.path(), image.path(), D88EXTRACT_PATH}, &r, &why)) {
+    GTEST_SKIP() << why;
   }
   EXPECT_EQ(r.err,
             "d88extract: cannot write 'OLD.TXT': No space left on device\n"
@@ -569,9 +580,10 @@ TEST(D88extract, WithoutProcFdFilesAreRenamedIntoPlace) {
   ScratchDir dir;
   ASSERT_TRUE(d88build::writeFile(dir.path() + "/REPLACED", pattern(5, 9)));
   RunResult r;
+  std::string why;
   if (!runInNamespace("mount -t tmpfs none /proc/$$/fd && cd \"$0\" && exec \"$1\" \"$2\"",
-                      {dir.path(), D88EXTRACT_PATH, image.path()}, &r)) {
-    GTEST_SKIP() << "needs unshare (util-linux) and a system that lets it mount a tmpfs";
+                      {dir.path(), D88EXTRACT_PATH, image.path()}, &r, &why)) {
+    GTEST_SKIP() << why;
   }
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
@@ -932,23 +944,27 @@ TEST(D88extract, EntriesThatShareTheirSectors) {
 // ---------------------------------------------------------------------------------------------
 // The bundled sample
 
-TEST(Sample, CommittedImageIsTheGeneratorsOutput) {
+TEST(Sample, CommittedImagesAreTheGeneratorsOutput) {
   ScratchDir dir;
-  const std::string generated = dir.path() + "/sample.d88";
-  const RunResult r = d88test::runProgram(MAKE_SAMPLE_PATH, "make_sample", {generated}, dir.path());
+  const RunResult r =
+      d88test::runProgram(MAKE_EXAMPLES_PATH, "make_examples", {dir.path()}, dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
   const auto files = dir.entries();
-  ScratchDir committed;
-  std::FILE* f = std::fopen(SAMPLE_PATH, "rb");
-  ASSERT_NE(f, nullptr) << "examples/sample.d88 is missing: run make_sample to write it";
-  std::string bytes;
-  char chunk[4096];
-  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
-    bytes.append(chunk, got);
+  for (const char* name : {"sample.d88", "game.d88", "damaged.d88"}) {
+    const std::string path = std::string(EXAMPLES_PATH) + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << "examples/" << name
+                          << " is missing: run make_examples examples to write it";
+    std::string bytes;
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
+      bytes.append(chunk, got);
+    }
+    std::fclose(f);
+    ASSERT_EQ(files.count(name), 1u) << name;
+    EXPECT_TRUE(files.at(name) == bytes)
+        << "examples/" << name << " differs from what make_examples writes";
   }
-  std::fclose(f);
-  EXPECT_TRUE(files.at("sample.d88") == bytes)
-      << "examples/sample.d88 differs from what make_sample writes";
 }
 
 TEST(Sample, ExtractsItsFourFiles) {

@@ -8,10 +8,15 @@
 #                                                        command with pkg-config's flags
 #   install_test.sh man BUILD_DIR SOURCE_DIR CXX         the manual pages format without a warning
 #
-# Exits 77, which CTest reports as skipped, when a tool a check needs is not installed.
+# Exits 77, which CTest reports as skipped, when a tool a check needs is not installed; the reason
+# goes to the file D88_SKIP_FILE names too, "NAME: REASON", for ctest to show after its summary.
 set -euo pipefail
 check=$1 build=$2 source=$3 cxx=$4
-skip() { echo "skipped: $*"; exit 77; }
+skip() {
+  echo "skipped: $*"
+  [ -z "${D88_SKIP_FILE:-}" ] || echo "${D88_SKIP_FILE##*/}: $*" >"$D88_SKIP_FILE" || true
+  exit 77
+}
 
 case $check in
   man)
@@ -42,6 +47,11 @@ expected="1 image(s); 'SAMPLE DISK', media type 00; 256 bytes of track 1"
 if [ "$check" = pkg-config ]; then
   export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
   [ "$(pkg-config --modversion diskimage)" = "$(sed -n 's/^Version: //p' "$build/diskimage.pc")" ]
+  # The flags name the installed directories as plain paths, as a compiler line shows them.
+  cflags=$(echo $(pkg-config --cflags diskimage))
+  [ "$cflags" = "-I$prefix/include" ] || { echo "pkg-config --cflags: $cflags" >&2; exit 1; }
+  libs=$(echo $(pkg-config --libs diskimage))
+  [ "$libs" = "-L$prefix/$libdir -ldiskimage" ] || { echo "pkg-config --libs: $libs" >&2; exit 1; }
   # shellcheck disable=SC2046
   "$cxx" -std=c++17 -o "$prefix/consumer" "$source/tests/consumer/main.cpp" \
     $(pkg-config --cflags --libs diskimage)

@@ -7,6 +7,11 @@
 // stored as contiguous runs of sectors from their start sector on, across tracks (head 0, then
 // head 1 of the same cylinder, then the next cylinder). There is no allocation table: an entry's
 // start track, start sector and size say everything about where a file lies.
+//
+// An entry's 32 bytes, by offset from its first: 0 the mode byte (0 ends the directory, any other
+// value marks the entry in use); 1 to 16 the name; 20 and 21 the size, little-endian; 26 to 28
+// the date stamp; 30 the start track; 31 the start sector. Bytes 17 to 19, 22 to 25 and 29 are
+// not read.
 #ifndef TOOL_DISK_DIRECTORY_H
 #define TOOL_DISK_DIRECTORY_H
 
@@ -41,8 +46,9 @@ struct DirectoryEntry {
 bool readDirectory(d88::DiskImage& image, std::uint8_t* directory);
 
 /// Takes entry `index` (0 to 127) of `directory`. Returns false, leaving `entry` unchanged, when
-/// the entry's first byte is 0, which ends the directory; any other first byte marks it in use.
-/// The name is the bytes up to the first carriage return or 0 byte, at most 16.
+/// the entry's byte 0, its mode byte, is 0, which ends the directory; any other value marks it in
+/// use. The name is the bytes from offset 1 up to the first carriage return or 0 byte, at most 16
+/// (offsets 1 to 16).
 bool directoryEntry(const std::uint8_t* directory, std::int32_t index, DirectoryEntry* entry);
 
 /// The date stamp `date` read as binary-coded decimal year, month and day, two-digit years 80 to
