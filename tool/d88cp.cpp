@@ -78,8 +78,11 @@ int makeOne(const char* path) {
 }
 
 // Makes the directory `path` and any of its parents that are missing, as `mkdir -p` does.
-// Returns false with errno set when one can't be made.
-bool makeDirectories(const char* path) {
+// Returns false with errno set when one can't be made. With `onlyLook`, makes nothing and tells
+// only what the directories that are there would say: false (ENOTDIR) when some part of `path`
+// is there and is not a directory; what only making can find (no permission, a full file
+// system) is not known then.
+bool makeDirectories(const char* path, bool onlyLook) {
   static char prefix[4096];
   const std::size_t length = std::strlen(path);
   if (length >= sizeof prefix) {
@@ -103,7 +106,16 @@ bool makeDirectories(const char* path) {
 #endif
     const char kept = prefix[i];
     prefix[i] = 0;
-    if (makeOne(prefix) != 0 && (errno != EEXIST || !isDirectory(prefix))) {
+    if (onlyLook) {
+      struct stat status;
+      if (stat(prefix, &status) != 0) {
+        return true;  // this and what follows would be made
+      }
+      if (!S_ISDIR(status.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+      }
+    } else if (makeOne(prefix) != 0 && (errno != EEXIST || !isDirectory(prefix))) {
       if (errno == EEXIST) {
         errno = ENOTDIR;
       }
@@ -215,9 +227,15 @@ int main(int argc, char** argv) {
 
   if (target != nullptr) {
     if (options.dryRun) {
-      // Nothing is made; what is already there is what the files would meet.
-      options.inTarget = isDirectory(target) && enter(target) == 0;
-    } else if (!makeDirectories(target) || enter(target) != 0) {
+      // Nothing is made; what is already there is what the files would meet, and what would
+      // stop the directory from being made or entered stops the dry run as it would the real one.
+      options.inTarget = isDirectory(target);
+      if (!makeDirectories(target, true) || (options.inTarget && enter(target) != 0)) {
+        std::fprintf(stderr, "%s: cannot make or enter the directory '%s': %s\n", kProgram, target,
+                     std::strerror(errno));
+        return 1;
+      }
+    } else if (!makeDirectories(target, false) || enter(target) != 0) {
       std::fprintf(stderr, "%s: cannot make or enter the directory '%s': %s\n", kProgram, target,
                    std::strerror(errno));
       return 1;
