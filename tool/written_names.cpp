@@ -6,6 +6,14 @@
 
 namespace {
 
+// Copies the 0-terminated `text` into `out` of `room` bytes, cut short to fit.
+void copyName(const char* text, char* out, std::size_t room) {
+  std::size_t length = std::strlen(text);
+  length = length < room ? length : room - 1;
+  std::memcpy(out, text, length);
+  out[length] = 0;
+}
+
 // `host` with "~K" before its extension into `out`; false when it does not fit. A leading dot
 // starts a hidden name, not an extension.
 bool withPosition(const char* host, std::int32_t index, char* out) {
@@ -32,29 +40,29 @@ bool withPosition(const char* host, std::int32_t index, char* out) {
 
 NameChoice WrittenNames::choose(const char* stored, const char* host, std::int32_t index,
                                 char* chosen) const {
+  // One pass serves both questions: a run writes up to 128 files, each asking of all before it.
+  bool hostTaken = false;
   for (std::int32_t i = 0; i < count_; ++i) {
     if (std::strcmp(stored_[i], stored) == 0) {
       std::memcpy(chosen, host_[i], kHostNameBytes);
       return NameChoice::kReplacing;
     }
+    hostTaken = hostTaken || sameHostName(host_[i], host);
   }
-  auto taken = [this](const char* name) {
-    for (std::int32_t i = 0; i < count_; ++i) {
-      if (sameHostName(host_[i], name)) {
-        return true;
-      }
-    }
-    return false;
-  };
-  std::snprintf(chosen, kHostNameBytes, "%s", host);
-  if (!taken(host)) {
+  copyName(host, chosen, kHostNameBytes);
+  if (!hostTaken) {
     return NameChoice::kPlain;
   }
   // The position is the entry's own, so no two files of the run are given one "~K" name; only a
   // stored name that is itself such a name can still be in the way, and then nothing is written
   // rather than something lost.
-  if (!withPosition(host, index, chosen) || taken(chosen)) {
+  if (!withPosition(host, index, chosen)) {
     return NameChoice::kNone;
+  }
+  for (std::int32_t i = 0; i < count_; ++i) {
+    if (sameHostName(host_[i], chosen)) {
+      return NameChoice::kNone;
+    }
   }
   return NameChoice::kOwn;
 }
@@ -68,7 +76,7 @@ void WrittenNames::add(const char* stored, const char* host) {
   if (count_ == kDirectoryEntries) {
     return;
   }
-  std::snprintf(stored_[count_], sizeof stored_[count_], "%s", stored);
-  std::snprintf(host_[count_], sizeof host_[count_], "%s", host);
+  copyName(stored, stored_[count_], sizeof stored_[count_]);
+  copyName(host, host_[count_], sizeof host_[count_]);
   count_ += 1;
 }
