@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <random>
@@ -757,7 +758,10 @@ TEST(D88cp, DryRunPrintsWhatTheRunDoes) {
       "X.T",     "X_1.T",      "X/1.T",      "SUB",    "KEEP",   "L\nF", "\x87\x90", "\x81\xE0",
       "A_B~1~2", "\x87\x54.X", "\xFA\x4A.X", "readme", "README", "B"};
   const std::vector<std::string> patterns = {"A*", "*_*", "?", "X*", "*.T", "NOPE", "A/B", "."};
-  for (int round = 0; round < 300; ++round) {
+  // Under a wrapper such as valgrind, which looks at how the programs use memory and is slow, a
+  // tenth of the rounds.
+  const int rounds = std::getenv("D88_TEST_WRAPPER") != nullptr ? 30 : 300;
+  for (int round = 0; round < rounds; ++round) {
     DiskBuilder disk(12);
     disk.writeRun(2, 1, pattern(8 * 16 * 256, round));
     const int entries = pick(1, 12);
