@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -796,6 +797,379 @@ TEST(D88cp, HelpAndManualPageNameTheOptionsTheProgramTakes) {
   }
   const RunResult version = cp({"--version"}, dir.path());
   EXPECT_EQ(version.out, std::string("d88cp ") + D88_VERSION + "\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Names that meet as one host name
+
+// The host names a d88info -f listing says its files come out as, with the entry each one holds
+// at the end: "as NAME", else the stored name; files without a host name left out.
+std::map<std::string, int> hostsByInfo(const std::string& listing) {
+  std::map<std::string, int> hosts;
+  std::istringstream lines(listing);
+  std::string text;
+  std::getline(lines, text);  // the heading
+  while (std::getline(lines, text) && text.size() > 49 && text[3] == ' ') {
+    std::string fate = text.substr(49);
+    if (fate.rfind("ok", 0) != 0 || fate.find("no host name") != std::string::npos) {
+      continue;
+    }
+    std::string host = text.substr(5, 16);
+    host.erase(host.find_last_not_of(' ') + 1);
+    const std::size_t as = fate.find(" as ");
+    if (as != std::string::npos) {
+      host = fate.substr(as + 4, fate.find(',', as) - as - 4);
+    }
+    const std::size_t replaced = fate.find(", replaced by ");
+    hosts[host] = std::stoi(text.substr(0, 3));
+    if (replaced != std::string::npos) {
+      // the later file holds the name; it comes further on and sets it
+      EXPECT_EQ(hosts.erase(host), 1u);
+    }
+  }
+  return hosts;
+}
+
+// The host names a dry run's listing names, with the entry of each line: "as NAME", else the
+// stored name.
+std::map<std::string, int> hostsByDryRun(const std::string& listing,
+                                         const std::vector<std::string>& stored) {
+  std::map<std::string, int> hosts;
+  std::istringstream lines(listing);
+  std::string text;
+  int from = 0;
+  while (std::getline(lines, text)) {
+    const std::size_t as = text.find(" as ");
+    int index = -1;
+    for (int i = from; i < static_cast<int>(stored.size()); ++i) {
+      if (text.compare(0, stored[static_cast<std::size_t>(i)].size(),
+                       stored[static_cast<std::size_t>(i)]) == 0) {
+        index = i;
+        break;
+      }
+    }
+    from = index + 1;
+    hosts[as == std::string::npos ? stored[static_cast<std::size_t>(index)] : text.substr(as + 4)] =
+        index;
+  }
+  return hosts;
+}
+
+// A file whose host name an earlier file took from another stored name is written as a name of
+// its own, "~K" before the extension, K its position; every tool and the dry run agree on each
+// name and on what every file holds.
+TEST(D88cp, NamesThatMeetAsOneHostNameEachGetAFile) {
+  struct Case {
+    std::vector<std::string> names;    // by position; "!" in front: its sectors are missing
+    bool utf8;                         // d88cp's -u; the other tools take no such option
+    std::map<std::string, int> files;  // host name -> the position whose bytes it holds
+    std::string err;                   // d88cp's
+  };
+  const std::string as1 =
+      "d88cp: 'A_B' is written as 'A_B~1': an earlier file has that host name\n";
+  const std::vector<Case> cases = {
+      {{"A_B", "A/B"}, false, {{"A_B", 0}, {"A_B~1", 1}}, as1},
+      {{"R_1.TXT", "X", "R/1.TXT"},
+       false,
+       {{"R_1.TXT", 0}, {"X", 1}, {"R_1~2.TXT", 2}},
+       "d88cp: 'R_1.TXT' is written as 'R_1~2.TXT': an earlier file has that host name\n"},
+      {{".P_Q", ".P/Q", "V_W.X.Y", "V/W.X.Y"},
+       false,
+       {{".P_Q", 0}, {".P_Q~1", 1}, {"V_W.X.Y", 2}, {"V_W.X~3.Y", 3}},
+       "d88cp: '.P_Q' is written as '.P_Q~1': an earlier file has that host name\n"
+       "d88cp: 'V_W.X.Y' is written as 'V_W.X~3.Y': an earlier file has that host name\n"},
+      // A later plain name that an earlier "~K" name has is moved aside in its turn.
+      {{"A_B", "A/B", "A_B~1"},
+       false,
+       {{"A_B", 0}, {"A_B~1", 1}, {"A_B~1~2", 2}},
+       as1 + "d88cp: 'A_B~1' is written as 'A_B~1~2': an earlier file has that host name\n"},
+      // With both names taken, nothing is written rather than something lost.
+      {{"A_B~2", "A_B", "A/B"},
+       false,
+       {{"A_B~2", 0}, {"A_B", 1}},
+       "d88cp: cannot write 'A_B': it and 'A_B~2' are names of earlier files\n"},
+      // One stored name twice: the later replaces the earlier, under the name that one got.
+      {{"A_B", "A/B", "A/B"}, false, {{"A_B", 0}, {"A_B~1", 2}}, as1},
+      // A file that was not written takes no name.
+      {{"!A_B", "A/B"},
+       false,
+       {{"A_B", 1}},
+       "d88cp: cannot read 'A_B': its first sector is not on the disk\n"},
+      // Two codes of Shift_JIS that decode to one character.
+      {{"\x87\x90", "\x81\xE0", "\x87\x54.X", "\xFA\x4A.X"},
+       true,
+       {{"\xE2\x89\x92", 0}, {"\xE2\x89\x92~1", 1}, {"\xE2\x85\xA0.X", 2}, {"\xE2\x85\xA0~3.X", 3}},
+       "d88cp: '\xE2\x89\x92' is written as '\xE2\x89\x92~1': an earlier file has that host name\n"
+       "d88cp: '\xE2\x85\xA0.X' is written as '\xE2\x85\xA0~3.X': an earlier file has that host "
+       "name\n"},
+#ifdef _WIN32
+      {{"readme", "README", "A<B", "A>B", "A.", "A "},
+       false,
+       {{"readme", 0}, {"README~1", 1}, {"A_B", 2}, {"A_B~3", 3}, {"A_", 4}, {"A_~5", 5}},
+       "d88cp: 'README' is written as 'README~1': an earlier file has that host name\n"
+       "d88cp: 'A_B' is written as 'A_B~3': an earlier file has that host name\n"
+       "d88cp: 'A_' is written as 'A_~5': an earlier file has that host name\n"},
+#endif
+  };
+  for (const Case& c : cases) {
+    DiskBuilder disk(8);
+    std::vector<std::string> stored;
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      std::string name = c.names[i];
+      const int position = static_cast<int>(i);
+      if (name[0] == '!') {
+        name.erase(0, 1);
+        disk.entry(position, entryAt(name, 30, 1, 600));  // a track the disk does not have
+      } else {
+        disk.entry(position, entryAt(name, 2 + position, 1, 10 + position))
+            .writeRun(2 + position, 1, pattern(static_cast<std::size_t>(10 + position), position));
+      }
+      stored.push_back(name);
+    }
+    TempFile image(disk.build());
+    std::map<std::string, std::string> want;
+    for (const auto& [host, position] : c.files) {
+      want[host] = asString(pattern(static_cast<std::size_t>(10 + position), position));
+    }
+    const std::vector<std::string> options =
+        c.utf8 ? std::vector<std::string>{"-u"} : std::vector<std::string>{};
+    const std::string what = c.names[0] + " " + c.names[1];
+    const bool failed = c.err.find("cannot") != std::string::npos;
+
+    ScratchDir copy;
+    std::vector<std::string> args = options;
+    args.push_back(image.path());
+    const RunResult r = cp(args, copy.path());
+    EXPECT_EQ(copy.entries(), want) << what;
+    EXPECT_EQ(r.err, c.err) << what;
+    EXPECT_EQ(r.status, failed ? 1 : 0) << what;
+
+    args.insert(args.begin(), "-n");
+    const RunResult dry = cp(args, copy.path() + "/..");
+    EXPECT_EQ(dry.err, c.err) << what;
+    EXPECT_EQ(dry.status, r.status) << what;
+    std::map<std::string, int> named;
+    for (const auto& [host, position] : c.files) {
+      named[host] = position;
+    }
+    EXPECT_EQ(hostsByDryRun(dry.out, stored), named) << what << "\n" << dry.out;
+
+#ifndef _WIN32
+    if (c.utf8) {
+      continue;  // d88extract and d88info write and show the names as stored
+    }
+#endif
+    ScratchDir extracted;
+    const RunResult e =
+        d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, extracted.path());
+    EXPECT_EQ(extracted.entries(), want) << what;
+    std::string extractErr;
+    std::istringstream lines(c.err);
+    for (std::string text; std::getline(lines, text);) {
+      if (text.find("cannot read") == std::string::npos) {
+        extractErr += "d88extract" + text.substr(5) + "\n";
+      }
+    }
+    EXPECT_EQ(e.err, extractErr) << what;
+    const RunResult info =
+        d88test::runProgram(D88INFO_PATH, "d88info", {"-f", image.path()}, copy.path());
+    EXPECT_EQ(hostsByInfo(info.out), named) << what << "\n" << info.out;
+  }
+}
+
+// d88info -f shows the name of its own, and the earlier file is not lost to it.
+TEST(D88cp, FilesViewShowsTheNameOfItsOwn) {
+  DiskBuilder disk(4);
+  disk.addFile("A_B", pattern(10, 1));
+  disk.addFile("A/B", pattern(10, 2));
+  TempFile image(disk.build());
+  ScratchDir dir;
+  const RunResult info =
+      d88test::runProgram(D88INFO_PATH, "d88info", {"-f", image.path()}, dir.path());
+  EXPECT_EQ(info.status, 0);
+  EXPECT_EQ(info.out,
+            "  #  NAME              DATE      TRK SEC  BYTES  FATE\n"
+            "  0  A_B               86/12/24   02  01     10  ok\n"
+            "  1  A/B               86/12/24   02  02     10  ok as A_B~1\n"
+            "2 entries, 20 bytes: 2 ok, 0 short, 0 unreadable, 0 empty, 0 replaced\n");
+}
+
+// A directory of a file's name holds nothing of the file: with -k as without, it is an error.
+TEST(D88cp, KeepCallsNoDirectoryKept) {
+  DiskBuilder disk(4);
+  disk.addFile("SUB", pattern(10, 1));
+#ifndef _WIN32
+  disk.addFile(".", pattern(10, 2));  // on Windows "_"
+  disk.addFile("..", pattern(10, 3));
+#endif
+  TempFile image(disk.build());
+  ScratchDir dir;
+  ASSERT_TRUE(d88test::makeDirectory(dir.path() + "/SUB"));
+  std::string err = "d88cp: cannot write 'SUB': Is a directory\n";
+#ifndef _WIN32
+  err += "d88cp: cannot write '.': Is a directory\nd88cp: cannot write '..': Is a directory\n";
+#endif
+  for (const char* dry : {"-k", "-n"}) {
+    const RunResult r = cp({"-k", dry, image.path()}, dir.path());
+    EXPECT_EQ(r.status, 1) << dry;
+    EXPECT_EQ(r.out, "") << dry;
+    EXPECT_EQ(r.err, err) << dry;
+  }
+  EXPECT_EQ(dir.entries().at("SUB"), "<dir>");
+}
+
+// A dry run foresees what the run would meet as it goes: the file it wrote for an earlier entry
+// of the same name (kept with -k), "." and ".." in a directory it would make, and a file where a
+// directory would be made.
+TEST(D88cp, DryRunMeetsWhatTheRunWouldMeet) {
+  DiskBuilder disk(4);
+  disk.addFile("TWICE", pattern(10, 1));
+  disk.addFile("TWICE", pattern(10, 2));
+#ifndef _WIN32
+  disk.addFile("..", pattern(10, 3));
+#endif
+  disk.addFile("\r", pattern(10, 4));  // no name at all
+  TempFile image(disk.build());
+  std::string err = "d88cp: keeping 'TWICE': a file of that name is already there\n";
+#ifndef _WIN32
+  err += "d88cp: cannot write '..': Is a directory\n";
+#endif
+  err += "d88cp: cannot write '': No such file or directory\n";
+  ScratchDir root;
+  for (const char* dry : {"-k", "-n"}) {
+    const RunResult r = cp({"-k", dry, "-C", std::string("new") + dry, image.path()}, root.path());
+    EXPECT_EQ(r.status, 1) << dry;
+    EXPECT_EQ(r.out, line("TWICE", "TRK:02 SEC:01 SIZE:000A")) << dry;
+    EXPECT_EQ(r.err, err) << dry;
+  }
+  ASSERT_TRUE(d88build::writeFile(root.path() + "/file", pattern(3, 3)));
+  for (const char* dry : {"-k", "-n"}) {
+    const RunResult r = cp({dry, "-C", "file/sub", image.path()}, root.path());
+    EXPECT_EQ(r.status, 1) << dry;
+    EXPECT_EQ(r.err, "d88cp: cannot make or enter the directory 'file/sub': Not a directory\n")
+        << dry;
+  }
+}
+
+// d88cp's listing has one line for each file, whatever bytes the name holds: control bytes are
+// shown escaped, as d88info shows them. d88extract's listing keeps the bytes as they are.
+TEST(D88cp, ListingEscapesControlBytesInNames) {
+  DiskBuilder disk(4);
+  disk.addFile("LINE\nFEED", pattern(10, 1));
+  disk.addFile("\x1B[2J", pattern(10, 2));
+  TempFile image(disk.build());
+  ScratchDir dir;
+  const RunResult r = cp({image.path()}, dir.path());
+  EXPECT_EQ(r.out,
+            "LINE\\x0AFEED     86/12/24 TRK:02 SEC:01 SIZE:000A\n"
+            "\\x1B[2J          86/12/24 TRK:02 SEC:02 SIZE:000A\n");
+  ScratchDir other;
+  const RunResult e =
+      d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, other.path());
+  EXPECT_EQ(e.out,
+            "LINE\nFEED        86/12/24 TRK:02 SEC:01 SIZE:000A\n"
+            "\x1B[2J             86/12/24 TRK:02 SEC:02 SIZE:000A\n");
+}
+
+// The listing of a dry run without what only it adds (" as HOST"): the lines the real run prints.
+std::string withoutHostNames(const std::string& listing) {
+  std::string out;
+  std::istringstream lines(listing);
+  for (std::string text; std::getline(lines, text);) {
+    const std::size_t size = text.find(" SIZE:");
+    out += (size == std::string::npos ? text : text.substr(0, size + 10)) + "\n";
+  }
+  return out;
+}
+
+// On random disks, random options and random names asked for, a dry run prints the listing, the
+// messages and the status that the real run then gives, into a directory that does not exist yet
+// and, with -k, into one that holds some files already.
+TEST(D88cp, DryRunPrintsWhatTheRunDoes) {
+  std::mt19937 random(20261223);
+  auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  // Names that are no file's, names that meet as one host name, plain and "~K" names, names
+  // with control bytes, Shift_JIS codes of one character.
+  const std::vector<std::string> names = {
+      ".",       "..",         "\r",         "A",      "A_B",    "A/B",  "A_B~1",    "A_B~2",
+      "X.T",     "X_1.T",      "X/1.T",      "SUB",    "KEEP",   "L\nF", "\x87\x90", "\x81\xE0",
+      "A_B~1~2", "\x87\x54.X", "\xFA\x4A.X", "readme", "README", "B"};
+  const std::vector<std::string> patterns = {"A*", "*_*", "?", "X*", "*.T", "NOPE", "A/B", "."};
+  // Under a wrapper such as valgrind, which looks at how the programs use memory and is slow, a
+  // tenth of the rounds.
+  const int rounds = std::getenv("D88_TEST_WRAPPER") != nullptr ? 30 : 300;
+  for (int round = 0; round < rounds; ++round) {
+    DiskBuilder disk(12);
+    disk.writeRun(2, 1, pattern(8 * 16 * 256, round));
+    const int entries = pick(1, 12);
+    for (int i = 0; i < entries; ++i) {
+      const std::string& name =
+          names[static_cast<std::size_t>(pick(0, static_cast<int>(names.size()) - 1))];
+      switch (pick(0, 5)) {
+        case 0:
+          disk.entry(i, entryAt(name, 30, 1, 100));  // unreadable: no such track
+          break;
+        case 1:
+          disk.entry(i, entryAt(name, 2, 1, 0));  // empty
+          break;
+        case 2:
+          disk.entry(i, entryAt(name, 11, 16, 600));  // runs off the disk: short
+          break;
+        default:
+          disk.entry(i, entryAt(name, pick(2, 9), pick(1, 16), pick(1, 2000)));
+          break;
+      }
+    }
+    TempFile image(disk.build());
+    std::vector<std::string> args;
+    const bool keep = pick(0, 1) == 0;
+    if (keep) {
+      args.push_back("-k");
+    }
+    if (pick(0, 2) == 0) {
+      args.push_back("-u");
+    }
+    args.push_back("-C");
+    args.push_back("out");
+    args.push_back(image.path());
+    for (int k = pick(0, 3) == 0 ? pick(1, 2) : 0; k > 0; --k) {
+      args.push_back(
+          patterns[static_cast<std::size_t>(pick(0, static_cast<int>(patterns.size()) - 1))]);
+    }
+    std::vector<std::string> dryArgs = args;
+    dryArgs.insert(dryArgs.begin(), "-n");
+    std::string what;
+    for (const std::string& arg : args) {
+      what += " '" + arg + "'";
+    }
+
+    ScratchDir fresh;
+    const RunResult dry = cp(dryArgs, fresh.path());
+    EXPECT_TRUE(fresh.entries().empty()) << what;
+    const RunResult real = cp(args, fresh.path());
+    EXPECT_EQ(withoutHostNames(dry.out), real.out) << what;
+    EXPECT_EQ(dry.err, real.err) << what;
+    EXPECT_EQ(dry.status, real.status) << what;
+    if (!keep) {
+      continue;
+    }
+    // Into a directory that holds what the first run wrote, a directory and a file of the
+    // disk's names; the second run keeps them.
+    const std::string out = fresh.path() + "/out";
+    d88test::makeDirectory(out);  // unless the first run made it
+    ASSERT_EQ(fresh.entries().at("out"), "<dir>");
+    d88test::makeDirectory(out + "/SUB");
+    ASSERT_TRUE(d88build::writeFile(out + "/KEEP", pattern(3, 3)));
+    const auto before = d88test::listDirectory(out);
+    const RunResult dryAgain = cp(dryArgs, fresh.path());
+    EXPECT_EQ(d88test::listDirectory(out), before) << what;
+    const RunResult again = cp(args, fresh.path());
+    EXPECT_EQ(withoutHostNames(dryAgain.out), again.out) << what;
+    EXPECT_EQ(dryAgain.err, again.err) << what;
+    EXPECT_EQ(dryAgain.status, again.status) << what;
+  }
 }
 
 }  // namespace

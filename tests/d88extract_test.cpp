@@ -895,9 +895,9 @@ TEST(D88extract, NamesOfEveryByteValueStayInTheWorkingDirectory) {
 #ifdef _WIN32
   // What each byte becomes there is WindowsStoresNamesAsUnicodeAndNeverADevice's; here, that
   // every name landed in the directory as a file. Names that differ only in bytes that all
-  // become '_' (control bytes; "." and "/") give one file, as '/' and '_' do on POSIX.
+  // become '_' (control bytes; "." and "/") meet as one host name, and each gets a file.
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_GE(files.size(), names.size() - 3);
+  EXPECT_EQ(files.size(), names.size());
   for (const char* host : {"_", "._", ".._", ".__", "_.._", "C_X"}) {
     EXPECT_EQ(files.count(host), 1u) << host;
   }

@@ -196,9 +196,15 @@ int main(int argc, char** argv) {
 
   if (target != nullptr) {
     if (options.dryRun) {
-      // Nothing is made; what is already there is what the files would meet.
-      options.inTarget = isDirectory(target) && enterDirectory(target);
-    } else if (!makeDirectories(target) || !enterDirectory(target)) {
+      // Nothing is made; what is already there is what the files would meet, and what would
+      // stop the directory from being made or entered stops the dry run as it would the real one.
+      options.inTarget = isDirectory(target);
+      if (!makeDirectories(target, true) || (options.inTarget && !enterDirectory(target))) {
+        std::fprintf(stderr, "%s: cannot make or enter the directory '%s': %s\n", kProgram, target,
+                     std::strerror(errno));
+        return 1;
+      }
+    } else if (!makeDirectories(target, false) || !enterDirectory(target)) {
       std::fprintf(stderr, "%s: cannot make or enter the directory '%s': %s\n", kProgram, target,
                    std::strerror(errno));
       return 1;

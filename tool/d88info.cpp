@@ -26,6 +26,7 @@
 #include "tool/host_name.h"
 #include "tool/host_path.h"
 #include "tool/program_arguments.h"
+#include "tool/written_names.h"
 
 #ifndef D88_VERSION
 #define D88_VERSION "unknown"
@@ -192,16 +193,33 @@ bool readFiles() {
     hostFileName(entry.name, view.host);
     view.replacedBy = -1;
   }
-  // A file is lost to a later one written under the same host name. A file without a host name
-  // (unusableHostName) is never written: it neither loses its name to another nor takes one.
+  // The names are chosen as the extractors choose them, from the files they write: a file whose
+  // host name an earlier one took from a different stored name is written under a name of its
+  // own; one of the same stored name replaces the earlier file.
+  static WrittenNames names;
+  names.clear();
   for (std::int32_t i = 0; i < fileCount; ++i) {
-    for (std::int32_t j = i + 1; j < fileCount && isWritten(files[i].fate); ++j) {
-      if (isWritten(files[j].fate) && !unusableHostName(files[i].host) &&
-          !unusableHostName(files[j].host) && sameHostName(files[i].host, files[j].host)) {
-        files[i].replacedBy = files[j].entry.index;
-        break;
+    FileView& view = files[i];
+    if (!isWritten(view.fate) || unusableHostName(view.host)) {
+      continue;
+    }
+    char chosen[kHostNameBytes];
+    const NameChoice choice = names.choose(view.entry.name, view.host, view.entry.index, chosen);
+    if (choice == NameChoice::kNone) {
+      view.host[0] = 0;  // nothing to be written as
+      continue;
+    }
+    if (choice == NameChoice::kReplacing) {
+      for (std::int32_t j = i - 1; j >= 0; --j) {
+        if (files[j].replacedBy < 0 && files[j].host[0] != 0 && isWritten(files[j].fate) &&
+            std::strcmp(files[j].entry.name, view.entry.name) == 0) {
+          files[j].replacedBy = view.entry.index;
+          break;
+        }
       }
     }
+    std::memcpy(view.host, chosen, sizeof chosen);
+    names.add(view.entry.name, chosen);
   }
   return true;
 }

@@ -9,6 +9,7 @@
 #include "tool/escaped_text.h"
 #include "tool/host_file.h"
 #include "tool/host_name.h"
+#include "tool/written_names.h"
 
 d88::DiskImage toolImage;
 
@@ -26,18 +27,32 @@ std::uint8_t extraction[kExtractionBufferSize];
 // success.
 bool fileFailed = false;
 
-// "PROGRAM: WHAT 'HOST': REASON", the host name shown as the listing shows the disk's names.
+// The names this run has written, for d88extract's walk and d88cp's entries alike.
+WrittenNames runNames;
+
+// "PROGRAM: WHAT 'HOST': REASON", the host name shown as the listing shows the disk's names
+// (control bytes escaped).
 void report(const char* program, const char* what, const char* host, const char* reason) {
   std::fprintf(stderr, "%s: %s '", program, what);
   printHostName(stderr, host);
   std::fprintf(stderr, "': %s\n", reason);
 }
 
-void printListing(const DirectoryEntry& entry, const char* differentHost) {
-  bool ok =
-      std::printf("%-16s %02x/%02x/%02x TRK:%02X SEC:%02X SIZE:%04X", entry.name, entry.date[0],
-                  entry.date[1], entry.date[2], static_cast<unsigned>(entry.track),
-                  static_cast<unsigned>(entry.sector), static_cast<unsigned>(entry.size)) >= 0;
+// d88extract's listing shows the names' bytes as they are, as it always has; d88cp's shows
+// control bytes escaped, so that a line feed in a name can't split its one line per file.
+void printListing(const DirectoryEntry& entry, const char* differentHost, bool escaped) {
+  bool ok = true;
+  if (escaped) {
+    for (int shown = printEscaped(stdout, entry.name); shown < kNameBytes && ok; ++shown) {
+      ok = std::putchar(' ') != EOF;
+    }
+  } else {
+    ok = std::printf("%-16s", entry.name) >= 0;
+  }
+  ok = ok &&
+       std::printf(" %02x/%02x/%02x TRK:%02X SEC:%02X SIZE:%04X", entry.date[0], entry.date[1],
+                   entry.date[2], static_cast<unsigned>(entry.track),
+                   static_cast<unsigned>(entry.sector), static_cast<unsigned>(entry.size)) >= 0;
   if (ok && differentHost != nullptr) {
     ok = std::fputs(" as ", stdout) >= 0;
     printHostName(stdout, differentHost);
@@ -66,10 +81,48 @@ bool written(const HostWriteResult& result, const char* program, const char* hos
   return false;
 }
 
+// Chooses the name the file of `entry` is written as, into `chosen` (runNames.choose), and says
+// so when it is a name of its own; with a message too when it has no name to be written as.
+NameChoice chooseName(const char* program, const DirectoryEntry& entry, const char* host,
+                      char* chosen) {
+  const NameChoice choice = runNames.choose(entry.name, host, entry.index, chosen);
+  if (choice == NameChoice::kNone) {
+    std::fprintf(stderr, "%s: cannot write '", program);
+    printHostName(stderr, host);
+    std::fputs("': it and '", stderr);
+    printHostName(stderr, chosen);
+    std::fputs("' are names of earlier files\n", stderr);
+  }
+  if (choice == NameChoice::kOwn) {
+    std::fprintf(stderr, "%s: '", program);
+    printHostName(stderr, host);
+    std::fputs("' is written as '", stderr);
+    printHostName(stderr, chosen);
+    std::fputs("': an earlier file has that host name\n", stderr);
+  }
+  return choice;
+}
+
+// What a dry run says of the name `host` in a directory that would be new: it holds only "."
+// and "..", which are directories, as writeHostFile would find them.
+HostWriteResult inNewDirectory(const char* host) {
+  HostWriteResult result;
+  result.status = HostWrite::kFailed;
+  if (host[0] == 0) {
+    result.error = ENOENT;
+  } else if (unusableHostName(host)) {
+    result.error = EISDIR;
+  } else {
+    result.status = HostWrite::kWritten;
+  }
+  return result;
+}
+
 }  // namespace
 
-bool extractFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
-                 std::int32_t r, std::int32_t n, std::int32_t skip, std::int32_t size) {
+bool extractFile(std::int32_t index, const char* name, std::int32_t track, std::int32_t c,
+                 std::int32_t h, std::int32_t r, std::int32_t n, std::int32_t skip,
+                 std::int32_t size) {
   if (skip < 0 || size < 0 || skip > kExtractionBufferSize - size ||
       std::strlen(name) > static_cast<std::size_t>(kNameBytes)) {
     return false;
@@ -87,17 +140,24 @@ bool extractFile(const char* name, std::int32_t track, std::int32_t c, std::int3
   if (read.whole == 0) {
     return false;
   }
-  if (!written(
-          writeHostFile(host, extraction + skip, static_cast<std::size_t>(size), HostFileOptions()),
-          "d88extract", host)) {
+  DirectoryEntry entry;
+  entry.index = index;
+  std::memcpy(entry.name, name, std::strlen(name) + 1);
+  char chosen[kHostNameBytes];
+  if (chooseName("d88extract", entry, host, chosen) == NameChoice::kNone ||
+      !written(writeHostFile(chosen, extraction + skip, static_cast<std::size_t>(size),
+                             HostFileOptions()),
+               "d88extract", chosen)) {
     fileFailed = true;
     return false;
   }
+  runNames.add(name, chosen);
   return true;
 }
 
 bool extractAll() {
   fileFailed = false;
+  runNames.clear();
   if (!readDirectory(toolImage, directory)) {
     if (toolImage.ioError()) {
       std::fprintf(stderr, "d88extract: cannot read the directory: %s\n",
@@ -108,9 +168,9 @@ bool extractAll() {
   }
   DirectoryEntry entry;
   for (std::int32_t i = 0; i < kDirectoryEntries && directoryEntry(directory, i, &entry); ++i) {
-    if (extractFile(entry.name, entry.track, entry.track / 2, entry.track % 2, entry.sector,
-                    kSizeCode, 0, entry.size)) {
-      printListing(entry, nullptr);
+    if (extractFile(entry.index, entry.name, entry.track, entry.track / 2, entry.track % 2,
+                    entry.sector, kSizeCode, 0, entry.size)) {
+      printListing(entry, nullptr, false);
     }
   }
   return !fileFailed;
@@ -138,29 +198,39 @@ bool copyEntry(const DirectoryEntry& entry, const CopyOptions& options) {
     case Fate::kShort:
       break;
   }
+  char chosen[kHostNameBytes];
+  const NameChoice choice = chooseName(options.program, entry, host, chosen);
+  if (choice == NameChoice::kNone) {
+    return false;
+  }
   HostFileOptions write;
   write.keepExisting = options.keep;
   write.setTime = options.dates && stampTime(entry.date, &write.time);
   HostWriteResult result;
   if (!options.dryRun) {
-    result = writeHostFile(host, extraction, static_cast<std::size_t>(entry.size), write);
-  } else if (options.inTarget || unusableHostName(host)) {
-    // A name that no file can have fares alike in every directory, one still to be made too.
-    result = checkHostFile(host, write);
+    result = writeHostFile(chosen, extraction, static_cast<std::size_t>(entry.size), write);
+  } else if (choice == NameChoice::kReplacing) {
+    // The real run finds here the file it wrote for the earlier entry of this name.
+    result.status = options.keep ? HostWrite::kKept : HostWrite::kWritten;
+  } else if (options.inTarget) {
+    result = checkHostFile(chosen, write);
   } else {
-    result.status = HostWrite::kWritten;  // the directory would be new: nothing is in the way
+    result = inNewDirectory(chosen);
   }
-  if (!written(result, options.program, host)) {
+  if (!written(result, options.program, chosen)) {
     return result.status == HostWrite::kKept;
   }
+  runNames.add(entry.name, chosen);
   if (!options.quiet) {
-    printListing(entry, options.dryRun && !hostNameIsStoredName(host, entry.name) ? host : nullptr);
+    printListing(entry,
+                 options.dryRun && !hostNameIsStoredName(chosen, entry.name) ? chosen : nullptr,
+                 true);
   }
   if (fate == Fate::kShort) {
     char reason[96];
     std::snprintf(reason, sizeof reason, "only %d of its %d bytes could be read; the rest is zeros",
                   read.arrived, entry.size);
-    report(options.program, "incomplete", host, reason);
+    report(options.program, "incomplete", chosen, reason);
     return false;
   }
   return true;

@@ -29,14 +29,19 @@ bool extractAll();
 /// Reads skip + size bytes of the run of sectors that starts at sector (c, h, r, n) of track index
 /// `track` and writes the `size` of them from position skip on to the host file `name` in the
 /// current working directory, replacing any file of that name once the new one is complete (a
-/// link of that name is replaced, never written through). Bytes past the point where the run
-/// broke off are zeros. Returns true when the file was written whole. Returns false, creating no
-/// file, when nothing of the run can be read, skip + size is negative or larger than the
-/// extraction buffer, or the name is longer than 16 bytes; false with a message on
-/// standard error when reading met an I/O error, when the host file would replace a file the run
-/// is using, or when it can't be written (any existing file of that name then stays as it was).
-bool extractFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
-                 std::int32_t r, std::int32_t n, std::int32_t skip, std::int32_t size);
+/// link of that name is replaced, never written through). When an earlier file of this
+/// extractAll run was written under that host name from a different stored name, the file is
+/// written under a name of its own instead (WrittenNames, with `index` its directory position),
+/// with a line on standard error. Bytes past the point where the run broke off are zeros. Returns
+/// true when the file was written whole. Returns false, creating no file, when nothing of the
+/// run can be read, skip + size is negative or larger than the extraction buffer, or the name is
+/// longer than 16 bytes; false with a message on standard error when reading met an I/O error,
+/// when the host file would replace a file the run is using, when it has no name of its own to
+/// be written as, or when it can't be written (any existing file of that name then stays as it
+/// was).
+bool extractFile(std::int32_t index, const char* name, std::int32_t track, std::int32_t c,
+                 std::int32_t h, std::int32_t r, std::int32_t n, std::int32_t skip,
+                 std::int32_t size);
 
 /// How copyEntry extracts a file and what it says about it.
 struct CopyOptions {
@@ -52,12 +57,17 @@ struct CopyOptions {
 };
 
 /// Extracts the file of `entry` into the current directory as `options` say, printing its listing
-/// line (in a dry run followed by " as HOST" when the host name differs from the stored one).
+/// line (the name's control bytes escaped; in a dry run followed by " as HOST" when the host name
+/// differs from the stored one). The calls of one run remember the names written: a file whose
+/// host name an earlier call wrote from a different stored name gets a name of its own
+/// (WrittenNames), with a line on standard error, and a dry run decides this, and whether a kept
+/// or replaced file is met, as the real run would.
 /// Returns true when the file was written whole (in a dry run: would be), when it is empty (no
 /// file is written for it), or when it was kept (with a line on standard error); false with a
 /// message on standard error when it can't be read (an I/O error, or no first sector), when it
-/// came out short (written, with zeros past the break), when it can't be written, or when it
-/// would replace a file the run is using.
+/// came out short (written, with zeros past the break), when it can't be written (a directory of
+/// that name, with or without keep, "." and ".." among them), when it has no name of its own to
+/// be written as, or when it would replace a file the run is using.
 bool copyEntry(const DirectoryEntry& entry, const CopyOptions& options);
 
 #endif  // TOOL_EXTRACT_H

@@ -89,10 +89,15 @@ const char* inUse(const FileIdentity& id) {
 
 // What is done with a name that already has something, on every system: a file that is to be
 // kept is not replaced at all (so nothing of it is at stake), a file the run uses is never
-// replaced, nor a directory (saying so before anything is written also gives "." and ".." the
-// plain reason). `identity` is asked for only when it matters, since on Windows it costs an open.
+// replaced, nor a directory, with or without keeping (saying so before anything is written also
+// gives "." and ".." the plain reason). `identity` is asked for only when it matters, since on
+// Windows it costs an open.
 template <typename Identity>
 HostWriteResult replacing(bool directory, const HostFileOptions& options, Identity identity) {
+  // A directory is no file that could be kept: nothing of the disk's file would be there.
+  if (directory) {
+    return failed(EISDIR);
+  }
   if (options.keepExisting) {
     return done(HostWrite::kKept);
   }
@@ -101,9 +106,6 @@ HostWriteResult replacing(bool directory, const HostFileOptions& options, Identi
   if (result.inUse != nullptr) {
     result.status = HostWrite::kInUse;
     return result;
-  }
-  if (directory) {
-    return failed(EISDIR);
   }
   return done(HostWrite::kWritten);
 }

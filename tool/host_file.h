@@ -53,7 +53,8 @@ struct HostWriteResult {
 
 /// How writeHostFile treats the target.
 struct HostFileOptions {
-  /// Never replace an existing file (of any kind, links included): keep it and write nothing.
+  /// Never replace an existing file (of any kind, links included): keep it and write nothing. A
+  /// directory of that name is no file kept: it fails (EISDIR) as without this option.
   bool keepExisting = false;
   /// Give the file this modification time (seconds since the epoch) instead of the time of writing.
   bool setTime = false;

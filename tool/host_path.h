@@ -16,8 +16,11 @@ std::int64_t regularFileLength(const char* path);
 
 /// Makes the directory `path` and any of its parents that are missing, as `mkdir -p` does.
 /// Returns true when all of them are directories now; false with errno set when one can't be made
-/// (ENOTDIR when something else has its name), leaving those made before it.
-bool makeDirectories(const char* path);
+/// (ENOTDIR when something else has its name), leaving those made before it. With `onlyLook`,
+/// makes nothing and tells only what the parts that are there say: false (ENOTDIR) when one of
+/// them is not a directory; what only making can find (no permission, a full file system) is not
+/// known then.
+bool makeDirectories(const char* path, bool onlyLook);
 
 /// Makes `path` the current directory. Returns true on success; false with errno set, the current
 /// directory unchanged.

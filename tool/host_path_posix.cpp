@@ -20,7 +20,7 @@ std::int64_t regularFileLength(const char* path) {
   return static_cast<std::int64_t>(status.st_size);
 }
 
-bool makeDirectories(const char* path) {
+bool makeDirectories(const char* path, bool onlyLook) {
   static char prefix[4096];
   const std::size_t length = std::strlen(path);
   if (length >= sizeof prefix) {
@@ -34,7 +34,16 @@ bool makeDirectories(const char* path) {
     }
     const char kept = prefix[i];
     prefix[i] = 0;
-    if (mkdir(prefix, 0777) != 0 && (errno != EEXIST || !isDirectory(prefix))) {
+    if (onlyLook) {
+      struct stat status;
+      if (stat(prefix, &status) != 0) {
+        return true;  // this and what follows would be made
+      }
+      if (!S_ISDIR(status.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+      }
+    } else if (mkdir(prefix, 0777) != 0 && (errno != EEXIST || !isDirectory(prefix))) {
       if (errno == EEXIST) {
         errno = ENOTDIR;
       }

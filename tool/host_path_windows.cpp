@@ -50,7 +50,7 @@ std::int64_t regularFileLength(const char* path) {
                                    data.nFileSizeLow);
 }
 
-bool makeDirectories(const char* path) {
+bool makeDirectories(const char* path, bool onlyLook) {
   static wchar_t prefix[kPathUnits];
   if (!widen(path, prefix)) {
     return false;
@@ -64,7 +64,15 @@ bool makeDirectories(const char* path) {
     }
     const wchar_t kept = prefix[i];
     prefix[i] = 0;
-    if (_wmkdir(prefix) != 0 && (errno != EEXIST || !isDirectoryW(prefix))) {
+    if (onlyLook) {
+      if (GetFileAttributesW(prefix) == INVALID_FILE_ATTRIBUTES) {
+        return true;  // this and what follows would be made
+      }
+      if (!isDirectoryW(prefix)) {
+        errno = ENOTDIR;
+        return false;
+      }
+    } else if (_wmkdir(prefix) != 0 && (errno != EEXIST || !isDirectoryW(prefix))) {
       if (errno == EEXIST) {
         errno = ENOTDIR;
       }
