@@ -864,6 +864,10 @@ TEST(D88cp, NamesThatMeetAsOneHostNameEachGetAFile) {
     bool utf8;                         // d88cp's -u; the other tools take no such option
     std::map<std::string, int> files;  // host name -> the position whose bytes it holds
     std::string err;                   // d88cp's
+    // Where messages and listings show host names otherwise than as written: on Windows, in the
+    // Shift_JIS the listing's names are in (the canonical code of a character that has two).
+    std::string shownErr = "";
+    std::map<std::string, int> shown = {};
   };
   const std::string as1 =
       "d88cp: 'A_B' is written as 'A_B~1': an earlier file has that host name\n";
@@ -901,7 +905,14 @@ TEST(D88cp, NamesThatMeetAsOneHostNameEachGetAFile) {
        {{"\xE2\x89\x92", 0}, {"\xE2\x89\x92~1", 1}, {"\xE2\x85\xA0.X", 2}, {"\xE2\x85\xA0~3.X", 3}},
        "d88cp: '\xE2\x89\x92' is written as '\xE2\x89\x92~1': an earlier file has that host name\n"
        "d88cp: '\xE2\x85\xA0.X' is written as '\xE2\x85\xA0~3.X': an earlier file has that host "
-       "name\n"},
+       "name\n"
+#ifdef _WIN32
+       ,
+       "d88cp: '\x81\xE0' is written as '\x81\xE0~1': an earlier file has that host name\n"
+       "d88cp: '\x87T.X' is written as '\x87T~3.X': an earlier file has that host name\n",
+       {{"\x87\x90", 0}, {"\x81\xE0~1", 1}, {"\x87T.X", 2}, {"\x87T~3.X", 3}}
+#endif
+      },
 #ifdef _WIN32
       {{"readme", "README", "A<B", "A>B", "A.", "A "},
        false,
@@ -935,22 +946,25 @@ TEST(D88cp, NamesThatMeetAsOneHostNameEachGetAFile) {
         c.utf8 ? std::vector<std::string>{"-u"} : std::vector<std::string>{};
     const std::string what = c.names[0] + " " + c.names[1];
     const bool failed = c.err.find("cannot") != std::string::npos;
+    const std::string& shownErr = c.shownErr.empty() ? c.err : c.shownErr;
 
     ScratchDir copy;
     std::vector<std::string> args = options;
     args.push_back(image.path());
     const RunResult r = cp(args, copy.path());
     EXPECT_EQ(copy.entries(), want) << what;
-    EXPECT_EQ(r.err, c.err) << what;
+    EXPECT_EQ(r.err, shownErr) << what;
     EXPECT_EQ(r.status, failed ? 1 : 0) << what;
 
     args.insert(args.begin(), "-n");
     const RunResult dry = cp(args, copy.path() + "/..");
-    EXPECT_EQ(dry.err, c.err) << what;
+    EXPECT_EQ(dry.err, shownErr) << what;
     EXPECT_EQ(dry.status, r.status) << what;
-    std::map<std::string, int> named;
-    for (const auto& [host, position] : c.files) {
-      named[host] = position;
+    std::map<std::string, int> named = c.shown;
+    if (named.empty()) {
+      for (const auto& [host, position] : c.files) {
+        named[host] = position;
+      }
     }
     EXPECT_EQ(hostsByDryRun(dry.out, stored), named) << what << "\n" << dry.out;
 
@@ -964,7 +978,7 @@ TEST(D88cp, NamesThatMeetAsOneHostNameEachGetAFile) {
         d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, extracted.path());
     EXPECT_EQ(extracted.entries(), want) << what;
     std::string extractErr;
-    std::istringstream lines(c.err);
+    std::istringstream lines(shownErr);
     for (std::string text; std::getline(lines, text);) {
       if (text.find("cannot read") == std::string::npos) {
         extractErr += "d88extract" + text.substr(5) + "\n";
