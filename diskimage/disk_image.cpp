@@ -227,17 +227,14 @@ class DiskImage::TrackWalk {
   // Parses record number `index` of the track, whose header lies at file position `at`, into
   // `record` (its positions those of the file); false when the header isn't there whole.
   bool record(std::int64_t at, std::int64_t index, TrackRecord* record) {
-    if (at < windowStart_ || at + SectorHeader::kSize > windowStart_ + windowLength_) {
-      if (!fill(at, SectorHeader::kSize) || windowLength_ < SectorHeader::kSize) {
+    // The parse's own bounds are the window's: a header it finds outside them is filled in.
+    if (!parseTrackRecord(window_, windowLength_, at - windowStart_, index, record)) {
+      if (!fill(at, SectorHeader::kSize) ||
+          !parseTrackRecord(window_, windowLength_, 0, index, record)) {
         return false;
       }
     }
-    // The window holds the header whole; what it says of the data is not used, since the data
-    // is read from the file where it lies.
-    parseTrackRecord(window_, windowLength_, at - windowStart_, index, record);
-    record->at += windowStart_;
-    record->dataAt += windowStart_;
-    record->next += windowStart_;
+    record->at = at;
     return true;
   }
 
@@ -248,14 +245,14 @@ class DiskImage::TrackWalk {
       return false;
     }
     TrackRecord passed;
-    if (!record(next_, index_, &passed) || passed.endsSearch) {
+    if (!record(next_, index_, &passed) || passed.endsSearch()) {
       ended_ = true;
       return false;
     }
     const std::uint8_t r = passed.r;
     if (!found_[r] && passed.c == c_ && passed.h == h_ && passed.n == n_) {
       found_[r] = true;
-      dataAt_[r] = passed.dataAt;
+      dataAt_[r] = passed.dataAt();
       dataSize_[r] = passed.dataSize;
     }
     if (passed.last) {
@@ -263,7 +260,7 @@ class DiskImage::TrackWalk {
     } else {
       // A record cut off by the end of the file ends the walk at the next header, which can't be
       // read; nothing between needs to be read to know that.
-      next_ = passed.next;
+      next_ = passed.next();
       index_ += 1;
     }
     return true;
@@ -458,7 +455,7 @@ std::int32_t DiskImage::listRecords(std::int32_t track, SectorRecord* records, s
     if (passed.last) {
       break;
     }
-    at = passed.next;
+    at = passed.next();
   }
   return stored;
 }

@@ -147,14 +147,14 @@ void MemoryImage::parse() {
     while (
         list.count < static_cast<std::size_t>(kMaxTrackRecords) &&
         parseTrackRecord(bytes_.data(), size, at, static_cast<std::int64_t>(list.count), &record)) {
-      searching = searching && !record.endsSearch;
+      searching = searching && !record.endsSearch();
       recordAt_.push_back(static_cast<std::uint32_t>(at));
       list.count += 1;
       list.searched += searching ? 1 : 0;
       if (record.last) {
         break;
       }
-      at = record.next;
+      at = record.next();
     }
     trackList_[t] = static_cast<std::int32_t>(lists_.size());
     lists_.push_back(list);
@@ -265,8 +265,8 @@ ImageResult<SectorData> MemoryImage::sector(std::int32_t track, std::int32_t c, 
   TrackRecord record;
   result.error = find(track, c, h, r, n, false, &record);
   if (result.ok()) {
-    result.value.data = bytes_.data() + record.dataAt;
-    result.value.size = record.dataHeld;
+    result.value.data = bytes_.data() + record.dataAt();
+    result.value.size = record.dataHeld(static_cast<std::int64_t>(bytes_.size()));
   }
   return result;
 }
@@ -282,10 +282,10 @@ ImageStatus MemoryImage::writeSector(std::int32_t track, std::int32_t c, std::in
   if (size != record.dataSize) {
     return {ImageError::kSizeMismatch};
   }
-  if (record.dataHeld < record.dataSize) {
+  if (record.dataHeld(static_cast<std::int64_t>(bytes_.size())) < record.dataSize) {
     return {ImageError::kDataCut};
   }
-  std::copy(data, data + size, bytes_.begin() + static_cast<std::ptrdiff_t>(record.dataAt));
+  std::copy(data, data + size, bytes_.begin() + static_cast<std::ptrdiff_t>(record.dataAt()));
   // The data may be what another record's header, another track's start or another image's
   // header is made of (records that lie about their size, entries that point into data): the
   // walks are made again, so that what is read is what the bytes now say.

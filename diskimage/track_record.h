@@ -28,18 +28,26 @@ struct TrackRecord {
   std::uint8_t deleted = 0;       ///< 0x10 for a deleted-data mark
   std::uint8_t status = 0;        ///< the controller's status byte
   std::uint16_t dataSize = 0;     ///< the data bytes said to follow the header
-  std::int64_t at = 0;            ///< where the header lies
-  std::int64_t dataAt = 0;        ///< where the data begins: at + 16
-  std::int64_t next = 0;          ///< where the next record of the track would begin
-  std::int32_t dataHeld = 0;      ///< the data bytes that lie inside the bytes (0 to dataSize)
-  bool endsSearch = false;        ///< a sector count of 0: the sector search stops before it
   bool last = false;              ///< no further record belongs to the track
+  std::int64_t at = 0;            ///< where the header lies
+
+  /// Where the data begins.
+  std::int64_t dataAt() const { return at + SectorHeader::kSize; }
+  /// Where the next record of the track would begin.
+  std::int64_t next() const { return at + SectorHeader::kSize + dataSize; }
+  /// A sector count of 0: the sector search stops before this record, and never matches it.
+  bool endsSearch() const { return sectorCount == 0; }
+  /// The data bytes that lie inside bytes of `size` (0 to dataSize): the data may be cut off.
+  std::int32_t dataHeld(std::int64_t size) const {
+    const std::int64_t held = size - dataAt();
+    return held <= 0 ? 0 : held < dataSize ? static_cast<std::int32_t>(held) : dataSize;
+  }
 };
 
 /// Parses the record whose header lies at `at` in `bytes[0..size)`, record number `index` (from
 /// 0) of its track, into `*out`. Returns false, leaving `*out` unchanged, when the 16 header bytes
-/// don't lie whole inside the bytes (or `at` is negative). The data may be cut off: `dataHeld`
-/// says how much of it is there. Positions in `*out` are offsets into `bytes`.
+/// don't lie whole inside the bytes (or `at` is negative). The record's data may be cut off by the
+/// end of the bytes: dataHeld() says how much of it is there. Positions are offsets into `bytes`.
 inline bool parseTrackRecord(const std::uint8_t* bytes, std::int64_t size, std::int64_t at,
                              std::int64_t index, TrackRecord* out) {
   if (at < 0 || size - at < SectorHeader::kSize) {
@@ -56,13 +64,8 @@ inline bool parseTrackRecord(const std::uint8_t* bytes, std::int64_t size, std::
   record.deleted = header[SectorHeader::kDeletedOffset];
   record.status = header[SectorHeader::kStatusOffset];
   record.dataSize = readLe16(header + SectorHeader::kDataSizeOffset);
-  record.at = at;
-  record.dataAt = at + SectorHeader::kSize;
-  record.next = record.dataAt + record.dataSize;
-  const std::int64_t held = size - record.dataAt;
-  record.dataHeld = held < record.dataSize ? static_cast<std::int32_t>(held) : record.dataSize;
-  record.endsSearch = record.sectorCount == 0;
   record.last = index == static_cast<std::int64_t>(record.sectorCount) - 1;
+  record.at = at;
   *out = record;
   return true;
 }

@@ -262,7 +262,7 @@ TEST(MemoryImage, WrittenSectorIsReadBackByTheStreamingReaderAndNothingElseChang
   ASSERT_TRUE(image.writeSector(5, 2, 1, 4, 1, data.data(), 256).ok());
   const std::vector<d88::TrackRecord> records = image.trackRecords(5);
   ASSERT_EQ(records.size(), 16u);
-  const std::size_t dataAt = static_cast<std::size_t>(records[3].dataAt);
+  const std::size_t dataAt = static_cast<std::size_t>(records[3].dataAt());
   EXPECT_EQ(dataAt, static_cast<std::size_t>(image.imageStart()) + 688 + 3 * 272 + 16);
   const Bytes& written = image.bytes();
   ASSERT_EQ(written.size(), bytes.size());
@@ -279,6 +279,31 @@ TEST(MemoryImage, WrittenSectorIsReadBackByTheStreamingReaderAndNothingElseChang
   EXPECT_EQ(std::memcmp(got, data.data(), 256), 0);
   ASSERT_EQ(reader.readSector(5, 2, 1, 5, 1, got, 256), 256);
   EXPECT_EQ(got[0], 7 + 5);  // its neighbour is as it was
+}
+
+// Track 1's entry points into the data of track 0's sector: what is written there is what
+// track 1's records are then read from, by both readers.
+TEST(MemoryImage, WriteIntoBytesAnotherTrackIsReadFromChangesThatTrack) {
+  Sector s;
+  s.count = 1;
+  s.data.assign(256, 0);
+  MemoryImage image = load(ImageBuilder().track(0, {s}).trackOffset(1, 688 + 16).build());
+  EXPECT_EQ(image.sector(1, 0, 1, 5, 0).error, ImageError::kSectorAbsent);
+  Sector inner;
+  inner.h = 1;
+  inner.r = 5;
+  inner.n = 0;
+  inner.count = 1;
+  inner.data = d88build::pattern(8, 3);
+  Bytes data = d88build::sectorRecord(inner);
+  data.resize(256, 0);
+  ASSERT_TRUE(image.writeSector(0, 0, 0, 1, 1, data.data(), 256).ok());
+  const d88::ImageResult<d88::SectorData> moved = image.sector(1, 0, 1, 5, 0);
+  ASSERT_TRUE(moved.ok());
+  ASSERT_EQ(moved.value.size, 8);
+  EXPECT_EQ(Bytes(moved.value.data, moved.value.data + 8), inner.data);
+  std::mt19937 random(1);
+  expectAgreement(image.bytes(), random, "after the write");
 }
 
 TEST(MemoryImage, RefusedWritesChangeNothing) {
@@ -346,7 +371,7 @@ TEST(MemoryImage, RecordsCarryTheirHeaderFieldsAndPlace) {
   const std::vector<d88::TrackRecord> records = image.trackRecords(3);
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[1].at, 688 + 272);
-  EXPECT_EQ(records[1].dataAt, 688 + 272 + 16);
+  EXPECT_EQ(records[1].dataAt(), 688 + 272 + 16);
   EXPECT_EQ(records[1].r, 2);
   EXPECT_EQ(records[1].c, 1);
   EXPECT_EQ(records[1].h, 1);

@@ -36,9 +36,11 @@ TEST(TrackRecord, ParsesTheHeaderFieldsAtTheirOffsets) {
   EXPECT_EQ(parsed.status, 0xA0);
   EXPECT_EQ(parsed.dataSize, 0x0105);
   EXPECT_EQ(parsed.at, 7);
-  EXPECT_EQ(parsed.dataAt, 7 + 16);
-  EXPECT_EQ(parsed.next, 7 + 16 + 0x0105);
-  EXPECT_EQ(parsed.dataHeld, 0x0105);
+  EXPECT_EQ(parsed.dataAt(), 7 + 16);
+  EXPECT_EQ(parsed.next(), 7 + 16 + 0x0105);
+  EXPECT_EQ(parsed.dataHeld(static_cast<std::int64_t>(bytes.size())), 0x0105);
+  EXPECT_EQ(parsed.dataHeld(7 + 16 + 10), 10);
+  EXPECT_EQ(parsed.dataHeld(7 + 15), 0);
 }
 
 // Where the bytes end, and which record of the track this is, decide what the step says.
@@ -72,15 +74,15 @@ TEST(TrackRecord, BoundsAndTheEndOfTheTrack) {
   };
   for (const Case& c : cases) {
     d88::TrackRecord parsed;
-    parsed.dataHeld = -7;
+    parsed.at = -7;
     EXPECT_EQ(d88::parseTrackRecord(c.bytes.data(), c.size, c.at, c.index, &parsed), c.parsed)
         << c.what;
     if (!c.parsed) {
-      EXPECT_EQ(parsed.dataHeld, -7) << c.what << ": left unchanged";
+      EXPECT_EQ(parsed.at, -7) << c.what << ": left unchanged";
       continue;
     }
-    EXPECT_EQ(parsed.dataHeld, c.dataHeld) << c.what;
-    EXPECT_EQ(parsed.endsSearch, c.endsSearch) << c.what;
+    EXPECT_EQ(parsed.dataHeld(c.size), c.dataHeld) << c.what;
+    EXPECT_EQ(parsed.endsSearch(), c.endsSearch) << c.what;
     EXPECT_EQ(parsed.last, c.last) << c.what;
   }
 }
