@@ -167,7 +167,7 @@ void expectAgreement(const Bytes& bytes, std::mt19937& random, const std::string
       for (const d88::TrackRecord& record : records) {
         ids.insert(ids.end(), {record.c, record.h, record.r, record.n});
       }
-      ASSERT_EQ(std::memcmp(ids.data(), streamed, ids.size()), 0) << where << " track " << t;
+      ASSERT_EQ(ids, Bytes(streamed, streamed + listed)) << where << " track " << t;
       std::vector<std::array<int, 4>> wanted;
       for (const d88::TrackRecord& record : records) {
         wanted.push_back({record.c, record.h, record.r, record.n});
