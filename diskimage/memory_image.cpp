@@ -36,6 +36,20 @@ bool idMatches(const TrackRecord& record, std::int32_t c, std::int32_t h, std::i
 
 }  // namespace
 
+MemoryImage::MemoryImage() {
+  std::fill_n(trackList_, ImageHeader::kTrackCount, -1);
+}
+
+const std::uint8_t* MemoryImage::header() const {
+  const bool whole = static_cast<std::int64_t>(bytes_.size()) - imageStart_ >= ImageHeader::kSize;
+  return whole ? bytes_.data() + imageStart_ : nullptr;
+}
+
+std::uint8_t* MemoryImage::header() {
+  const bool whole = static_cast<std::int64_t>(bytes_.size()) - imageStart_ >= ImageHeader::kSize;
+  return whole ? bytes_.data() + imageStart_ : nullptr;
+}
+
 ImageResult<MemoryImage> MemoryImage::fromBytes(std::vector<std::uint8_t> bytes,
                                                 std::int32_t index) {
   ImageResult<MemoryImage> result;
@@ -162,12 +176,17 @@ void MemoryImage::parse() {
 }
 
 std::uint32_t MemoryImage::imageSize() const {
-  return readLe32(bytes_.data() + imageStart_ + ImageHeader::kImageSizeOffset);
+  const std::uint8_t* fields = header();
+  return fields == nullptr ? 0 : readLe32(fields + ImageHeader::kImageSizeOffset);
 }
 
 std::string MemoryImage::diskName() const {
-  const std::uint8_t* name = bytes_.data() + imageStart_ + ImageHeader::kNameOffset;
   std::string out;
+  const std::uint8_t* fields = header();
+  if (fields == nullptr) {
+    return out;
+  }
+  const std::uint8_t* name = fields + ImageHeader::kNameOffset;
   for (std::int32_t i = 0; i < ImageHeader::kNameLength && name[i] != 0; ++i) {
     out.push_back(static_cast<char>(name[i]));
   }
@@ -179,7 +198,11 @@ ImageStatus MemoryImage::setDiskName(const std::string& name) {
       name.find('\0') != std::string::npos) {
     return {ImageError::kBadName};
   }
-  std::uint8_t* field = bytes_.data() + imageStart_ + ImageHeader::kNameOffset;
+  std::uint8_t* fields = header();
+  if (fields == nullptr) {
+    return {ImageError::kNoSuchImage};
+  }
+  std::uint8_t* field = fields + ImageHeader::kNameOffset;
   for (std::size_t i = 0; i < static_cast<std::size_t>(ImageHeader::kNameLength); ++i) {
     field[i] = i < name.size() ? static_cast<std::uint8_t>(name[i]) : 0;
   }
@@ -187,27 +210,39 @@ ImageStatus MemoryImage::setDiskName(const std::string& name) {
 }
 
 bool MemoryImage::writeProtected() const {
-  return bytes_[static_cast<std::size_t>(imageStart_ + ImageHeader::kWriteProtectOffset)] != 0;
+  const std::uint8_t* fields = header();
+  return fields != nullptr && fields[ImageHeader::kWriteProtectOffset] != 0;
 }
 
-void MemoryImage::setWriteProtected(bool on) {
-  bytes_[static_cast<std::size_t>(imageStart_ + ImageHeader::kWriteProtectOffset)] =
-      on ? ImageHeader::kWriteProtected : 0;
+ImageStatus MemoryImage::setWriteProtected(bool on) {
+  std::uint8_t* fields = header();
+  if (fields == nullptr) {
+    return {ImageError::kNoSuchImage};
+  }
+  fields[ImageHeader::kWriteProtectOffset] = on ? ImageHeader::kWriteProtected : 0;
+  return {};
 }
 
 std::uint8_t MemoryImage::mediaType() const {
-  return bytes_[static_cast<std::size_t>(imageStart_ + ImageHeader::kMediaTypeOffset)];
+  const std::uint8_t* fields = header();
+  return fields == nullptr ? 0 : fields[ImageHeader::kMediaTypeOffset];
 }
 
-void MemoryImage::setMediaType(std::uint8_t type) {
-  bytes_[static_cast<std::size_t>(imageStart_ + ImageHeader::kMediaTypeOffset)] = type;
+ImageStatus MemoryImage::setMediaType(std::uint8_t type) {
+  std::uint8_t* fields = header();
+  if (fields == nullptr) {
+    return {ImageError::kNoSuchImage};
+  }
+  fields[ImageHeader::kMediaTypeOffset] = type;
+  return {};
 }
 
 std::uint32_t MemoryImage::trackOffset(std::int32_t track) const {
-  if (track < 0 || track >= ImageHeader::kTrackCount) {
+  const std::uint8_t* fields = header();
+  if (fields == nullptr || track < 0 || track >= ImageHeader::kTrackCount) {
     return 0;
   }
-  return readLe32(bytes_.data() + imageStart_ + ImageHeader::kTrackTableOffset + 4 * track);
+  return readLe32(fields + ImageHeader::kTrackTableOffset + 4 * track);
 }
 
 bool MemoryImage::trackPresent(std::int32_t track) const {

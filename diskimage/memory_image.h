@@ -29,7 +29,7 @@ enum class ImageError : std::uint8_t {
   kNoSuchImage,      ///< the file has no image of that index (no whole header where it starts)
   kTrackAbsent,      ///< the track index is outside 0 to 163, or its table entry is not usable
   kSectorAbsent,     ///< no record of the track's sector search has the ID
-  kSectorAmbiguous,  ///< more than one record of the track's sector search has the ID
+  kSectorAmbiguous,  ///< more than one record that the track's sector search passes has the ID
   kSizeMismatch,     ///< the data given is not the size of the sector's data
   kDataCut,          ///< the sector's data runs past the end of the file
   kBadName,          ///< a disk name of more than 16 bytes, or holding a 0 byte
@@ -75,6 +75,10 @@ struct BlankFormat {
 
 class MemoryImage {
  public:
+  /// An empty object: no bytes, no image, no track (what a failed result holds). Its setters
+  /// refuse with kNoSuchImage and its accessors give 0, empty or false.
+  MemoryImage();
+
   /// The largest file held: image starts are signed 32-bit positions, as DiskImage keeps them.
   static constexpr std::int64_t kMaxFileSize = 0x7FFFFFFF;
   /// The most records listed for one track. A track whose records keep to their sector counts
@@ -106,15 +110,15 @@ class MemoryImage {
   /// The disk name: the name bytes up to the first 0, at most 16.
   std::string diskName() const;
   /// Stores `name` in the 16 name bytes, the rest of them 0; byte 16 is kept. Fails with
-  /// kBadName, changing nothing, for more than 16 bytes or a 0 byte.
+  /// kBadName, changing nothing, for more than 16 bytes or a 0 byte (kNoSuchImage when empty).
   ImageStatus setDiskName(const std::string& name);
   /// True when the write-protect byte is not 0.
   bool writeProtected() const;
-  /// Sets the write-protect byte to 0x10, or to 0.
-  void setWriteProtected(bool on);
-  /// The media byte (0x00 2D, 0x10 2DD, 0x20 2HD).
+  /// Sets the write-protect byte to 0x10, or to 0 (kNoSuchImage when empty).
+  ImageStatus setWriteProtected(bool on);
+  /// The media byte (0x00 2D, 0x10 2DD, 0x20 2HD); setting it fails only when empty.
   std::uint8_t mediaType() const;
-  void setMediaType(std::uint8_t type);
+  ImageStatus setMediaType(std::uint8_t type);
 
   /// Track table entry `track` as the header has it; 0 for an index outside 0 to 163.
   std::uint32_t trackOffset(std::int32_t track) const;
@@ -134,8 +138,10 @@ class MemoryImage {
 
   /// Overwrites the data of the sector (c, h, r, n) of track `track` in place with `size` bytes
   /// from `data`, which must be the record's data size. Fails, changing nothing, with
-  /// kTrackAbsent, kSectorAbsent, kSectorAmbiguous (two records of the search have the ID: which
-  /// one a reader takes is not the disk's business), kSizeMismatch or kDataCut.
+  /// kTrackAbsent, kSectorAbsent, kSectorAmbiguous (two records the search passes have the ID:
+  /// readers take the first, but a disk that holds both may mean either, so no write guesses),
+  /// kSizeMismatch or kDataCut. Afterwards the tracks are walked again, since the data written
+  /// may be what other records' headers are read from.
   ImageStatus writeSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                           std::int32_t n, const std::uint8_t* data, std::int32_t size);
 
@@ -149,6 +155,9 @@ class MemoryImage {
   };
 
   void parse();
+  // The image's header, whole; null for an empty object.
+  const std::uint8_t* header() const;
+  std::uint8_t* header();
   ImageError find(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                   std::int32_t n, bool unique, TrackRecord* found) const;
 
@@ -158,8 +167,8 @@ class MemoryImage {
   std::int64_t imageStart_ = 0;
   // Tracks that begin at the same place share one list.
   std::vector<TrackList> lists_;
-  std::int32_t trackList_[ImageHeader::kTrackCount] = {};  // index into lists_, -1 for none
-  std::vector<std::uint32_t> recordAt_;                    // where each listed record's header lies
+  std::int32_t trackList_[ImageHeader::kTrackCount];  // index into lists_, -1 for none
+  std::vector<std::uint32_t> recordAt_;               // where each listed record's header lies
 };
 
 }  // namespace d88

@@ -405,8 +405,8 @@ TEST(MemoryImage, HeaderFieldsAreReadAndSetInPlace) {
   EXPECT_EQ(image.bytes(), bytes);
 
   ASSERT_TRUE(image.setDiskName("GAMES").ok());
-  image.setWriteProtected(true);
-  image.setMediaType(0x20);
+  ASSERT_TRUE(image.setWriteProtected(true).ok());
+  ASSERT_TRUE(image.setMediaType(0x20).ok());
   Bytes expected = bytes;
   std::memcpy(expected.data(), "GAMES\0\0\0\0\0\0\0\0\0\0\0", 16);
   expected[26] = 0x10;
@@ -414,7 +414,7 @@ TEST(MemoryImage, HeaderFieldsAreReadAndSetInPlace) {
   EXPECT_EQ(image.bytes(), expected);  // byte 16 and the reserved bytes are kept
   EXPECT_EQ(image.diskName(), "GAMES");
   EXPECT_TRUE(image.writeProtected());
-  image.setWriteProtected(false);
+  ASSERT_TRUE(image.setWriteProtected(false).ok());
   EXPECT_EQ(image.bytes()[26], 0);
 }
 
@@ -432,6 +432,18 @@ TEST(MemoryImage, FindsImagesAsTheStreamingReaderDoes) {
     EXPECT_EQ(MemoryImage::fromBytes(file, index).error, ImageError::kNoSuchImage) << index;
   }
   EXPECT_EQ(MemoryImage::fromBytes(Bytes(687, 0), 0).error, ImageError::kNoSuchImage);
+  // What a failed result holds is an empty image: nothing to read, nothing to set.
+  MemoryImage empty = MemoryImage::fromBytes(Bytes(687, 0), 0).value;
+  EXPECT_TRUE(empty.bytes().empty());
+  EXPECT_EQ(empty.diskName(), "");
+  EXPECT_EQ(empty.imageSize(), 0u);
+  EXPECT_FALSE(empty.trackPresent(0));
+  EXPECT_TRUE(empty.trackRecords(0).empty());
+  EXPECT_EQ(empty.sector(0, 0, 0, 1, 1).error, ImageError::kTrackAbsent);
+  EXPECT_EQ(empty.setDiskName("X").error, ImageError::kNoSuchImage);
+  EXPECT_EQ(empty.setMediaType(0x10).error, ImageError::kNoSuchImage);
+  EXPECT_EQ(empty.setWriteProtected(true).error, ImageError::kNoSuchImage);
+  EXPECT_TRUE(empty.bytes().empty());
   // A size field of 0 finds the same header again and again, up to 64 times.
   EXPECT_EQ(load(ImageBuilder().sizeField(0).build(), 63).imageCount(), 64);
 }
