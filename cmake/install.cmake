@@ -83,7 +83,8 @@ endif()
 
 install(TARGETS diskimage EXPORT diskimageTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         COMPONENT development)
-install(FILES diskimage/disk_image.h diskimage/d88_format.h
+install(FILES diskimage/disk_image.h diskimage/d88_format.h diskimage/memory_image.h
+              diskimage/track_record.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/diskimage COMPONENT development)
 set(packageDir ${CMAKE_INSTALL_LIBDIR}/cmake/diskimage)
 install(EXPORT diskimageTargets NAMESPACE diskimage:: DESTINATION ${packageDir}
@@ -153,8 +154,10 @@ target directory, the disk's dates and UTF-8 names.")
 diskimage is a small C++17 library that reads the disk images of a D88
 file: the images in a file, each image's disk name and media type,
 sectors by their IDs, runs of sectors across tracks, and a track's sector
-records. This package has its headers, its static library, a CMake
-package and a pkg-config file.")
+records; and an image held in memory, read and written sector by sector
+and given back byte for byte, or made blank and formatted. This package
+has its headers, its static library, a CMake package and a pkg-config
+file.")
   find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
   if(DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SHLIBDEPS ON)

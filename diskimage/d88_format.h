@@ -7,8 +7,10 @@
 // image size, and a table of 164 track offsets) followed by its tracks. A track is a sequence of
 // sector records, each a 16-byte header directly followed by its data bytes.
 //
-// All multi-byte fields are little-endian and are read byte by byte, so the host's byte order and
-// the fields' alignment never matter.
+// All multi-byte fields are little-endian and are read and written byte by byte, so the host's
+// byte order and the fields' alignment never matter. This file is the one place that says where
+// each field lies: the readers, the in-memory image and the test image builder all take the
+// offsets from here.
 #ifndef DISKIMAGE_D88_FORMAT_H
 #define DISKIMAGE_D88_FORMAT_H
 
@@ -21,6 +23,13 @@ struct ImageHeader {
   static constexpr std::int32_t kSize = 688;
   static constexpr std::int32_t kNameOffset = 0;
   static constexpr std::int32_t kNameLength = 16;  ///< byte 16 is never part of the name
+  /// Bytes 16 to 25 are not interpreted; they are kept as they are.
+  static constexpr std::int32_t kReservedOffset = 16;
+  static constexpr std::int32_t kReservedLength = 10;
+  /// The write-protect byte: kWriteProtected when the disk is protected, 0 when not.
+  static constexpr std::int32_t kWriteProtectOffset = 26;
+  static constexpr std::uint8_t kWriteProtected = 0x10;
+  /// The media byte: 0x00 for a 2D disk, 0x10 for 2DD, 0x20 for 2HD; not interpreted here.
   static constexpr std::int32_t kMediaTypeOffset = 27;
   static constexpr std::int32_t kImageSizeOffset = 28;
   static constexpr std::int32_t kTrackTableOffset = 32;
@@ -35,7 +44,16 @@ struct SectorHeader {
   static constexpr std::int32_t kSectorOffset = 2;
   static constexpr std::int32_t kSizeCodeOffset = 3;
   static constexpr std::int32_t kSectorCountOffset = 4;  ///< records in this track, 16-bit
-  static constexpr std::int32_t kDataSizeOffset = 14;    ///< data bytes after the header, 16-bit
+  /// 0x00 for double density, 0x40 for single.
+  static constexpr std::int32_t kDensityOffset = 6;
+  /// 0x10 when the sector carries a deleted-data mark, 0 when not.
+  static constexpr std::int32_t kDeletedOffset = 7;
+  /// The controller's status for the sector as it was read (0 when it read cleanly).
+  static constexpr std::int32_t kStatusOffset = 8;
+  /// Bytes 9 to 13 are not interpreted; they are kept as they are.
+  static constexpr std::int32_t kReservedOffset = 9;
+  static constexpr std::int32_t kReservedLength = 5;
+  static constexpr std::int32_t kDataSizeOffset = 14;  ///< data bytes after the header, 16-bit
   /// The largest size code whose step in a run (128 << n) still fits a signed 32-bit byte count.
   static constexpr std::int32_t kMaxSizeCode = 23;
 };
@@ -50,6 +68,20 @@ inline std::uint32_t readLe32(const std::uint8_t* bytes) {
   return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
          (static_cast<std::uint32_t>(bytes[2]) << 16) |
          (static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+/// Stores `value` at `bytes[0..1]`, least significant byte first.
+inline void writeLe16(std::uint8_t* bytes, std::uint16_t value) {
+  bytes[0] = static_cast<std::uint8_t>(value & 0xFFu);
+  bytes[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+/// Stores `value` at `bytes[0..3]`, least significant byte first.
+inline void writeLe32(std::uint8_t* bytes, std::uint32_t value) {
+  bytes[0] = static_cast<std::uint8_t>(value & 0xFFu);
+  bytes[1] = static_cast<std::uint8_t>((value >> 8) & 0xFFu);
+  bytes[2] = static_cast<std::uint8_t>((value >> 16) & 0xFFu);
+  bytes[3] = static_cast<std::uint8_t>(value >> 24);
 }
 
 /// Steps the sector address (track index, c, h, r) on to the sector that a run of sectors reads

@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstring>
 
+#include "diskimage/track_record.h"
+
 namespace d88 {
 
 DiskImage::~DiskImage() {
@@ -224,14 +226,17 @@ class DiskImage::TrackWalk {
     return readAt(dataAt_[r], buffer, wanted);
   }
 
-  // Reads the record header at `at` into `header`; false when it isn't there whole.
-  bool header(std::int64_t at, std::uint8_t* header) {
-    if (at < windowStart_ || at + SectorHeader::kSize > windowStart_ + windowLength_) {
-      if (!fill(at, SectorHeader::kSize) || windowLength_ < SectorHeader::kSize) {
+  // Parses record number `index` of the track, whose header lies at file position `at`, into
+  // `record` (its positions those of the file); false when the header isn't there whole.
+  bool record(std::int64_t at, std::int64_t index, TrackRecord* record) {
+    // The parse's own bounds are the window's: a header it finds outside them is filled in.
+    if (!parseTrackRecord(window_, windowLength_, at - windowStart_, index, record)) {
+      if (!fill(at, SectorHeader::kSize) ||
+          !parseTrackRecord(window_, windowLength_, 0, index, record)) {
         return false;
       }
     }
-    std::memcpy(header, window_ + (at - windowStart_), SectorHeader::kSize);
+    record->at = at;
     return true;
   }
 
@@ -241,30 +246,23 @@ class DiskImage::TrackWalk {
     if (ended_) {
       return false;
     }
-    std::uint8_t record[SectorHeader::kSize];
-    if (!header(next_, record)) {
+    TrackRecord passed;
+    if (!record(next_, index_, &passed) || passed.endsSearch()) {
       ended_ = true;
       return false;
     }
-    const std::uint16_t count = readLe16(record + SectorHeader::kSectorCountOffset);
-    if (count == 0) {
-      ended_ = true;
-      return false;
-    }
-    const std::uint16_t dataSize = readLe16(record + SectorHeader::kDataSizeOffset);
-    const std::uint8_t r = record[SectorHeader::kSectorOffset];
-    if (!found_[r] && record[SectorHeader::kCylinderOffset] == c_ &&
-        record[SectorHeader::kHeadOffset] == h_ && record[SectorHeader::kSizeCodeOffset] == n_) {
+    const std::uint8_t r = passed.r;
+    if (!found_[r] && passed.c == c_ && passed.h == h_ && passed.n == n_) {
       found_[r] = true;
-      dataAt_[r] = next_ + SectorHeader::kSize;
-      dataSize_[r] = dataSize;
+      dataAt_[r] = passed.dataAt();
+      dataSize_[r] = passed.dataSize;
     }
-    if (index_ == count - 1) {
+    if (passed.last) {
       ended_ = true;
     } else {
       // A record cut off by the end of the file ends the walk at the next header, which can't be
       // read; nothing between needs to be read to know that.
-      next_ += SectorHeader::kSize + dataSize;
+      next_ = passed.next();
       index_ += 1;
     }
     return true;
@@ -437,27 +435,29 @@ std::int32_t DiskImage::listRecords(std::int32_t track, SectorRecord* records, s
   TrackWalk walk(*this);
   std::int64_t at = trackStart(track);
   std::int32_t stored = 0;
-  std::uint8_t header[SectorHeader::kSize];
-  while (stored < capacity && walk.header(at, header)) {
-    const std::uint16_t count = readLe16(header + SectorHeader::kSectorCountOffset);
-    const std::uint16_t dataSize = readLe16(header + SectorHeader::kDataSizeOffset);
+  TrackRecord passed;
+  while (stored < capacity && walk.record(at, stored, &passed)) {
     if (records != nullptr) {
       SectorRecord& record = records[stored];
-      record.c = header[SectorHeader::kCylinderOffset];
-      record.h = header[SectorHeader::kHeadOffset];
-      record.r = header[SectorHeader::kSectorOffset];
-      record.n = header[SectorHeader::kSizeCodeOffset];
-      record.sectorCount = count;
-      record.dataSize = dataSize;
-      record.position = at;
+      record.c = passed.c;
+      record.h = passed.h;
+      record.r = passed.r;
+      record.n = passed.n;
+      record.sectorCount = passed.sectorCount;
+      record.dataSize = passed.dataSize;
+      record.position = passed.at;
     } else {
-      std::memcpy(ids + 4 * stored, header + SectorHeader::kCylinderOffset, 4);
+      std::uint8_t* id = ids + 4 * stored;
+      id[0] = passed.c;
+      id[1] = passed.h;
+      id[2] = passed.r;
+      id[3] = passed.n;
     }
     stored += 1;
-    if (stored == count) {
-      break;  // this was record count - 1
+    if (passed.last) {
+      break;
     }
-    at += SectorHeader::kSize + dataSize;
+    at = passed.next();
   }
   return stored;
 }

@@ -2,7 +2,8 @@
 // Fuzzes the reader: the input is a D88 file. Every image is selected, every track's IDs are
 // listed, and sectors and runs are read with IDs and lengths taken from the input, checking the
 // promises the reader makes about its results, and that every result, and every byte it leaves
-// in the buffer, is what a walk from each track's first record for every sector gives.
+// in the buffer, is what a walk from each track's first record for every sector gives; and that
+// the in-memory image of the same file gives the file back, and the same tracks and sectors.
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "diskimage/disk_image.h"
+#include "diskimage/memory_image.h"
 #include "imagebuilder/image_builder.h"
 #include "tests/reference_walk.h"
 
@@ -41,8 +44,9 @@ void clearBuffers(std::int32_t length) {
   std::memset(expected, 0xA5, bytes);
 }
 
-void readTrack(d88::DiskImage& image, const d88test::ReferenceImage& reference, std::int32_t track,
-               const std::uint8_t* data, std::size_t size) {
+void readTrack(d88::DiskImage& image, const d88test::ReferenceImage& reference,
+               const d88::MemoryImage& memory, std::int32_t track, const std::uint8_t* data,
+               std::size_t size) {
   std::uint8_t ids[4 * 80];
   std::uint8_t expectedIds[4 * 80];
   const std::int32_t limit = static_cast<std::int32_t>(sizeof ids) - (track & 3);
@@ -51,6 +55,18 @@ void readTrack(d88::DiskImage& image, const d88test::ReferenceImage& reference, 
   check(stored == d88test::referenceReadTrackIds(reference, track, expectedIds, limit) &&
             std::memcmp(ids, expectedIds, static_cast<std::size_t>(stored)) == 0,
         "readTrackIds differs from the walk from the first record");
+  check(memory.trackPresent(track) == image.trackPresent(track), "in memory: trackPresent");
+  const std::vector<d88::TrackRecord> held = memory.trackRecords(track);
+  const std::size_t room = static_cast<std::size_t>(limit / 4);
+  check(held.size() >= room ? stored == 4 * static_cast<std::int32_t>(room)
+                            : stored == 4 * static_cast<std::int32_t>(held.size()),
+        "in memory: the track's records");
+  for (std::int32_t i = 0; i < stored; i += 4) {
+    const d88::TrackRecord& record = held[static_cast<std::size_t>(i / 4)];
+    check(record.c == ids[i] && record.h == ids[i + 1] && record.r == ids[i + 2] &&
+              record.n == ids[i + 3],
+          "in memory: a record's ID");
+  }
   // The records listed with their headers are those records, in the same order.
   static d88::SectorRecord records[80];
   const std::int32_t listed = image.readTrackRecords(track, records, limit / 4);
@@ -79,6 +95,14 @@ void readTrack(d88::DiskImage& image, const d88test::ReferenceImage& reference, 
             std::memcmp(buffer, expected,
                         sectorLimit <= 0 ? 1u : static_cast<std::size_t>(sectorLimit)) == 0,
         "readSector differs from the walk from the first record");
+    const d88::ImageResult<d88::SectorData> sector = memory.sector(track, c, h, r, n);
+    const std::int32_t heldSize = sector.ok() ? sector.value.size : 0;
+    const std::int32_t wanted = sectorLimit <= 0         ? 0
+                                : heldSize < sectorLimit ? heldSize
+                                                         : sectorLimit;
+    check(wanted == got && (got == 0 || std::memcmp(sector.value.data, buffer,
+                                                    static_cast<std::size_t>(got)) == 0),
+          "in memory: readSector");
     const std::int32_t length = kLengths[(pick / 11) % 11];
     clearBuffers(length);
     const std::int32_t run = image.readSectors(track, c, h, r, n, buffer, length);
@@ -141,8 +165,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the image the reader selected is there");
     reference.first = first;
     reference.last = last;
+    const d88::ImageResult<d88::MemoryImage> memory =
+        d88::MemoryImage::fromBytes(std::vector<std::uint8_t>(data, data + size), i);
+    check(memory.ok() && memory.value.imageCount() == count, "in memory: the image is there");
+    check(memory.value.bytes().size() == size &&
+              std::memcmp(memory.value.bytes().data(), data, size) == 0,
+          "in memory: the file's own bytes back");
     for (std::int32_t t = -1; t <= 164; ++t) {
-      readTrack(image, reference, t, data, size);
+      readTrack(image, reference, memory.value, t, data, size);
     }
   }
   check(!image.ioError(), "a regular file's end taken for a read error");

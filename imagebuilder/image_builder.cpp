@@ -7,37 +7,48 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "diskimage/d88_format.h"
+
 namespace d88build {
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 688;
+using d88::ImageHeader;
+using d88::SectorHeader;
+
+// The layout comes from the reader's own definition of it; the builder's test checks the bytes
+// at literal offsets, so a wrong constant there can't hide behind both sides agreeing.
+constexpr std::size_t kHeaderSize = ImageHeader::kSize;
 constexpr int kSectorsPerTrack = 16;
 constexpr int kSectorBytes = 256;
 
-void putLe16(Bytes& out, std::size_t at, std::uint16_t value) {
-  out[at] = static_cast<std::uint8_t>(value);
-  out[at + 1] = static_cast<std::uint8_t>(value >> 8);
+std::size_t pos(std::int32_t offset) {
+  return static_cast<std::size_t>(offset);
 }
 
-void putLe32(Bytes& out, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) {
-    out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-  }
+void putLe16(Bytes& out, std::size_t offset, std::uint16_t value) {
+  d88::writeLe16(out.data() + offset, value);
+}
+
+void putLe32(Bytes& out, std::size_t offset, std::uint32_t value) {
+  d88::writeLe32(out.data() + offset, value);
 }
 
 }  // namespace
 
 Bytes sectorRecord(const Sector& sector) {
-  Bytes out(16 + sector.data.size(), 0);
-  out[0] = sector.c;
-  out[1] = sector.h;
-  out[2] = sector.r;
-  out[3] = sector.n;
-  putLe16(out, 4, sector.count);
-  putLe16(out, 14,
+  Bytes out(pos(SectorHeader::kSize) + sector.data.size(), 0);
+  out[pos(SectorHeader::kCylinderOffset)] = sector.c;
+  out[pos(SectorHeader::kHeadOffset)] = sector.h;
+  out[pos(SectorHeader::kSectorOffset)] = sector.r;
+  out[pos(SectorHeader::kSizeCodeOffset)] = sector.n;
+  putLe16(out, pos(SectorHeader::kSectorCountOffset), sector.count);
+  out[pos(SectorHeader::kDensityOffset)] = sector.density;
+  out[pos(SectorHeader::kDeletedOffset)] = sector.deleted;
+  out[pos(SectorHeader::kStatusOffset)] = sector.status;
+  putLe16(out, pos(SectorHeader::kDataSizeOffset),
           sector.dataSize ? *sector.dataSize : static_cast<std::uint16_t>(sector.data.size()));
-  std::copy(sector.data.begin(), sector.data.end(), out.begin() + 16);
+  std::copy(sector.data.begin(), sector.data.end(), out.begin() + SectorHeader::kSize);
   return out;
 }
 
@@ -56,12 +67,17 @@ std::vector<Sector> standardTrack(int track, int fill, int first, int last) {
 }
 
 ImageBuilder& ImageBuilder::name(const std::string& raw) {
-  name_ = raw.substr(0, 17);
+  name_ = raw.substr(0, pos(ImageHeader::kNameLength) + 1);
   return *this;
 }
 
 ImageBuilder& ImageBuilder::mediaType(std::uint8_t type) {
   mediaType_ = type;
+  return *this;
+}
+
+ImageBuilder& ImageBuilder::writeProtected(bool on) {
+  writeProtected_ = on;
   return *this;
 }
 
@@ -98,18 +114,20 @@ ImageBuilder& ImageBuilder::headerByte(int offset, std::uint8_t value) {
 Bytes ImageBuilder::build() const {
   Bytes out(kHeaderSize, 0);
   for (std::size_t i = 0; i < name_.size(); ++i) {
-    out[i] = static_cast<std::uint8_t>(name_[i]);
+    out[pos(ImageHeader::kNameOffset) + i] = static_cast<std::uint8_t>(name_[i]);
   }
-  out[27] = mediaType_;
-  putLe32(out, 28,
+  out[pos(ImageHeader::kWriteProtectOffset)] = writeProtected_ ? ImageHeader::kWriteProtected : 0;
+  out[pos(ImageHeader::kMediaTypeOffset)] = mediaType_;
+  putLe32(out, pos(ImageHeader::kImageSizeOffset),
           sizeField_ ? *sizeField_ : static_cast<std::uint32_t>(kHeaderSize + body_.size()));
   std::map<int, std::uint32_t> table = offsets_;
   for (const auto& [index, offset] : offsetOverrides_) {
     table[index] = offset;
   }
   for (const auto& [index, offset] : table) {
-    if (index >= 0 && index < 164) {
-      putLe32(out, 32 + 4 * static_cast<std::size_t>(index), offset);
+    if (index >= 0 && index < ImageHeader::kTrackCount) {
+      putLe32(out, pos(ImageHeader::kTrackTableOffset) + 4 * static_cast<std::size_t>(index),
+              offset);
     }
   }
   for (const auto& [offset, value] : headerBytes_) {
@@ -256,10 +274,10 @@ long DiskBuilder::dataOffset(int track, int sector) const {
       auto length = lengths_.find(t * kSectorsPerTrack + r - 1);
       const int bytes = length == lengths_.end() ? kSectorBytes : length->second;
       if (t == track && r == sector) {
-        return bytes < 0 ? -1 : at + 16;
+        return bytes < 0 ? -1 : at + SectorHeader::kSize;
       }
       if (bytes >= 0) {
-        at += 16 + bytes;
+        at += SectorHeader::kSize + bytes;
       }
     }
   }

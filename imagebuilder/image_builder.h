@@ -26,6 +26,9 @@ struct Sector {
   std::uint8_t r = 1;
   std::uint8_t n = 1;
   std::uint16_t count = 16;
+  std::uint8_t density = 0;  ///< 0x00 double, 0x40 single
+  std::uint8_t deleted = 0;  ///< 0x10 for a deleted-data mark
+  std::uint8_t status = 0;   ///< the controller's status byte
   Bytes data;
   /// The data size field; by default the size of `data`. A field that differs from the bytes
   /// that follow makes a record that lies about its length.
@@ -45,6 +48,8 @@ class ImageBuilder {
   /// Name bytes written from header offset 0; up to 17 bytes, so byte 16 can be set as well.
   ImageBuilder& name(const std::string& raw);
   ImageBuilder& mediaType(std::uint8_t type);
+  /// Sets the write-protect byte to 0x10 (or back to 0).
+  ImageBuilder& writeProtected(bool on);
   /// Replaces the computed size field (header plus all track bytes).
   ImageBuilder& sizeField(std::uint32_t size);
   /// Appends track `index` after the tracks added before it and points its table entry there.
@@ -63,6 +68,7 @@ class ImageBuilder {
  private:
   std::string name_;
   std::uint8_t mediaType_ = 0;
+  bool writeProtected_ = false;
   std::optional<std::uint32_t> sizeField_;
   Bytes body_;
   std::map<int, std::uint32_t> offsets_;

@@ -42,7 +42,7 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir=$(cd "$prefix" && ls -d lib*/libdiskimage.a | head -n 1 | xargs dirname)
-expected="1 image(s); 'SAMPLE DISK', media type 00; 256 bytes of track 1"
+expected="1 image(s); 'SAMPLE DISK', media type 00; 256 bytes of track 1; blank 2D of 348848 bytes"
 
 if [ "$check" = pkg-config ]; then
   export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"

@@ -1,0 +1,331 @@
+// SPDX-License-Identifier: MIT
+#include "diskimage/memory_image.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace d88 {
+
+namespace {
+
+// The images of a file, found as DiskImage's scan finds them: a whole header at each start, the
+// next start the size field further on, at most 64, none starting past the range of a signed
+// 32-bit position. Returns the count; `starts` gets the first `limit` of them.
+std::int32_t scanImages(const std::vector<std::uint8_t>& bytes, std::int64_t* starts,
+                        std::int32_t limit) {
+  const std::int64_t size = static_cast<std::int64_t>(bytes.size());
+  std::int64_t position = 0;
+  std::int32_t count = 0;
+  while (count < 64 && position + ImageHeader::kSize <= size) {
+    if (count < limit) {
+      starts[count] = position;
+    }
+    count += 1;
+    position += readLe32(bytes.data() + position + ImageHeader::kImageSizeOffset);
+    if (position > INT32_MAX) {
+      break;
+    }
+  }
+  return count;
+}
+
+bool idMatches(const TrackRecord& record, std::int32_t c, std::int32_t h, std::int32_t r,
+               std::int32_t n) {
+  return record.c == c && record.h == h && record.r == r && record.n == n;
+}
+
+}  // namespace
+
+MemoryImage::MemoryImage() {
+  std::fill_n(trackList_, ImageHeader::kTrackCount, -1);
+}
+
+const std::uint8_t* MemoryImage::header() const {
+  const bool whole = static_cast<std::int64_t>(bytes_.size()) - imageStart_ >= ImageHeader::kSize;
+  return whole ? bytes_.data() + imageStart_ : nullptr;
+}
+
+std::uint8_t* MemoryImage::header() {
+  const bool whole = static_cast<std::int64_t>(bytes_.size()) - imageStart_ >= ImageHeader::kSize;
+  return whole ? bytes_.data() + imageStart_ : nullptr;
+}
+
+ImageResult<MemoryImage> MemoryImage::fromBytes(std::vector<std::uint8_t> bytes,
+                                                std::int32_t index) {
+  ImageResult<MemoryImage> result;
+  if (static_cast<std::int64_t>(bytes.size()) > kMaxFileSize) {
+    result.error = ImageError::kFileTooLarge;
+    return result;
+  }
+  std::int64_t starts[64];
+  const std::int32_t count = scanImages(bytes, starts, 64);
+  if (index < 0 || index >= count) {
+    result.error = ImageError::kNoSuchImage;
+    return result;
+  }
+  result.value.bytes_ = std::move(bytes);
+  result.value.imageIndex_ = index;
+  result.value.imageStart_ = starts[index];
+  result.value.parse();
+  return result;
+}
+
+ImageResult<MemoryImage> MemoryImage::blank(const BlankFormat& format) {
+  ImageResult<MemoryImage> result;
+  const bool shape = format.heads >= 1 && format.heads <= 2 && format.cylinders >= 1 &&
+                     format.cylinders <= ImageHeader::kTrackCount &&
+                     format.cylinders * format.heads <= ImageHeader::kTrackCount &&
+                     format.sectorsPerTrack >= 1 && format.sectorsPerTrack <= 255 &&
+                     format.sizeCode >= 0 && format.sizeCode <= 8;
+  if (!shape) {
+    result.error = ImageError::kBadFormat;
+    return result;
+  }
+  if (format.name.size() > static_cast<std::size_t>(ImageHeader::kNameLength) ||
+      format.name.find('\0') != std::string::npos) {
+    result.error = ImageError::kBadName;
+    return result;
+  }
+  // At most 164 tracks of 255 records of 16 + 32768 bytes: about 1.4 GB, inside 32 bits.
+  const std::int32_t tracks = format.cylinders * format.heads;
+  const std::uint32_t dataSize = 128u << format.sizeCode;
+  const std::uint32_t trackBytes =
+      static_cast<std::uint32_t>(format.sectorsPerTrack) * (SectorHeader::kSize + dataSize);
+  const std::uint32_t imageSize =
+      ImageHeader::kSize + static_cast<std::uint32_t>(tracks) * trackBytes;
+  std::vector<std::uint8_t>& out = result.value.bytes_;
+  out.assign(imageSize, 0);
+  for (std::size_t i = 0; i < format.name.size(); ++i) {
+    out[static_cast<std::size_t>(ImageHeader::kNameOffset) + i] =
+        static_cast<std::uint8_t>(format.name[i]);
+  }
+  out[static_cast<std::size_t>(ImageHeader::kWriteProtectOffset)] =
+      format.writeProtected ? ImageHeader::kWriteProtected : 0;
+  out[static_cast<std::size_t>(ImageHeader::kMediaTypeOffset)] = format.mediaType;
+  writeLe32(out.data() + ImageHeader::kImageSizeOffset, imageSize);
+  std::size_t at = ImageHeader::kSize;
+  for (std::int32_t t = 0; t < tracks; ++t) {
+    writeLe32(out.data() + ImageHeader::kTrackTableOffset + 4 * t, static_cast<std::uint32_t>(at));
+    const std::uint8_t fill = static_cast<std::size_t>(t) < format.trackFill.size()
+                                  ? format.trackFill[static_cast<std::size_t>(t)]
+                                  : format.fill;
+    for (std::int32_t r = 1; r <= format.sectorsPerTrack; ++r) {
+      std::uint8_t* header = out.data() + at;
+      header[SectorHeader::kCylinderOffset] = static_cast<std::uint8_t>(t / format.heads);
+      header[SectorHeader::kHeadOffset] = static_cast<std::uint8_t>(t % format.heads);
+      header[SectorHeader::kSectorOffset] = static_cast<std::uint8_t>(r);
+      header[SectorHeader::kSizeCodeOffset] = static_cast<std::uint8_t>(format.sizeCode);
+      writeLe16(header + SectorHeader::kSectorCountOffset,
+                static_cast<std::uint16_t>(format.sectorsPerTrack));
+      header[SectorHeader::kDensityOffset] = format.density;
+      writeLe16(header + SectorHeader::kDataSizeOffset, static_cast<std::uint16_t>(dataSize));
+      at += SectorHeader::kSize;
+      std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(at), dataSize, fill);
+      at += dataSize;
+    }
+  }
+  result.value.parse();
+  return result;
+}
+
+// Each usable track is walked as the listing walks it, to its last record or the first header
+// that isn't whole in the file; the sector search's part of it ends before the first record with
+// a sector count of 0. Tracks whose entries point at the same place share the walk.
+void MemoryImage::parse() {
+  std::int64_t unused[1];
+  imageCount_ = scanImages(bytes_, unused, 0);
+  lists_.clear();
+  recordAt_.clear();
+  const std::int64_t size = static_cast<std::int64_t>(bytes_.size());
+  for (std::int32_t t = 0; t < ImageHeader::kTrackCount; ++t) {
+    trackList_[t] = -1;
+    if (!trackPresent(t)) {
+      continue;
+    }
+    const std::int64_t start = imageStart_ + trackOffset(t);
+    for (std::size_t k = 0; k < lists_.size(); ++k) {
+      if (lists_[k].start == start) {
+        trackList_[t] = static_cast<std::int32_t>(k);
+        break;
+      }
+    }
+    if (trackList_[t] >= 0) {
+      continue;
+    }
+    TrackList list;
+    list.start = start;
+    list.first = recordAt_.size();
+    bool searching = true;
+    std::int64_t at = start;
+    TrackRecord record;
+    while (
+        list.count < static_cast<std::size_t>(kMaxTrackRecords) &&
+        parseTrackRecord(bytes_.data(), size, at, static_cast<std::int64_t>(list.count), &record)) {
+      searching = searching && !record.endsSearch();
+      recordAt_.push_back(static_cast<std::uint32_t>(at));
+      list.count += 1;
+      list.searched += searching ? 1 : 0;
+      if (record.last) {
+        break;
+      }
+      at = record.next();
+    }
+    trackList_[t] = static_cast<std::int32_t>(lists_.size());
+    lists_.push_back(list);
+  }
+}
+
+std::uint32_t MemoryImage::imageSize() const {
+  const std::uint8_t* fields = header();
+  return fields == nullptr ? 0 : readLe32(fields + ImageHeader::kImageSizeOffset);
+}
+
+std::string MemoryImage::diskName() const {
+  std::string out;
+  const std::uint8_t* fields = header();
+  if (fields == nullptr) {
+    return out;
+  }
+  const std::uint8_t* name = fields + ImageHeader::kNameOffset;
+  for (std::int32_t i = 0; i < ImageHeader::kNameLength && name[i] != 0; ++i) {
+    out.push_back(static_cast<char>(name[i]));
+  }
+  return out;
+}
+
+ImageStatus MemoryImage::setDiskName(const std::string& name) {
+  if (name.size() > static_cast<std::size_t>(ImageHeader::kNameLength) ||
+      name.find('\0') != std::string::npos) {
+    return {ImageError::kBadName};
+  }
+  std::uint8_t* fields = header();
+  if (fields == nullptr) {
+    return {ImageError::kNoSuchImage};
+  }
+  std::uint8_t* field = fields + ImageHeader::kNameOffset;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(ImageHeader::kNameLength); ++i) {
+    field[i] = i < name.size() ? static_cast<std::uint8_t>(name[i]) : 0;
+  }
+  return {};
+}
+
+bool MemoryImage::writeProtected() const {
+  const std::uint8_t* fields = header();
+  return fields != nullptr && fields[ImageHeader::kWriteProtectOffset] != 0;
+}
+
+ImageStatus MemoryImage::setWriteProtected(bool on) {
+  std::uint8_t* fields = header();
+  if (fields == nullptr) {
+    return {ImageError::kNoSuchImage};
+  }
+  fields[ImageHeader::kWriteProtectOffset] = on ? ImageHeader::kWriteProtected : 0;
+  return {};
+}
+
+std::uint8_t MemoryImage::mediaType() const {
+  const std::uint8_t* fields = header();
+  return fields == nullptr ? 0 : fields[ImageHeader::kMediaTypeOffset];
+}
+
+ImageStatus MemoryImage::setMediaType(std::uint8_t type) {
+  std::uint8_t* fields = header();
+  if (fields == nullptr) {
+    return {ImageError::kNoSuchImage};
+  }
+  fields[ImageHeader::kMediaTypeOffset] = type;
+  return {};
+}
+
+std::uint32_t MemoryImage::trackOffset(std::int32_t track) const {
+  const std::uint8_t* fields = header();
+  if (fields == nullptr || track < 0 || track >= ImageHeader::kTrackCount) {
+    return 0;
+  }
+  return readLe32(fields + ImageHeader::kTrackTableOffset + 4 * track);
+}
+
+bool MemoryImage::trackPresent(std::int32_t track) const {
+  const std::uint32_t offset = trackOffset(track);
+  return offset != 0 && offset <= imageSize();
+}
+
+std::vector<TrackRecord> MemoryImage::trackRecords(std::int32_t track) const {
+  std::vector<TrackRecord> out;
+  if (track < 0 || track >= ImageHeader::kTrackCount || trackList_[track] < 0) {
+    return out;
+  }
+  const TrackList& list = lists_[static_cast<std::size_t>(trackList_[track])];
+  const std::int64_t size = static_cast<std::int64_t>(bytes_.size());
+  out.resize(list.count);
+  for (std::size_t i = 0; i < list.count; ++i) {
+    parseTrackRecord(bytes_.data(), size, recordAt_[list.first + i], static_cast<std::int64_t>(i),
+                     &out[i]);
+  }
+  return out;
+}
+
+// The first record of the search with the ID; with `unique`, a second one makes the ID
+// ambiguous.
+ImageError MemoryImage::find(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                             std::int32_t n, bool unique, TrackRecord* found) const {
+  if (track < 0 || track >= ImageHeader::kTrackCount || trackList_[track] < 0) {
+    return ImageError::kTrackAbsent;
+  }
+  const TrackList& list = lists_[static_cast<std::size_t>(trackList_[track])];
+  const std::int64_t size = static_cast<std::int64_t>(bytes_.size());
+  bool seen = false;
+  for (std::size_t i = 0; i < list.searched; ++i) {
+    TrackRecord record;
+    parseTrackRecord(bytes_.data(), size, recordAt_[list.first + i], static_cast<std::int64_t>(i),
+                     &record);
+    if (!idMatches(record, c, h, r, n)) {
+      continue;
+    }
+    if (seen) {
+      return ImageError::kSectorAmbiguous;
+    }
+    *found = record;
+    seen = true;
+    if (!unique) {
+      break;
+    }
+  }
+  return seen ? ImageError::kNone : ImageError::kSectorAbsent;
+}
+
+ImageResult<SectorData> MemoryImage::sector(std::int32_t track, std::int32_t c, std::int32_t h,
+                                            std::int32_t r, std::int32_t n) const {
+  ImageResult<SectorData> result;
+  TrackRecord record;
+  result.error = find(track, c, h, r, n, false, &record);
+  if (result.ok()) {
+    result.value.data = bytes_.data() + record.dataAt();
+    result.value.size = record.dataHeld(static_cast<std::int64_t>(bytes_.size()));
+  }
+  return result;
+}
+
+ImageStatus MemoryImage::writeSector(std::int32_t track, std::int32_t c, std::int32_t h,
+                                     std::int32_t r, std::int32_t n, const std::uint8_t* data,
+                                     std::int32_t size) {
+  TrackRecord record;
+  const ImageError error = find(track, c, h, r, n, true, &record);
+  if (error != ImageError::kNone) {
+    return {error};
+  }
+  if (size != record.dataSize) {
+    return {ImageError::kSizeMismatch};
+  }
+  if (record.dataHeld(static_cast<std::int64_t>(bytes_.size())) < record.dataSize) {
+    return {ImageError::kDataCut};
+  }
+  std::copy(data, data + size, bytes_.begin() + static_cast<std::ptrdiff_t>(record.dataAt()));
+  // The data may be what another record's header, another track's start or another image's
+  // header is made of (records that lie about their size, entries that point into data): the
+  // walks are made again, so that what is read is what the bytes now say.
+  parse();
+  return {};
+}
+
+}  // namespace d88
