@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Runs the real d88info on images made by the image builder and checks its exact output.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -215,6 +218,117 @@ TEST(D88info, HelpAndVersionGoToStandardOutput) {
   r = info({"--version"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, std::string("d88info ") + D88_VERSION + "\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening: the three tools alike
+
+// "Failed to read the directory." and "Can't open the file." in Shift_JIS, as d88extract says them.
+const std::string kDirectoryFailed =
+    "\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82"
+    "\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n";
+const std::string kOpenFailed =
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82"
+    "\xdc\x82\xb9\x82\xf1\n";
+
+struct ToolRun {
+  const char* program;
+  const char* name;
+  std::vector<std::string> options;
+};
+const ToolRun kTools[] = {{D88INFO_PATH, "d88info", {}},
+                          {D88INFO_PATH, "d88info", {"-c"}},
+                          {D88INFO_PATH, "d88info", {"-f"}},
+                          {D88CP_PATH, "d88cp", {"-n"}},
+                          {D88EXTRACT_PATH, "d88extract", {}}};
+
+// Images are read by seeking: a FIFO (here without a writer, where a plain open waits for ever)
+// is refused at once, with a message.
+TEST(ImageOpen, AFifoIsRefusedAtOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX only: Windows has no FIFO in its file system";
+#else
+  ScratchDir place;
+  const std::string fifo = place.path() + "/image.d88";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const ToolRun& tool : kTools) {
+    ScratchDir dir;
+    d88test::RunOptions options;
+    options.timeLimit = 20;
+    std::vector<std::string> args = tool.options;
+    args.push_back(fifo);
+    const RunResult r = d88test::runProgram(tool.program, tool.name, args, dir.path(), options);
+    EXPECT_EQ(r.status, 1) << tool.name << ": -1 is a hang, ended by the alarm";
+    EXPECT_EQ(r.out, "") << tool.name;
+    EXPECT_EQ(r.err, std::string(tool.name) == "d88extract"
+                         ? kOpenFailed
+                         : std::string(tool.name) + ": cannot open '" + fifo +
+                               "': not a regular file or a block device\n");
+    EXPECT_TRUE(dir.entries().empty()) << tool.name;
+  }
+#endif
+}
+
+// A failing disk (every read of the image failing with EIO, injected with strace) is a read
+// error, with its reason, not a file that holds no image.
+TEST(ImageOpen, AReadErrorBeforeAnyImageIsReportedAsOne) {
+  const std::string strace = d88test::findProgram("strace");
+  if (strace.empty()) {
+    GTEST_SKIP() << "needs strace to inject read errors";
+  }
+  DiskBuilder disk(4);
+  disk.addFile("ONE", Bytes(10, 1));
+  TempFile image(disk.build());
+  const std::string path = image.path();
+  d88test::RunOptions plain;
+  plain.useWrapper = false;
+  // An instrumented build's leak check can't run under a tracer.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  plain.environment = {
+      {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
+  for (const ToolRun& tool : kTools) {
+    std::vector<std::string> args = tool.options;
+    args.push_back(path);
+    // A first run finds which read(2) of the process is the first one of the image.
+    ScratchDir trace;
+    const std::string log = trace.path() + "/log";
+    std::vector<std::string> traced = {"-qq", "-o", log, "-e", "trace=openat,read", tool.program};
+    traced.insert(traced.end(), args.begin(), args.end());
+    if (d88test::runProgram(strace, "strace", traced, trace.path(), plain).status != 0) {
+      GTEST_SKIP() << "strace can't trace programs here";
+    }
+    std::ifstream lines(log);
+    long reads = 0;
+    long first = 0;
+    std::string fd;
+    for (std::string line; first == 0 && std::getline(lines, line);) {
+      if (line.rfind("openat(", 0) == 0 && line.find("\"" + path + "\"") != std::string::npos) {
+        fd = line.substr(line.rfind(" = ") + 3);
+      } else if (line.rfind("read(", 0) == 0) {
+        ++reads;
+        first = !fd.empty() && line.rfind("read(" + fd + ",", 0) == 0 ? reads : 0;
+      }
+    }
+    ASSERT_GT(first, 0) << tool.name << ": no read of the image";
+    ScratchDir dir;
+    std::vector<std::string> failing = {"-qq",
+                                        "-o",
+                                        "/dev/null",
+                                        "-e",
+                                        "trace=read",
+                                        "-e",
+                                        "inject=read:error=EIO:when=" + std::to_string(first) + "+",
+                                        tool.program};
+    failing.insert(failing.end(), args.begin(), args.end());
+    const RunResult r = d88test::runProgram(strace, "strace", failing, dir.path(), plain);
+    EXPECT_EQ(r.status, 1) << tool.name;
+    EXPECT_EQ(r.out, "") << tool.name;
+    EXPECT_EQ(r.err,
+              std::string(tool.name) == "d88extract"
+                  ? "d88extract: cannot read the directory: Input/output error\n" + kDirectoryFailed
+                  : std::string(tool.name) + ": cannot read '" + path + "': Input/output error\n");
+    EXPECT_TRUE(dir.entries().empty()) << tool.name;
+  }
 }
 
 // A file given by mistake gets a plain statement, whatever view was asked for.

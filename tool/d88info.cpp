@@ -115,29 +115,34 @@ std::int64_t fileLength(const char* path) {
   return static_cast<std::int64_t>(status.st_size);
 }
 
-// Whether the first image looks like a D88 image at all, rather than some other file given by
-// mistake. There is no magic number; but a real image's size field covers at least its header,
-// and its track table is either empty or points at least once inside both the image and the file.
-// Text and pictures hold bytes there that make offsets far past their end.
-bool looksLikeD88(std::int64_t length) {
-  if (!image.selectImage(0) ||
-      image.imageSize() < static_cast<std::uint32_t>(d88::ImageHeader::kSize)) {
-    return false;
-  }
-  bool empty = true;
-  for (std::int32_t t = 0; t < d88::ImageHeader::kTrackCount; ++t) {
-    const std::uint32_t offset = image.trackOffset(t);
-    if (offset == 0) {
+// Whether the file can be read as a D88 file at all, rather than being some other file given by
+// mistake. There is no magic number, so the test is whether anything of it reads as an image:
+// some image found in it has a track that the reader uses (an entry neither 0 nor past the size
+// field) whose first 16-byte record header is in the file, or is an unformatted disk (every
+// entry 0, and a size field that covers the header). Text holds no zero bytes, and its "offsets"
+// are hundreds of megabytes; a picture's are as good as random: neither leads to a record in the
+// file. Where the entries point (into the header, say) is left to the check to judge.
+bool looksLikeD88() {
+  d88::SectorRecord first;
+  for (std::int32_t k = 0; k < image.imageCount(); ++k) {
+    if (!image.selectImage(k)) {
       continue;
     }
-    empty = false;
-    if (offset >= static_cast<std::uint32_t>(d88::ImageHeader::kSize) &&
-        offset <= image.imageSize() &&
-        (length < 0 || static_cast<std::int64_t>(image.imageStart()) + offset < length)) {
+    bool empty = true;
+    for (std::int32_t t = 0; t < d88::ImageHeader::kTrackCount; ++t) {
+      empty = empty && image.trackOffset(t) == 0;
+      if (image.readTrackRecords(t, &first, 1) == 1) {
+        return true;
+      }
+    }
+    if (empty && image.imageSize() >= static_cast<std::uint32_t>(d88::ImageHeader::kSize)) {
       return true;
     }
+    if (image.imageSize() == 0) {
+      break;  // the scan found this same image again
+    }
   }
-  return empty;
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -154,6 +159,10 @@ void listImages() {
     std::printf("  %02X %-3s  %10lu  %6d\n", static_cast<unsigned>(image.mediaType()),
                 mediaName(image.mediaType()), static_cast<unsigned long>(image.imageSize()),
                 tracksPresent());
+  }
+  if (image.imagesPastLimit()) {
+    std::printf("(the file goes on with more images: only the first %d can be read)\n",
+                image.imageCount());
   }
 }
 
@@ -513,8 +522,12 @@ int check(const char* path, std::int64_t length, std::int32_t filesOf) {
       break;
     }
   }
-  // Bytes after the last image that belong to none.
-  if (length >= 0 && image.selectImage(image.imageCount() - 1) && image.imageSize() > 0) {
+  // Bytes after the last image that belong to none; after the most images the reader reaches,
+  // they are further images, which it can't read.
+  if (image.imagesPastLimit()) {
+    finding("image %d: the file goes on with more images: only the first %d can be read",
+            image.imageCount() - 1, image.imageCount());
+  } else if (length >= 0 && image.selectImage(image.imageCount() - 1) && image.imageSize() > 0) {
     const std::int64_t end = static_cast<std::int64_t>(image.imageStart()) + image.imageSize();
     if (end < length) {
       finding("image %d: the file goes on for %lld bytes after it, which belong to no image",
@@ -596,12 +609,17 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   const std::int64_t length = fileLength(path);
-  if (!looksLikeD88(length)) {
-    std::fprintf(stderr, "%s: '%s' does not look like a D88 image\n", program, path);
+  if (!looksLikeD88()) {
+    if (image.ioError()) {
+      std::fprintf(stderr, "%s: cannot read '%s': %s\n", program, path,
+                   std::strerror(image.ioErrorNumber()));
+    } else {
+      std::fprintf(stderr, "%s: '%s' does not look like a D88 image\n", program, path);
+    }
     return kUsageError;
   }
   std::int32_t index = 0;
-  if (!chooseImage(program, image, indexText, &index)) {
+  if (!chooseImage(program, image, path, indexText, &index)) {
     return kUsageError;
   }
   image.setSectorRange(kFirstSector, kLastSector);
@@ -613,6 +631,12 @@ int main(int argc, char** argv) {
   switch (mode) {
     case kImages:
       listImages();
+      // A scan that failed part-way found fewer images than the file holds.
+      if (image.ioError()) {
+        std::fprintf(stderr, "%s: cannot read all of '%s': %s\n", program, path,
+                     std::strerror(image.ioErrorNumber()));
+        status = kUsageError;
+      }
       break;
     case kTracks:
       for (int i = firstTrack; i < argc; ++i) {

@@ -99,10 +99,13 @@ bool extractFile(const char* name, std::int32_t track, std::int32_t c, std::int3
 
 bool extractAll() {
   fileFailed = false;
+  // An error that is still noted when the walk begins is one of the open or the selection, which
+  // left no image to read the directory of; readDirectory forgets it before its own read.
+  const int earlier = toolImage.ioErrorNumber();
   if (!readDirectory(toolImage, directory)) {
-    if (toolImage.ioError()) {
-      std::fprintf(stderr, "d88extract: cannot read the directory: %s\n",
-                   std::strerror(toolImage.ioErrorNumber()));
+    const int error = toolImage.ioError() ? toolImage.ioErrorNumber() : earlier;
+    if (error != 0) {
+      std::fprintf(stderr, "d88extract: cannot read the directory: %s\n", std::strerror(error));
     }
     writeShiftJis(stderr, kDirectoryFailed);
     return false;
