@@ -344,6 +344,9 @@ TEST(D88info, FileThatIsNoD88ImageIsSaidToBeNone) {
   }
   TempFile textFile(Bytes(text.begin(), text.end()));
   TempFile jpegFile(jpeg);
+  TempFile empty(Bytes{});
+  EXPECT_EQ(info({empty.path()}).err,
+            "d88info: '" + std::string(empty.path()) + "' holds no disk image\n");
   for (const TempFile* file : {&textFile, &jpegFile}) {
     const std::string path = file->path();
     for (const std::vector<std::string>& args :
@@ -357,6 +360,57 @@ TEST(D88info, FileThatIsNoD88ImageIsSaidToBeNone) {
   // An unformatted disk, its track table empty, is a D88 image all the same.
   TempFile blank(ImageBuilder().name("BLANK").build());
   EXPECT_EQ(info({blank.path()}).status, 0);
+}
+
+// An image is shown whenever something of it can be read, however odd: here the directory
+// track's entry points into the header (its first record is the header's last 16 bytes), and
+// the extractor reads the directory and the file all the same.
+TEST(D88info, ImageWhoseDirectoryStartsInTheHeaderIsShown) {
+  std::vector<Sector> directory = standardTrack(1);
+  directory[0].data = d88build::entryBytes(entryAt("INSIDE", 1, 16, 200));
+  directory[0].data.resize(256, 0);
+  directory[15].data = d88build::pattern(256, 5);
+  Bytes records;
+  for (const Sector& sector : directory) {
+    const Bytes record = d88build::sectorRecord(sector);
+    records.insert(records.end(), record.begin(), record.end());
+  }
+  ImageBuilder builder;
+  builder.rawTrack(-1, Bytes(records.begin() + 16, records.end())).trackOffset(1, 672);
+  for (int i = 0; i < 16; ++i) {
+    builder.headerByte(672 + i, records[static_cast<std::size_t>(i)]);
+  }
+  TempFile file(builder.build());
+
+  ScratchDir dir;
+  const RunResult extracted =
+      d88test::runProgram(D88EXTRACT_PATH, "d88extract", {file.path()}, dir.path());
+  ASSERT_EQ(extracted.status, 0) << extracted.err;
+  const Bytes inside = d88build::pattern(256, 5);
+  EXPECT_EQ(dir.entries().at("INSIDE"), std::string(inside.begin(), inside.begin() + 200));
+
+  RunResult r = info({file.path()});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  // Tracks 1 and 161 are present: entry 161 is the record's sector count, 16.
+  EXPECT_EQ(r.out,
+            "IMAGE  NAME              MEDIA        SIZE  TRACKS\n"
+            "    0                    00 2D         5024       2\n");
+  r = info({"-f", file.path()});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "  #  NAME              DATE      TRK SEC  BYTES  FATE\n"
+            "  0  INSIDE            86/12/24   01  10    200  ok\n"
+            "1 entries, 200 bytes: 1 ok, 0 short, 0 unreadable, 0 empty, 0 replaced\n");
+  r = info({"-c", file.path()});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out.rfind("image 0 track 1: offset 672 points into the 688-byte header\n", 0), 0u)
+      << r.out;
+  EXPECT_NE(r.out.find("image 0 track 161: offset 16 points into the 688-byte header\n"),
+            std::string::npos)
+      << r.out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -609,7 +663,14 @@ TEST(D88info, CheckFindsEachKindOfProblem) {
        "image 0 track 20: same offset as track 1: the two are one track\n"},
       {"tracks that overlap",
        [] { return soundDisk().trackOffset(20, 688 + 16 * 272 + 272).build(); },
-       "image 0 track 20: overlaps track 1\n"},
+       "image 0 track 20: starts at record 1 of track 1: the two overlap\n"},
+      {"a track that runs into another",
+       [] {
+         std::vector<Sector> lead = {standardTrack(6)[0]};
+         lead[0].count = 2;  // its second record is track 5's first
+         return soundDisk().track(6, lead).track(5, standardTrack(5)).build();
+       },
+       "image 0 track 6 record 1: is record 0 of track 5: the two run together from here\n"},
       {"sector counts that disagree",
        [] {
          return soundDisk()
@@ -691,6 +752,113 @@ TEST(D88info, CheckOfAHostileTrackStaysReadable) {
   // track's 65,535 records: 1 + 2 * 19,999 + 1, of which 16 are shown.
   EXPECT_NE(r.out.find("image 0 track 10: 39984 more findings\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\n40000 problems found\n"), std::string::npos);
+}
+
+// 64 chained images, each a header and one record whose data covers the next image's header, so
+// that every entry of every image leads into one track of 65,535 records. Each record is checked
+// once: the track that reaches it first reports it, and every other entry says whose records it
+// starts in.
+TEST(D88info, CheckOfTracksThatAllLeadIntoOneWalksItOnce) {
+  std::vector<Bytes> images;
+  for (int k = 0; k < 63; ++k) {
+    Sector bridge;
+    bridge.r = static_cast<std::uint8_t>(k);
+    bridge.n = 0;
+    bridge.count = 65535;
+    bridge.data.assign(688, 0);  // the next image's header
+    const Bytes record = d88build::sectorRecord(bridge);
+    ImageBuilder builder;
+    builder.rawTrack(-1, Bytes(record.begin(), record.begin() + 16));
+    for (int t = 0; t < 164; ++t) {
+      builder.trackOffset(t, 688);
+    }
+    images.push_back(builder.build());
+  }
+  std::vector<Sector> track;
+  for (int i = 0; i < 65535 - 63; ++i) {
+    Sector s;
+    s.c = static_cast<std::uint8_t>(i >> 8);
+    s.h = 1;
+    s.r = static_cast<std::uint8_t>(i);
+    s.n = 0;
+    s.count = 65535;
+    track.push_back(s);
+  }
+  ImageBuilder last;
+  last.track(0, track);
+  for (int t = 1; t < 164; ++t) {
+    last.trackOffset(t, 688);
+  }
+  images.push_back(last.build());
+  TempFile file(d88build::concat(images));
+
+  std::string want;
+  auto sameOffsets = [&](int k) {
+    for (int t = 1; t < 164; ++t) {
+      want += "image " + std::to_string(k) + " track " + std::to_string(t) +
+              ": same offset as track 0: the two are one track\n";
+    }
+  };
+  for (int i = 0; i < 16; ++i) {
+    want += "image 0 track 0 record " + std::to_string(i) +
+            ": 688 data bytes, but size code 0 means 128\n";
+  }
+  // The other 47 bridges, and the 65,472 records of no data.
+  want += "image 0 track 0: 65519 more findings\n";
+  sameOffsets(0);
+  want += "image 0: the directory can't be read: a sector of track 1 is missing or short\n";
+  for (int k = 1; k < 64; ++k) {
+    want += "image " + std::to_string(k) + " track 0: starts at record " + std::to_string(k) +
+            " of image 0 track 0: the two overlap\n";
+    sameOffsets(k);
+  }
+  want += std::to_string(65535 + 163 + 1 + 63 * 164) + " problems found\n";
+  const RunResult r = info({"-c", file.path()});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.out == want) << r.out.substr(0, 3000);
+}
+
+// The reader reaches 64 images: of a file of 70, d88info says that only those can be read, and
+// takes what follows for the images it is, not for bytes of no image.
+TEST(D88info, FileOfMoreImagesThanCanBeReadSaysSo) {
+  std::vector<Bytes> images;
+  for (int k = 0; k < 70; ++k) {
+    images.push_back(ImageBuilder().name("DISK " + std::to_string(k)).build());
+  }
+  TempFile seventy(d88build::concat(images));
+  images.resize(64);
+  images.push_back(Bytes(600, 0));  // not a whole header
+  TempFile sixtyFour(d88build::concat(images));
+  const std::string path = seventy.path();
+
+  RunResult r = info({path});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\n   63  DISK 63           00 2D          688       0\n"
+                       "(the file goes on with more images: only the first 64 can be read)\n"),
+            std::string::npos)
+      << r.out;
+  r = info({"-c", path});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out,
+            "image 0: the directory can't be read: a sector of track 1 is missing or short\n"
+            "image 63: the file goes on with more images: only the first 64 can be read\n"
+            "2 problems found\n");
+  r = info({"-i", "64", path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "d88info: bad image index '64': only the first 64 images of the file can be read "
+            "(0 to 63)\n");
+
+  // 64 images and then less than a header: those bytes are of no image, as before.
+  r = info({"-c", sixtyFour.path()});
+  EXPECT_EQ(r.out,
+            "image 0: the directory can't be read: a sector of track 1 is missing or short\n"
+            "image 63: the file goes on for 600 bytes after it, which belong to no image\n"
+            "2 problems found\n");
+  r = info({"-i", "64", sixtyFour.path()});
+  EXPECT_EQ(r.err, "d88info: bad image index '64': the file holds 64 images (0 to 63)\n");
+  EXPECT_EQ(info({sixtyFour.path()}).out.find("(the file"), std::string::npos);
 }
 
 }  // namespace

@@ -163,9 +163,24 @@ TEST(DiskImageScan, FindsOnlyTheFirst64Images) {
   }
   Opened o(d88build::concat(images));
   EXPECT_EQ(o.image.imageCount(), 64);
+  EXPECT_TRUE(o.image.imagesPastLimit());
   ASSERT_TRUE(o.image.selectImage(63));
   EXPECT_STREQ(o.image.diskName(), "IMG63");
   EXPECT_FALSE(o.image.selectImage(64));
+
+  // Exactly 64, or 64 and less than a header, or one image found again: nothing is past the cap.
+  images.back().resize(687);
+  Opened partial(d88build::concat(images));
+  EXPECT_FALSE(partial.image.imagesPastLimit());
+  images.pop_back();
+  Opened exact(d88build::concat(images));
+  EXPECT_EQ(exact.image.imageCount(), 64);
+  EXPECT_FALSE(exact.image.imagesPastLimit());
+  Opened zero(ImageBuilder().sizeField(0).build());
+  EXPECT_EQ(zero.image.imageCount(), 64);
+  EXPECT_FALSE(zero.image.imagesPastLimit());
+  EXPECT_TRUE(o.image.open(nullptr));
+  EXPECT_FALSE(o.image.imagesPastLimit());
 }
 
 // A size field that sends the next image past the range of 32-bit positions ends the scan

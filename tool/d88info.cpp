@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "diskimage/disk_image.h"
 #include "tool/command_line.h"
@@ -337,6 +338,9 @@ struct Extent {
   std::int64_t end = 0;  // past the last record's data
 };
 Extent extents[d88::ImageHeader::kTrackCount];
+// For each track, the earlier track of the same image whose records it ran into, or -1: the two
+// already have their finding.
+std::int32_t joined[d88::ImageHeader::kTrackCount];
 
 // A track with more findings than this shows the first ones and a count of the rest.
 constexpr std::int32_t kFindingsShown = 16;
@@ -365,11 +369,65 @@ void findFirstOfEachId(std::int32_t count) {
   }
 }
 
+// Every record that a track of the file has been checked through, by its place in the file, and
+// the track that reached it first. Records are checked once, whichever images and track entries
+// lead to them: tracks that start at the same place, or run into one another's records, would
+// otherwise be walked once each, and 64 images whose 164 entries all lead into one track of
+// 65,535 records made 688 million records to walk. A track that reaches a record already checked
+// says so and is checked no further, so each record of the file costs one visit, whatever the
+// file makes of its tables.
+struct Walker {
+  std::int32_t image = 0;
+  std::int32_t track = 0;
+  std::int32_t record = 0;
+};
+std::unordered_map<std::int64_t, Walker> walked;
+
+// The track that checked the record `walker` points at, as a finding names it: by its track
+// alone when it is in image `k`.
+void printWalker(std::int32_t k, const Walker& walker) {
+  if (walker.image != k) {
+    std::printf("image %d ", walker.image);
+  }
+  std::printf("track %d", walker.track);
+}
+
+// Lists the records of track `t` of image `k` into `records`, up to the first one that an earlier
+// track was checked through, and marks them as checked by this one. Returns how many; `*met` is
+// set to the record's checker when the listing stopped at one, else its track is -1. The listing
+// is made in growing steps, so that a track that runs into checked records early costs little.
+std::int32_t listUnwalked(std::int32_t k, std::int32_t t, Walker* met) {
+  met->track = -1;
+  std::int32_t count = 0;
+  for (std::int32_t room = 16;; room = room * 4 < kMaxRecords ? room * 4 : kMaxRecords) {
+    const std::int32_t before = count;
+    count = image.readTrackRecords(t, records, room);
+    for (std::int32_t i = before; i < count; ++i) {
+      const auto seen = walked.find(records[i].position);
+      if (seen != walked.end()) {
+        *met = seen->second;
+        count = i;
+        break;
+      }
+    }
+    if (met->track >= 0 || count < room || records[count - 1].sectorCount == count ||
+        room == kMaxRecords) {
+      break;
+    }
+  }
+  for (std::int32_t i = 0; i < count; ++i) {
+    walked.emplace(records[i].position, Walker{k, t, i});
+  }
+  return count;
+}
+
 void checkRecords(std::int32_t k, std::int32_t t, std::int64_t length) {
-  const std::int32_t count = image.readTrackRecords(t, records, kMaxRecords);
+  Walker met;
+  const std::int32_t count = listUnwalked(k, t, &met);
   const std::int64_t first = static_cast<std::int64_t>(image.imageStart()) + image.trackOffset(t);
   extents[t].start = first;
   extents[t].end = first;
+  joined[t] = met.track >= 0 && met.image == k ? met.track : -1;
   std::int32_t shown = 0;
   std::int32_t more = 0;
   auto note = [&](bool wrong) {
@@ -380,7 +438,7 @@ void checkRecords(std::int32_t k, std::int32_t t, std::int64_t length) {
     shown += wrong ? 1 : 0;
     return wrong;
   };
-  if (count == 0 && length >= 0 && first + d88::SectorHeader::kSize > length) {
+  if (count == 0 && met.track < 0 && length >= 0 && first + d88::SectorHeader::kSize > length) {
     finding("image %d track %d: its first record runs past the end of the file", k, t);
     return;
   }
@@ -417,7 +475,7 @@ void checkRecords(std::int32_t k, std::int32_t t, std::int64_t length) {
     }
   }
   // The walk ended at a header that can't be read whole, though the count says more follow.
-  if (count > 0 && count < records[count - 1].sectorCount && length >= 0 &&
+  if (met.track < 0 && count > 0 && count < records[count - 1].sectorCount && length >= 0 &&
       extents[t].end + d88::SectorHeader::kSize > length) {
     if (note(true)) {
       finding("image %d track %d: the file ends after %d of its %u records", k, t, count,
@@ -427,6 +485,16 @@ void checkRecords(std::int32_t k, std::int32_t t, std::int64_t length) {
   if (more > 0) {
     finding("image %d track %d: %d more findings", k, t, more);
     findings += more - 1;
+  }
+  if (met.track >= 0) {
+    if (count == 0) {
+      std::printf("image %d track %d: starts at record %d of ", k, t, met.record);
+    } else {
+      std::printf("image %d track %d record %d: is record %d of ", k, t, count, met.record);
+    }
+    printWalker(k, met);
+    std::fputs(count == 0 ? ": the two overlap\n" : ": the two run together from here\n", stdout);
+    findings += 1;
   }
 }
 
@@ -445,6 +513,7 @@ void checkImage(std::int32_t k, std::int64_t length) {
   for (std::int32_t t = 0; t < d88::ImageHeader::kTrackCount; ++t) {
     const std::uint32_t offset = image.trackOffset(t);
     extents[t] = Extent();
+    joined[t] = -1;
     if (offset == 0) {
       continue;
     }
@@ -462,16 +531,24 @@ void checkImage(std::int32_t k, std::int64_t length) {
       finding("image %d track %d: offset %u lies past the end of the file", k, t, offset);
       continue;
     }
+    // An earlier entry with the same offset has met every test above as this one does, and its
+    // track has been checked.
+    std::int32_t same = 0;
+    while (same < t && image.trackOffset(same) != offset) {
+      ++same;
+    }
+    if (same < t) {
+      finding("image %d track %d: same offset as track %d: the two are one track", k, t, same);
+      joined[t] = same;
+      continue;
+    }
     checkRecords(k, t, length);
   }
+  // Tracks whose records interleave without sharing one.
   for (std::int32_t t = 0; t < d88::ImageHeader::kTrackCount; ++t) {
     for (std::int32_t u = 0; u < t && extents[t].end > extents[t].start; ++u) {
-      if (extents[u].end <= extents[u].start) {
+      if (extents[u].end <= extents[u].start || joined[t] == u) {
         continue;
-      }
-      if (extents[t].start == extents[u].start) {
-        finding("image %d track %d: same offset as track %d: the two are one track", k, t, u);
-        break;
       }
       if (extents[t].start < extents[u].end && extents[u].start < extents[t].end) {
         finding("image %d track %d: overlaps track %d", k, t, u);
@@ -503,6 +580,7 @@ void checkFiles(std::int32_t k) {
 // `length` is the file's (fileLength), -1 when it can't be known.
 int check(const char* path, std::int64_t length, std::int32_t filesOf) {
   findings = 0;
+  walked.clear();
   bool readFailed = false;
   for (std::int32_t k = 0; k < image.imageCount(); ++k) {
     if (!image.selectImage(k)) {
