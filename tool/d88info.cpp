@@ -711,8 +711,7 @@ int main(int argc, char** argv) {
       listImages();
       // A scan that failed part-way found fewer images than the file holds.
       if (image.ioError()) {
-        std::fprintf(stderr, "%s: cannot read all of '%s': %s\n", program, path,
-                     std::strerror(image.ioErrorNumber()));
+        std::fprintf(stderr, "%s: cannot read all of '%s'\n", program, path);
         status = kUsageError;
       }
       break;
