@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 
 #include "diskimage/disk_image.h"
 #include "tool/command_line.h"
@@ -381,7 +380,95 @@ struct Walker {
   std::int32_t track = 0;
   std::int32_t record = 0;
 };
-std::unordered_map<std::int64_t, Walker> walked;
+
+// The records checked, by their place: a hash table with open addressing, grown by doubling. Its
+// memory comes from malloc, since the C++ library's containers would make the program load
+// libstdc++, whose start costs more than checking a whole disk.
+class WalkedRecords {
+ public:
+  WalkedRecords() = default;
+  ~WalkedRecords() { std::free(slots_); }
+  WalkedRecords(const WalkedRecords&) = delete;
+  WalkedRecords& operator=(const WalkedRecords&) = delete;
+
+  /// Forgets every record.
+  void clear() {
+    for (std::size_t i = 0; i < capacity_; ++i) {
+      slots_[i].position = -1;
+    }
+    used_ = 0;
+  }
+
+  /// The checker of the record at `position`, or null when none has been noted.
+  const Walker* find(std::int64_t position) const {
+    if (capacity_ == 0) {
+      return nullptr;
+    }
+    for (std::size_t i = slotOf(position);; i = (i + 1) & (capacity_ - 1)) {
+      if (slots_[i].position == position) {
+        return &slots_[i].walker;
+      }
+      if (slots_[i].position < 0) {
+        return nullptr;
+      }
+    }
+  }
+
+  /// Notes `walker` as the checker of the record at `position` (0 or more), unless one is noted
+  /// already. When memory runs out the record is not noted: a later track through it is then
+  /// checked through it again, which costs time but changes no finding of its own.
+  void insert(std::int64_t position, const Walker& walker) {
+    if (2 * (used_ + 1) > capacity_ && !grow()) {
+      return;
+    }
+    std::size_t i = slotOf(position);
+    while (slots_[i].position >= 0 && slots_[i].position != position) {
+      i = (i + 1) & (capacity_ - 1);
+    }
+    if (slots_[i].position < 0) {
+      slots_[i].position = position;
+      slots_[i].walker = walker;
+      used_ += 1;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::int64_t position;  // -1: empty
+    Walker walker;
+  };
+
+  std::size_t slotOf(std::int64_t position) const {
+    // Records lie at multiples of their sizes: a multiplicative hash spreads them.
+    const std::uint64_t mixed = static_cast<std::uint64_t>(position) * 0x9E3779B97F4A7C15u;
+    return static_cast<std::size_t>(mixed >> 32) & (capacity_ - 1);
+  }
+
+  bool grow() {
+    const std::size_t capacity = capacity_ == 0 ? 4096 : 2 * capacity_;
+    auto* slots = static_cast<Slot*>(std::malloc(capacity * sizeof(Slot)));
+    if (slots == nullptr) {
+      return false;
+    }
+    Slot* old = slots_;
+    const std::size_t oldCapacity = capacity_;
+    slots_ = slots;
+    capacity_ = capacity;
+    clear();
+    for (std::size_t i = 0; i < oldCapacity; ++i) {
+      if (old[i].position >= 0) {
+        insert(old[i].position, old[i].walker);
+      }
+    }
+    std::free(old);
+    return true;
+  }
+
+  Slot* slots_ = nullptr;
+  std::size_t capacity_ = 0;  // a power of 2, or 0
+  std::size_t used_ = 0;
+};
+WalkedRecords walked;
 
 // The track that checked the record `walker` points at, as a finding names it: by its track
 // alone when it is in image `k`.
@@ -403,9 +490,9 @@ std::int32_t listUnwalked(std::int32_t k, std::int32_t t, Walker* met) {
     const std::int32_t before = count;
     count = image.readTrackRecords(t, records, room);
     for (std::int32_t i = before; i < count; ++i) {
-      const auto seen = walked.find(records[i].position);
-      if (seen != walked.end()) {
-        *met = seen->second;
+      const Walker* seen = walked.find(records[i].position);
+      if (seen != nullptr) {
+        *met = *seen;
         count = i;
         break;
       }
@@ -416,7 +503,7 @@ std::int32_t listUnwalked(std::int32_t k, std::int32_t t, Walker* met) {
     }
   }
   for (std::int32_t i = 0; i < count; ++i) {
-    walked.emplace(records[i].position, Walker{k, t, i});
+    walked.insert(records[i].position, Walker{k, t, i});
   }
   return count;
 }
