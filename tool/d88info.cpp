@@ -340,6 +340,8 @@ Extent extents[d88::ImageHeader::kTrackCount];
 // For each track, the earlier track of the same image whose records it ran into, or -1: the two
 // already have their finding.
 std::int32_t joined[d88::ImageHeader::kTrackCount];
+// The table entries of the tracks checked so far in the image; 0 for the others.
+std::uint32_t offsets[d88::ImageHeader::kTrackCount];
 
 // A track with more findings than this shows the first ones and a count of the rest.
 constexpr std::int32_t kFindingsShown = 16;
@@ -399,17 +401,18 @@ class WalkedRecords {
     used_ = 0;
   }
 
-  /// The checker of the record at `position`, or null when none has been noted.
-  const Walker* find(std::int64_t position) const {
+  /// True with `*walker` set to the checker of the record at `position` when one has been noted.
+  bool find(std::int64_t position, Walker* walker) const {
     if (capacity_ == 0) {
-      return nullptr;
+      return false;
     }
     for (std::size_t i = slotOf(position);; i = (i + 1) & (capacity_ - 1)) {
       if (slots_[i].position == position) {
-        return &slots_[i].walker;
+        *walker = Walker{slots_[i].image, slots_[i].track, slots_[i].record};
+        return true;
       }
       if (slots_[i].position < 0) {
-        return nullptr;
+        return false;
       }
     }
   }
@@ -418,7 +421,7 @@ class WalkedRecords {
   /// already. When memory runs out the record is not noted: a later track through it is then
   /// checked through it again, which costs time but changes no finding of its own.
   void insert(std::int64_t position, const Walker& walker) {
-    if (2 * (used_ + 1) > capacity_ && !grow()) {
+    if (4 * (used_ + 1) > 3 * capacity_ && !grow()) {
       return;
     }
     std::size_t i = slotOf(position);
@@ -427,21 +430,28 @@ class WalkedRecords {
     }
     if (slots_[i].position < 0) {
       slots_[i].position = position;
-      slots_[i].walker = walker;
+      slots_[i].image = static_cast<std::uint16_t>(walker.image);
+      slots_[i].track = static_cast<std::uint16_t>(walker.track);
+      slots_[i].record = walker.record;
       used_ += 1;
     }
   }
 
  private:
+  // 16 bytes: images are fewer than 64 and tracks 164. New memory costs a page fault per 4 KiB
+  // touched, which on a full disk's 2,600 records was a tenth of the run; a first table of 4,096
+  // slots filled to three quarters holds such a disk in 16 pages.
   struct Slot {
     std::int64_t position;  // -1: empty
-    Walker walker;
+    std::uint16_t image;
+    std::uint16_t track;
+    std::int32_t record;
   };
 
   std::size_t slotOf(std::int64_t position) const {
     // Records lie at multiples of their sizes: a multiplicative hash spreads them.
     const std::uint64_t mixed = static_cast<std::uint64_t>(position) * 0x9E3779B97F4A7C15u;
-    return static_cast<std::size_t>(mixed >> 32) & (capacity_ - 1);
+    return static_cast<std::size_t>(mixed >> shift_);  // the top bits: the best mixed
   }
 
   bool grow() {
@@ -454,10 +464,14 @@ class WalkedRecords {
     const std::size_t oldCapacity = capacity_;
     slots_ = slots;
     capacity_ = capacity;
+    shift_ = 64;
+    for (std::size_t c = capacity; c > 1; c >>= 1) {
+      shift_ -= 1;
+    }
     clear();
     for (std::size_t i = 0; i < oldCapacity; ++i) {
       if (old[i].position >= 0) {
-        insert(old[i].position, old[i].walker);
+        insert(old[i].position, Walker{old[i].image, old[i].track, old[i].record});
       }
     }
     std::free(old);
@@ -466,6 +480,7 @@ class WalkedRecords {
 
   Slot* slots_ = nullptr;
   std::size_t capacity_ = 0;  // a power of 2, or 0
+  int shift_ = 64;            // 64 - log2(capacity_)
   std::size_t used_ = 0;
 };
 WalkedRecords walked;
@@ -490,9 +505,7 @@ std::int32_t listUnwalked(std::int32_t k, std::int32_t t, Walker* met) {
     const std::int32_t before = count;
     count = image.readTrackRecords(t, records, room);
     for (std::int32_t i = before; i < count; ++i) {
-      const Walker* seen = walked.find(records[i].position);
-      if (seen != nullptr) {
-        *met = *seen;
+      if (walked.find(records[i].position, met)) {
         count = i;
         break;
       }
@@ -601,6 +614,7 @@ void checkImage(std::int32_t k, std::int64_t length) {
     const std::uint32_t offset = image.trackOffset(t);
     extents[t] = Extent();
     joined[t] = -1;
+    offsets[t] = 0;  // as yet no track of its own to be the same as
     if (offset == 0) {
       continue;
     }
@@ -620,8 +634,9 @@ void checkImage(std::int32_t k, std::int64_t length) {
     }
     // An earlier entry with the same offset has met every test above as this one does, and its
     // track has been checked.
+    offsets[t] = offset;
     std::int32_t same = 0;
-    while (same < t && image.trackOffset(same) != offset) {
+    while (same < t && offsets[same] != offset) {
       ++same;
     }
     if (same < t) {
