@@ -418,8 +418,8 @@ class WalkedRecords {
   }
 
   /// Notes `walker` as the checker of the record at `position` (0 or more), unless one is noted
-  /// already. When memory runs out the record is not noted: a later track through it is then
-  /// checked through it again, which costs time but changes no finding of its own.
+  /// already. When memory runs out the record is not noted: a later track that reaches it is
+  /// then walked through it, and repeats its findings, instead of saying whose record it is.
   void insert(std::int64_t position, const Walker& walker) {
     if (4 * (used_ + 1) > 3 * capacity_ && !grow()) {
       return;
