@@ -13,6 +13,8 @@
 // DIR/worst.d88   the worst case of the sector walk: all 164 track entries point at one track of
 //                 65,535 records, the 272 that the directory and the files need at its end, and
 //                 128 entries that each read 65,535 bytes from 16 tracks of it
+// DIR/check.d88   the worst case of d88info -c: 64 images whose 164 track entries each start at
+//                 a record of its own, and all lead into one track of 65,535 records
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -109,6 +111,48 @@ Bytes worstCase() {
   return image.build();
 }
 
+// Each image but the last is its header and 164 records of no data, one for each track entry,
+// the last of which covers the next image's header with its data; the last image's one track
+// takes up the chain. Every one of the 10,496 entries starts a walk of its own into the chain,
+// and of no fewer than 55,000 records; 1.3 MB in all.
+Bytes checkWorstCase() {
+  constexpr int kRecords = 65535;
+  std::vector<Bytes> images;
+  for (int k = 0; k < 63; ++k) {
+    Bytes records;
+    for (int t = 0; t < 164; ++t) {
+      d88build::Sector s;
+      s.c = static_cast<std::uint8_t>(k);
+      s.r = static_cast<std::uint8_t>(t);
+      s.count = kRecords;
+      if (t == 163) {
+        s.data = Bytes(688, 0);
+      }
+      const Bytes record = d88build::sectorRecord(s);
+      records.insert(records.end(), record.begin(), record.begin() + 16);
+    }
+    d88build::ImageBuilder image;
+    image.rawTrack(-1, records);
+    for (int t = 0; t < 164; ++t) {
+      image.trackOffset(t, static_cast<std::uint32_t>(688 + 16 * t));
+    }
+    images.push_back(image.build());
+  }
+  std::vector<d88build::Sector> track;
+  for (int i = 0; i < kRecords; ++i) {
+    d88build::Sector s;
+    s.c = static_cast<std::uint8_t>(i >> 8);
+    s.h = 1;
+    s.r = static_cast<std::uint8_t>(i);
+    s.count = kRecords;
+    track.push_back(s);
+  }
+  d88build::ImageBuilder last;
+  last.track(0, track);
+  images.push_back(last.build());
+  return d88build::concat(images);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,6 +170,7 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::pair<std::string, Bytes>> small = {{"HELLO.TXT", content(100, 1)}};
   const bool ok = writeDisk(argv[1], "full", full) && writeDisk(argv[1], "small", small) &&
-                  d88build::writeFile(std::string(argv[1]) + "/worst.d88", worstCase());
+                  d88build::writeFile(std::string(argv[1]) + "/worst.d88", worstCase()) &&
+                  d88build::writeFile(std::string(argv[1]) + "/check.d88", checkWorstCase());
   return ok ? 0 : 1;
 }

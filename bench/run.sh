@@ -8,6 +8,7 @@
 #   - the system calls of one full-disk run by kind, against the floor's;
 #   - the instructions of one full-disk run and its top functions (valgrind's callgrind);
 #   - the worst case of the sector walk (bench/make_full_disk.cpp's worst.d88), timed once;
+#   - the worst case of d88info -c (check.d88), median of 5;
 #   - micro-benchmarks of the reader (Google Benchmark).
 #
 #   bench/run.sh [RUNS]        default: 201 runs of each command
@@ -18,7 +19,7 @@ build="$PWD/build-bench"
 
 cmake -S . -B "$build" -DD88_BENCH=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" \
-  --target d88extract make_full_disk whole_run floor reader_bench >/dev/null
+  --target d88extract d88info make_full_disk whole_run floor reader_bench >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -117,6 +118,14 @@ start=$(date +%s%N)
 (cd "$work/worst" && timeout 600 "$build/d88extract" "$work/worst.d88" >/dev/null)
 end=$(date +%s%N)
 echo "$(((end - start) / 1000000)) ms"
+
+echo "== the worst case of the check: d88info -c on 64 images whose 10,496 entries lead into one track"
+for run in 1 2 3 4 5; do
+  start=$(date +%s%N)
+  timeout 600 "$build/d88info" -c "$work/check.d88" >/dev/null
+  end=$(date +%s%N)
+  echo "$(((end - start) / 1000000))"
+done | sort -n | sed -n '3s/$/ ms (median of 5)/p'
 
 echo "== micro-benchmarks"
 "$build/bench/reader_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "diskimage/disk_image.h"
 
-#include "diskimage/open_file.h"
-
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
 
+#include "diskimage/seekable_file.h"
 #include "diskimage/track_record.h"
 
 namespace d88 {
@@ -74,36 +73,39 @@ std::int32_t DiskImage::readBytes(std::uint8_t* buffer, std::int32_t length) {
 bool DiskImage::open(const char* path) {
   closeFile();
   imageCount_ = 0;
+  pastLimit_ = false;
   clearSelection();
   ioError_ = 0;
   if (path == nullptr) {
     return true;
   }
-  file_ = openForReading(path);
+  file_ = openSeekableFile(path);
   if (file_ == nullptr) {
-    return false;
-  }
-  // A directory opens as a stream on some systems, but every read of it fails: it is no image
-  // file. Devices and regular files are read as they are.
-  struct stat status;
-  const bool known = fstat(fileno(file_), &status) == 0;
-  if (known && S_ISDIR(status.st_mode)) {
-    closeFile();
-    errno = EISDIR;
     return false;
   }
   // A regular file's length says where a header can't be read whole without reading there (and
   // a read past the end would cost the stream its buffer of the file's start).
-  const std::int64_t length = known && S_ISREG(status.st_mode) ? status.st_size : -1;
+  struct stat status;
+  const std::int64_t length =
+      fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode) ? status.st_size : -1;
   std::setvbuf(file_, streamBuffer_, _IOFBF, sizeof streamBuffer_);
 
   // Each image is found only by there being a whole header at its start; its size field says
   // where the next one starts. A size field of 0 finds the same header again, up to the cap.
   std::int64_t position = 0;
   std::uint8_t header[ImageHeader::kSize];
-  while (imageCount_ < kMaxImages) {
-    if ((length >= 0 && position + ImageHeader::kSize > length) || !seekTo(position) ||
-        readBytes(header, ImageHeader::kSize) < ImageHeader::kSize) {
+  auto wholeHeaderAt = [&](std::int64_t at) {
+    return (length < 0 || at + ImageHeader::kSize <= length) && seekTo(at) &&
+           readBytes(header, ImageHeader::kSize) == ImageHeader::kSize;
+  };
+  for (;;) {
+    if (imageCount_ == kMaxImages) {
+      // One header more is read only to tell a file that goes on with images the reader can't
+      // reach from one whose last image is the end (or, with a size field of 0, found again).
+      pastLimit_ = position != imageStarts_[kMaxImages - 1] && wholeHeaderAt(position);
+      break;
+    }
+    if (!wholeHeaderAt(position)) {
       break;
     }
     imageStarts_[imageCount_] = static_cast<std::int32_t>(position);

@@ -51,8 +51,10 @@ class DiskImage {
   DiskImage& operator=(const DiskImage&) = delete;
 
   /// With a path: closes any file already open, opens `path` for binary reading and scans it for
-  /// images. Returns false when the file can't be opened or is a directory (the reader then holds
-  /// no file, and errno says why); true otherwise, also when no image is found. Nothing is
+  /// images. Returns false when the file can't be opened, or is neither a regular file nor a block
+  /// device (the reader then holds no file, and errno says why: EISDIR for a directory, ESPIPE for
+  /// a FIFO, a terminal or another device that can't be read from any place; a FIFO is refused at
+  /// once, never waited on); true otherwise, also when no image is found. Nothing is
   /// selected afterwards, and ioError() is cleared before the scan (which may set it again).
   /// On Windows `path` is UTF-8, so that any name the system has can be given (one that is no
   /// UTF-8 is taken in the ANSI code page).
@@ -72,6 +74,10 @@ class DiskImage {
 
   /// Number of images found by the scan, 0 to kMaxImages.
   std::int32_t imageCount() const { return imageCount_; }
+  /// True when the file holds more images than the kMaxImages found: the scan stopped at the cap
+  /// with a whole header where the next image would start (not the last one's own start again,
+  /// as a size field of 0 makes it). False with no file or fewer images.
+  bool imagesPastLimit() const { return pastLimit_; }
   /// Index of the selected image, or -1 when none is selected.
   std::int32_t currentImage() const { return currentImage_; }
   /// The selected image's disk name, 0-terminated, at most 16 bytes; empty when none is selected.
@@ -141,6 +147,7 @@ class DiskImage {
   std::FILE* file_ = nullptr;
   std::int32_t currentImage_ = -1;
   std::int32_t imageCount_ = 0;
+  bool pastLimit_ = false;
   std::int32_t firstSector_ = 1;
   std::int32_t lastSector_ = 16;
   std::int32_t imageStarts_[kMaxImages] = {};

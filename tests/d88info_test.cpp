@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Runs the real d88info on images made by the image builder and checks its exact output.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -236,6 +239,117 @@ TEST(D88info, HelpAndVersionReportAFailedWrite) {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Opening: the three tools alike
+
+// "Failed to read the directory." and "Can't open the file." in Shift_JIS, as d88extract says them.
+const std::string kDirectoryFailed =
+    "\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82"
+    "\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n";
+const std::string kOpenFailed =
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82"
+    "\xdc\x82\xb9\x82\xf1\n";
+
+struct ToolRun {
+  const char* program;
+  const char* name;
+  std::vector<std::string> options;
+};
+const ToolRun kTools[] = {{D88INFO_PATH, "d88info", {}},
+                          {D88INFO_PATH, "d88info", {"-c"}},
+                          {D88INFO_PATH, "d88info", {"-f"}},
+                          {D88CP_PATH, "d88cp", {"-n"}},
+                          {D88EXTRACT_PATH, "d88extract", {}}};
+
+// Images are read by seeking: a FIFO (here without a writer, where a plain open waits for ever)
+// is refused at once, with a message.
+TEST(ImageOpen, AFifoIsRefusedAtOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX only: Windows has no FIFO in its file system";
+#else
+  ScratchDir place;
+  const std::string fifo = place.path() + "/image.d88";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const ToolRun& tool : kTools) {
+    ScratchDir dir;
+    d88test::RunOptions options;
+    options.timeLimit = 20;
+    std::vector<std::string> args = tool.options;
+    args.push_back(fifo);
+    const RunResult r = d88test::runProgram(tool.program, tool.name, args, dir.path(), options);
+    EXPECT_EQ(r.status, 1) << tool.name << ": -1 is a hang, ended by the alarm";
+    EXPECT_EQ(r.out, "") << tool.name;
+    EXPECT_EQ(r.err, std::string(tool.name) == "d88extract"
+                         ? kOpenFailed
+                         : std::string(tool.name) + ": cannot open '" + fifo +
+                               "': not a regular file or a block device\n");
+    EXPECT_TRUE(dir.entries().empty()) << tool.name;
+  }
+#endif
+}
+
+// A failing disk (every read of the image failing with EIO, injected with strace) is a read
+// error, with its reason, not a file that holds no image.
+TEST(ImageOpen, AReadErrorBeforeAnyImageIsReportedAsOne) {
+  const std::string strace = d88test::findProgram("strace");
+  if (strace.empty()) {
+    GTEST_SKIP() << "needs strace to inject read errors";
+  }
+  DiskBuilder disk(4);
+  disk.addFile("ONE", Bytes(10, 1));
+  TempFile image(disk.build());
+  const std::string path = image.path();
+  d88test::RunOptions plain;
+  plain.useWrapper = false;
+  // An instrumented build's leak check can't run under a tracer.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  plain.environment = {
+      {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
+  for (const ToolRun& tool : kTools) {
+    std::vector<std::string> args = tool.options;
+    args.push_back(path);
+    // A first run finds which read(2) of the process is the first one of the image.
+    ScratchDir trace;
+    const std::string log = trace.path() + "/log";
+    std::vector<std::string> traced = {"-qq", "-o", log, "-e", "trace=openat,read", tool.program};
+    traced.insert(traced.end(), args.begin(), args.end());
+    if (d88test::runProgram(strace, "strace", traced, trace.path(), plain).status != 0) {
+      GTEST_SKIP() << "strace can't trace programs here";
+    }
+    std::ifstream lines(log);
+    long reads = 0;
+    long first = 0;
+    std::string fd;
+    for (std::string line; first == 0 && std::getline(lines, line);) {
+      if (line.rfind("openat(", 0) == 0 && line.find("\"" + path + "\"") != std::string::npos) {
+        fd = line.substr(line.rfind(" = ") + 3);
+      } else if (line.rfind("read(", 0) == 0) {
+        ++reads;
+        first = !fd.empty() && line.rfind("read(" + fd + ",", 0) == 0 ? reads : 0;
+      }
+    }
+    ASSERT_GT(first, 0) << tool.name << ": no read of the image";
+    ScratchDir dir;
+    std::vector<std::string> failing = {"-qq",
+                                        "-o",
+                                        "/dev/null",
+                                        "-e",
+                                        "trace=read",
+                                        "-e",
+                                        "inject=read:error=EIO:when=" + std::to_string(first) + "+",
+                                        tool.program};
+    failing.insert(failing.end(), args.begin(), args.end());
+    const RunResult r = d88test::runProgram(strace, "strace", failing, dir.path(), plain);
+    EXPECT_EQ(r.status, 1) << tool.name;
+    EXPECT_EQ(r.out, "") << tool.name;
+    EXPECT_EQ(r.err,
+              std::string(tool.name) == "d88extract"
+                  ? "d88extract: cannot read the directory: Input/output error\n" + kDirectoryFailed
+                  : std::string(tool.name) + ": cannot read '" + path + "': Input/output error\n");
+    EXPECT_TRUE(dir.entries().empty()) << tool.name;
+  }
+}
+
 // A file given by mistake gets a plain statement, whatever view was asked for.
 TEST(D88info, FileThatIsNoD88ImageIsSaidToBeNone) {
   std::string text;
@@ -249,6 +363,9 @@ TEST(D88info, FileThatIsNoD88ImageIsSaidToBeNone) {
   }
   TempFile textFile(Bytes(text.begin(), text.end()));
   TempFile jpegFile(jpeg);
+  TempFile empty(Bytes{});
+  EXPECT_EQ(info({empty.path()}).err,
+            "d88info: '" + std::string(empty.path()) + "' holds no disk image\n");
   for (const TempFile* file : {&textFile, &jpegFile}) {
     const std::string path = file->path();
     for (const std::vector<std::string>& args :
@@ -262,6 +379,57 @@ TEST(D88info, FileThatIsNoD88ImageIsSaidToBeNone) {
   // An unformatted disk, its track table empty, is a D88 image all the same.
   TempFile blank(ImageBuilder().name("BLANK").build());
   EXPECT_EQ(info({blank.path()}).status, 0);
+}
+
+// An image is shown whenever something of it can be read, however odd: here the directory
+// track's entry points into the header (its first record is the header's last 16 bytes), and
+// the extractor reads the directory and the file all the same.
+TEST(D88info, ImageWhoseDirectoryStartsInTheHeaderIsShown) {
+  std::vector<Sector> directory = standardTrack(1);
+  directory[0].data = d88build::entryBytes(entryAt("INSIDE", 1, 16, 200));
+  directory[0].data.resize(256, 0);
+  directory[15].data = d88build::pattern(256, 5);
+  Bytes records;
+  for (const Sector& sector : directory) {
+    const Bytes record = d88build::sectorRecord(sector);
+    records.insert(records.end(), record.begin(), record.end());
+  }
+  ImageBuilder builder;
+  builder.rawTrack(-1, Bytes(records.begin() + 16, records.end())).trackOffset(1, 672);
+  for (int i = 0; i < 16; ++i) {
+    builder.headerByte(672 + i, records[static_cast<std::size_t>(i)]);
+  }
+  TempFile file(builder.build());
+
+  ScratchDir dir;
+  const RunResult extracted =
+      d88test::runProgram(D88EXTRACT_PATH, "d88extract", {file.path()}, dir.path());
+  ASSERT_EQ(extracted.status, 0) << extracted.err;
+  const Bytes inside = d88build::pattern(256, 5);
+  EXPECT_EQ(dir.entries().at("INSIDE"), std::string(inside.begin(), inside.begin() + 200));
+
+  RunResult r = info({file.path()});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  // Tracks 1 and 161 are present: entry 161 is the record's sector count, 16.
+  EXPECT_EQ(r.out,
+            "IMAGE  NAME              MEDIA        SIZE  TRACKS\n"
+            "    0                    00 2D         5024       2\n");
+  r = info({"-f", file.path()});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "  #  NAME              DATE      TRK SEC  BYTES  FATE\n"
+            "  0  INSIDE            86/12/24   01  10    200  ok\n"
+            "1 entries, 200 bytes: 1 ok, 0 short, 0 unreadable, 0 empty, 0 replaced\n");
+  r = info({"-c", file.path()});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out.rfind("image 0 track 1: offset 672 points into the 688-byte header\n", 0), 0u)
+      << r.out;
+  EXPECT_NE(r.out.find("image 0 track 161: offset 16 points into the 688-byte header\n"),
+            std::string::npos)
+      << r.out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -682,7 +850,14 @@ TEST(D88info, CheckFindsEachKindOfProblem) {
        "image 0 track 20: same offset as track 1: the two are one track\n"},
       {"tracks that overlap",
        [] { return soundDisk().trackOffset(20, 688 + 16 * 272 + 272).build(); },
-       "image 0 track 20: overlaps track 1\n"},
+       "image 0 track 20: starts at record 1 of track 1: the two overlap\n"},
+      {"a track that runs into another",
+       [] {
+         std::vector<Sector> lead = {standardTrack(6)[0]};
+         lead[0].count = 2;  // its second record is track 5's first
+         return soundDisk().track(6, lead).track(5, standardTrack(5)).build();
+       },
+       "image 0 track 6 record 1: is record 0 of track 5: the two run together from here\n"},
       {"sector counts that disagree",
        [] {
          return soundDisk()
@@ -764,6 +939,113 @@ TEST(D88info, CheckOfAHostileTrackStaysReadable) {
   // track's 65,535 records: 1 + 2 * 19,999 + 1, of which 16 are shown.
   EXPECT_NE(r.out.find("image 0 track 10: 39984 more findings\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\n40000 problems found\n"), std::string::npos);
+}
+
+// 64 chained images, each a header and one record whose data covers the next image's header, so
+// that every entry of every image leads into one track of 65,535 records. Each record is checked
+// once: the track that reaches it first reports it, and every other entry says whose records it
+// starts in.
+TEST(D88info, CheckOfTracksThatAllLeadIntoOneWalksItOnce) {
+  std::vector<Bytes> images;
+  for (int k = 0; k < 63; ++k) {
+    Sector bridge;
+    bridge.r = static_cast<std::uint8_t>(k);
+    bridge.n = 0;
+    bridge.count = 65535;
+    bridge.data.assign(688, 0);  // the next image's header
+    const Bytes record = d88build::sectorRecord(bridge);
+    ImageBuilder builder;
+    builder.rawTrack(-1, Bytes(record.begin(), record.begin() + 16));
+    for (int t = 0; t < 164; ++t) {
+      builder.trackOffset(t, 688);
+    }
+    images.push_back(builder.build());
+  }
+  std::vector<Sector> track;
+  for (int i = 0; i < 65535 - 63; ++i) {
+    Sector s;
+    s.c = static_cast<std::uint8_t>(i >> 8);
+    s.h = 1;
+    s.r = static_cast<std::uint8_t>(i);
+    s.n = 0;
+    s.count = 65535;
+    track.push_back(s);
+  }
+  ImageBuilder last;
+  last.track(0, track);
+  for (int t = 1; t < 164; ++t) {
+    last.trackOffset(t, 688);
+  }
+  images.push_back(last.build());
+  TempFile file(d88build::concat(images));
+
+  std::string want;
+  auto sameOffsets = [&](int k) {
+    for (int t = 1; t < 164; ++t) {
+      want += "image " + std::to_string(k) + " track " + std::to_string(t) +
+              ": same offset as track 0: the two are one track\n";
+    }
+  };
+  for (int i = 0; i < 16; ++i) {
+    want += "image 0 track 0 record " + std::to_string(i) +
+            ": 688 data bytes, but size code 0 means 128\n";
+  }
+  // The other 47 bridges, and the 65,472 records of no data.
+  want += "image 0 track 0: 65519 more findings\n";
+  sameOffsets(0);
+  want += "image 0: the directory can't be read: a sector of track 1 is missing or short\n";
+  for (int k = 1; k < 64; ++k) {
+    want += "image " + std::to_string(k) + " track 0: starts at record " + std::to_string(k) +
+            " of image 0 track 0: the two overlap\n";
+    sameOffsets(k);
+  }
+  want += std::to_string(65535 + 163 + 1 + 63 * 164) + " problems found\n";
+  const RunResult r = info({"-c", file.path()});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.out == want) << r.out.substr(0, 3000);
+}
+
+// The reader reaches 64 images: of a file of 70, d88info says that only those can be read, and
+// takes what follows for the images it is, not for bytes of no image.
+TEST(D88info, FileOfMoreImagesThanCanBeReadSaysSo) {
+  std::vector<Bytes> images;
+  for (int k = 0; k < 70; ++k) {
+    images.push_back(ImageBuilder().name("DISK " + std::to_string(k)).build());
+  }
+  TempFile seventy(d88build::concat(images));
+  images.resize(64);
+  images.push_back(Bytes(600, 0));  // not a whole header
+  TempFile sixtyFour(d88build::concat(images));
+  const std::string path = seventy.path();
+
+  RunResult r = info({path});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\n   63  DISK 63           00 2D          688       0\n"
+                       "(the file goes on with more images: only the first 64 can be read)\n"),
+            std::string::npos)
+      << r.out;
+  r = info({"-c", path});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out,
+            "image 0: the directory can't be read: a sector of track 1 is missing or short\n"
+            "image 63: the file goes on with more images: only the first 64 can be read\n"
+            "2 problems found\n");
+  r = info({"-i", "64", path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "d88info: bad image index '64': only the first 64 images of the file can be read "
+            "(0 to 63)\n");
+
+  // 64 images and then less than a header: those bytes are of no image, as before.
+  r = info({"-c", sixtyFour.path()});
+  EXPECT_EQ(r.out,
+            "image 0: the directory can't be read: a sector of track 1 is missing or short\n"
+            "image 63: the file goes on for 600 bytes after it, which belong to no image\n"
+            "2 problems found\n");
+  r = info({"-i", "64", sixtyFour.path()});
+  EXPECT_EQ(r.err, "d88info: bad image index '64': the file holds 64 images (0 to 63)\n");
+  EXPECT_EQ(info({sixtyFour.path()}).out.find("(the file"), std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #ifndef _WIN32
 #include <dirent.h>
+#include <sys/stat.h>
 #endif
 
 #include <cerrno>
@@ -162,9 +163,24 @@ TEST(DiskImageScan, FindsOnlyTheFirst64Images) {
   }
   Opened o(d88build::concat(images));
   EXPECT_EQ(o.image.imageCount(), 64);
+  EXPECT_TRUE(o.image.imagesPastLimit());
   ASSERT_TRUE(o.image.selectImage(63));
   EXPECT_STREQ(o.image.diskName(), "IMG63");
   EXPECT_FALSE(o.image.selectImage(64));
+
+  // Exactly 64, or 64 and less than a header, or one image found again: nothing is past the cap.
+  images.back().resize(687);
+  Opened partial(d88build::concat(images));
+  EXPECT_FALSE(partial.image.imagesPastLimit());
+  images.pop_back();
+  Opened exact(d88build::concat(images));
+  EXPECT_EQ(exact.image.imageCount(), 64);
+  EXPECT_FALSE(exact.image.imagesPastLimit());
+  Opened zero(ImageBuilder().sizeField(0).build());
+  EXPECT_EQ(zero.image.imageCount(), 64);
+  EXPECT_FALSE(zero.image.imagesPastLimit());
+  EXPECT_TRUE(o.image.open(nullptr));
+  EXPECT_FALSE(o.image.imagesPastLimit());
 }
 
 // A size field that sends the next image past the range of 32-bit positions ends the scan
@@ -177,7 +193,10 @@ TEST(DiskImageScan, SizeFieldBeyondSigned32BitRangeEndsTheScan) {
   EXPECT_EQ(o.image.readSector(0, 0, 0, 1, 1, buffer, 256), 256);
 }
 
-TEST(DiskImageOpen, DirectoryIsNoImageFile) {
+// Images are read by seeking: only a regular file or a block device is opened. A FIFO without a
+// writer is refused at once (a plain open would wait for one for ever; the alarm ends a test that
+// does).
+TEST(DiskImageOpen, OnlyFilesThatCanBeReadFromAnyPlaceOpen) {
   TempFile file(Bytes{});
   const std::string path = file.path();
   const std::string dir = path.substr(0, path.rfind('/'));
@@ -186,14 +205,28 @@ TEST(DiskImageOpen, DirectoryIsNoImageFile) {
   EXPECT_FALSE(image.open(dir.c_str()));
   EXPECT_FALSE(image.selectImage(0));
 #else
-  const int before = openDescriptors();
-  errno = 0;
-  EXPECT_FALSE(image.open(dir.c_str()));
-  EXPECT_EQ(errno, EISDIR);
-  EXPECT_EQ(openDescriptors(), before);  // nothing was left open
-  EXPECT_FALSE(image.selectImage(0));
-  EXPECT_TRUE(image.open("/dev/zero"));  // a device is read as it is: zeros, 64 empty images
-  EXPECT_EQ(image.imageCount(), 64);
+  const std::string fifo = path + ".fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  struct Case {
+    std::string path;
+    int error;
+  };
+  const Case cases[] = {{dir, EISDIR}, {fifo, ESPIPE}, {"/dev/zero", ESPIPE}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(image.open(path.c_str()));  // something open, which the failing open closes
+    const int before = openDescriptors();
+    errno = 0;
+    alarm(20);
+    EXPECT_FALSE(image.open(c.path.c_str())) << c.path;
+    alarm(0);
+    EXPECT_EQ(errno, c.error) << c.path;
+    if (before >= 0) {
+      EXPECT_EQ(openDescriptors(), before - 1) << c.path;  // the old file closed, none new open
+    }
+    EXPECT_FALSE(image.selectImage(0));
+    EXPECT_EQ(image.imageCount(), 0);
+  }
+  unlink(fifo.c_str());
 #endif
 }
 

@@ -425,6 +425,9 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
         _exit(127);
       }
     }
+    if (options.timeLimit > 0) {
+      alarm(options.timeLimit);  // kept across exec
+    }
     if (wrapper.empty()) {
       execv(program.c_str(), argv.data());
     } else {

@@ -64,6 +64,9 @@ struct RunOptions {
   long fileSizeLimit = -1;
   /// The umask the program starts with.
   int umask = 022;
+  /// POSIX only: with more than 0, the program is ended by SIGALRM after that many seconds, so
+  /// that one that hangs fails its test (status -1) instead of stopping the run.
+  unsigned timeLimit = 0;
   /// Run under D88_TEST_WRAPPER when it is set (tests that run another tracer turn it off).
   bool useWrapper = true;
   /// Environment variables set for the program, on top of the test's own.

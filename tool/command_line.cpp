@@ -92,7 +92,15 @@ bool parseIndex(const char* text, long limit, int* value) {
 
 bool openImageFile(const char* program, d88::DiskImage& image, const char* path) {
   if (!image.open(path)) {
-    std::fprintf(stderr, "%s: cannot open '%s': %s\n", program, path, std::strerror(errno));
+    // The system's words for ESPIPE ("Illegal seek") would not tell a user what is wrong.
+    std::fprintf(stderr, "%s: cannot open '%s': %s\n", program, path,
+                 errno == ESPIPE ? "not a regular file or a block device" : std::strerror(errno));
+    return false;
+  }
+  // A read that failed is no proof that the file holds nothing.
+  if (image.imageCount() == 0 && image.ioError()) {
+    std::fprintf(stderr, "%s: cannot read '%s': %s\n", program, path,
+                 std::strerror(image.ioErrorNumber()));
     return false;
   }
   if (image.imageCount() == 0) {
@@ -102,15 +110,27 @@ bool openImageFile(const char* program, d88::DiskImage& image, const char* path)
   return true;
 }
 
-bool chooseImage(const char* program, const d88::DiskImage& image, const char* indexText,
-                 int* index) {
+bool chooseImage(const char* program, const d88::DiskImage& image, const char* path,
+                 const char* indexText, int* index) {
   *index = 0;
   if (indexText == nullptr || parseIndex(indexText, image.imageCount(), index)) {
     return true;
   }
-  std::fprintf(stderr, "%s: bad image index '%s': the file holds %d image%s (0 to %d)\n", program,
-               indexText, image.imageCount(), image.imageCount() == 1 ? "" : "s",
-               image.imageCount() - 1);
+  // An index past the images found may name one that the scan could not read, or one past the
+  // most that can be read: the count alone would mislead.
+  if (image.ioError()) {
+    std::fprintf(stderr, "%s: cannot read '%s': %s\n", program, path,
+                 std::strerror(image.ioErrorNumber()));
+  } else if (image.imagesPastLimit()) {
+    std::fprintf(stderr,
+                 "%s: bad image index '%s': only the first %d images of the file can be read "
+                 "(0 to %d)\n",
+                 program, indexText, image.imageCount(), image.imageCount() - 1);
+  } else {
+    std::fprintf(stderr, "%s: bad image index '%s': the file holds %d image%s (0 to %d)\n", program,
+                 indexText, image.imageCount(), image.imageCount() == 1 ? "" : "s",
+                 image.imageCount() - 1);
+  }
   return false;
 }
 

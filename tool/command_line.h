@@ -28,15 +28,19 @@ int finishInformation(const char* program);
 bool parseIndex(const char* text, long limit, int* value);
 
 /// Opens the D88 file `path` in `image`. Returns true when it is open and holds an image; false
-/// after "PROGRAM: cannot open 'PATH': REASON" or "PROGRAM: 'PATH' holds no disk image" on
-/// standard error.
+/// after "PROGRAM: cannot open 'PATH': REASON" (REASON "not a regular file or a block device"
+/// for a FIFO, a terminal or another device), "PROGRAM: cannot read 'PATH': REASON" (reading met
+/// an I/O error before any image was found) or "PROGRAM: 'PATH' holds no disk image" on standard
+/// error.
 bool openImageFile(const char* program, d88::DiskImage& image, const char* path);
 
-/// Which image of the file open in `image` the -i word `indexText` names (image 0 when it is null).
-/// Returns true with `*index` set; false after "PROGRAM: bad image index 'X': the file holds N
-/// images (0 to N-1)" on standard error.
-bool chooseImage(const char* program, const d88::DiskImage& image, const char* indexText,
-                 int* index);
+/// Which image of the file `path` open in `image` the -i word `indexText` names (image 0 when it
+/// is null). Returns true with `*index` set; false after "PROGRAM: bad image index 'X': the file
+/// holds N images (0 to N-1)" on standard error, with "only the first N images of the file can
+/// be read" when it holds more than the reader reaches, or after "PROGRAM: cannot read 'PATH':
+/// REASON" when the scan for images met an I/O error.
+bool chooseImage(const char* program, const d88::DiskImage& image, const char* path,
+                 const char* indexText, int* index);
 
 /// Selects image `index` of the file `path` open in `image`. Returns true when it is selected;
 /// false after "PROGRAM: cannot read image N of 'PATH'" on standard error.

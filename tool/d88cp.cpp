@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
 
   std::int32_t index = 0;
   if (!openImageFile(kProgram, toolImage, path) ||
-      !chooseImage(kProgram, toolImage, indexText, &index)) {
+      !chooseImage(kProgram, toolImage, path, indexText, &index)) {
     return 1;
   }
   // What the run uses is known by where it is now, before any change of directory.

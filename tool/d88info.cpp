@@ -108,29 +108,34 @@ std::int32_t tracksPresent() {
   return present;
 }
 
-// Whether the first image looks like a D88 image at all, rather than some other file given by
-// mistake. There is no magic number; but a real image's size field covers at least its header,
-// and its track table is either empty or points at least once inside both the image and the file.
-// Text and pictures hold bytes there that make offsets far past their end.
-bool looksLikeD88(std::int64_t length) {
-  if (!image.selectImage(0) ||
-      image.imageSize() < static_cast<std::uint32_t>(d88::ImageHeader::kSize)) {
-    return false;
-  }
-  bool empty = true;
-  for (std::int32_t t = 0; t < d88::ImageHeader::kTrackCount; ++t) {
-    const std::uint32_t offset = image.trackOffset(t);
-    if (offset == 0) {
+// Whether the file can be read as a D88 file at all, rather than being some other file given by
+// mistake. There is no magic number, so the test is whether anything of it reads as an image:
+// some image found in it has a track that the reader uses (an entry neither 0 nor past the size
+// field) whose first 16-byte record header is in the file, or is an unformatted disk (every
+// entry 0, and a size field that covers the header). Text holds no zero bytes, and its "offsets"
+// are hundreds of megabytes; a picture's are as good as random: neither leads to a record in the
+// file. Where the entries point (into the header, say) is left to the check to judge.
+bool looksLikeD88() {
+  d88::SectorRecord first;
+  for (std::int32_t k = 0; k < image.imageCount(); ++k) {
+    if (!image.selectImage(k)) {
       continue;
     }
-    empty = false;
-    if (offset >= static_cast<std::uint32_t>(d88::ImageHeader::kSize) &&
-        offset <= image.imageSize() &&
-        (length < 0 || static_cast<std::int64_t>(image.imageStart()) + offset < length)) {
+    bool empty = true;
+    for (std::int32_t t = 0; t < d88::ImageHeader::kTrackCount; ++t) {
+      empty = empty && image.trackOffset(t) == 0;
+      if (image.readTrackRecords(t, &first, 1) == 1) {
+        return true;
+      }
+    }
+    if (empty && image.imageSize() >= static_cast<std::uint32_t>(d88::ImageHeader::kSize)) {
       return true;
     }
+    if (image.imageSize() == 0) {
+      break;  // the scan found this same image again
+    }
   }
-  return empty;
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -147,6 +152,10 @@ void listImages() {
     std::printf("  %02X %-3s  %10lu  %6d\n", static_cast<unsigned>(image.mediaType()),
                 mediaName(image.mediaType()), static_cast<unsigned long>(image.imageSize()),
                 tracksPresent());
+  }
+  if (image.imagesPastLimit()) {
+    std::printf("(the file goes on with more images: only the first %d can be read)\n",
+                image.imageCount());
   }
 }
 
@@ -340,6 +349,11 @@ struct Extent {
   std::int64_t end = 0;  // past the last record's data
 };
 Extent extents[d88::ImageHeader::kTrackCount];
+// For each track, the earlier track of the same image whose records it ran into, or -1: the two
+// already have their finding.
+std::int32_t joined[d88::ImageHeader::kTrackCount];
+// The table entries of the tracks checked so far in the image; 0 for the others.
+std::uint32_t offsets[d88::ImageHeader::kTrackCount];
 
 // A track with more findings than this shows the first ones and a count of the rest.
 constexpr std::int32_t kFindingsShown = 16;
@@ -368,11 +382,164 @@ void findFirstOfEachId(std::int32_t count) {
   }
 }
 
+// Every record that a track of the file has been checked through, by its place in the file, and
+// the track that reached it first. Records are checked once, whichever images and track entries
+// lead to them: tracks that start at the same place, or run into one another's records, would
+// otherwise be walked once each, and 64 images whose 164 entries all lead into one track of
+// 65,535 records made 688 million records to walk. A track that reaches a record already checked
+// says so and is checked no further, so each record of the file costs one visit, whatever the
+// file makes of its tables.
+struct Walker {
+  std::int32_t image = 0;
+  std::int32_t track = 0;
+  std::int32_t record = 0;
+};
+
+// The records checked, by their place: a hash table with open addressing, grown by doubling. Its
+// memory comes from malloc, since the C++ library's containers would make the program load
+// libstdc++, whose start costs more than checking a whole disk.
+class WalkedRecords {
+ public:
+  WalkedRecords() = default;
+  ~WalkedRecords() { std::free(slots_); }
+  WalkedRecords(const WalkedRecords&) = delete;
+  WalkedRecords& operator=(const WalkedRecords&) = delete;
+
+  /// Forgets every record.
+  void clear() {
+    for (std::size_t i = 0; i < capacity_; ++i) {
+      slots_[i].position = -1;
+    }
+    used_ = 0;
+  }
+
+  /// True with `*walker` set to the checker of the record at `position` when one has been noted.
+  bool find(std::int64_t position, Walker* walker) const {
+    if (capacity_ == 0) {
+      return false;
+    }
+    for (std::size_t i = slotOf(position);; i = (i + 1) & (capacity_ - 1)) {
+      if (slots_[i].position == position) {
+        *walker = Walker{slots_[i].image, slots_[i].track, slots_[i].record};
+        return true;
+      }
+      if (slots_[i].position < 0) {
+        return false;
+      }
+    }
+  }
+
+  /// Notes `walker` as the checker of the record at `position` (0 or more), unless one is noted
+  /// already. When memory runs out the record is not noted: a later track that reaches it is
+  /// then walked through it, and repeats its findings, instead of saying whose record it is.
+  void insert(std::int64_t position, const Walker& walker) {
+    if (4 * (used_ + 1) > 3 * capacity_ && !grow()) {
+      return;
+    }
+    std::size_t i = slotOf(position);
+    while (slots_[i].position >= 0 && slots_[i].position != position) {
+      i = (i + 1) & (capacity_ - 1);
+    }
+    if (slots_[i].position < 0) {
+      slots_[i].position = position;
+      slots_[i].image = static_cast<std::uint16_t>(walker.image);
+      slots_[i].track = static_cast<std::uint16_t>(walker.track);
+      slots_[i].record = walker.record;
+      used_ += 1;
+    }
+  }
+
+ private:
+  // 16 bytes: images are fewer than 64 and tracks 164. New memory costs a page fault per 4 KiB
+  // touched, which on a full disk's 2,600 records was a tenth of the run; a first table of 4,096
+  // slots filled to three quarters holds such a disk in 16 pages.
+  struct Slot {
+    std::int64_t position;  // -1: empty
+    std::uint16_t image;
+    std::uint16_t track;
+    std::int32_t record;
+  };
+
+  std::size_t slotOf(std::int64_t position) const {
+    // Records lie at multiples of their sizes: a multiplicative hash spreads them.
+    const std::uint64_t mixed = static_cast<std::uint64_t>(position) * 0x9E3779B97F4A7C15u;
+    return static_cast<std::size_t>(mixed >> shift_);  // the top bits: the best mixed
+  }
+
+  bool grow() {
+    const std::size_t capacity = capacity_ == 0 ? 4096 : 2 * capacity_;
+    auto* slots = static_cast<Slot*>(std::malloc(capacity * sizeof(Slot)));
+    if (slots == nullptr) {
+      return false;
+    }
+    Slot* old = slots_;
+    const std::size_t oldCapacity = capacity_;
+    slots_ = slots;
+    capacity_ = capacity;
+    shift_ = 64;
+    for (std::size_t c = capacity; c > 1; c >>= 1) {
+      shift_ -= 1;
+    }
+    clear();
+    for (std::size_t i = 0; i < oldCapacity; ++i) {
+      if (old[i].position >= 0) {
+        insert(old[i].position, Walker{old[i].image, old[i].track, old[i].record});
+      }
+    }
+    std::free(old);
+    return true;
+  }
+
+  Slot* slots_ = nullptr;
+  std::size_t capacity_ = 0;  // a power of 2, or 0
+  int shift_ = 64;            // 64 - log2(capacity_)
+  std::size_t used_ = 0;
+};
+WalkedRecords walked;
+
+// The track that checked the record `walker` points at, as a finding names it: by its track
+// alone when it is in image `k`.
+void printWalker(std::int32_t k, const Walker& walker) {
+  if (walker.image != k) {
+    std::printf("image %d ", walker.image);
+  }
+  std::printf("track %d", walker.track);
+}
+
+// Lists the records of track `t` of image `k` into `records`, up to the first one that an earlier
+// track was checked through, and marks them as checked by this one. Returns how many; `*met` is
+// set to the record's checker when the listing stopped at one, else its track is -1. The listing
+// is made in growing steps, so that a track that runs into checked records early costs little.
+std::int32_t listUnwalked(std::int32_t k, std::int32_t t, Walker* met) {
+  met->track = -1;
+  std::int32_t count = 0;
+  for (std::int32_t room = 16;; room = room * 4 < kMaxRecords ? room * 4 : kMaxRecords) {
+    const std::int32_t before = count;
+    count = image.readTrackRecords(t, records, room);
+    for (std::int32_t i = before; i < count; ++i) {
+      if (walked.find(records[i].position, met)) {
+        count = i;
+        break;
+      }
+    }
+    if (met->track >= 0 || count < room || records[count - 1].sectorCount == count ||
+        room == kMaxRecords) {
+      break;
+    }
+  }
+  for (std::int32_t i = 0; i < count; ++i) {
+    walked.insert(records[i].position, Walker{k, t, i});
+  }
+  return count;
+}
+
 void checkRecords(std::int32_t k, std::int32_t t, std::int64_t length) {
-  const std::int32_t count = image.readTrackRecords(t, records, kMaxRecords);
+  Walker met;
+  const std::int32_t count = listUnwalked(k, t, &met);
   const std::int64_t first = static_cast<std::int64_t>(image.imageStart()) + image.trackOffset(t);
   extents[t].start = first;
   extents[t].end = first;
+  joined[t] = met.track >= 0 && met.image == k ? met.track : -1;
   std::int32_t shown = 0;
   std::int32_t more = 0;
   auto note = [&](bool wrong) {
@@ -383,7 +550,7 @@ void checkRecords(std::int32_t k, std::int32_t t, std::int64_t length) {
     shown += wrong ? 1 : 0;
     return wrong;
   };
-  if (count == 0 && length >= 0 && first + d88::SectorHeader::kSize > length) {
+  if (count == 0 && met.track < 0 && length >= 0 && first + d88::SectorHeader::kSize > length) {
     finding("image %d track %d: its first record runs past the end of the file", k, t);
     return;
   }
@@ -420,7 +587,7 @@ void checkRecords(std::int32_t k, std::int32_t t, std::int64_t length) {
     }
   }
   // The walk ended at a header that can't be read whole, though the count says more follow.
-  if (count > 0 && count < records[count - 1].sectorCount && length >= 0 &&
+  if (met.track < 0 && count > 0 && count < records[count - 1].sectorCount && length >= 0 &&
       extents[t].end + d88::SectorHeader::kSize > length) {
     if (note(true)) {
       finding("image %d track %d: the file ends after %d of its %u records", k, t, count,
@@ -430,6 +597,16 @@ void checkRecords(std::int32_t k, std::int32_t t, std::int64_t length) {
   if (more > 0) {
     finding("image %d track %d: %d more findings", k, t, more);
     findings += more - 1;
+  }
+  if (met.track >= 0) {
+    if (count == 0) {
+      std::printf("image %d track %d: starts at record %d of ", k, t, met.record);
+    } else {
+      std::printf("image %d track %d record %d: is record %d of ", k, t, count, met.record);
+    }
+    printWalker(k, met);
+    std::fputs(count == 0 ? ": the two overlap\n" : ": the two run together from here\n", stdout);
+    findings += 1;
   }
 }
 
@@ -448,6 +625,8 @@ void checkImage(std::int32_t k, std::int64_t length) {
   for (std::int32_t t = 0; t < d88::ImageHeader::kTrackCount; ++t) {
     const std::uint32_t offset = image.trackOffset(t);
     extents[t] = Extent();
+    joined[t] = -1;
+    offsets[t] = 0;  // as yet no track of its own to be the same as
     if (offset == 0) {
       continue;
     }
@@ -465,16 +644,25 @@ void checkImage(std::int32_t k, std::int64_t length) {
       finding("image %d track %d: offset %u lies past the end of the file", k, t, offset);
       continue;
     }
+    // An earlier entry with the same offset has met every test above as this one does, and its
+    // track has been checked.
+    offsets[t] = offset;
+    std::int32_t same = 0;
+    while (same < t && offsets[same] != offset) {
+      ++same;
+    }
+    if (same < t) {
+      finding("image %d track %d: same offset as track %d: the two are one track", k, t, same);
+      joined[t] = same;
+      continue;
+    }
     checkRecords(k, t, length);
   }
+  // Tracks whose records interleave without sharing one.
   for (std::int32_t t = 0; t < d88::ImageHeader::kTrackCount; ++t) {
     for (std::int32_t u = 0; u < t && extents[t].end > extents[t].start; ++u) {
-      if (extents[u].end <= extents[u].start) {
+      if (extents[u].end <= extents[u].start || joined[t] == u) {
         continue;
-      }
-      if (extents[t].start == extents[u].start) {
-        finding("image %d track %d: same offset as track %d: the two are one track", k, t, u);
-        break;
       }
       if (extents[t].start < extents[u].end && extents[u].start < extents[t].end) {
         finding("image %d track %d: overlaps track %d", k, t, u);
@@ -506,6 +694,7 @@ void checkFiles(std::int32_t k) {
 // `length` is the file's (regularFileLength), -1 when it can't be known.
 int check(const char* path, std::int64_t length, std::int32_t filesOf) {
   findings = 0;
+  walked.clear();
   bool readFailed = false;
   for (std::int32_t k = 0; k < image.imageCount(); ++k) {
     if (!image.selectImage(k)) {
@@ -525,8 +714,12 @@ int check(const char* path, std::int64_t length, std::int32_t filesOf) {
       break;
     }
   }
-  // Bytes after the last image that belong to none.
-  if (length >= 0 && image.selectImage(image.imageCount() - 1) && image.imageSize() > 0) {
+  // Bytes after the last image that belong to none; after the most images the reader reaches,
+  // they are further images, which it can't read.
+  if (image.imagesPastLimit()) {
+    finding("image %d: the file goes on with more images: only the first %d can be read",
+            image.imageCount() - 1, image.imageCount());
+  } else if (length >= 0 && image.selectImage(image.imageCount() - 1) && image.imageSize() > 0) {
     const std::int64_t end = static_cast<std::int64_t>(image.imageStart()) + image.imageSize();
     if (end < length) {
       finding("image %d: the file goes on for %lld bytes after it, which belong to no image",
@@ -609,12 +802,17 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   const std::int64_t length = regularFileLength(path);
-  if (!looksLikeD88(length)) {
-    std::fprintf(stderr, "%s: '%s' does not look like a D88 image\n", program, path);
+  if (!looksLikeD88()) {
+    if (image.ioError()) {
+      std::fprintf(stderr, "%s: cannot read '%s': %s\n", program, path,
+                   std::strerror(image.ioErrorNumber()));
+    } else {
+      std::fprintf(stderr, "%s: '%s' does not look like a D88 image\n", program, path);
+    }
     return kUsageError;
   }
   std::int32_t index = 0;
-  if (!chooseImage(program, image, indexText, &index)) {
+  if (!chooseImage(program, image, path, indexText, &index)) {
     return kUsageError;
   }
   image.setSectorRange(kFirstSector, kLastSector);
@@ -626,6 +824,11 @@ int main(int argc, char** argv) {
   switch (mode) {
     case kImages:
       listImages();
+      // A scan that failed part-way found fewer images than the file holds.
+      if (image.ioError()) {
+        std::fprintf(stderr, "%s: cannot read all of '%s'\n", program, path);
+        status = kUsageError;
+      }
       break;
     case kTracks:
       for (int i = firstTrack; i < argc; ++i) {

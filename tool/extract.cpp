@@ -158,10 +158,13 @@ bool extractFile(std::int32_t index, const char* name, std::int32_t track, std::
 bool extractAll() {
   fileFailed = false;
   runNames.clear();
+  // An error that is still noted when the walk begins is one of the open or the selection, which
+  // left no image to read the directory of; readDirectory forgets it before its own read.
+  const int earlier = toolImage.ioErrorNumber();
   if (!readDirectory(toolImage, directory)) {
-    if (toolImage.ioError()) {
-      std::fprintf(stderr, "d88extract: cannot read the directory: %s\n",
-                   std::strerror(toolImage.ioErrorNumber()));
+    const int error = toolImage.ioError() ? toolImage.ioErrorNumber() : earlier;
+    if (error != 0) {
+      std::fprintf(stderr, "d88extract: cannot read the directory: %s\n", std::strerror(error));
     }
     writeShiftJis(stderr, kDirectoryFailed);
     return false;

@@ -23,7 +23,9 @@ constexpr std::int32_t kExtractionBufferSize = 655360;
 /// or when some file could not be read because of an I/O error, or its host file could not be
 /// written or would replace a file the run is using (each such file has its own message, and the
 /// walk goes on with the next entry). Entries whose sectors are simply not there are passed over
-/// silently and don't make it fail.
+/// silently and don't make it fail. An I/O error that toolImage still notes when it is called
+/// (one of the open or the selection, which left nothing selected) is named as the reason the
+/// directory can't be read.
 bool extractAll();
 
 /// Reads skip + size bytes of the run of sectors that starts at sector (c, h, r, n) of track index
