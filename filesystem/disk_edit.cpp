@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: MIT
+#include "filesystem/disk_edit.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::int32_t kSectorBytes = 256;
+constexpr std::int32_t kSizeOffset = 20;
+constexpr std::int32_t kTrackOffset = 30;
+constexpr std::int32_t kSectorOffset = 31;
+
+// One record of some track, for telling which records other tracks reach.
+struct Span {
+  std::int64_t at;
+  std::int64_t end;
+  std::int32_t track;
+};
+
+// The run positions an entry's run covers, as its size says: `visit(position)` for each that lies
+// on the disk's 164 tracks and sectors 1 to 16. A run that starts past sector 16 never wraps, so
+// it covers nothing a file could be put into.
+template <typename Visit>
+void forEachPosition(const std::uint8_t* entry, Visit visit) {
+  const std::int32_t size = d88::readLe16(entry + kSizeOffset);
+  std::int32_t track = entry[kTrackOffset];
+  std::int32_t r = entry[kSectorOffset];
+  std::int32_t c = track / 2;
+  std::int32_t h = track % 2;
+  for (std::int32_t k = 0; k < (size + kSectorBytes - 1) / kSectorBytes; ++k) {
+    if (track < kTracks && r >= kFirstSector && r <= kLastSector) {
+      visit(track * kLastSector + r - 1);
+    }
+    d88::nextSector(&track, &c, &h, &r, kFirstSector, kLastSector);
+    if (r > kLastSector || track >= kTracks) {
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+bool storableName(const char* name, std::int32_t length) {
+  if (length < 1 || length > kNameBytes) {
+    return false;
+  }
+  for (std::int32_t k = 0; k < length; ++k) {
+    if (name[k] == 0x00 || name[k] == 0x0D) {
+      return false;
+    }
+  }
+  return true;
+}
+
+EditRefusal DiskEdit::load(const d88::MemoryImage& image, DiskEdit* out) {
+  DiskEdit& edit = *out;
+  edit.image_ = &image;
+  edit.runs_.clear();
+  edit.changed_ = false;
+  std::fill(std::begin(edit.dataAt_), std::end(edit.dataAt_), -1);
+  std::fill(std::begin(edit.cover_), std::end(edit.cover_), 0);
+  std::fill(std::begin(edit.written_), std::end(edit.written_), 0);
+
+  const std::int64_t fileSize = static_cast<std::int64_t>(image.bytes().size());
+  const std::int64_t imageFirst = image.imageStart() + d88::ImageHeader::kSize;
+  const std::int64_t imageEnd = std::min<std::int64_t>(
+      fileSize, image.imageStart() + static_cast<std::int64_t>(image.imageSize()));
+  // Every record every usable track reaches; tracks that share an offset each list the same ones.
+  std::vector<Span> spans;
+  std::vector<d88::TrackRecord> candidates[kTracks];
+  for (std::int32_t t = 0; t < kTracks; ++t) {
+    if (!image.trackPresent(t)) {
+      continue;
+    }
+    const std::vector<d88::TrackRecord> records = image.trackRecords(t);
+    bool searched = true;  // the sector search stops before a record with a sector count of 0
+    for (const d88::TrackRecord& record : records) {
+      spans.push_back({record.at, record.next(), t});
+      searched = searched && !record.endsSearch();
+      const bool standard = record.c == t / 2 && record.h == t % 2 && record.n == kSizeCode &&
+                            record.r >= kFirstSector && record.r <= kLastSector;
+      if (!standard) {
+        continue;
+      }
+      // An ID met twice may mean either record; one the search never reaches is not read.
+      bool twice = false;
+      for (d88::TrackRecord& seen : candidates[t]) {
+        if (seen.r == record.r) {
+          seen.status = 0xFF;
+          twice = true;
+        }
+      }
+      if (twice) {
+        continue;
+      }
+      d88::TrackRecord kept = record;
+      const bool whole =
+          record.dataSize == kSectorBytes && record.at >= imageFirst && record.next() <= imageEnd;
+      if (!searched || !whole) {
+        kept.status = 0xFF;
+      }
+      candidates[t].push_back(kept);
+    }
+  }
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+    return a.at < b.at || (a.at == b.at && a.end < b.end);
+  });
+  // The furthest end of the records that start before each span: a record that starts earlier and
+  // ends past another's start reaches into it.
+  std::vector<std::int64_t> reach(spans.size());
+  std::int64_t furthest = -1;
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    reach[k] = furthest;
+    furthest = std::max(furthest, spans[k].end);
+  }
+  for (std::int32_t t = 0; t < kTracks; ++t) {
+    for (const d88::TrackRecord& record : candidates[t]) {
+      if (record.status != 0) {
+        continue;
+      }
+      // A track's own records follow one another without overlap; any other record that starts
+      // before this one's end and ends after its start belongs to another track.
+      auto first = std::lower_bound(spans.begin(), spans.end(), record.at,
+                                    [](const Span& s, std::int64_t at) { return s.at < at; });
+      const std::size_t k = static_cast<std::size_t>(first - spans.begin());
+      bool alone = reach[k] <= record.at;
+      for (auto s = first; alone && s != spans.end() && s->at < record.next(); ++s) {
+        alone = s->track == t && s->at == record.at;
+      }
+      if (alone) {
+        edit.dataAt_[t * kLastSector + record.r - 1] = record.dataAt();
+      }
+    }
+  }
+
+  for (std::int32_t r = kFirstSector; r <= kLastSector; ++r) {
+    const std::int64_t at = edit.dataAt_[kDirectoryTrack * kLastSector + r - 1];
+    if (at < 0) {
+      EditRefusal refusal;
+      refusal.what = Refusal::kUnsoundDirectory;
+      refusal.track = kDirectoryTrack;
+      refusal.record = r;
+      return refusal;
+    }
+    edit.directoryAt_[r - 1] = at;
+    std::memcpy(edit.directory_ + (r - 1) * kSectorBytes,
+                image.bytes().data() + static_cast<std::size_t>(at), kSectorBytes);
+  }
+  edit.used_ = 0;
+  while (edit.used_ < kDirectoryEntries && edit.directory_[edit.used_ * kEntryBytes] != 0) {
+    ++edit.used_;
+  }
+  for (std::int32_t s = edit.used_ + 1; s < kDirectoryEntries; ++s) {
+    if (edit.directory_[s * kEntryBytes] != 0) {
+      EditRefusal refusal;
+      refusal.what = Refusal::kHiddenEntries;
+      refusal.record = s;
+      return refusal;
+    }
+  }
+  for (std::int32_t s = 0; s < edit.used_; ++s) {
+    edit.cover(edit.slot(s), 1);
+  }
+  return {};
+}
+
+std::string DiskEdit::name(std::int32_t slot) const {
+  const std::uint8_t* field = this->slot(slot) + 1;
+  std::int32_t length = 0;
+  while (length < kNameBytes && field[length] != 0x0D && field[length] != 0) {
+    ++length;
+  }
+  return std::string(reinterpret_cast<const char*>(field), static_cast<std::size_t>(length));
+}
+
+std::int32_t DiskEdit::find(const std::string& name) const {
+  for (std::int32_t s = used_ - 1; s >= 0; --s) {
+    if (this->name(s) == name) {
+      return s;
+    }
+  }
+  return -1;
+}
+
+std::int32_t DiskEdit::size(std::int32_t slot) const {
+  return d88::readLe16(this->slot(slot) + kSizeOffset);
+}
+
+bool DiskEdit::isWritable(std::int32_t position) const {
+  return position >= kFirstFilePosition && position < kPositions && dataAt_[position] >= 0;
+}
+
+bool DiskEdit::isFree(std::int32_t position) const {
+  return isWritable(position) && cover_[position] == 0;
+}
+
+std::int32_t DiskEdit::firstFit(std::int32_t count) const {
+  std::int32_t length = 0;
+  for (std::int32_t p = kFirstFilePosition; p < kPositions; ++p) {
+    if (count == 0 && isFree(p)) {
+      return p;
+    }
+    length = isFree(p) ? length + 1 : 0;
+    if (count > 0 && length == count) {
+      return p - count + 1;
+    }
+  }
+  return -1;
+}
+
+std::int32_t DiskEdit::largestFreeRun() const {
+  std::int32_t length = 0;
+  std::int32_t largest = 0;
+  for (std::int32_t p = kFirstFilePosition; p < kPositions; ++p) {
+    length = isFree(p) ? length + 1 : 0;
+    largest = std::max(largest, length);
+  }
+  return largest;
+}
+
+void DiskEdit::cover(const std::uint8_t* entry, std::int32_t step) {
+  forEachPosition(entry, [&](std::int32_t p) { cover_[p] += step; });
+}
+
+void DiskEdit::writeRun(std::int32_t position, const std::uint8_t* data, std::int32_t size) {
+  for (std::int32_t done = 0; done < size; done += kSectorBytes, ++position) {
+    if (written_[position] == 0) {
+      runs_.emplace_back();
+      written_[position] = static_cast<std::int32_t>(runs_.size());
+    }
+    std::array<std::uint8_t, 256>& sector = runs_[static_cast<std::size_t>(written_[position] - 1)];
+    const std::int32_t part = std::min(kSectorBytes, size - done);
+    std::memcpy(sector.data(), data + done, static_cast<std::size_t>(part));
+    std::memset(sector.data() + part, 0, static_cast<std::size_t>(kSectorBytes - part));
+  }
+  changed_ = true;
+}
+
+void DiskEdit::setSlot(std::int32_t slot, const std::uint8_t* bytes) {
+  std::uint8_t* entry = directory_ + slot * kEntryBytes;
+  if (slot < used_) {
+    cover(entry, -1);
+  }
+  std::memcpy(entry, bytes, kEntryBytes);
+  if (slot >= used_) {
+    used_ = slot + 1;
+  }
+  cover(entry, 1);
+  changed_ = true;
+}
+
+void DiskEdit::removeSlots(const bool* remove) {
+  std::int32_t kept = 0;
+  for (std::int32_t s = 0; s < used_; ++s) {
+    std::uint8_t* entry = directory_ + s * kEntryBytes;
+    if (remove[s]) {
+      cover(entry, -1);
+      changed_ = true;
+      continue;
+    }
+    if (kept != s) {
+      std::memcpy(directory_ + kept * kEntryBytes, entry, kEntryBytes);
+    }
+    ++kept;
+  }
+  std::memset(directory_ + kept * kEntryBytes, 0,
+              static_cast<std::size_t>((used_ - kept) * kEntryBytes));
+  used_ = kept;
+}
+
+std::vector<std::uint8_t> DiskEdit::bytes() const {
+  std::vector<std::uint8_t> out = image_->bytes();
+  for (std::int32_t p = 0; p < kPositions; ++p) {
+    if (written_[p] != 0) {
+      const std::array<std::uint8_t, 256>& sector =
+          runs_[static_cast<std::size_t>(written_[p] - 1)];
+      std::memcpy(out.data() + dataAt_[p], sector.data(), kSectorBytes);
+    }
+  }
+  for (std::int32_t r = 0; r < kLastSector; ++r) {
+    std::memcpy(out.data() + directoryAt_[r], directory_ + r * kSectorBytes, kSectorBytes);
+  }
+  return out;
+}
