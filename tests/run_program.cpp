@@ -516,6 +516,12 @@ std::string findProgram(const std::string& name) {
 #endif  // _WIN32
 
 // What both systems share, on the helpers of each.
+#ifdef _WIN32
+#include <sys/utime.h>
+#else
+#include <utime.h>
+#endif
+
 namespace d88test {
 
 ScratchDir::ScratchDir() : path_(makeTempDir()) {}
@@ -603,6 +609,13 @@ bool runWithReadErrorAt(const std::string& strace, const std::string& program,
   failArgs.insert(failArgs.end(), args.begin(), args.end());
   *result = runProgram(strace, "strace", failArgs, cwd, plain);
   return true;
+}
+
+bool setFileTime(const std::string& path, long long time) {
+  utimbuf times{};
+  times.actime = static_cast<time_t>(time);
+  times.modtime = static_cast<time_t>(time);
+  return utime(path.c_str(), &times) == 0;
 }
 
 }  // namespace d88test

@@ -1,0 +1,430 @@
+// SPDX-License-Identifier: MIT
+// Runs the real writers (d88format, d88put, d88rm, d88mv) on images made by the image builder and
+// checks what they did to the image, and above all what they left alone: every refusal and every
+// failure leaves the image file byte for byte, inode and times as it was.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "imagebuilder/image_builder.h"
+#include "tests/run_program.h"
+
+namespace {
+
+using d88build::Bytes;
+using d88build::DiskBuilder;
+using d88build::pattern;
+using d88test::RunOptions;
+using d88test::RunResult;
+using d88test::ScratchDir;
+
+RunResult run(const char* program, const char* name, const std::vector<std::string>& args,
+              const std::string& cwd, const RunOptions& options = RunOptions()) {
+  return d88test::runProgram(program, name, args, cwd, options);
+}
+
+Bytes readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  const std::string text = all.str();
+  return Bytes(text.begin(), text.end());
+}
+
+// What must not change when a writer refuses: the bytes, and the file itself (inode, times).
+struct Snapshot {
+  Bytes bytes;
+  struct stat status {};
+};
+
+Snapshot snapshot(const std::string& path) {
+  Snapshot s;
+  s.bytes = readBytes(path);
+  stat(path.c_str(), &s.status);
+  return s;
+}
+
+void expectUnchanged(const Snapshot& before, const std::string& path) {
+  const Snapshot after = snapshot(path);
+  EXPECT_TRUE(after.bytes == before.bytes) << "the image's bytes changed";
+#ifndef _WIN32
+  EXPECT_EQ(after.status.st_ino, before.status.st_ino);
+  EXPECT_EQ(after.status.st_mtime, before.status.st_mtime);
+  EXPECT_EQ(after.status.st_ctime, before.status.st_ctime);
+#endif
+}
+
+// The names in `dir` other than those given: a temporary file left behind shows here.
+std::vector<std::string> strayFiles(const std::string& dir, const std::vector<std::string>& known) {
+  std::vector<std::string> stray;
+  for (const auto& entry : d88test::listDirectory(dir)) {
+    bool listed = false;
+    for (const std::string& k : known) {
+      listed = listed || k == entry.first;
+    }
+    if (!listed) {
+      stray.push_back(entry.first);
+    }
+  }
+  return stray;
+}
+
+// The files d88extract writes from `image`: name -> bytes.
+std::map<std::string, std::string> extracted(const std::string& image) {
+  ScratchDir out;
+  const RunResult r = run(D88EXTRACT_PATH, "d88extract", {image}, out.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  return out.entries();
+}
+
+TEST(Writers, WorkedExampleRoundTrips) {
+  ScratchDir dir;
+  const std::string image = dir.path() + "/disk.d88";
+  ASSERT_EQ(run(D88FORMAT_PATH, "d88format", {"-t", "2DD", "-n", "WORK", image}, dir.path()).status,
+            0);
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/GAME.BAS", pattern(3000, 1)));
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/README.TXT", pattern(40, 2)));
+  RunOptions utc;
+  utc.environment = {{"TZ", "UTC0"}};
+  const RunResult put =
+      run(D88PUT_PATH, "d88put", {image, dir.path() + "/GAME.BAS", dir.path() + "/README.TXT"},
+          dir.path(), utc);
+  EXPECT_EQ(put.status, 0) << put.err;
+  EXPECT_EQ(put.out.size(), 2 * 50u);
+  EXPECT_EQ(put.out.substr(0, 17), "GAME.BAS         ");
+  EXPECT_EQ(put.out.substr(26, 24), "TRK:02 SEC:01 SIZE:0BB8\n");
+  EXPECT_EQ(put.out.substr(50 + 26), "TRK:02 SEC:0D SIZE:0028\n");
+  const RunResult check = run(D88INFO_PATH, "d88info", {"-c", image}, dir.path());
+  EXPECT_EQ(check.out, "no problems found\n");
+  const auto files = extracted(image);
+  EXPECT_EQ(files.size(), 2u);
+  EXPECT_EQ(files.at("GAME.BAS"), d88test::asString(pattern(3000, 1)));
+  EXPECT_EQ(files.at("README.TXT"), d88test::asString(pattern(40, 2)));
+  EXPECT_EQ(run(D88MV_PATH, "d88mv", {image, "README.TXT", "NOTES"}, dir.path()).status, 0);
+  EXPECT_EQ(run(D88RM_PATH, "d88rm", {image, "*.BAS"}, dir.path()).status, 0);
+  const auto left = extracted(image);
+  EXPECT_EQ(left.size(), 1u);
+  EXPECT_EQ(left.at("NOTES"), d88test::asString(pattern(40, 2)));
+  EXPECT_EQ(strayFiles(dir.path(), {"disk.d88", "GAME.BAS", "README.TXT"}),
+            std::vector<std::string>{});
+}
+
+// Every refusal leaves the image as it was, with a message and status 1.
+TEST(Writers, RefusalsLeaveTheImageUntouched) {
+  DiskBuilder full(80);
+  for (int k = 0; k < 128; ++k) {
+    full.addFile("F" + std::to_string(k), pattern(10, k));
+  }
+  DiskBuilder roomFor224(80);
+  for (int k = 0; k < 4; ++k) {
+    roomFor224.addFile("BIG" + std::to_string(k), pattern(65535, k));
+  }
+  DiskBuilder plain(80);
+  plain.addFile("GAME.BAS", pattern(300, 1));
+  const Bytes protectedImage = plain.image().writeProtected(true).build();
+  DiskBuilder unsound(80);
+  unsound.addFile("GAME.BAS", pattern(300, 1));
+  unsound.shortenSector(1, 9, 128);
+  struct Case {
+    const char* what;
+    Bytes image;
+    const char* program;
+    const char* name;
+    std::vector<std::string> args;  // after the image's path; "@N" is a host file of N bytes
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"a full directory",
+       full.build(),
+       D88PUT_PATH,
+       "d88put",
+       {"@1"},
+       "d88put: cannot put 'IN': the directory is full (all 128 slots are in use)\n"},
+      {"a full disk by one byte",
+       roomFor224.build(),
+       D88PUT_PATH,
+       "d88put",
+       {"@57345"},
+       "d88put: cannot put 'IN': the disk is full: it needs 225 sectors, the largest free run "
+       "has 224\n"},
+      {"a name clash",
+       plain.build(),
+       D88PUT_PATH,
+       "d88put",
+       {"-N", "GAME.BAS", "@5"},
+       "d88put: 'GAME.BAS' is already on the disk; -r replaces it, -k keeps it\n"},
+      {"a long name",
+       plain.build(),
+       D88PUT_PATH,
+       "d88put",
+       {"-N", "SEVENTEEN-BYTES.X", "@5"},
+       "d88put: cannot store the name 'SEVENTEEN-BYTES.X': a name is 1 to 16 bytes, without "
+       "0x00 or 0x0D\n"},
+      {"65,536 bytes",
+       plain.build(),
+       D88PUT_PATH,
+       "d88put",
+       {"@65536"},
+       "d88put: cannot put 'IN': a file on the disk has at most 65,535 bytes\n"},
+      {"write-protected",
+       protectedImage,
+       D88RM_PATH,
+       "d88rm",
+       {"GAME.BAS"},
+       "d88rm: image 0 of 'IMAGE' is write-protected; --force writes it all the same\n"},
+      {"an unsound directory record",
+       unsound.build(),
+       D88MV_PATH,
+       "d88mv",
+       {"GAME.BAS", "X"},
+       "d88mv: image 0 track 1 record 9 is not a sound standard sector (ID 0 1 9 1, 256 bytes, "
+       "status 0, on its track alone): the directory is not written\n"},
+      {"several images without -i",
+       d88build::concat({plain.build(), plain.build()}),
+       D88PUT_PATH,
+       "d88put",
+       {"@5"},
+       "d88put: 'IMAGE' holds 2 images: name the one to change with -i (0 to 1)\n"},
+      {"a NAME that matches nothing",
+       plain.build(),
+       D88RM_PATH,
+       "d88rm",
+       {"GAME.BAS", "*.TXT"},
+       "d88rm: no file on the disk matches '*.TXT'\n"},
+      {"a new name on the disk",
+       plain.build(),
+       D88MV_PATH,
+       "d88mv",
+       {"GAME.BAS", "GAME.BAS"},
+       "d88mv: 'GAME.BAS' is already on the disk\n"},
+      {"an old name not on the disk",
+       plain.build(),
+       D88MV_PATH,
+       "d88mv",
+       {"X", "Y"},
+       "d88mv: no file on the disk is named 'X'\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/IMAGE", c.image));
+    std::vector<std::string> args = {"IMAGE"};
+    for (const std::string& a : c.args) {
+      if (a[0] == '@') {
+        ASSERT_TRUE(d88build::writeFile(dir.path() + "/IN", pattern(std::stoul(a.substr(1)), 3)));
+        args.push_back("IN");
+      } else {
+        args.push_back(a);
+      }
+    }
+    const Snapshot before = snapshot(dir.path() + "/IMAGE");
+    const RunResult r = run(c.program, c.name, args, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, "");
+    expectUnchanged(before, dir.path() + "/IMAGE");
+    EXPECT_EQ(strayFiles(dir.path(), {"IMAGE", "IN"}), std::vector<std::string>{});
+  }
+}
+
+// --force writes a write-protected image; -i chooses one image of several, and only its bytes
+// change.
+TEST(Writers, ForceAndImageIndex) {
+  DiskBuilder plain(80);
+  plain.addFile("GAME.BAS", pattern(300, 1));
+  const Bytes first = plain.build();
+  const Bytes second = plain.image().writeProtected(true).build();
+  ScratchDir dir;
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/IMAGE", d88build::concat({first, second})));
+  const RunResult r =
+      run(D88RM_PATH, "d88rm", {"-i", "1", "--force", "IMAGE", "GAME.BAS"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  const Bytes after = readBytes(dir.path() + "/IMAGE");
+  ASSERT_EQ(after.size(), first.size() + second.size());
+  EXPECT_TRUE(Bytes(after.begin(), after.begin() + static_cast<long>(first.size())) == first);
+  const long directory = plain.dataOffset(1, 1) + static_cast<long>(first.size());
+  EXPECT_EQ(after[static_cast<std::size_t>(directory)], 0);
+}
+
+#ifndef _WIN32
+// The image given through a symbolic link: the file it leads to is replaced, with its
+// permission bits, and the link stays a link.
+TEST(Writers, ALinkIsFollowedAndThePermissionsKept) {
+  DiskBuilder plain(80);
+  ScratchDir dir;
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/real.d88", plain.build()));
+  ASSERT_EQ(chmod((dir.path() + "/real.d88").c_str(), 0640), 0);
+  ASSERT_EQ(symlink("real.d88", (dir.path() + "/link.d88").c_str()), 0);
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/IN", pattern(100, 1)));
+  const RunResult r = run(D88PUT_PATH, "d88put", {"-q", "link.d88", "IN"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  struct stat link {};
+  ASSERT_EQ(lstat((dir.path() + "/link.d88").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  struct stat real {};
+  ASSERT_EQ(stat((dir.path() + "/real.d88").c_str(), &real), 0);
+  EXPECT_EQ(real.st_mode & 07777, 0640u);
+  EXPECT_EQ(extracted(dir.path() + "/real.d88").at("IN"), d88test::asString(pattern(100, 1)));
+  EXPECT_EQ(strayFiles(dir.path(), {"real.d88", "link.d88", "IN"}), std::vector<std::string>{});
+}
+
+// A write that fails (here a file-size limit below the image's size) leaves the old image and
+// no temporary file.
+TEST(Writers, AFailedWriteLeavesTheOldImage) {
+  DiskBuilder plain(80);
+  plain.addFile("GAME.BAS", pattern(300, 1));
+  ScratchDir dir;
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/IMAGE", plain.build()));
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/IN", pattern(100, 1)));
+  const Snapshot before = snapshot(dir.path() + "/IMAGE");
+  RunOptions limit;
+  limit.fileSizeLimit = 100000;
+  const RunResult r = run(D88PUT_PATH, "d88put", {"IMAGE", "IN"}, dir.path(), limit);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "d88put: cannot write 'IMAGE': File too large; the image is as it was\n");
+  EXPECT_EQ(r.out, "");
+  expectUnchanged(before, dir.path() + "/IMAGE");
+  EXPECT_EQ(strayFiles(dir.path(), {"IMAGE", "IN"}), std::vector<std::string>{});
+}
+
+// The same on a file system that is really full (a small tmpfs of a mount namespace of its own).
+TEST(Writers, AFullFileSystemLeavesTheOldImage) {
+  const std::string unshare = d88test::findProgram("unshare");
+  if (unshare.empty()) {
+    GTEST_SKIP() << "needs unshare (apt-get install util-linux)";
+  }
+  const std::string flags = geteuid() == 0 ? "-m" : "-rm";
+  RunOptions plainRun;
+  plainRun.useWrapper = false;
+  ScratchDir probe;
+  const RunResult can = run(unshare.c_str(), "unshare",
+                            {flags, "sh", "-c", "mount -t tmpfs -o size=64k none \"$0\"", "."},
+                            probe.path(), plainRun);
+  if (can.status != 0) {
+    GTEST_SKIP() << "unshare can't mount a tmpfs in a namespace of its own here: " << can.err;
+  }
+  DiskBuilder plain(80);
+  plain.addFile("GAME.BAS", pattern(300, 1));
+  ScratchDir work;
+  ASSERT_TRUE(d88build::writeFile(work.path() + "/IMAGE", plain.build()));
+  ASSERT_TRUE(d88build::writeFile(work.path() + "/IN", pattern(100, 1)));
+  // A tmpfs of 512 KiB holds the 348 KiB image, but not a second copy of it.
+  ScratchDir mountPoint;
+  const std::string script =
+      "set -e; mount -t tmpfs -o size=512k none \"$0\"; cd \"$0\"; cp \"$1/IMAGE\" IMAGE;"
+      " status=0; \"$2\" IMAGE \"$1/IN\" || status=$?; echo \"status $status\";"
+      " cmp IMAGE \"$1/IMAGE\" && echo image intact; ls -a";
+  const RunResult r =
+      run(unshare.c_str(), "unshare",
+          {flags, "sh", "-c", script, mountPoint.path(), work.path(), D88PUT_PATH}, "/", plainRun);
+  EXPECT_EQ(r.err,
+            "d88put: cannot write 'IMAGE': No space left on device; the image is as it was\n");
+  EXPECT_EQ(r.out, "status 1\nimage intact\n.\n..\nIMAGE\n");
+}
+#endif
+
+// Two writers started together: both changes land, one after the other (or one says the image is
+// busy); neither is ever lost.
+TEST(Writers, TwoWritersAtOnceLoseNothing) {
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/IMAGE", DiskBuilder(80).build()));
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/A", pattern(5000, 1)));
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/B", pattern(7000, 2)));
+    RunResult a;
+    RunResult b;
+    std::thread first([&] { a = run(D88PUT_PATH, "d88put", {"-q", "IMAGE", "A"}, dir.path()); });
+    std::thread second([&] { b = run(D88PUT_PATH, "d88put", {"-q", "IMAGE", "B"}, dir.path()); });
+    first.join();
+    second.join();
+    const auto files = extracted(dir.path() + "/IMAGE");
+    for (const auto& [result, name] : {std::pair<RunResult*, const char*>{&a, "A"}, {&b, "B"}}) {
+      if (result->status == 0) {
+        EXPECT_EQ(files.count(name), 1u) << name << " was said to be put, and is not there";
+      } else {
+        EXPECT_EQ(result->err,
+                  "d88put: 'IMAGE' is busy: another program is changing it; try again\n");
+      }
+    }
+    EXPECT_EQ(strayFiles(dir.path(), {"IMAGE", "A", "B"}), std::vector<std::string>{});
+  }
+}
+
+// The date stamp is the host file's modification day in local time; outside 1980 to 2079 it is
+// 00 00 00.
+TEST(Writers, TheDateStampIsTheModificationDay) {
+  struct Case {
+    long long time;
+    const char* zone;
+    const char* stamp;
+  };
+  const std::vector<Case> cases = {
+      {951867000, "UTC0", "00/02/29"},   // 2000-02-29 23:30 UTC
+      {951867000, "JST-9", "00/03/01"},  // the next morning in Tokyo
+      {315532800, "UTC0", "80/01/01"},   // 1980-01-01
+      {315532799, "UTC0", "00/00/00"},   // a second earlier: 1979
+      {1735689599, "UTC0", "24/12/31"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.time));
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/IMAGE", DiskBuilder(80).build()));
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/IN", pattern(10, 1)));
+    ASSERT_TRUE(d88test::setFileTime(dir.path() + "/IN", c.time));
+    RunOptions zone;
+    zone.environment = {{"TZ", c.zone}};
+    const RunResult r = run(D88PUT_PATH, "d88put", {"IMAGE", "IN"}, dir.path(), zone);
+    EXPECT_EQ(r.out, std::string("IN               ") + c.stamp + " TRK:02 SEC:01 SIZE:000A\n");
+  }
+}
+
+TEST(Writers, DryRunsChangeNothing) {
+  DiskBuilder plain(80);
+  plain.addFile("GAME.BAS", pattern(300, 1));
+  ScratchDir dir;
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/IMAGE", plain.build()));
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/GAME.BAS", pattern(1000, 2)));
+  const Snapshot before = snapshot(dir.path() + "/IMAGE");
+  RunOptions utc;
+  utc.environment = {{"TZ", "UTC0"}};
+  const RunResult put = run(D88PUT_PATH, "d88put", {"-n", "-r", "IMAGE", "GAME.BAS"}, dir.path());
+  EXPECT_EQ(put.status, 0) << put.err;
+  // The old run is let go first, so the longer file takes it and the sectors after it.
+  EXPECT_EQ(put.out.substr(26), "TRK:02 SEC:01 SIZE:03E8 (would replace it, moved)\n");
+  const RunResult rm = run(D88RM_PATH, "d88rm", {"-n", "IMAGE", "GAME.BAS"}, dir.path());
+  EXPECT_EQ(rm.out, "GAME.BAS         86/12/24 TRK:02 SEC:01 SIZE:012C (would be removed)\n");
+  expectUnchanged(before, dir.path() + "/IMAGE");
+}
+
+TEST(Writers, FormatNeverReplacesWithoutForce) {
+  ScratchDir dir;
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/IMAGE", pattern(100, 1)));
+  const Snapshot before = snapshot(dir.path() + "/IMAGE");
+  const RunResult r = run(D88FORMAT_PATH, "d88format", {"IMAGE"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "d88format: 'IMAGE' exists; -f replaces it\n");
+  expectUnchanged(before, dir.path() + "/IMAGE");
+  EXPECT_EQ(run(D88FORMAT_PATH, "d88format", {"-f", "-w", "-n", "NEW", "IMAGE"}, dir.path()).status,
+            0);
+  const Bytes made = readBytes(dir.path() + "/IMAGE");
+  ASSERT_EQ(made.size(), 688u + 80 * 16 * 272);
+  EXPECT_EQ(std::string(made.begin(), made.begin() + 4), std::string("NEW\0", 4));
+  EXPECT_EQ(made[26], 0x10);
+  EXPECT_EQ(made[27], 0x00);
+  EXPECT_EQ(strayFiles(dir.path(), {"IMAGE"}), std::vector<std::string>{});
+  const RunResult info = run(D88INFO_PATH, "d88info", {"-c", "IMAGE"}, dir.path());
+  EXPECT_EQ(info.out, "no problems found\n");
+}
+
+}  // namespace
