@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tool/console_text.h"
-#include "tool/escaped_text.h"
-#include "tool/host_file.h"
-#include "tool/host_name.h"
+#include "host/console_text.h"
+#include "host/escaped_text.h"
+#include "host/host_file.h"
+#include "host/host_name.h"
 #include "tool/written_names.h"
 
 d88::DiskImage toolImage;

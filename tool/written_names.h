@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "tool/disk_directory.h"
-#include "tool/host_name.h"
+#include "host/host_name.h"
 
 /// How the host name of a file was chosen.
 enum class NameChoice {

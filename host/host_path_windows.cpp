@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cwchar>
 
-#include "tool/host_path.h"
+#include "host/host_path.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // A disk's file names are bytes (Shift_JIS text, on the machines these disks come from), up to 16
 // of them. They go to the host unchanged except where the host would take them for something
 // other than a name in the current directory.
-#ifndef TOOL_HOST_NAME_H
-#define TOOL_HOST_NAME_H
+#ifndef HOST_HOST_NAME_H
+#define HOST_HOST_NAME_H
 
 /// Room for any host name, terminator included.
 constexpr int kHostNameBytes = 64;
@@ -39,4 +39,4 @@ bool unusableHostName(const char* host);
 /// same but for case.
 bool sameHostName(const char* a, const char* b);
 
-#endif  // TOOL_HOST_NAME_H
+#endif  // HOST_HOST_NAME_H

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "tool/program_arguments.h"
+#include "host/program_arguments.h"
 
 namespace {
 

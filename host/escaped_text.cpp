@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tool/escaped_text.h"
+#include "host/escaped_text.h"
 
 int printEscaped(std::FILE* stream, const char* text) {
   int written = 0;

@@ -14,8 +14,8 @@
 // A run told to stop removes the named temporary file it is writing. The files that the run itself
 // is using (the image it reads, and whatever its standard output and standard error write to) are
 // never replaced at all.
-#ifndef TOOL_HOST_FILE_H
-#define TOOL_HOST_FILE_H
+#ifndef HOST_HOST_FILE_H
+#define HOST_HOST_FILE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -75,4 +75,4 @@ HostWriteResult writeHostFile(const char* host, const std::uint8_t* data, std::s
 /// when it would write, or the kKept, kInUse or kFailed it would return before writing.
 HostWriteResult checkHostFile(const char* host, const HostFileOptions& options);
 
-#endif  // TOOL_HOST_FILE_H
+#endif  // HOST_HOST_FILE_H

@@ -2,8 +2,8 @@
 // Host paths: what the tools learn of a file or directory by its path, and the directory d88cp
 // writes into, made when missing and entered. Paths are as the tools take them: bytes on POSIX
 // systems, UTF-8 on Windows (program_arguments.h).
-#ifndef TOOL_HOST_PATH_H
-#define TOOL_HOST_PATH_H
+#ifndef HOST_HOST_PATH_H
+#define HOST_HOST_PATH_H
 
 #include <cstdint>
 
@@ -26,4 +26,4 @@ bool makeDirectories(const char* path, bool onlyLook);
 /// directory unchanged.
 bool enterDirectory(const char* path);
 
-#endif  // TOOL_HOST_PATH_H
+#endif  // HOST_HOST_PATH_H

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tool/program_arguments.h"
+#include "host/program_arguments.h"
 
 void takeUnicodeArguments(int*, char***) {}
 

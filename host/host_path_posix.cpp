@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tool/host_path.h"
+#include "host/host_path.h"
 
 bool isDirectory(const char* path) {
   struct stat status;
