@@ -89,6 +89,9 @@ bool fillAndClose(int fd, const std::uint8_t* data, std::size_t size,
 // this name exists and is ours; the name is changed only while the flag is clear.
 char temporaryName[] = ".d88-XXXXXX";
 volatile std::sig_atomic_t temporaryExists = 0;
+// The descriptor of the directory the temporary file is in (AT_FDCWD for the current one); it
+// changes only while the flag is clear.
+volatile std::sig_atomic_t temporaryDirectory = AT_FDCWD;
 
 // The signals by which a user or the system asks a run to stop.
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -122,7 +125,7 @@ class StopSignalsHeld {
 // ends the program, so that whoever sent it sees the run die of it.
 extern "C" void stopOnSignal(int number) {
   if (temporaryExists != 0) {
-    unlink(temporaryName);
+    unlinkat(temporaryDirectory, temporaryName, 0);
   }
   std::signal(number, SIG_DFL);
   std::raise(number);  // delivered as the handler returns, the signal being held until then
@@ -131,11 +134,12 @@ extern "C" void stopOnSignal(int number) {
 // Makes a new file named .d88-XXXXXX (drawTemporaryLetters) in temporaryName that nothing else
 // has, with mode 0666, so that it gets exactly the permissions the umask gives a new file.
 // Returns the descriptor; -1 with errno set when no file can be made.
-int createTemporary() {
+int createTemporary(int directory) {
   for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
     drawTemporaryLetters(temporaryName + 5);
     const StopSignalsHeld held;
-    const int fd = open(temporaryName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    temporaryDirectory = directory;
+    const int fd = openat(directory, temporaryName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       temporaryExists = 1;
       return fd;
@@ -151,7 +155,7 @@ int createTemporary() {
 void removeTemporary() {
   const int error = errno;
   const StopSignalsHeld held;
-  unlink(temporaryName);
+  unlinkat(temporaryDirectory, temporaryName, 0);
   temporaryExists = 0;
   errno = error;
 }
@@ -161,21 +165,21 @@ void removeTemporary() {
 // that something has the name). Where the file system has no hard links (FAT), a rename that
 // refuses to replace does the same. The temporary name is gone afterwards, whatever happened.
 // False with errno set on failure.
-bool moveIntoPlace(const char* host, bool keepExisting) {
+bool moveIntoPlace(int directory, const char* host, bool keepExisting) {
   const StopSignalsHeld held;
   int result = 0;
   if (!keepExisting) {
-    result = std::rename(temporaryName, host);
+    result = renameat(directory, temporaryName, directory, host);
   } else {
-    result = link(temporaryName, host);
+    result = linkat(directory, temporaryName, directory, host, 0);
 #ifdef RENAME_NOREPLACE
     if (result != 0 && (errno == EPERM || errno == EOPNOTSUPP)) {
-      result = renameat2(AT_FDCWD, temporaryName, AT_FDCWD, host, RENAME_NOREPLACE);
+      result = renameat2(directory, temporaryName, directory, host, RENAME_NOREPLACE);
     }
 #endif
   }
   const int error = errno;
-  unlink(temporaryName);
+  unlinkat(directory, temporaryName, 0);
   temporaryExists = 0;
   errno = error;
   return result == 0;
@@ -185,16 +189,16 @@ bool moveIntoPlace(const char* host, bool keepExisting) {
 // Cleared when the system has no unnamed files, or no /proc to link them by.
 bool unnamedFiles = true;
 
-// For a name that nothing has: the file is made with no name at all in the current directory,
+// For a name that nothing has: the file is made with no name at all in the directory,
 // written, and only then linked under `host`, so that it appears there complete or not at all,
 // and a run that is killed half-way leaves nothing behind. Linking never replaces anything: if
 // the name has appeared meanwhile, that is a file to keep when keepExisting is set (kKept);
 // otherwise, or when the system can't do this, `*tryRenaming` is set and the caller writes
 // through a named temporary file instead.
-HostWriteResult writeUnnamed(const char* host, const std::uint8_t* data, std::size_t size,
-                             const HostFileOptions& options, bool* tryRenaming) {
+HostWriteResult writeUnnamed(int directory, const char* host, const std::uint8_t* data,
+                             std::size_t size, const HostFileOptions& options, bool* tryRenaming) {
   *tryRenaming = false;
-  const int fd = open(".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+  const int fd = openat(directory, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
   if (fd < 0) {
     // Not supported here (an older kernel, a file system without it): EISDIR, EOPNOTSUPP,
     // EINVAL. Anything else (no permission, a full disk) is the answer for a named file too.
@@ -212,7 +216,7 @@ HostWriteResult writeUnnamed(const char* host, const std::uint8_t* data, std::si
   }
   char self[40];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-  if (linkat(AT_FDCWD, self, AT_FDCWD, host, AT_SYMLINK_FOLLOW) != 0) {
+  if (linkat(AT_FDCWD, self, directory, host, AT_SYMLINK_FOLLOW) != 0) {
     const int error = errno;
     close(fd);
     if (error == ENOENT) {
@@ -228,7 +232,7 @@ HostWriteResult writeUnnamed(const char* host, const std::uint8_t* data, std::si
     // Written data that the system could not keep (a network file system) must not stand as
     // the file.
     const int error = errno;
-    unlink(host);
+    unlinkat(directory, host, 0);
     return failed(error);
   }
   return done(HostWrite::kWritten);
@@ -236,13 +240,14 @@ HostWriteResult writeUnnamed(const char* host, const std::uint8_t* data, std::si
 #endif
 
 // What is there now decides (replacing()). `*exists` tells whether the name has anything.
-HostWriteResult examine(const char* host, const HostFileOptions& options, bool* exists) {
+HostWriteResult examine(int directory, const char* host, const HostFileOptions& options,
+                        bool* exists) {
   *exists = false;
   if (host[0] == 0) {
     return failed(ENOENT);
   }
   struct stat status;
-  if (lstat(host, &status) != 0) {
+  if (fstatat(directory, host, &status, AT_SYMLINK_NOFOLLOW) != 0) {
     return done(HostWrite::kWritten);
   }
   *exists = true;
@@ -258,15 +263,18 @@ void recordFilesInUse(const char* imagePath) {
   errorFile = fstat(STDERR_FILENO, &status) == 0 ? identityOf(status) : FileIdentity();
 }
 
-HostWriteResult checkHostFile(const char* host, const HostFileOptions& options) {
-  bool exists = false;
-  return examine(host, options, &exists);
-}
-
-HostWriteResult writeHostFile(const char* host, const std::uint8_t* data, std::size_t size,
+HostWriteResult checkHostFile(const HostDirectory& directory, const char* host,
                               const HostFileOptions& options) {
   bool exists = false;
-  const HostWriteResult examined = examine(host, options, &exists);
+  return examine(directory.native(), host, options, &exists);
+}
+
+HostWriteResult writeHostFile(const HostDirectory& directory, const char* host,
+                              const std::uint8_t* data, std::size_t size,
+                              const HostFileOptions& options) {
+  const int at = directory.native();
+  bool exists = false;
+  const HostWriteResult examined = examine(at, host, options, &exists);
   if (examined.status != HostWrite::kWritten) {
     return examined;
   }
@@ -275,14 +283,14 @@ HostWriteResult writeHostFile(const char* host, const std::uint8_t* data, std::s
 #ifdef O_TMPFILE
   if (!exists && unnamedFiles) {
     bool tryRenaming = false;
-    const HostWriteResult result = writeUnnamed(host, data, size, options, &tryRenaming);
+    const HostWriteResult result = writeUnnamed(at, host, data, size, options, &tryRenaming);
     if (!tryRenaming) {
       return result;
     }
   }
 #endif
   // The temporary file lies in the same directory, so that the rename never crosses file systems.
-  const int fd = createTemporary();
+  const int fd = createTemporary(at);
   if (fd < 0) {
     return failed(errno);
   }
@@ -290,7 +298,7 @@ HostWriteResult writeHostFile(const char* host, const std::uint8_t* data, std::s
     removeTemporary();
     return failed(errno);
   }
-  if (!moveIntoPlace(host, options.keepExisting)) {
+  if (!moveIntoPlace(at, host, options.keepExisting)) {
     return errno == EEXIST && options.keepExisting ? done(HostWrite::kKept) : failed(errno);
   }
   return done(HostWrite::kWritten);

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
+#include "host/host_directory_windows.h"
 #include "host/host_file.h"
 #include "host/host_file_common.h"
 
@@ -89,6 +91,8 @@ int errnoOf(DWORD error) {
 
 // Host names are UTF-8 text here (decoded from the disk's Shift_JIS); the system takes UTF-16.
 constexpr int kWideName = 128;
+// A name put after the directory's path, which the directory leaves room for.
+constexpr int kPathUnits = 32768;
 bool widen(const char* host, wchar_t* wide) {
   return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, host, -1, wide, kWideName) > 0;
 }
@@ -136,7 +140,8 @@ bool fillAndClose(HANDLE handle, const std::uint8_t* data, std::size_t size,
 // holds `temporaryLock` may change the file and the flag that says it exists; the handler takes
 // the lock and never gives it back, so that no new temporary file is begun while the program
 // ends.
-wchar_t temporaryName[] = L".d88-XXXXXX";
+// The temporary file's full name: the directory's path, then .d88-XXXXXX.
+wchar_t temporaryName[kPathUnits + 16] = L".d88-XXXXXX";
 bool temporaryExists = false;
 CRITICAL_SECTION temporaryLock;
 bool lockReady = false;
@@ -176,10 +181,13 @@ HANDLE createNew(const wchar_t* name) {
 // A new file named .d88-XXXXXX in temporaryName that nothing else has: CREATE_NEW makes it new,
 // the randomness only makes a clash rare. INVALID_HANDLE_VALUE, with the system's error set, when
 // none can be made.
-HANDLE createTemporary() {
+HANDLE createTemporary(const wchar_t* directory) {
+  const std::size_t length = std::wcslen(directory);
   for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
     const TemporaryLocked locked;
-    drawTemporaryLetters(temporaryName + 5);
+    std::wmemcpy(temporaryName, directory, length);
+    std::wmemcpy(temporaryName + length, L".d88-XXXXXX", 12);
+    drawTemporaryLetters(temporaryName + length + 5);
     const HANDLE handle = createNew(temporaryName);
     if (handle != INVALID_HANDLE_VALUE) {
       temporaryExists = true;
@@ -213,12 +221,16 @@ void removeTemporary() {
   temporaryExists = false;
 }
 
-// What is there now decides (replacing()). `name` gets the name as the system takes it.
-HostWriteResult examine(const char* host, wchar_t* name, const HostFileOptions& options) {
+// What is there now decides (replacing()). `name` (room for kPathUnits units) gets the name as
+// the system takes it: the path of `directory` ("" for the current one), then `host`.
+HostWriteResult examine(const wchar_t* directory, const char* host, wchar_t* name,
+                        const HostFileOptions& options) {
   if (host[0] == 0) {
     return failed(ENOENT);
   }
-  if (!widen(host, name)) {
+  const std::size_t length = std::wcslen(directory);
+  std::wmemcpy(name, directory, length);
+  if (!widen(host, name + length)) {
     return failed(EINVAL);
   }
   const DWORD attributes = GetFileAttributesW(name);
@@ -252,22 +264,27 @@ void recordFilesInUse(const char* imagePath) {
   errorFile = identityOf(GetStdHandle(STD_ERROR_HANDLE));
 }
 
-HostWriteResult checkHostFile(const char* host, const HostFileOptions& options) {
-  wchar_t name[kWideName];
-  return examine(host, name, options);
+// The target's full name, in static storage: it may be as long as a path.
+static wchar_t targetName[kPathUnits];
+
+HostWriteResult checkHostFile(const HostDirectory& directory, const char* host,
+                              const HostFileOptions& options) {
+  return examine(heldDirectoryPath(directory.native()), host, targetName, options);
 }
 
-HostWriteResult writeHostFile(const char* host, const std::uint8_t* data, std::size_t size,
+HostWriteResult writeHostFile(const HostDirectory& directory, const char* host,
+                              const std::uint8_t* data, std::size_t size,
                               const HostFileOptions& options) {
-  wchar_t name[kWideName];
-  const HostWriteResult examined = examine(host, name, options);
+  const wchar_t* path = heldDirectoryPath(directory.native());
+  wchar_t* name = targetName;
+  const HostWriteResult examined = examine(path, host, name, options);
   if (examined.status != HostWrite::kWritten) {
     return examined;
   }
   // Nothing is ever written under the name itself: a run that dies half-way must not leave a
   // truncated file there, which a later run with keepExisting would keep.
   int error = 0;
-  const HANDLE handle = createTemporary();
+  const HANDLE handle = createTemporary(path);
   if (handle == INVALID_HANDLE_VALUE) {
     return failed(errnoOf(GetLastError()));
   }

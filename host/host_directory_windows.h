@@ -1,0 +1,10 @@
+// SPDX-License-Identifier: MIT
+// What Windows' way of writing a host file (host_file_windows.cpp) needs of a HostDirectory.
+#ifndef HOST_HOST_DIRECTORY_WINDOWS_H
+#define HOST_HOST_DIRECTORY_WINDOWS_H
+
+/// The full path, ending in a separator, of the directory whose HostDirectory::native() is
+/// `native`; "" for the current directory, whose names need nothing in front.
+const wchar_t* heldDirectoryPath(int native);
+
+#endif  // HOST_HOST_DIRECTORY_WINDOWS_H
