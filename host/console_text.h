@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// In host/, the host side: files, names and text as the host system has them. It takes bytes
+// and names and uses nothing of the disk image or the disk's file system.
 // Text for people: what a terminal shows of the disk's Shift_JIS text.
 //
 // The tools' output is bytes, the same on every system, wherever a script reads it: a pipe, a

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// In host/, the host side: files, names and text as the host system has them. It takes bytes
+// and names and uses nothing of the disk image or the disk's file system.
 // Text for people on POSIX systems (console_text.h): a terminal whose locale is UTF-8 is given
 // UTF-8.
 #include <langinfo.h>

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// In host/, the host side: files, names and text as the host system has them. It takes bytes
+// and names and uses nothing of the disk image or the disk's file system.
 // Host directories: the directory the files of a disk are written into, held open, so that every
 // file lands in the directory that was chosen, whatever happens to the current directory or to
 // the path that named it meanwhile, and so that the program never has to change its current

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// In host/, the host side: files, names and text as the host system has them. It takes bytes
+// and names and uses nothing of the disk image or the disk's file system.
 // What Windows' way of writing a host file (host_file_windows.cpp) needs of a HostDirectory.
 #ifndef HOST_HOST_DIRECTORY_WINDOWS_H
 #define HOST_HOST_DIRECTORY_WINDOWS_H

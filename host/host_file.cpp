@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// In host/, the host side: files, names and text as the host system has them. It takes bytes
+// and names and uses nothing of the disk image or the disk's file system.
 #include "host/host_file.h"
 
 #include "host/host_file_common.h"

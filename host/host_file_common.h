@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// In host/, the host side: files, names and text as the host system has them. It takes bytes
+// and names and uses nothing of the disk image or the disk's file system.
 // What the Windows and the POSIX ways of writing a host file share (host_file.h): the outcomes,
 // the identities of the files the run uses, the temporary names, and the rule for a name that
 // already has something. Only the host_file sources include it.

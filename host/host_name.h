@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// In host/, the host side: files, names and text as the host system has them. It takes bytes
+// and names and uses nothing of the disk image or the disk's file system.
 // Host names: the name a file of the disk gets in the host's file system.
 //
 // A disk's file names are bytes (Shift_JIS text, on the machines these disks come from), up to 16

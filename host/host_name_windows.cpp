@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// In host/, the host side: files, names and text as the host system has them. It takes bytes
+// and names and uses nothing of the disk image or the disk's file system.
 // Host names on Windows (host_name.h): Unicode decoded from the disk's Shift_JIS, made safe for
 // Windows' file systems.
 #include <windows.h>

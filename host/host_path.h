@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// In host/, the host side: files, names and text as the host system has them. It takes bytes
+// and names and uses nothing of the disk image or the disk's file system.
 // Host paths: what the tools learn of a file or directory by its path (the directory files are
 // written into is host_directory.h). Paths are as the tools take them: bytes on POSIX
 // systems, UTF-8 on Windows (program_arguments.h).

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// In host/, the host side: files, names and text as the host system has them. It takes bytes
+// and names and uses nothing of the disk image or the disk's file system.
 // The words of the command line, as the tools take them on each system.
 //
 // On POSIX systems a word is bytes, as they reach the program, and paths are those bytes. On

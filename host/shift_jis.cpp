@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// In host/, the host side: files, names and text as the host system has them. It takes bytes
+// and names and uses nothing of the disk image or the disk's file system.
 #include "host/shift_jis.h"
 
 // The conversions are each system's own: shift_jis_posix.cpp (iconv) and shift_jis_windows.cpp

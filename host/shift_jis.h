@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// In host/, the host side: files, names and text as the host system has them. It takes bytes
+// and names and uses nothing of the disk image or the disk's file system.
 // The disks' text: Shift_JIS, read as Windows' code page 932 reads it (ASCII bytes stay ASCII;
 // half-width katakana and the kanji of the disks decode), with the system's own converters.
 #ifndef HOST_SHIFT_JIS_H
