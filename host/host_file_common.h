@@ -14,6 +14,7 @@
 
 namespace host_file_detail {
 
+/// A kFailed outcome with the errno value `error`.
 inline HostWriteResult failed(int error) {
   HostWriteResult result;
   result.status = HostWrite::kFailed;
@@ -21,6 +22,7 @@ inline HostWriteResult failed(int error) {
   return result;
 }
 
+/// An outcome of `status` with no error and no reason.
 inline HostWriteResult done(HostWrite status) {
   HostWriteResult result;
   result.status = status;
@@ -35,6 +37,7 @@ struct FileIdentity {
   std::uint64_t file = 0;
 };
 
+/// True when both identities are known and are one file.
 inline bool sameFile(const FileIdentity& a, const FileIdentity& b) {
   return a.known && b.known && a.device == b.device && a.file == b.file;
 }
