@@ -14,9 +14,9 @@
 #include <cstring>
 #include <string>
 
+#include "host/host_file.h"
 #include "imagebuilder/image_builder.h"
 #include "tool/extract.h"
-#include "tool/host_file.h"
 
 namespace {
 

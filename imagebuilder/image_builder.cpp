@@ -284,12 +284,15 @@ long DiskBuilder::dataOffset(int track, int sector) const {
   return -1;
 }
 
-std::string temporaryDirectory() {
+// The variables that name the temporary directory, in the order the system asks them.
 #ifdef _WIN32
-  for (const char* variable : {"TEMP", "TMP"}) {
+const char* const kTemporaryVariables[] = {"TEMP", "TMP"};
 #else
-  for (const char* variable : {"TMPDIR"}) {
+const char* const kTemporaryVariables[] = {"TMPDIR"};
 #endif
+
+std::string temporaryDirectory() {
+  for (const char* variable : kTemporaryVariables) {
     const char* dir = std::getenv(variable);
     if (dir != nullptr && *dir != 0) {
       return dir;

@@ -11,16 +11,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/console_text.h"
+#include "host/escaped_text.h"
+#include "host/host_directory.h"
+#include "host/host_file.h"
+#include "host/host_path.h"
+#include "host/program_arguments.h"
+#include "host/shift_jis.h"
 #include "tool/command_line.h"
-#include "tool/console_text.h"
 #include "tool/disk_directory.h"
-#include "tool/escaped_text.h"
 #include "tool/extract.h"
-#include "tool/host_file.h"
-#include "tool/host_path.h"
 #include "tool/name_pattern.h"
-#include "tool/program_arguments.h"
-#include "tool/shift_jis.h"
 
 #ifndef D88_VERSION
 #define D88_VERSION "unknown"
@@ -175,7 +176,6 @@ int main(int argc, char** argv) {
       !chooseImage(kProgram, toolImage, path, indexText, &index)) {
     return 1;
   }
-  // What the run uses is known by where it is now, before any change of directory.
   recordFilesInUse(path);
   if (!selectChosenImage(kProgram, toolImage, index, path)) {
     return 1;
@@ -194,17 +194,20 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The files are written into the directory held open, and the current directory never changes.
+  static HostDirectory targetDirectory;
   if (target != nullptr) {
+    options.target = &targetDirectory;
     if (options.dryRun) {
       // Nothing is made; what is already there is what the files would meet, and what would
       // stop the directory from being made or entered stops the dry run as it would the real one.
       options.inTarget = isDirectory(target);
-      if (!makeDirectories(target, true) || (options.inTarget && !enterDirectory(target))) {
+      if (!makeDirectories(target, true) || (options.inTarget && !targetDirectory.open(target))) {
         std::fprintf(stderr, "%s: cannot make or enter the directory '%s': %s\n", kProgram, target,
                      std::strerror(errno));
         return 1;
       }
-    } else if (!makeDirectories(target, false) || !enterDirectory(target)) {
+    } else if (!makeDirectories(target, false) || !targetDirectory.open(target)) {
       std::fprintf(stderr, "%s: cannot make or enter the directory '%s': %s\n", kProgram, target,
                    std::strerror(errno));
       return 1;

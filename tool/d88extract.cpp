@@ -2,11 +2,11 @@
 // d88extract: copies every file of the first disk image in a D88 file into the current directory.
 #include <cstdio>
 
-#include "tool/console_text.h"
+#include "host/console_text.h"
+#include "host/host_file.h"
+#include "host/program_arguments.h"
 #include "tool/disk_directory.h"
 #include "tool/extract.h"
-#include "tool/host_file.h"
-#include "tool/program_arguments.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "filesystem/disk_format.h"
+#include "host/console_text.h"
+#include "host/host_file.h"
 #include "host/image_update.h"
+#include "host/program_arguments.h"
 #include "tool/command_line.h"
-#include "tool/console_text.h"
-#include "tool/host_file.h"
-#include "tool/program_arguments.h"
 
 #ifndef D88_VERSION
 #define D88_VERSION "unknown"

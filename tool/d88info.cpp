@@ -19,13 +19,13 @@
 #include <cstring>
 
 #include "diskimage/disk_image.h"
+#include "host/console_text.h"
+#include "host/escaped_text.h"
+#include "host/host_name.h"
+#include "host/host_path.h"
+#include "host/program_arguments.h"
 #include "tool/command_line.h"
-#include "tool/console_text.h"
 #include "tool/disk_directory.h"
-#include "tool/escaped_text.h"
-#include "tool/host_name.h"
-#include "tool/host_path.h"
-#include "tool/program_arguments.h"
 #include "tool/written_names.h"
 
 #ifndef D88_VERSION

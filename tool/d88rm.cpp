@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "filesystem/file_remove.h"
+#include "host/console_text.h"
+#include "host/escaped_text.h"
+#include "host/host_file.h"
+#include "host/program_arguments.h"
+#include "host/shift_jis.h"
 #include "tool/command_line.h"
-#include "tool/console_text.h"
-#include "tool/escaped_text.h"
-#include "tool/host_file.h"
 #include "tool/image_writer.h"
 #include "tool/name_pattern.h"
-#include "tool/program_arguments.h"
-#include "tool/shift_jis.h"
 
 #ifndef D88_VERSION
 #define D88_VERSION "unknown"

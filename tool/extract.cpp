@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tool/console_text.h"
-#include "tool/escaped_text.h"
-#include "tool/host_file.h"
-#include "tool/host_name.h"
+#include "host/console_text.h"
+#include "host/escaped_text.h"
+#include "host/host_directory.h"
+#include "host/host_file.h"
+#include "host/host_name.h"
 #include "tool/written_names.h"
 
 d88::DiskImage toolImage;
@@ -29,6 +30,10 @@ bool fileFailed = false;
 
 // The names this run has written, for d88extract's walk and d88cp's entries alike.
 WrittenNames runNames;
+
+// Where d88extract writes, and d88cp when it is given no directory: the current directory, which
+// needs nothing opened or allocated.
+const HostDirectory currentDirectory;
 
 // "PROGRAM: WHAT 'HOST': REASON", the host name shown as the listing shows the disk's names
 // (control bytes escaped).
@@ -145,8 +150,8 @@ bool extractFile(std::int32_t index, const char* name, std::int32_t track, std::
   std::memcpy(entry.name, name, std::strlen(name) + 1);
   char chosen[kHostNameBytes];
   if (chooseName("d88extract", entry, host, chosen) == NameChoice::kNone ||
-      !written(writeHostFile(chosen, extraction + skip, static_cast<std::size_t>(size),
-                             HostFileOptions()),
+      !written(writeHostFile(currentDirectory, chosen, extraction + skip,
+                             static_cast<std::size_t>(size), HostFileOptions()),
                "d88extract", chosen)) {
     fileFailed = true;
     return false;
@@ -209,14 +214,15 @@ bool copyEntry(const DirectoryEntry& entry, const CopyOptions& options) {
   HostFileOptions write;
   write.keepExisting = options.keep;
   write.setTime = options.dates && stampTime(entry.date, &write.time);
+  const HostDirectory& target = options.target != nullptr ? *options.target : currentDirectory;
   HostWriteResult result;
   if (!options.dryRun) {
-    result = writeHostFile(chosen, extraction, static_cast<std::size_t>(entry.size), write);
+    result = writeHostFile(target, chosen, extraction, static_cast<std::size_t>(entry.size), write);
   } else if (choice == NameChoice::kReplacing) {
     // The real run finds here the file it wrote for the earlier entry of this name.
     result.status = options.keep ? HostWrite::kKept : HostWrite::kWritten;
   } else if (options.inTarget) {
-    result = checkHostFile(chosen, write);
+    result = checkHostFile(target, chosen, write);
   } else {
     result = inNewDirectory(chosen);
   }

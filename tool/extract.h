@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "diskimage/disk_image.h"
+#include "host/host_directory.h"
 #include "tool/disk_directory.h"
 
 /// The tools' one reader, of static lifetime: constructed before main runs and destroyed, closing
@@ -53,12 +54,14 @@ struct CopyOptions {
   bool dates = false;             ///< files get the time of their date stamp, when it is a date
   bool dryRun = false;            ///< write nothing, only list what would be written
   bool quiet = false;             ///< no listing
-  /// For a dry run: whether the directory the files would go to is the current one (else it
-  /// does not exist yet, and holds nothing).
+  /// The directory the files go to; null for the current directory.
+  const HostDirectory* target = nullptr;
+  /// For a dry run: whether the directory the files would go to exists, held in `target` (else
+  /// it does not exist yet, and holds nothing).
   bool inTarget = true;
 };
 
-/// Extracts the file of `entry` into the current directory as `options` say, printing its listing
+/// Extracts the file of `entry` into options.target as `options` say, printing its listing
 /// line (the name's control bytes escaped; in a dry run followed by " as HOST" when the host name
 /// differs from the stored one). The calls of one run remember the names written: a file whose
 /// host name an earlier call wrote from a different stored name gets a name of its own

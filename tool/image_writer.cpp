@@ -5,9 +5,9 @@
 #include <cstring>
 #include <utility>
 
+#include "host/console_text.h"
+#include "host/escaped_text.h"
 #include "tool/command_line.h"
-#include "tool/console_text.h"
-#include "tool/escaped_text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "tool/shift_jis.h"
+#include "host/shift_jis.h"
 
 namespace {
 

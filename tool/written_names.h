@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
+#include "host/host_name.h"
 #include "tool/disk_directory.h"
-#include "tool/host_name.h"
 
 /// How the host name of a file was chosen.
 enum class NameChoice {

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
+// In host/, the host side: files, names and text as the host system has them. It takes bytes
+// and names and uses nothing of the disk image or the disk's file system.
 // Text for people: what a terminal shows of the disk's Shift_JIS text.
 //
 // The tools' output is bytes, the same on every system, wherever a script reads it: a pipe, a
 // file, a terminal in the C locale. Only where a person reads it on a terminal that shows Unicode
 // (on POSIX systems a terminal whose locale's character set is UTF-8, on Windows a console) is
 // Shift_JIS text decoded, so that it is readable there too.
-#ifndef TOOL_CONSOLE_TEXT_H
-#define TOOL_CONSOLE_TEXT_H
+#ifndef HOST_CONSOLE_TEXT_H
+#define HOST_CONSOLE_TEXT_H
 
 #include <cstdio>
 
@@ -23,6 +25,10 @@ void noteListingFailure();
 /// REASON being the first failure's (a pipe whose reader has gone is "Broken pipe" on every
 /// system).
 bool finishListing(const char* program);
+
+/// The errno value a failed write to standard output is reported with: `error`, but on Windows a
+/// pipe whose reader has gone is EPIPE, as on POSIX systems.
+int listingWriteError(int error);
 
 /// True when `stream` (stdout or stderr) is a terminal that shows Unicode.
 bool showsUnicode(std::FILE* stream);
@@ -45,4 +51,4 @@ int printName(std::FILE* stream, const char* name);
 /// stored bytes, escaped as printEscaped does.
 void printHostName(std::FILE* stream, const char* host);
 
-#endif  // TOOL_CONSOLE_TEXT_H
+#endif  // HOST_CONSOLE_TEXT_H

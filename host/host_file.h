@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
+// In host/, the host side: files, names and text as the host system has them. It takes bytes
+// and names and uses nothing of the disk image or the disk's file system.
 // Host files: how an extracted file reaches the host's file system without ever losing one that
 // is already there.
 //
-// A file is written whole into a new temporary file beside its target and only then renamed over
+// A file is written into a directory held open (host_directory.h), never after changing into it.
+// It is written whole into a new temporary file beside its target and only then renamed over
 // the target's name. Until that rename nothing of the old file has changed, so a write that fails
 // (a full disk, a file-size limit) leaves it as it was; and a rename replaces a file, a symbolic
 // link or a hard link of that name without following it, so nothing outside the directory is
@@ -14,11 +17,13 @@
 // A run told to stop removes the named temporary file it is writing. The files that the run itself
 // is using (the image it reads, and whatever its standard output and standard error write to) are
 // never replaced at all.
-#ifndef TOOL_HOST_FILE_H
-#define TOOL_HOST_FILE_H
+#ifndef HOST_HOST_FILE_H
+#define HOST_HOST_FILE_H
 
 #include <cstddef>
 #include <cstdint>
+
+#include "host/host_directory.h"
 
 /// Makes a closed pipe or a file-size limit fail the write that meets it (with EPIPE or EFBIG,
 /// which the tools report) instead of killing the program half-way through a disk. Nothing on
@@ -61,18 +66,20 @@ struct HostFileOptions {
   std::int64_t time = 0;
 };
 
-/// Writes the `size` bytes at `data` as the file `host` in the current directory, created with
+/// Writes the `size` bytes at `data` as the file `host` in `directory`, created with
 /// the permissions a new file gets (0666 less the umask). An existing file, symbolic link or hard
 /// link of that name is replaced only once the new file is complete. Returns kWritten on success;
 /// kKept when options.keepExisting is set and the name exists; kInUse, writing nothing, when the
 /// name is that of one of the files recorded by recordFilesInUse(); kFailed with the errno value
 /// when the file can't be written (an empty name, a directory of that name, no permission, a full
 /// disk): then any file of that name is left untouched and no temporary file remains.
-HostWriteResult writeHostFile(const char* host, const std::uint8_t* data, std::size_t size,
+HostWriteResult writeHostFile(const HostDirectory& directory, const char* host,
+                              const std::uint8_t* data, std::size_t size,
                               const HostFileOptions& options);
 
-/// What writeHostFile would do with `host` as the directory stands now, writing nothing: kWritten
-/// when it would write, or the kKept, kInUse or kFailed it would return before writing.
-HostWriteResult checkHostFile(const char* host, const HostFileOptions& options);
+/// What writeHostFile would do with `host` in `directory` as it stands now, writing nothing:
+/// kWritten when it would write, or the kKept, kInUse or kFailed it would return before writing.
+HostWriteResult checkHostFile(const HostDirectory& directory, const char* host,
+                              const HostFileOptions& options);
 
-#endif  // TOOL_HOST_FILE_H
+#endif  // HOST_HOST_FILE_H

@@ -1,18 +1,20 @@
 // SPDX-License-Identifier: MIT
+// In host/, the host side: files, names and text as the host system has them. It takes bytes
+// and names and uses nothing of the disk image or the disk's file system.
 // Host names: the name a file of the disk gets in the host's file system.
 //
 // A disk's file names are bytes (Shift_JIS text, on the machines these disks come from), up to 16
 // of them. They go to the host unchanged except where the host would take them for something
-// other than a name in the current directory.
-#ifndef TOOL_HOST_NAME_H
-#define TOOL_HOST_NAME_H
+// other than a name in the directory the file is written into.
+#ifndef HOST_HOST_NAME_H
+#define HOST_HOST_NAME_H
 
 /// Room for any host name, terminator included.
 constexpr int kHostNameBytes = 64;
 
 /// Copies the 0-terminated stored `name` (at most 16 bytes) to `host` (kHostNameBytes bytes),
 /// replacing every character the host file system takes as a directory separator or drive marker
-/// with '_', so that the file always lands in the current working directory. On POSIX systems
+/// with '_', so that the file always lands in the directory it is written into. On POSIX systems
 /// that is '/', and the other bytes go unchanged. On Windows the name is decoded from Shift_JIS
 /// into Unicode (given as UTF-8), each byte that does not decode becomes '_', and so do '\', ':',
 /// '<', '>', '"', '|', '?', '*', the control characters and a trailing dot or space; a device's
@@ -39,4 +41,4 @@ bool unusableHostName(const char* host);
 /// same but for case.
 bool sameHostName(const char* a, const char* b);
 
-#endif  // TOOL_HOST_NAME_H
+#endif  // HOST_HOST_NAME_H

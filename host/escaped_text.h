@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
+// In host/, the host side: files, names and text as the host system has them. It takes bytes
+// and names and uses nothing of the disk image or the disk's file system.
 // Text from a disk image (file and disk names) shown on a terminal.
-#ifndef TOOL_ESCAPED_TEXT_H
-#define TOOL_ESCAPED_TEXT_H
+#ifndef HOST_ESCAPED_TEXT_H
+#define HOST_ESCAPED_TEXT_H
 
 #include <cstdio>
 
@@ -15,4 +17,4 @@ inline bool isControlByte(unsigned char byte) {
 /// among them, pass unchanged. Returns the number of bytes written.
 int printEscaped(std::FILE* stream, const char* text);
 
-#endif  // TOOL_ESCAPED_TEXT_H
+#endif  // HOST_ESCAPED_TEXT_H

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
+// In host/, the host side: files, names and text as the host system has them. It takes bytes
+// and names and uses nothing of the disk image or the disk's file system.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
 
 #include <cstring>
 
-#include "tool/program_arguments.h"
+#include "host/program_arguments.h"
 
 namespace {
 

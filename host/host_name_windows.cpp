@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "tool/host_name.h"
+// In host/, the host side: files, names and text as the host system has them. It takes bytes
+// and names and uses nothing of the disk image or the disk's file system.
+// Host names on Windows (host_name.h): Unicode decoded from the disk's Shift_JIS, made safe for
+// Windows' file systems.
+#include <windows.h>
 
 #include <cstring>
 #include <cwchar>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
-#include "tool/shift_jis.h"
-
-#ifdef _WIN32
+#include "host/host_name.h"
+#include "host/shift_jis.h"
 
 namespace {
 
@@ -18,7 +17,10 @@ namespace {
 // the byte there begins no character.
 int decode(const unsigned char* bytes, wchar_t* ch) {
   const int length = shiftJisLength(bytes);
-  return shiftJisToWide(reinterpret_cast<const char*>(bytes), length, ch, 1) == 1 ? length : 0;
+  return shiftJisToUtf16(reinterpret_cast<const char*>(bytes), length,
+                         reinterpret_cast<char16_t*>(ch), 1) == 1
+             ? length
+             : 0;
 }
 
 // The names Windows gives to devices, whatever the case and whatever extension follows: a file
@@ -92,8 +94,8 @@ bool utf8HostFileName(const char* name, char* host) {
 bool hostNameIsStoredName(const char* host, const char* name) {
   wchar_t wide[2 * 16 + 2];
   char text[kHostNameBytes];
-  const int count =
-      shiftJisToWide(name, static_cast<int>(std::strlen(name)), wide, static_cast<int>(2 * 16));
+  const int count = shiftJisToUtf16(name, static_cast<int>(std::strlen(name)),
+                                    reinterpret_cast<char16_t*>(wide), static_cast<int>(2 * 16));
   if (count == 0 && name[0] != 0) {
     return false;  // no Shift_JIS: some byte has become '_'
   }
@@ -116,36 +118,3 @@ bool sameHostName(const char* a, const char* b) {
   // The file systems of Windows tell no case apart.
   return CompareStringOrdinal(wideA, -1, wideB, -1, TRUE) == CSTR_EQUAL;
 }
-
-#else  // POSIX
-
-void hostFileName(const char* name, char* host) {
-  for (; *name != 0; ++name, ++host) {
-    *host = *name == '/' ? '_' : *name;
-  }
-  *host = 0;
-}
-
-bool utf8HostFileName(const char* name, char* host) {
-  char converted[kHostNameBytes];
-  if (!shiftJisToUtf8(name, std::strlen(name), converted, sizeof converted)) {
-    hostFileName(name, host);
-    return false;
-  }
-  hostFileName(converted, host);
-  return true;
-}
-
-bool hostNameIsStoredName(const char* host, const char* name) {
-  return std::strcmp(host, name) == 0;
-}
-
-bool unusableHostName(const char* host) {
-  return host[0] == 0 || std::strcmp(host, ".") == 0 || std::strcmp(host, "..") == 0;
-}
-
-bool sameHostName(const char* a, const char* b) {
-  return std::strcmp(a, b) == 0;
-}
-
-#endif  // _WIN32

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "tool/escaped_text.h"
+// In host/, the host side: files, names and text as the host system has them. It takes bytes
+// and names and uses nothing of the disk image or the disk's file system.
+#include "host/escaped_text.h"
 
 int printEscaped(std::FILE* stream, const char* text) {
   int written = 0;

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include <direct.h>
+// In host/, the host side: files, names and text as the host system has them. It takes bytes
+// and names and uses nothing of the disk image or the disk's file system.
 #include <windows.h>
 
 #include <cerrno>
 #include <cwchar>
 
-#include "tool/host_path.h"
+#include "host/host_path.h"
 
 namespace {
 
@@ -28,10 +29,6 @@ bool isDirectoryW(const wchar_t* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool isSeparator(wchar_t ch) {
-  return ch == L'/' || ch == L'\\';
-}
-
 }  // namespace
 
 bool isDirectory(const char* path) {
@@ -48,42 +45,4 @@ std::int64_t regularFileLength(const char* path) {
   }
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
                                    data.nFileSizeLow);
-}
-
-bool makeDirectories(const char* path, bool onlyLook) {
-  static wchar_t prefix[kPathUnits];
-  if (!widen(path, prefix)) {
-    return false;
-  }
-  const std::size_t length = std::wcslen(prefix);
-  for (std::size_t i = 1; i <= length; ++i) {
-    // Each directory ends at a separator or the path's end; a drive (C:) and a root are none.
-    if ((!isSeparator(prefix[i]) && prefix[i] != 0) || isSeparator(prefix[i - 1]) ||
-        prefix[i - 1] == L':') {
-      continue;
-    }
-    const wchar_t kept = prefix[i];
-    prefix[i] = 0;
-    if (onlyLook) {
-      if (GetFileAttributesW(prefix) == INVALID_FILE_ATTRIBUTES) {
-        return true;  // this and what follows would be made
-      }
-      if (!isDirectoryW(prefix)) {
-        errno = ENOTDIR;
-        return false;
-      }
-    } else if (_wmkdir(prefix) != 0 && (errno != EEXIST || !isDirectoryW(prefix))) {
-      if (errno == EEXIST) {
-        errno = ENOTDIR;
-      }
-      return false;
-    }
-    prefix[i] = kept;
-  }
-  return true;
-}
-
-bool enterDirectory(const char* path) {
-  static wchar_t wide[kPathUnits];
-  return widen(path, wide) && _wchdir(wide) == 0;
 }

@@ -1,0 +1,322 @@
+// SPDX-License-Identifier: MIT
+// In host/, the host side: files, names and text as the host system has them. It takes bytes
+// and names and uses nothing of the disk image or the disk's file system.
+// The POSIX way of writing a host file (host_file.h).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "host/host_file.h"
+#include "host/host_file_common.h"
+
+using namespace host_file_detail;
+
+namespace host_file_detail {
+
+std::uint64_t temporarySeed() {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return (static_cast<std::uint64_t>(now.tv_nsec) << 20) ^ static_cast<std::uint64_t>(now.tv_sec) ^
+         (static_cast<std::uint64_t>(getpid()) << 40);
+}
+
+}  // namespace host_file_detail
+
+void ignoreWriteSignals() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+namespace {
+
+FileIdentity identityOf(const struct stat& status) {
+  FileIdentity id;
+  id.known = true;
+  id.device = static_cast<std::uint64_t>(status.st_dev);
+  id.file = static_cast<std::uint64_t>(status.st_ino);
+  return id;
+}
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// Writes the bytes and sets the time if asked; false with errno set on failure.
+bool fill(int fd, const std::uint8_t* data, std::size_t size, const HostFileOptions& options) {
+  if (!writeAll(fd, data, size)) {
+    return false;
+  }
+  if (!options.setTime) {
+    return true;
+  }
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;  // the access time stays the time of writing
+  times[1].tv_sec = static_cast<time_t>(options.time);
+  times[1].tv_nsec = 0;
+  return futimens(fd, times) == 0;
+}
+
+// fill(), then closes `fd` (whatever happened); false with errno set on any failure.
+bool fillAndClose(int fd, const std::uint8_t* data, std::size_t size,
+                  const HostFileOptions& options) {
+  const bool ok = fill(fd, data, size, options);
+  const int error = errno;
+  const bool closed = close(fd) == 0;
+  if (!ok) {
+    errno = error;
+  }
+  return ok && closed;
+}
+
+// The named temporary file being written, for a run that is told to stop: a stop signal removes
+// it, so that nothing of the run is left but whole files. The flag is set only while a file of
+// this name exists and is ours; the name is changed only while the flag is clear.
+char temporaryName[] = ".d88-XXXXXX";
+volatile std::sig_atomic_t temporaryExists = 0;
+// The descriptor of the directory the temporary file is in (AT_FDCWD for the current one); it
+// changes only while the flag is clear.
+volatile std::sig_atomic_t temporaryDirectory = AT_FDCWD;
+
+// The signals by which a user or the system asks a run to stop.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t stopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int number : kStopSignals) {
+    sigaddset(&set, number);
+  }
+  return set;
+}
+
+// Holds the stop signals back while it lives, so that a temporary file and the flag that says it
+// exists always change together.
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld() {
+    const sigset_t set = stopSignals();
+    sigprocmask(SIG_BLOCK, &set, &saved_);
+  }
+  ~StopSignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// Only what is safe in a signal handler: the temporary file goes, then the signal's own action
+// ends the program, so that whoever sent it sees the run die of it.
+extern "C" void stopOnSignal(int number) {
+  if (temporaryExists != 0) {
+    unlinkat(temporaryDirectory, temporaryName, 0);
+  }
+  std::signal(number, SIG_DFL);
+  std::raise(number);  // delivered as the handler returns, the signal being held until then
+}
+
+// Makes a new file named .d88-XXXXXX (drawTemporaryLetters) in temporaryName that nothing else
+// has, with mode 0666, so that it gets exactly the permissions the umask gives a new file.
+// Returns the descriptor; -1 with errno set when no file can be made.
+int createTemporary(int directory) {
+  for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+    drawTemporaryLetters(temporaryName + 5);
+    const StopSignalsHeld held;
+    temporaryDirectory = directory;
+    const int fd = openat(directory, temporaryName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      temporaryExists = 1;
+      return fd;
+    }
+    if (errno != EEXIST) {
+      return -1;
+    }
+  }
+  return -1;
+}
+
+// Removes the temporary file, keeping errno.
+void removeTemporary() {
+  const int error = errno;
+  const StopSignalsHeld held;
+  unlinkat(temporaryDirectory, temporaryName, 0);
+  temporaryExists = 0;
+  errno = error;
+}
+
+// Gives the complete temporary file the name `host`: renamed over whatever has that name, or,
+// when an existing file is to be kept, linked, which never replaces anything (EEXIST then means
+// that something has the name). Where the file system has no hard links (FAT), a rename that
+// refuses to replace does the same. The temporary name is gone afterwards, whatever happened.
+// False with errno set on failure.
+bool moveIntoPlace(int directory, const char* host, bool keepExisting) {
+  const StopSignalsHeld held;
+  int result = 0;
+  if (!keepExisting) {
+    result = renameat(directory, temporaryName, directory, host);
+  } else {
+    result = linkat(directory, temporaryName, directory, host, 0);
+#ifdef RENAME_NOREPLACE
+    if (result != 0 && (errno == EPERM || errno == EOPNOTSUPP)) {
+      result = renameat2(directory, temporaryName, directory, host, RENAME_NOREPLACE);
+    }
+#endif
+  }
+  const int error = errno;
+  unlinkat(directory, temporaryName, 0);
+  temporaryExists = 0;
+  errno = error;
+  return result == 0;
+}
+
+#ifdef O_TMPFILE
+// Cleared when the system has no unnamed files, or no /proc to link them by.
+bool unnamedFiles = true;
+
+// For a name that nothing has: the file is made with no name at all in the directory,
+// written, and only then linked under `host`, so that it appears there complete or not at all,
+// and a run that is killed half-way leaves nothing behind. Linking never replaces anything: if
+// the name has appeared meanwhile, that is a file to keep when keepExisting is set (kKept);
+// otherwise, or when the system can't do this, `*tryRenaming` is set and the caller writes
+// through a named temporary file instead.
+HostWriteResult writeUnnamed(int directory, const char* host, const std::uint8_t* data,
+                             std::size_t size, const HostFileOptions& options, bool* tryRenaming) {
+  *tryRenaming = false;
+  const int fd = openat(directory, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    // Not supported here (an older kernel, a file system without it): EISDIR, EOPNOTSUPP,
+    // EINVAL. Anything else (no permission, a full disk) is the answer for a named file too.
+    if (errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL) {
+      unnamedFiles = false;
+      *tryRenaming = true;
+      return HostWriteResult();
+    }
+    return failed(errno);
+  }
+  if (!fill(fd, data, size, options)) {
+    const int error = errno;
+    close(fd);  // the unnamed file goes with its descriptor
+    return failed(error);
+  }
+  char self[40];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  if (linkat(AT_FDCWD, self, directory, host, AT_SYMLINK_FOLLOW) != 0) {
+    const int error = errno;
+    close(fd);
+    if (error == ENOENT) {
+      unnamedFiles = false;  // no /proc
+    }
+    if (error == EEXIST && options.keepExisting) {
+      return done(HostWrite::kKept);
+    }
+    *tryRenaming = error == ENOENT || error == EEXIST;
+    return failed(error);
+  }
+  if (close(fd) != 0) {
+    // Written data that the system could not keep (a network file system) must not stand as
+    // the file.
+    const int error = errno;
+    unlinkat(directory, host, 0);
+    return failed(error);
+  }
+  return done(HostWrite::kWritten);
+}
+#endif
+
+// What is there now decides (replacing()). `*exists` tells whether the name has anything.
+HostWriteResult examine(int directory, const char* host, const HostFileOptions& options,
+                        bool* exists) {
+  *exists = false;
+  if (host[0] == 0) {
+    return failed(ENOENT);
+  }
+  struct stat status;
+  if (fstatat(directory, host, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    return done(HostWrite::kWritten);
+  }
+  *exists = true;
+  return replacing(S_ISDIR(status.st_mode), options, [&status] { return identityOf(status); });
+}
+
+}  // namespace
+
+void recordFilesInUse(const char* imagePath) {
+  struct stat status;
+  imageFile = stat(imagePath, &status) == 0 ? identityOf(status) : FileIdentity();
+  outputFile = fstat(STDOUT_FILENO, &status) == 0 ? identityOf(status) : FileIdentity();
+  errorFile = fstat(STDERR_FILENO, &status) == 0 ? identityOf(status) : FileIdentity();
+}
+
+HostWriteResult checkHostFile(const HostDirectory& directory, const char* host,
+                              const HostFileOptions& options) {
+  bool exists = false;
+  return examine(directory.native(), host, options, &exists);
+}
+
+HostWriteResult writeHostFile(const HostDirectory& directory, const char* host,
+                              const std::uint8_t* data, std::size_t size,
+                              const HostFileOptions& options) {
+  const int at = directory.native();
+  bool exists = false;
+  const HostWriteResult examined = examine(at, host, options, &exists);
+  if (examined.status != HostWrite::kWritten) {
+    return examined;
+  }
+  // Nothing is ever written under the name itself: a run that dies half-way must not leave a
+  // truncated file there, which a later run with keepExisting would keep.
+#ifdef O_TMPFILE
+  if (!exists && unnamedFiles) {
+    bool tryRenaming = false;
+    const HostWriteResult result = writeUnnamed(at, host, data, size, options, &tryRenaming);
+    if (!tryRenaming) {
+      return result;
+    }
+  }
+#endif
+  // The temporary file lies in the same directory, so that the rename never crosses file systems.
+  const int fd = createTemporary(at);
+  if (fd < 0) {
+    return failed(errno);
+  }
+  if (!fillAndClose(fd, data, size, options)) {
+    removeTemporary();
+    return failed(errno);
+  }
+  if (!moveIntoPlace(at, host, options.keepExisting)) {
+    return errno == EEXIST && options.keepExisting ? done(HostWrite::kKept) : failed(errno);
+  }
+  return done(HostWrite::kWritten);
+}
+
+void removeTemporaryOnStop() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = stopOnSignal;
+  action.sa_mask = stopSignals();
+  action.sa_flags = SA_RESTART;
+  for (const int number : kStopSignals) {
+    // A signal ignored from the start (as under nohup) stays ignored.
+    struct sigaction before;
+    if (sigaction(number, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+      sigaction(number, &action, nullptr);
+    }
+  }
+}
