@@ -55,12 +55,11 @@ bool storableName(const char* name, std::int32_t length) {
 
 EditRefusal DiskEdit::load(const d88::MemoryImage& image, DiskEdit* out) {
   DiskEdit& edit = *out;
-  edit.image_ = &image;
-  edit.runs_.clear();
+  edit.out_.clear();
   edit.changed_ = false;
+  edit.firstFree_ = kFirstFilePosition;
   std::fill(std::begin(edit.dataAt_), std::end(edit.dataAt_), -1);
   std::fill(std::begin(edit.cover_), std::end(edit.cover_), 0);
-  std::fill(std::begin(edit.written_), std::end(edit.written_), 0);
 
   const std::int64_t fileSize = static_cast<std::int64_t>(image.bytes().size());
   const std::int64_t imageFirst = image.imageStart() + d88::ImageHeader::kSize;
@@ -162,6 +161,7 @@ EditRefusal DiskEdit::load(const d88::MemoryImage& image, DiskEdit* out) {
   for (std::int32_t s = 0; s < edit.used_; ++s) {
     edit.cover(edit.slot(s), 1);
   }
+  edit.out_ = image.bytes();
   return {};
 }
 
@@ -174,9 +174,20 @@ std::string DiskEdit::name(std::int32_t slot) const {
   return std::string(reinterpret_cast<const char*>(field), static_cast<std::size_t>(length));
 }
 
+bool DiskEdit::sameName(std::int32_t slot, const std::string& name) const {
+  const std::uint8_t* field = this->slot(slot) + 1;
+  const std::size_t length = name.size();
+  if (length == 0 || length > static_cast<std::size_t>(kNameBytes) ||
+      std::memcmp(field, name.data(), length) != 0) {
+    return false;
+  }
+  return length == static_cast<std::size_t>(kNameBytes) || field[length] == 0x0D ||
+         field[length] == 0;
+}
+
 std::int32_t DiskEdit::find(const std::string& name) const {
   for (std::int32_t s = used_ - 1; s >= 0; --s) {
-    if (this->name(s) == name) {
+    if (sameName(s, name)) {
       return s;
     }
   }
@@ -197,7 +208,7 @@ bool DiskEdit::isFree(std::int32_t position) const {
 
 std::int32_t DiskEdit::firstFit(std::int32_t count) const {
   std::int32_t length = 0;
-  for (std::int32_t p = kFirstFilePosition; p < kPositions; ++p) {
+  for (std::int32_t p = firstFree_; p < kPositions; ++p) {
     if (count == 0 && isFree(p)) {
       return p;
     }
@@ -220,19 +231,23 @@ std::int32_t DiskEdit::largestFreeRun() const {
 }
 
 void DiskEdit::cover(const std::uint8_t* entry, std::int32_t step) {
-  forEachPosition(entry, [&](std::int32_t p) { cover_[p] += step; });
+  forEachPosition(entry, [&](std::int32_t p) {
+    cover_[p] += step;
+    if (cover_[p] == 0 && p < firstFree_) {
+      firstFree_ = std::max(p, kFirstFilePosition);
+    }
+  });
+  while (firstFree_ < kPositions && !isFree(firstFree_)) {
+    ++firstFree_;
+  }
 }
 
 void DiskEdit::writeRun(std::int32_t position, const std::uint8_t* data, std::int32_t size) {
   for (std::int32_t done = 0; done < size; done += kSectorBytes, ++position) {
-    if (written_[position] == 0) {
-      runs_.emplace_back();
-      written_[position] = static_cast<std::int32_t>(runs_.size());
-    }
-    std::array<std::uint8_t, 256>& sector = runs_[static_cast<std::size_t>(written_[position] - 1)];
+    std::uint8_t* sector = out_.data() + dataAt_[position];
     const std::int32_t part = std::min(kSectorBytes, size - done);
-    std::memcpy(sector.data(), data + done, static_cast<std::size_t>(part));
-    std::memset(sector.data() + part, 0, static_cast<std::size_t>(kSectorBytes - part));
+    std::memcpy(sector, data + done, static_cast<std::size_t>(part));
+    std::memset(sector + part, 0, static_cast<std::size_t>(kSectorBytes - part));
   }
   changed_ = true;
 }
@@ -247,7 +262,7 @@ void DiskEdit::setSlot(std::int32_t slot, const std::uint8_t* bytes) {
     used_ = slot + 1;
   }
   cover(entry, 1);
-  changed_ = true;
+  storeDirectory();
 }
 
 void DiskEdit::removeSlots(const bool* remove) {
@@ -267,19 +282,14 @@ void DiskEdit::removeSlots(const bool* remove) {
   std::memset(directory_ + kept * kEntryBytes, 0,
               static_cast<std::size_t>((used_ - kept) * kEntryBytes));
   used_ = kept;
+  if (changed_) {
+    storeDirectory();
+  }
 }
 
-std::vector<std::uint8_t> DiskEdit::bytes() const {
-  std::vector<std::uint8_t> out = image_->bytes();
-  for (std::int32_t p = 0; p < kPositions; ++p) {
-    if (written_[p] != 0) {
-      const std::array<std::uint8_t, 256>& sector =
-          runs_[static_cast<std::size_t>(written_[p] - 1)];
-      std::memcpy(out.data() + dataAt_[p], sector.data(), kSectorBytes);
-    }
-  }
+void DiskEdit::storeDirectory() {
   for (std::int32_t r = 0; r < kLastSector; ++r) {
-    std::memcpy(out.data() + directoryAt_[r], directory_ + r * kSectorBytes, kSectorBytes);
+    std::memcpy(out_.data() + directoryAt_[r], directory_ + r * kSectorBytes, kSectorBytes);
   }
-  return out;
+  changed_ = true;
 }

@@ -17,7 +17,6 @@
 #ifndef FILESYSTEM_DISK_EDIT_H
 #define FILESYSTEM_DISK_EDIT_H
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -62,7 +61,8 @@ bool storableName(const char* name, std::int32_t length);
 
 class DiskEdit {
  public:
-  /// Takes the selected image of `image`, which must outlive the edit and stay unchanged. Refuses
+  /// Takes the selected image of `image` (its bytes are copied: the image may go once this
+  /// returns). Refuses
   /// with kUnsoundDirectory (naming the first directory sector that is not sound) or
   /// kHiddenEntries (an entry in use after the slot that ends the directory, which any new entry
   /// would bring back), leaving `*out` unusable.
@@ -105,21 +105,26 @@ class DiskEdit {
   void removeSlots(const bool* remove);
 
   /// The whole file's bytes with the changes made.
-  std::vector<std::uint8_t> bytes() const;
-  /// True when bytes() would differ from the image's own.
+  const std::vector<std::uint8_t>& bytes() const { return out_; }
+  /// True when bytes() differ from the image's own.
   bool changed() const { return changed_; }
 
  private:
   void cover(const std::uint8_t* entry, std::int32_t step);
 
-  const d88::MemoryImage* image_ = nullptr;
+  bool sameName(std::int32_t slot, const std::string& name) const;
+  // Copies the directory into its 16 sectors of out_.
+  void storeDirectory();
+
+  std::vector<std::uint8_t> out_;  // the file's bytes, changed as the edits go
   std::uint8_t directory_[kDirectoryBytes] = {};
   std::int64_t directoryAt_[kLastSector] = {};
   std::int32_t used_ = 0;
   std::int64_t dataAt_[kPositions] = {};  // where a sound record's data lies; -1 for none
   std::int32_t cover_[kPositions] = {};
-  std::int32_t written_[kPositions] = {};  // index into runs_ + 1, or 0 when not written
-  std::vector<std::array<std::uint8_t, 256>> runs_;
+  // No position before this one is free: first fit starts here (files are put one after another
+  // from the front, so each search would otherwise pass every sector of those before it).
+  std::int32_t firstFree_ = kFirstFilePosition;
   bool changed_ = false;
 };
 

@@ -98,6 +98,10 @@ bool ImageWriter::begin(const WriterOptions& options) {
     printRefusal(program, index, loaded);
     return false;
   }
+  // The edit holds its own copy of the file: the parsed image's memory goes now, so that no more
+  // than two copies of the file are ever held.
+  imageIndex_ = index;
+  image_ = d88::MemoryImage();
   return true;
 }
 
@@ -106,7 +110,7 @@ bool ImageWriter::commit() {
     update_.close();
     return true;
   }
-  const std::vector<std::uint8_t> bytes = edit_->bytes();
+  const std::vector<std::uint8_t>& bytes = edit_->bytes();
   const UpdateStatus status = update_.replace(bytes.data(), bytes.size());
   if (!status.ok()) {
     std::fprintf(stderr, "%s: cannot write '%s': %s; the image is as it was\n", options_.program,

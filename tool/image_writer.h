@@ -43,7 +43,7 @@ class ImageWriter {
   /// The disk under change, after begin() succeeded.
   DiskEdit& edit() { return *edit_; }
   /// The image chosen.
-  std::int32_t imageIndex() const { return image_.imageIndex(); }
+  std::int32_t imageIndex() const { return imageIndex_; }
 
   /// Writes the edited file in place of the old one when the edit changed anything. Returns true
   /// when it is in place (or nothing was to change); false after "PROGRAM: cannot write 'PATH':
@@ -54,6 +54,7 @@ class ImageWriter {
   WriterOptions options_;
   ImageUpdate update_;
   d88::MemoryImage image_;
+  std::int32_t imageIndex_ = 0;
   std::unique_ptr<DiskEdit> edit_;
 };
 
