@@ -130,3 +130,6 @@ done | sort -n | sed -n '3s/$/ ms (median of 5)/p'
 echo "== micro-benchmarks"
 "$build/bench/reader_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   2>&1 | grep -E 'Benchmark|---|_median|_cv'
+
+echo "== the writers: d88put and d88rm against mcopy and mdel (bench/write_run.sh)"
+bench/write_run.sh "$runs"
