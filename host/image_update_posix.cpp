@@ -132,18 +132,27 @@ UpdateStatus ImageUpdate::open(const char* path, int waitMilliseconds) {
       ::close(fd);
       return {UpdateError::kNotRegular, 0};
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const int error = errno;
+    // The file stays open while the lock is waited for: another writer may meanwhile rename its
+    // new file over this one's name, which the check below then finds.
+    bool locked = false;
+    int failure = 0;
+    while (!locked) {
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        locked = true;
+      } else if (errno != EWOULDBLOCK && errno != EINTR) {
+        failure = errno;
+        break;
+      } else if (nowMilliseconds() >= deadline) {
+        break;
+      } else {
+        const timespec pause = {0, 2 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+      }
+    }
+    if (!locked) {
       ::close(fd);
-      if (error != EWOULDBLOCK && error != EINTR) {
-        return {UpdateError::kOpen, error};
-      }
-      if (nowMilliseconds() >= deadline) {
-        return {UpdateError::kBusy, 0};
-      }
-      const timespec pause = {0, 2 * 1000 * 1000};
-      nanosleep(&pause, nullptr);
-      continue;
+      return failure != 0 ? UpdateStatus{UpdateError::kOpen, failure}
+                          : UpdateStatus{UpdateError::kBusy, 0};
     }
     // The lock is the file's; the name may by now be another file's, renamed into place by the
     // writer that held the lock. Then that new file is the one to update.

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <cwchar>
 #include <utility>
 
 #include "host/image_update.h"
