@@ -13,7 +13,9 @@
 // change would silently drop the first's. So a writer takes an exclusive lock on the image file
 // before it reads it, and keeps it until its new file has replaced it. A writer that waited for
 // the lock then finds that its path names another file (the one the first renamed into place):
-// it lets go and starts again on the new file, so that it reads what the first wrote.
+// it lets go and starts again on the new file, so that it reads what the first wrote. (Windows
+// renames over no file held open, so there the lock is a semaphore named after the image's path,
+// which outlives the rename.)
 #ifndef HOST_IMAGE_UPDATE_H
 #define HOST_IMAGE_UPDATE_H
 

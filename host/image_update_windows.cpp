@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The Windows half of the image update: a byte-range lock taken with LockFileEx, a new file beside
-// the image, FlushFileBuffers, and MoveFileExW over the old one.
-//
-// Windows' byte-range locks are mandatory: a lock on the file's bytes would make other programs'
-// reads of the image fail while it is held. So the lock is taken on one byte far past any image's
-// end, which no reader reads; writers alone ask for it.
+// The Windows half of the image update: a lock named after the image's path, a new file beside the
+// image, FlushFileBuffers, and MoveFileExW over the old one.
 #include <windows.h>
 
 #include <cerrno>
@@ -16,9 +12,6 @@
 #include "host/image_update.h"
 
 namespace {
-
-// The byte the writers lock: past the end of any file this takes.
-constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 
 // The longest path the system takes, and its terminator.
 constexpr int kWidePath = 32768;
@@ -56,19 +49,28 @@ int errnoOf(DWORD error) {
   }
 }
 
-bool sameFile(HANDLE a, HANDLE b) {
-  BY_HANDLE_FILE_INFORMATION x{};
-  BY_HANDLE_FILE_INFORMATION y{};
-  return GetFileInformationByHandle(a, &x) != 0 && GetFileInformationByHandle(b, &y) != 0 &&
-         x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
-         x.nFileIndexLow == y.nFileIndexLow;
-}
-
 HANDLE openShared(const std::wstring& path) {
   // Others may read the image and rename over it (the share modes a writer's rename needs), but
   // not write into it.
   return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The writers' lock of the file at the full path `path`: a semaphore of one, named after the
+// path (case folded, as the file system compares names). A lock on the file itself would go with
+// the file when the new one is renamed over it, and Windows renames over no file held open; a
+// named semaphore outlives the rename and has no owning thread, so the process that waited for
+// it may let go of it from any thread. It goes away with the last process that holds it open, so
+// a writer that dies lets the others go on.
+HANDLE lockOf(const std::wstring& path) {
+  std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  for (wchar_t unit : path) {
+    const wchar_t folded = unit < 128 && unit >= L'a' && unit <= L'z' ? unit - L'a' + L'A' : unit;
+    hash = (hash ^ static_cast<std::uint64_t>(folded)) * 1099511628211ull;
+  }
+  wchar_t name[64];
+  std::swprintf(name, 64, L"Local\\d88-image-%016llx", static_cast<unsigned long long>(hash));
+  return CreateSemaphoreW(nullptr, 1, 1, name);
 }
 
 }  // namespace
@@ -81,7 +83,9 @@ ImageUpdate::~ImageUpdate() {
 
 void ImageUpdate::close() {
   if (handle_ != -1) {
-    CloseHandle(reinterpret_cast<HANDLE>(handle_));  // lets go of the lock too
+    HANDLE lock = reinterpret_cast<HANDLE>(handle_);
+    ReleaseSemaphore(lock, 1, nullptr);
+    CloseHandle(lock);
     handle_ = -1;
   }
 }
@@ -93,81 +97,70 @@ UpdateStatus ImageUpdate::open(const char* path, int waitMilliseconds) {
   if (!widen(path, &wide)) {
     return {UpdateError::kOpen, ENOENT};
   }
-  // The full path: the temporary file goes into the same directory.
+  // The full path: the temporary file goes into the same directory, and the lock is named by it.
   std::wstring full(kWidePath, L'\0');
   const DWORD length = GetFullPathNameW(wide.c_str(), kWidePath, &full[0], nullptr);
   if (length == 0 || length >= static_cast<DWORD>(kWidePath)) {
     return {UpdateError::kOpen, ENOENT};
   }
   full.resize(length);
-  const ULONGLONG deadline =
-      GetTickCount64() + static_cast<ULONGLONG>(waitMilliseconds > 0 ? waitMilliseconds : 0);
-  for (;;) {
-    HANDLE file = openShared(full);
-    if (file == INVALID_HANDLE_VALUE) {
-      return {UpdateError::kOpen, errnoOf(GetLastError())};
-    }
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-      CloseHandle(file);
-      return {UpdateError::kNotRegular, 0};
-    }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileInformationByHandle(file, &info) == 0 ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      CloseHandle(file);
-      return {UpdateError::kNotRegular, 0};
-    }
-    OVERLAPPED where{};
-    where.Offset = 0;
-    where.OffsetHigh = kLockOffsetHigh;
-    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where) ==
-        0) {
-      CloseHandle(file);
-      if (GetTickCount64() >= deadline) {
-        return {UpdateError::kBusy, 0};
-      }
-      Sleep(2);
-      continue;
-    }
-    // The lock is the file's; the name may by now be the file another writer renamed into place.
-    HANDLE named = openShared(full);
-    const bool same = named != INVALID_HANDLE_VALUE && sameFile(file, named);
-    if (named != INVALID_HANDLE_VALUE) {
-      CloseHandle(named);
-    }
-    if (!same) {
-      CloseHandle(file);
-      continue;
-    }
+  HANDLE lock = lockOf(full);
+  if (lock == nullptr) {
+    return {UpdateError::kOpen, errnoOf(GetLastError())};
+  }
+  const DWORD waited =
+      WaitForSingleObject(lock, static_cast<DWORD>(waitMilliseconds > 0 ? waitMilliseconds : 0));
+  if (waited != WAIT_OBJECT_0) {
+    CloseHandle(lock);
+    return {waited == WAIT_TIMEOUT ? UpdateError::kBusy : UpdateError::kOpen, EIO};
+  }
+  // Under the lock no writer renames anything over the name: the file opened now is the one the
+  // new file will replace.
+  HANDLE file = openShared(full);
+  UpdateStatus status;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (file == INVALID_HANDLE_VALUE) {
+    status = {UpdateError::kOpen, errnoOf(GetLastError())};
+  } else if (GetFileType(file) != FILE_TYPE_DISK || GetFileInformationByHandle(file, &info) == 0 ||
+             (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    status = {UpdateError::kNotRegular, 0};
+  } else {
     const std::uint64_t size =
         (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     if (size > static_cast<std::uint64_t>(kMaxBytes)) {
-      CloseHandle(file);
-      return {UpdateError::kTooLarge, 0};
-    }
-    bytes_.assign(static_cast<std::size_t>(size), 0);
-    std::size_t done = 0;
-    while (done < bytes_.size()) {
-      DWORD got = 0;
-      if (ReadFile(file, bytes_.data() + done, static_cast<DWORD>(bytes_.size() - done), &got,
-                   nullptr) == 0) {
-        const int error = errnoOf(GetLastError());
-        CloseHandle(file);
-        bytes_.clear();
-        return {UpdateError::kRead, error};
+      status = {UpdateError::kTooLarge, 0};
+    } else {
+      bytes_.assign(static_cast<std::size_t>(size), 0);
+      std::size_t done = 0;
+      while (done < bytes_.size()) {
+        DWORD got = 0;
+        if (ReadFile(file, bytes_.data() + done, static_cast<DWORD>(bytes_.size() - done), &got,
+                     nullptr) == 0) {
+          status = {UpdateError::kRead, errnoOf(GetLastError())};
+          break;
+        }
+        if (got == 0) {
+          bytes_.resize(done);
+          break;
+        }
+        done += got;
       }
-      if (got == 0) {
-        bytes_.resize(done);
-        break;
-      }
-      done += got;
     }
-    handle_ = reinterpret_cast<std::intptr_t>(file);
-    // The target as UTF-8 is not needed: the wide path is kept in target_ as its bytes.
-    target_.assign(reinterpret_cast<const char*>(full.c_str()), full.size() * sizeof(wchar_t));
-    mode_ = info.dwFileAttributes;
-    return {};
   }
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);  // the lock is the semaphore's; the rename needs the file closed
+  }
+  if (!status.ok()) {
+    bytes_.clear();
+    ReleaseSemaphore(lock, 1, nullptr);
+    CloseHandle(lock);
+    return status;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(lock);
+  // The wide path is kept in target_ as its bytes.
+  target_.assign(reinterpret_cast<const char*>(full.c_str()), full.size() * sizeof(wchar_t));
+  mode_ = info.dwFileAttributes;
+  return {};
 }
 
 UpdateStatus ImageUpdate::replace(const std::uint8_t* data, std::size_t size) {
@@ -210,24 +203,27 @@ UpdateStatus ImageUpdate::replace(const std::uint8_t* data, std::size_t size) {
     error = GetLastError();
   }
   CloseHandle(out);
-  if (ok) {
-    // The old file's attributes (read-only, hidden, archive) go to the new one after the rename.
-    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-    if (MoveFileExW(temporary.c_str(), target.c_str(), flags) == 0) {
-      // A system that does not rename over a file held open, even one shared for deletion, gets
-      // it closed first; the lock goes with it, for as short a time as this takes.
-      close();
-      if (MoveFileExW(temporary.c_str(), target.c_str(), flags) == 0) {
-        ok = false;
-        error = GetLastError();
-      }
+  // A reader that has the image open without sharing it for deletion makes the rename fail for
+  // as long as it holds it: tried again for a moment, then given up, the old file as it was.
+  const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  for (int attempt = 0; ok && attempt < 250; ++attempt) {
+    if (MoveFileExW(temporary.c_str(), target.c_str(), flags) != 0) {
+      error = 0;
+      break;
     }
+    error = GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
+      break;
+    }
+    Sleep(2);
   }
+  ok = ok && error == 0;
   if (!ok) {
     DeleteFileW(temporary.c_str());
     close();
     return {UpdateError::kWrite, errnoOf(error)};
   }
+  // The old file's attributes (hidden, archive) go to the new one.
   SetFileAttributesW(target.c_str(), mode_ == 0 ? FILE_ATTRIBUTE_NORMAL : mode_);
   close();
   return {};

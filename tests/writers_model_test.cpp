@@ -70,15 +70,18 @@ class Model {
     return kind == 0 ? 0 : kind < 4 ? pick(65536) : pick(3000);
   }
 
+  // Names that every host writes as they are: no device's name (a digit or '_' first), no
+  // trailing dot, no two that differ only in case.
   std::string newName() {
+    static const char kFirst[] = "0123456789_";
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.";
     for (;;) {
-      std::string name;
-      const std::size_t length = 1 + pick(16);
+      std::string name(1, kFirst[pick(sizeof kFirst - 1)]);
+      const std::size_t length = pick(16);
       for (std::size_t k = 0; k < length; ++k) {
         name += kLetters[pick(sizeof kLetters - 1)];
       }
-      if (name != "." && name != ".." && files.count(name) == 0) {
+      if (name.back() != '.' && files.count(name) == 0) {
         return name;
       }
     }
