@@ -1,0 +1,179 @@
+// The page's script: hands the chosen file to the library (d88web.cpp, compiled to WebAssembly)
+// and shows what it says. Nothing leaves the machine: the file goes into the library's
+// in-memory file system, and downloads are made here as blobs.
+"use strict";
+
+(async function () {
+  const $ = (id) => document.getElementById(id);
+  const status = $("status");
+  const lib = await createD88Web();
+  const open = lib.cwrap("d88webOpen", "number", ["string", "number"]);
+  const files = lib.cwrap("d88webFiles", "number", ["number"]);
+  const read = lib.cwrap("d88webRead", "number", ["number", "number"]);
+  const bytesAt = lib.cwrap("d88webBytes", "number", []);
+  const call = (fn, ...args) => JSON.parse(lib.UTF8ToString(fn(...args)));
+
+  let fileName = "";
+  let chosen = 0;
+  let listing = null;
+
+  function say(text, error) {
+    status.textContent = text;
+    status.classList.toggle("error", Boolean(error));
+  }
+
+  function cell(row, text, className) {
+    const td = document.createElement("td");
+    td.textContent = text;
+    if (className) td.className = className;
+    row.appendChild(td);
+    return td;
+  }
+
+  function download(name, bytes) {
+    const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+    const a = document.createElement("a");
+    a.href = url;
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  }
+
+  // The file at directory position `position` as d88extract writes it, or null.
+  function fileBytes(position) {
+    const size = read(chosen, position);
+    if (size < 0) return null;
+    const at = bytesAt();
+    return lib.HEAPU8.slice(at, at + size);
+  }
+
+  function showFiles(index) {
+    chosen = index;
+    for (const row of $("image-rows").children) {
+      const here = Number(row.dataset.index) === index;
+      row.classList.toggle("chosen", here);
+      row.querySelector("input").checked = here;
+    }
+    $("image-number").textContent = String(index);
+    listing = call(files, index);
+    const rows = $("file-rows");
+    rows.replaceChildren();
+    $("files").hidden = false;
+    if (!listing.directory) {
+      $("directory-status").textContent =
+        `The directory of image ${index} can't be read: a sector of track 1 is missing or short.`;
+      $("file-table").hidden = true;
+      $("zip").disabled = true;
+      return;
+    }
+    $("file-table").hidden = false;
+    const together = listing.files.filter((f) => f.comesOut);
+    $("directory-status").textContent =
+      `${listing.files.length} entries; ${together.length} files come out together.`;
+    $("zip").disabled = together.length === 0;
+    for (const f of listing.files) {
+      const row = document.createElement("tr");
+      cell(row, String(f.position), "number");
+      cell(row, f.name, "name");
+      cell(row, f.date, "mono");
+      cell(row, f.track, "mono");
+      cell(row, f.sector, "mono");
+      cell(row, String(f.size), "number");
+      cell(row, f.fate, f.whole ? "fate" : "fate fate-bad");
+      const take = cell(row, "");
+      if (f.written) {
+        const button = document.createElement("button");
+        button.type = "button";
+        button.textContent = "Download";
+        button.setAttribute("aria-label", `Download ${f.hostName}`);
+        button.addEventListener("click", () => {
+          const bytes = fileBytes(f.position);
+          if (bytes) download(f.hostName, bytes);
+        });
+        take.appendChild(button);
+      }
+      rows.appendChild(row);
+    }
+  }
+
+  function showImages(result) {
+    const rows = $("image-rows");
+    rows.replaceChildren();
+    for (const image of result.images) {
+      const row = document.createElement("tr");
+      row.dataset.index = String(image.index);
+      const first = cell(row, "");
+      const label = document.createElement("label");
+      const radio = document.createElement("input");
+      radio.type = "radio";
+      radio.name = "image";
+      radio.value = String(image.index);
+      radio.addEventListener("change", () => showFiles(image.index));
+      label.append(radio, ` ${image.index}`);
+      first.appendChild(label);
+      cell(row, image.name, "name");
+      cell(row, `${image.media.toString(16).toUpperCase().padStart(2, "0")} ${image.mediaName}`,
+        "mono");
+      cell(row, image.writeProtected ? "yes" : "no");
+      cell(row, String(image.tracks), "number");
+      rows.appendChild(row);
+    }
+    $("images").hidden = false;
+    if (result.images.length > 0) showFiles(0);
+  }
+
+  function openBytes(name, bytes) {
+    fileName = name;
+    $("images").hidden = true;
+    $("files").hidden = true;
+    const path = "/image.d88";
+    lib.FS.writeFile(path, bytes);
+    const result = call(open, path, bytes.length);
+    lib.FS.unlink(path);
+    $("file-name").textContent = name;
+    if (result.status === "not-d88") {
+      say(`${name} is not a D88 image.`, true);
+      return;
+    }
+    if (result.status !== "ok") {
+      say(`${name} can't be read.`, true);
+      return;
+    }
+    say(`${name}: ${result.images.length} image${result.images.length === 1 ? "" : "s"}.`);
+    showImages(result);
+  }
+
+  async function openFile(file) {
+    if (!file) return;
+    openBytes(file.name, new Uint8Array(await file.arrayBuffer()));
+  }
+
+  $("file").addEventListener("change", (e) => openFile(e.target.files[0]));
+  // The sample is fetched while the page loads, so that nothing is fetched afterwards.
+  const sample = new Uint8Array(await (await fetch("sample.d88")).arrayBuffer());
+  $("sample").addEventListener("click", () => openBytes("sample.d88", sample.slice()));
+  const drop = $("drop");
+  drop.addEventListener("dragover", (e) => {
+    e.preventDefault();
+    drop.classList.add("over");
+  });
+  drop.addEventListener("dragleave", () => drop.classList.remove("over"));
+  drop.addEventListener("drop", (e) => {
+    e.preventDefault();
+    drop.classList.remove("over");
+    openFile(e.dataTransfer.files[0]);
+  });
+  $("zip").addEventListener("click", () => {
+    if (!listing || !listing.directory) return;
+    const entries = {};
+    for (const f of listing.files) {
+      const bytes = f.comesOut ? fileBytes(f.position) : null;
+      if (bytes) entries[f.hostName] = bytes;
+    }
+    const base = fileName.replace(/\.[^.]*$/, "") || "files";
+    download(`${base}-${chosen}.zip`, fflate.zipSync(entries));
+  });
+  document.body.dataset.ready = "true";
+})();
