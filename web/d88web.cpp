@@ -411,6 +411,25 @@ EMSCRIPTEN_KEEPALIVE std::int32_t d88webRead(std::int32_t index, std::int32_t po
   return entry.size;
 }
 
+/// The host name `d88cp -u` gives the 0-terminated stored name `name` (at most 16 bytes), as the
+/// programs' table of names has it: its bytes in hex, or "-" when the name does not convert from
+/// Shift_JIS (`d88cp -u` then keeps the stored bytes). The browser test holds the page's decoding
+/// against the programs' with it.
+EMSCRIPTEN_KEEPALIVE const char* d88webUtf8HostName(const char* name) {
+  char host[kHostNameBytes];
+  json.clear();
+  if (!utf8HostFileName(name, host)) {
+    json = "-";
+    return json.c_str();
+  }
+  for (const char* p = host; *p != 0; ++p) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned>(static_cast<unsigned char>(*p)));
+    json += hex;
+  }
+  return json.c_str();
+}
+
 /// The buffer d88webRead fills.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* d88webBytes() {
   return fileBytes;

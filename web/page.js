@@ -175,5 +175,6 @@
     const base = fileName.replace(/\.[^.]*$/, "") || "files";
     download(`${base}-${chosen}.zip`, fflate.zipSync(entries));
   });
+  window.d88webModule = lib; // for the browser test
   document.body.dataset.ready = "true";
 })();

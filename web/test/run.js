@@ -1,0 +1,257 @@
+// The page in headless Chromium, held against the programs: what it lists against d88info -f,
+// what it lets one download against the files d88extract and d88cp -u write.
+//   node run.js DIST BUILD WORK
+// DIST is the built page, BUILD the native build, WORK a scratch directory (the screenshot
+// of the page with the sample open is left there as screenshot.png).
+"use strict";
+const assert = require("assert/strict");
+const { execFileSync } = require("child_process");
+const fs = require("fs");
+const path = require("path");
+const puppeteer = require("puppeteer-core");
+const fflate = require("fflate");
+const { serve } = require("./server");
+
+const [dist, build, work] = process.argv.slice(2).map((p) => path.resolve(p));
+const fixtures = path.join(work, "fixtures");
+const examples = path.join(__dirname, "..", "..", "examples");
+
+// The files a program leaves in a directory of its own: host name (as bytes, hex) to contents.
+function writtenBy(program, args, image) {
+  const dir = fs.mkdtempSync(path.join(work, `${program}-`));
+  try {
+    execFileSync(path.join(build, program), [...args, image], { cwd: dir, stdio: "pipe" });
+  } catch (e) {
+    // d88cp and d88extract say so with their status when a file comes out short: the files
+    // they wrote are what counts here.
+  }
+  const files = new Map();
+  for (const name of fs.readdirSync(dir, { encoding: "buffer" })) {
+    files.set(name.toString("hex"), fs.readFileSync(Buffer.concat([Buffer.from(dir + "/"), name])));
+  }
+  return files;
+}
+
+function readdirBytes(dir) {
+  return fs.readdirSync(dir, { encoding: "buffer" });
+}
+
+// d88info -f's lines of the entries (header and summary left off).
+function infoLines(image) {
+  let out;
+  try {
+    out = execFileSync(path.join(build, "d88info"), ["-f", image], { encoding: "latin1" });
+  } catch (e) {
+    out = e.stdout; // status 2: something won't come out whole
+  }
+  return out.split("\n").slice(1, -2);
+}
+
+// The page's directory rows, written as d88info -f writes its lines (names of ASCII).
+async function pageLines(page) {
+  const rows = await page.$$eval("#file-rows tr", (trs) =>
+    trs.map((tr) => Array.from(tr.children, (td) => td.textContent)));
+  return rows.map(([position, name, date, track, sector, bytes, fate]) =>
+    `${position.padStart(3)}  ${name.padEnd(16)}  ${date}   ${track}  ${sector}  ` +
+    `${bytes.padStart(5)}  ${fate}`);
+}
+
+const checks = [];
+function check(name, body) {
+  checks.push({ name, body });
+}
+
+let page;
+let base;
+let downloads;
+let ready = false;
+const requests = [];
+
+async function openFixture(file) {
+  const input = await page.$("#file");
+  await input.uploadFile(file);
+  await page.waitForFunction((name) => document.getElementById("status").textContent
+    .startsWith(name), {}, path.basename(file));
+}
+
+// Clicks `selector` and gives the one file the browser downloads: its name and bytes.
+async function download(selector) {
+  const dir = fs.mkdtempSync(path.join(work, "download-"));
+  await downloads.send("Browser.setDownloadBehavior",
+    { behavior: "allow", downloadPath: dir, eventsEnabled: true });
+  let name;
+  const done = new Promise((resolve, reject) => {
+    const begin = (e) => { name = e.suggestedFilename; };
+    const progress = (e) => {
+      if (e.state === "completed" || e.state === "canceled") {
+        downloads.off("Browser.downloadWillBegin", begin);
+        downloads.off("Browser.downloadProgress", progress);
+        (e.state === "completed" ? resolve : reject)(e.state);
+      }
+    };
+    downloads.on("Browser.downloadWillBegin", begin);
+    downloads.on("Browser.downloadProgress", progress);
+  });
+  await page.click(selector);
+  await done;
+  const [file] = readdirBytes(dir);
+  return { name, bytes: fs.readFileSync(Buffer.concat([Buffer.from(dir + "/"), file])) };
+}
+
+async function zipOfPage() {
+  const zip = await download("#zip");
+  const files = new Map();
+  for (const [name, bytes] of Object.entries(fflate.unzipSync(zip.bytes))) {
+    files.set(Buffer.from(name, "utf8").toString("hex"), Buffer.from(bytes));
+  }
+  return { name: zip.name, files };
+}
+
+function assertSameFiles(actual, expected, what) {
+  assert.deepEqual([...actual.keys()].sort(), [...expected.keys()].sort(), `${what}: names`);
+  for (const [name, bytes] of expected) {
+    assert.ok(actual.get(name).equals(bytes), `${what}: bytes of ${Buffer.from(name, "hex")}`);
+  }
+}
+
+const hex = (s) => Buffer.from(s, "latin1").toString("hex");
+const utf8Hex = (s) => Buffer.from(s, "utf8").toString("hex");
+
+check("the sample, opened with the keyboard: four files, ok, as d88info -f lists them", async () => {
+  await page.focus("#file");
+  await page.keyboard.press("Tab"); // on to "open the sample"
+  assert.equal(await page.evaluate(() => document.activeElement.id), "sample");
+  await page.keyboard.press("Enter");
+  await page.waitForSelector("#file-rows tr");
+  const sample = path.join(examples, "sample.d88");
+  const lines = await pageLines(page);
+  assert.deepEqual(lines, infoLines(sample));
+  assert.equal(lines.length, 4);
+  for (const line of lines) assert.match(line, /  ok( as \S+)?$/);
+});
+
+check("the sample's zip holds what d88extract and d88cp -u write", async () => {
+  const sample = path.join(examples, "sample.d88");
+  const zip = await zipOfPage();
+  assert.equal(zip.name, "sample-0.zip");
+  assertSameFiles(zip.files, writtenBy("d88extract", [], sample), "d88extract");
+  assertSameFiles(zip.files, writtenBy("d88cp", ["-u"], sample), "d88cp -u");
+});
+
+check("a damaged image: its fates as d88info -f prints them; the zip is what d88extract leaves",
+  async () => {
+    const damaged = path.join(fixtures, "damaged.d88");
+    await openFixture(damaged);
+    const lines = await pageLines(page);
+    assert.deepEqual(lines, infoLines(damaged));
+    const fates = lines.map((l) => l.slice(49)).join("|");
+    for (const fate of [/short \d+/, /unreadable/, /replaced by 5/]) assert.match(fates, fate);
+    assertSameFiles((await zipOfPage()).files, writtenBy("d88extract", [], damaged),
+      "d88extract");
+  });
+
+check("Japanese names: shown decoded; files named as d88cp -u names them", async () => {
+  const japanese = path.join(fixtures, "japanese.d88");
+  await openFixture(japanese);
+  const names = await page.$$eval("#file-rows td.name", (tds) => tds.map((td) => td.textContent));
+  assert.deepEqual(names,
+    ["ｹﾞｰﾑ.BAS", "日本語.TXT", "表示.DAT", "Ⅰ.TXT", "Ⅰ.TXT", "\\x80AB", "A/B", "A_B"]);
+  const expected = writtenBy("d88cp", ["-u"], japanese);
+  // No zip can hold a name that is no UTF-8: d88cp -u keeps such a name's bytes on a POSIX
+  // system, the page writes '_' for each byte that begins no character.
+  const kept = hex("\x80AB");
+  assert.ok(expected.has(kept));
+  expected.set(utf8Hex("_AB"), expected.get(kept));
+  expected.delete(kept);
+  assertSameFiles((await zipOfPage()).files, expected, "d88cp -u");
+  const one = await download("#file-rows tr:nth-child(2) button");
+  assert.equal(one.name, "日本語.TXT");
+  assert.ok(one.bytes.equals(expected.get(utf8Hex("日本語.TXT"))));
+});
+
+check("every one-character name gets the host name d88cp -u gives it", async () => {
+  const table = execFileSync(path.join(build, "web", "web_name_table"), { encoding: "latin1" })
+    .trim().split("\n").map((line) => line.split(" "));
+  const wrong = await page.evaluate((table) => {
+    const hostName = d88webModule.cwrap("d88webUtf8HostName", "string", ["array"]);
+    const out = [];
+    for (const [stored, host] of table) {
+      const bytes = stored.match(/../g).map((h) => parseInt(h, 16));
+      const got = hostName([...bytes, 0]);
+      if (got !== host) out.push(`${stored}: ${got}, d88cp -u ${host}`);
+    }
+    return out;
+  }, table);
+  assert.deepEqual(wrong, []);
+});
+
+check("a text file: the plain statement that it is no D88 image", async () => {
+  await openFixture(path.join(fixtures, "notes.txt"));
+  assert.equal(await page.$eval("#status", (e) => e.textContent), "notes.txt is not a D88 image.");
+  assert.equal(await page.$eval("#images", (e) => e.hidden), true);
+  assert.equal(await page.$eval("#files", (e) => e.hidden), true);
+});
+
+check("a narrow window: the page does not scroll sideways", async () => {
+  await page.click("#sample");
+  await page.waitForSelector("#file-rows tr");
+  await page.setViewport({ width: 320, height: 640 });
+  const wide = await page.evaluate(() => document.documentElement.scrollWidth);
+  await page.setViewport({ width: 1000, height: 900 });
+  assert.ok(wide <= 320, `the page is ${wide} pixels wide`);
+});
+
+check("the screenshot of the sample", async () => {
+  await page.click("#sample");
+  await page.waitForSelector("#file-rows tr");
+  await page.setViewport({ width: 900, height: 700 });
+  await page.screenshot({ path: path.join(work, "screenshot.png"), fullPage: true });
+});
+
+check("no request leaves 127.0.0.1, and none is made after the page has loaded", async () => {
+  const away = requests.filter((r) => !r.url.startsWith(base) && !r.url.startsWith("blob:" + base.slice(0, -1)));
+  assert.deepEqual(away.map((r) => r.url), []);
+  const late = requests.filter((r) => r.late && !r.url.startsWith("blob:"));
+  assert.deepEqual(late.map((r) => r.url), []);
+});
+
+async function main() {
+  fs.mkdirSync(fixtures, { recursive: true });
+  execFileSync(path.join(build, "web", "web_fixtures"), [fixtures]);
+  const { server, base: url } = await serve(dist);
+  base = url;
+  const args = ["--headless=new", "--disable-background-networking", "--disable-component-update",
+    "--disable-sync", "--no-first-run", "--disable-gpu"];
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM, args });
+  let failed = 0;
+  try {
+    page = await browser.newPage();
+    await page.setViewport({ width: 1000, height: 900 });
+    page.on("request", (r) => requests.push({ url: r.url(), late: ready }));
+    page.on("pageerror", (e) => { failed += 1; console.log(`not ok - the page threw: ${e.message}`); });
+    downloads = await browser.target().createCDPSession();
+    await page.goto(base);
+    await page.waitForSelector("body[data-ready]");
+    ready = true;
+    for (const { name, body } of checks) {
+      try {
+        await body();
+        console.log(`ok - ${name}`);
+      } catch (e) {
+        failed += 1;
+        console.log(`not ok - ${name}\n  ${String(e.stack || e).split("\n").join("\n  ")}`);
+      }
+    }
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  console.log("SKIP - writing: a new disk, files added and removed: the page has no writers yet");
+  process.exit(failed === 0 ? 0 : 1);
+}
+
+main().catch((e) => {
+  console.log(`not ok - ${e.stack || e}`);
+  process.exit(1);
+});
