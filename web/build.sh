@@ -13,11 +13,16 @@ command -v em++ >/dev/null || { echo "build.sh: em++ not found (apt-get install 
 fflate=$here/node_modules/fflate/umd/index.js
 [ -f "$fflate" ] || { echo "build.sh: $fflate not found (run npm ci in web/)" >&2; exit 77; }
 mkdir -p "$out"
-# The C library's conversion of Shift_JIS is the browser's here (web/shift_jis_web.cpp).
+# The reader's sources but those for Windows; of the tools' code, the directory, the name rules
+# and the written names, with the browser's conversion of Shift_JIS (web/shift_jis_web.cpp) in
+# place of the C library's.
+reader=()
+for source in "$root"/diskimage/*.cpp; do
+  case $source in *_windows.cpp) ;; *) reader+=("$source") ;; esac
+done
 em++ -std=c++17 -O2 -fno-exceptions -fno-rtti -I"$root" \
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror \
-  "$root"/diskimage/disk_image.cpp "$root"/diskimage/memory_image.cpp \
-  "$root"/diskimage/open_file_posix.cpp \
+  "${reader[@]}" \
   "$root"/tool/disk_directory.cpp "$root"/tool/host_name.cpp "$root"/tool/written_names.cpp \
   "$here"/shift_jis_web.cpp "$here"/d88web.cpp \
   -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createD88Web -sALLOW_MEMORY_GROWTH=1 \

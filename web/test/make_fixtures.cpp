@@ -4,7 +4,8 @@
 //   japanese.d88  Shift_JIS names: half-width katakana, kanji (one with a '\' as its second
 //                 byte), two codes of one character, a byte that begins no character, and two
 //                 names that meet as one host name
-//   notes.txt     a text file, which is no D88 image
+//   notes.txt     a text file long enough to hold an image's header, which is no D88 image
+//   short.txt     a text file shorter than any image
 #include <cstdio>
 #include <string>
 
@@ -50,6 +51,14 @@ Bytes japanese() {
   return disk.build();
 }
 
+Bytes notes() {
+  std::string lines;
+  for (int day = 1; day <= 31; ++day) {
+    lines += "Day " + std::to_string(day) + ": copied two more disks, both read fine.\n";
+  }
+  return text(lines);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,7 +72,8 @@ int main(int argc, char** argv) {
     Bytes bytes;
   } files[] = {{"damaged.d88", damaged()},
                {"japanese.d88", japanese()},
-               {"notes.txt", text("Shopping list\n- floppy disks\n- a drive to read them\n")}};
+               {"notes.txt", notes()},
+               {"short.txt", text("Shopping list\n- floppy disks\n- a drive to read them\n")}};
   for (const auto& file : files) {
     const std::string path = dir + "/" + file.name;
     if (!d88build::writeFile(path, file.bytes)) {

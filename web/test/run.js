@@ -185,12 +185,17 @@ check("every one-character name gets the host name d88cp -u gives it", async () 
   assert.deepEqual(wrong, []);
 });
 
-check("a text file: the plain statement that it is no D88 image", async () => {
-  await openFixture(path.join(fixtures, "notes.txt"));
-  assert.equal(await page.$eval("#status", (e) => e.textContent), "notes.txt is not a D88 image.");
-  assert.equal(await page.$eval("#images", (e) => e.hidden), true);
-  assert.equal(await page.$eval("#files", (e) => e.hidden), true);
-});
+for (const name of ["notes.txt", "short.txt"]) {
+  check(`a text file (${name}): the plain statement that it is no D88 image`, async () => {
+    const file = path.join(fixtures, name);
+    assert.throws(() => execFileSync(path.join(build, "d88info"), [file], { stdio: "pipe" }),
+      (e) => /does not look like a D88 image|holds no disk image/.test(e.stderr.toString()));
+    await openFixture(file);
+    assert.equal(await page.$eval("#status", (e) => e.textContent), `${name} is not a D88 image.`);
+    assert.equal(await page.$eval("#images", (e) => e.hidden), true);
+    assert.equal(await page.$eval("#files", (e) => e.hidden), true);
+  });
+}
 
 check("a narrow window: the page does not scroll sideways", async () => {
   await page.click("#sample");
@@ -205,6 +210,7 @@ check("the screenshot of the sample", async () => {
   await page.click("#sample");
   await page.waitForSelector("#file-rows tr");
   await page.setViewport({ width: 900, height: 700 });
+  await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: path.join(work, "screenshot.png"), fullPage: true });
 });
 
