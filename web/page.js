@@ -26,6 +26,8 @@
     const td = document.createElement("td");
     td.textContent = text;
     if (className) td.className = className;
+    // Names are Japanese text: a font for Japanese shows their kanji as Japan writes them.
+    if (className === "name") td.lang = "ja";
     row.appendChild(td);
     return td;
   }
@@ -63,7 +65,7 @@
     $("files").hidden = false;
     if (!listing.directory) {
       $("directory-status").textContent =
-        `The directory of image ${index} can't be read: a sector of track 1 is missing or short.`;
+        `The directory of image ${index} can't be read: a sector of track 1 is missing or short`;
       $("file-table").hidden = true;
       $("zip").disabled = true;
       return;
@@ -116,8 +118,9 @@
       cell(row, image.name, "name");
       cell(row, `${image.media.toString(16).toUpperCase().padStart(2, "0")} ${image.mediaName}`,
         "mono");
-      cell(row, image.writeProtected ? "yes" : "no");
+      cell(row, String(image.size), "number");
       cell(row, String(image.tracks), "number");
+      cell(row, image.writeProtected ? "yes" : "no");
       rows.appendChild(row);
     }
     $("images").hidden = false;
@@ -150,7 +153,10 @@
     openBytes(file.name, new Uint8Array(await file.arrayBuffer()));
   }
 
-  $("file").addEventListener("change", (e) => openFile(e.target.files[0]));
+  $("file").addEventListener("change", async (e) => {
+    await openFile(e.target.files[0]);
+    e.target.value = ""; // so that choosing the same file again opens it again
+  });
   // The sample is fetched while the page loads, so that nothing is fetched afterwards.
   const sample = new Uint8Array(await (await fetch("sample.d88")).arrayBuffer());
   $("sample").addEventListener("click", () => openBytes("sample.d88", sample.slice()));

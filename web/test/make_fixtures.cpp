@@ -4,6 +4,7 @@
 //   japanese.d88  Shift_JIS names: half-width katakana, kanji (one with a '\' as its second
 //                 byte), two codes of one character, a byte that begins no character, and two
 //                 names that meet as one host name
+//   lost-directory.d88  a disk whose directory lacks a sector
 //   notes.txt     a text file long enough to hold an image's header, which is no D88 image
 //   short.txt     a text file shorter than any image
 #include <cstdio>
@@ -48,6 +49,13 @@ Bytes japanese() {
       text("a byte that begins no character\r\n"));
   disk.addFile("A/B", text("a slash\r\n"));
   disk.addFile("A_B", text("an underscore\r\n"));
+  return disk.image().name("\x93\xFA\x96\x7B").writeProtected(true).build();
+}
+
+Bytes lostDirectory() {
+  DiskBuilder disk(4);
+  disk.addFile("FILE.DAT", text("out of reach\r\n"));
+  disk.dropSector(1, 9);
   return disk.build();
 }
 
@@ -72,6 +80,7 @@ int main(int argc, char** argv) {
     Bytes bytes;
   } files[] = {{"damaged.d88", damaged()},
                {"japanese.d88", japanese()},
+               {"lost-directory.d88", lostDirectory()},
                {"notes.txt", notes()},
                {"short.txt", text("Shopping list\n- floppy disks\n- a drive to read them\n")}};
   for (const auto& file : files) {

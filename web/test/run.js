@@ -37,10 +37,11 @@ function readdirBytes(dir) {
 }
 
 // d88info -f's lines of the entries (header and summary left off).
-function infoLines(image) {
+function infoLines(image, options = []) {
   let out;
   try {
-    out = execFileSync(path.join(build, "d88info"), ["-f", image], { encoding: "latin1" });
+    out = execFileSync(path.join(build, "d88info"), [...options, "-f", image],
+      { encoding: "latin1" });
   } catch (e) {
     out = e.stdout; // status 2: something won't come out whole
   }
@@ -56,6 +57,28 @@ async function pageLines(page) {
     `${bytes.padStart(5)}  ${fate}`);
 }
 
+// The page's image rows, and d88info's lines of the images, each with its names decoded and
+// its runs of spaces as one (a Japanese name takes fewer characters than columns).
+async function pageImageLines(page) {
+  const rows = await page.$$eval("#image-rows tr", (trs) =>
+    trs.map((tr) => Array.from(tr.children, (td) => td.textContent)));
+  return rows.map((row) => ` ${row.slice(0, 5).join(" ")}`.replace(/ +/g, " "));
+}
+
+function infoImageLines(image) {
+  const out = execFileSync(path.join(build, "d88info"), [image]);
+  const lines = new TextDecoder("shift_jis").decode(out).split("\n").slice(1, -1);
+  return lines.map((line) => line.replace(/ +/g, " "));
+}
+
+function run(program, args) {
+  try {
+    return execFileSync(path.join(build, program), args, { encoding: "latin1", stdio: "pipe" });
+  } catch (e) {
+    return e.stdout + e.stderr;
+  }
+}
+
 const checks = [];
 function check(name, body) {
   checks.push({ name, body });
@@ -68,6 +91,7 @@ let ready = false;
 const requests = [];
 
 async function openFixture(file) {
+  await page.$eval("#status", (e) => { e.textContent = ""; });
   const input = await page.$("#file");
   await input.uploadFile(file);
   await page.waitForFunction((name) => document.getElementById("status").textContent
@@ -93,7 +117,10 @@ async function download(selector) {
     downloads.on("Browser.downloadProgress", progress);
   });
   await page.click(selector);
-  await done;
+  let timer;
+  await Promise.race([done, new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`no download from ${selector}`)), 20000);
+  })]).finally(() => clearTimeout(timer));
   const [file] = readdirBytes(dir);
   return { name, bytes: fs.readFileSync(Buffer.concat([Buffer.from(dir + "/"), file])) };
 }
@@ -130,8 +157,39 @@ check("the sample, opened with the keyboard: four files, ok, as d88info -f lists
   for (const line of lines) assert.match(line, /  ok( as \S+)?$/);
 });
 
+check("two images in a file: both listed as d88info lists them; the second chosen by keyboard",
+  async () => {
+    const game = path.join(examples, "game.d88");
+    await openFixture(game);
+    assert.deepEqual(await pageImageLines(page), infoImageLines(game));
+    await page.focus("#image-rows input[value='0']");
+    await page.keyboard.press("ArrowDown");
+    await page.waitForFunction(() => document.getElementById("image-number").textContent === "1");
+    assert.deepEqual(await pageLines(page), infoLines(game, ["-i", "1"]));
+  });
+
+check("write-protect: shown for each image", async () => {
+  for (const [file, shown] of [[path.join(fixtures, "japanese.d88"), "yes"],
+    [path.join(examples, "sample.d88"), "no"]]) {
+    await openFixture(file);
+    assert.deepEqual(await pageImageLines(page), infoImageLines(file));
+    assert.equal(await page.$eval("#image-rows td:last-child", (e) => e.textContent), shown);
+  }
+});
+
+check("a directory that can't be read: the words of d88info -f, and nothing to take out",
+  async () => {
+    const lost = path.join(fixtures, "lost-directory.d88");
+    await openFixture(lost);
+    const said = await page.$eval("#directory-status", (e) => e.textContent);
+    assert.ok(run("d88info", ["-f", lost]).toLowerCase().includes(said.toLowerCase()), said);
+    assert.equal(await page.$eval("#file-table", (e) => e.hidden), true);
+    assert.equal(await page.$eval("#zip", (e) => e.disabled), true);
+  });
+
 check("the sample's zip holds what d88extract and d88cp -u write", async () => {
   const sample = path.join(examples, "sample.d88");
+  await openFixture(sample);
   const zip = await zipOfPage();
   assert.equal(zip.name, "sample-0.zip");
   assertSameFiles(zip.files, writtenBy("d88extract", [], sample), "d88extract");
@@ -198,8 +256,7 @@ for (const name of ["notes.txt", "short.txt"]) {
 }
 
 check("a narrow window: the page does not scroll sideways", async () => {
-  await page.click("#sample");
-  await page.waitForSelector("#file-rows tr");
+  await openFixture(path.join(fixtures, "japanese.d88"));
   await page.setViewport({ width: 320, height: 640 });
   const wide = await page.evaluate(() => document.documentElement.scrollWidth);
   await page.setViewport({ width: 1000, height: 900 });
@@ -207,8 +264,7 @@ check("a narrow window: the page does not scroll sideways", async () => {
 });
 
 check("the screenshot of the sample", async () => {
-  await page.click("#sample");
-  await page.waitForSelector("#file-rows tr");
+  await openFixture(path.join(examples, "sample.d88"));
   await page.setViewport({ width: 900, height: 700 });
   await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: path.join(work, "screenshot.png"), fullPage: true });
