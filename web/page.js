@@ -160,15 +160,26 @@
   // The sample is fetched while the page loads, so that nothing is fetched afterwards.
   const sample = new Uint8Array(await (await fetch("sample.d88")).arrayBuffer());
   $("sample").addEventListener("click", () => openBytes("sample.d88", sample.slice()));
+  // A file dropped on the box opens; one dropped on the directory is to be added to the disk,
+  // which comes with the writers (see "Change a disk"); anywhere else the browser would leave the
+  // page to show the file, so it is taken as dropped on the box.
   const drop = $("drop");
-  drop.addEventListener("dragover", (e) => {
+  const writing = false;
+  document.addEventListener("dragover", (e) => {
     e.preventDefault();
-    drop.classList.add("over");
+    drop.classList.toggle("over", drop.contains(e.target));
   });
   drop.addEventListener("dragleave", () => drop.classList.remove("over"));
-  drop.addEventListener("drop", (e) => {
+  document.addEventListener("drop", (e) => {
     e.preventDefault();
     drop.classList.remove("over");
+    if ($("files").contains(e.target) && !$("files").hidden) {
+      if (!writing) {
+        say("Adding files to a disk is not in the page yet: drop a D88 file on the box above " +
+          "to open it.", true);
+      }
+      return;
+    }
     openFile(e.dataTransfer.files[0]);
   });
   $("zip").addEventListener("click", () => {

@@ -187,6 +187,29 @@ check("a directory that can't be read: the words of d88info -f, and nothing to t
     assert.equal(await page.$eval("#zip", (e) => e.disabled), true);
   });
 
+// Drops the file `file` on the element `selector`, as a person drags it there.
+async function dropFile(file, selector) {
+  const bytes = Array.from(fs.readFileSync(file));
+  await page.evaluate((name, bytes, selector) => {
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array(bytes)], name));
+    const target = document.querySelector(selector);
+    target.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true,
+      cancelable: true }));
+  }, path.basename(file), bytes, selector);
+}
+
+check("a file dropped on the box opens; dropped on the directory it is not added", async () => {
+  await page.$eval("#status", (e) => { e.textContent = ""; });
+  await dropFile(path.join(fixtures, "damaged.d88"), "#drop p");
+  await page.waitForFunction(() => document.getElementById("status").textContent
+    .startsWith("damaged.d88"));
+  const before = await pageLines(page);
+  await dropFile(path.join(examples, "sample.d88"), "#file-rows td");
+  assert.match(await page.$eval("#status", (e) => e.textContent), /not in the page yet/);
+  assert.deepEqual(await pageLines(page), before);
+});
+
 check("the sample's zip holds what d88extract and d88cp -u write", async () => {
   const sample = path.join(examples, "sample.d88");
   await openFixture(sample);
@@ -310,10 +333,11 @@ async function main() {
     server.close();
   }
   console.log("SKIP - writing: a new disk, files added and removed: the page has no writers yet");
-  process.exit(failed === 0 ? 0 : 1);
+  // (process.exit could cut off what is still on its way down a pipe.)
+  process.exitCode = failed === 0 ? 0 : 1;
 }
 
 main().catch((e) => {
   console.log(`not ok - ${e.stack || e}`);
-  process.exit(1);
+  process.exitCode = 1;
 });
