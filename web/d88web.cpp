@@ -10,14 +10,13 @@
 #include <emscripten.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "diskimage/disk_image.h"
-#include "diskimage/memory_image.h"
 #include "tool/disk_directory.h"
 #include "tool/escaped_text.h"
 #include "tool/host_name.h"
@@ -165,18 +164,20 @@ const char* mediaName(std::int32_t type) {
   }
 }
 
-std::vector<std::uint8_t> fileContents() {
-  std::vector<std::uint8_t> bytes;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+// The write-protect byte of the image that starts at `start`, read from the file itself (the
+// reader keeps no more of the header than it reads by); false when it can't be read.
+bool writeProtected(std::int32_t start) {
+  const std::int64_t at = static_cast<std::int64_t>(start) + d88::ImageHeader::kWriteProtectOffset;
+  std::FILE* file = at <= LONG_MAX ? std::fopen(path.c_str(), "rb") : nullptr;
   if (file == nullptr) {
-    return bytes;
+    return false;
   }
-  std::uint8_t chunk[65536];
-  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
-    bytes.insert(bytes.end(), chunk, chunk + got);
+  int byte = EOF;
+  if (std::fseek(file, static_cast<long>(at), SEEK_SET) == 0) {
+    byte = std::fgetc(file);
   }
   std::fclose(file);
-  return bytes;
+  return byte != EOF && byte != 0;
 }
 
 // One directory entry and what becomes of its file, as d88info -f tells it.
@@ -320,7 +321,6 @@ EMSCRIPTEN_KEEPALIVE const char* d88webOpen(const char* name, double length) {
   } else {
     image.setSectorRange(kFirstSector, kLastSector);
     addField("status", std::string("ok"));
-    const std::vector<std::uint8_t> bytes = fileContents();
     json += "\"images\":[";
     for (std::int32_t i = 0; i < image.imageCount(); ++i) {
       if (!image.selectImage(i)) {
@@ -330,7 +330,6 @@ EMSCRIPTEN_KEEPALIVE const char* d88webOpen(const char* name, double length) {
       for (std::int32_t t = 0; t < d88::ImageHeader::kTrackCount; ++t) {
         tracks += image.trackPresent(t) ? 1 : 0;
       }
-      const auto memory = d88::MemoryImage::fromBytes(bytes, i);
       json += '{';
       addField("index", static_cast<std::int64_t>(i));
       addField("name", shownName(image.diskName()));
@@ -338,7 +337,7 @@ EMSCRIPTEN_KEEPALIVE const char* d88webOpen(const char* name, double length) {
       addField("mediaName", std::string(mediaName(image.mediaType())));
       addField("size", static_cast<std::int64_t>(image.imageSize()));
       addField("tracks", static_cast<std::int64_t>(tracks));
-      addField("writeProtected", memory.ok() && memory.value.writeProtected());
+      addField("writeProtected", writeProtected(image.imageStart()));
       closeObject('}');
       json += ',';
     }
