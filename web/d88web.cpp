@@ -9,7 +9,6 @@
 // terminal) and as the host name `d88cp -u` writes.
 #include <emscripten.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -350,10 +349,10 @@ EMSCRIPTEN_KEEPALIVE const char* d88webOpen(const char* name, double length) {
 
 /// The directory of image `index` of the open file as d88info -f lists it. Returns JSON:
 /// {"directory":false} when the directory can't be read (a sector of track 1 missing or short),
-/// else {"directory":true,"files":[...]} with each entry's position, shown name, date, track,
-/// sector, size, fate text, whether it comes out as it is on the disk, whether a file is written
-/// for it, the name `d88cp -u` writes it as,
-/// and whether it is among the files an extraction of the whole directory leaves.
+/// else {"directory":true,"summary":...,"files":[...]}: d88info -f's summary line, and each entry's
+/// position, shown name, date, track, sector, size, fate text, whether it comes out as it is on the
+/// disk, whether a file is written for it, the name `d88cp -u` writes it as, and whether it is
+/// among the files an extraction of the whole directory leaves.
 EMSCRIPTEN_KEEPALIVE const char* d88webFiles(std::int32_t index) {
   json = "{";
   if (!image.selectImage(index) || !readFiles()) {
@@ -362,6 +361,30 @@ EMSCRIPTEN_KEEPALIVE const char* d88webFiles(std::int32_t index) {
     return json.c_str();
   }
   addField("directory", true);
+  // The summary line of d88info -f.
+  std::int32_t counts[5] = {};
+  std::int64_t bytes = 0;
+  std::int32_t replaced = 0;
+  std::int32_t unnamed = 0;
+  for (std::int32_t i = 0; i < fileCount; ++i) {
+    counts[static_cast<int>(files[i].fate)] += 1;
+    bytes += files[i].entry.size;
+    replaced += files[i].replacedBy >= 0 ? 1 : 0;
+    unnamed += isWritten(files[i].fate) && unusableHostName(files[i].infoHost) ? 1 : 0;
+  }
+  std::string summary = std::to_string(fileCount) + " entries, " + std::to_string(bytes) +
+                        " bytes: " + std::to_string(counts[static_cast<int>(Fate::kOk)]) + " ok, " +
+                        std::to_string(counts[static_cast<int>(Fate::kShort)]) + " short, " +
+                        std::to_string(counts[static_cast<int>(Fate::kUnreadable)]) +
+                        " unreadable, " + std::to_string(counts[static_cast<int>(Fate::kEmpty)]) +
+                        " empty, " + std::to_string(replaced) + " replaced";
+  if (unnamed > 0) {
+    summary += ", " + std::to_string(unnamed) + " without a host name";
+  }
+  if (counts[static_cast<int>(Fate::kReadError)] > 0) {
+    summary += ", " + std::to_string(counts[static_cast<int>(Fate::kReadError)]) + " read errors";
+  }
+  addField("summary", summary);
   json += "\"files\":[";
   for (std::int32_t i = 0; i < fileCount; ++i) {
     const FileView& view = files[i];

@@ -72,8 +72,7 @@
     }
     $("file-table").hidden = false;
     const together = listing.files.filter((f) => f.comesOut);
-    $("directory-status").textContent =
-      `${listing.files.length} entries; ${together.length} files come out together.`;
+    $("directory-status").textContent = listing.summary;
     $("zip").disabled = together.length === 0;
     for (const f of listing.files) {
       const row = document.createElement("tr");

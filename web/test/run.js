@@ -36,7 +36,7 @@ function readdirBytes(dir) {
   return fs.readdirSync(dir, { encoding: "buffer" });
 }
 
-// d88info -f's lines of the entries (header and summary left off).
+// d88info -f's lines of the entries and its summary (the header left off).
 function infoLines(image, options = []) {
   let out;
   try {
@@ -45,16 +45,18 @@ function infoLines(image, options = []) {
   } catch (e) {
     out = e.stdout; // status 2: something won't come out whole
   }
-  return out.split("\n").slice(1, -2);
+  return out.split("\n").slice(1, -1);
 }
 
-// The page's directory rows, written as d88info -f writes its lines (names of ASCII).
+// The page's directory rows, written as d88info -f writes its lines (names of ASCII), and its
+// summary.
 async function pageLines(page) {
   const rows = await page.$$eval("#file-rows tr", (trs) =>
     trs.map((tr) => Array.from(tr.children, (td) => td.textContent)));
-  return rows.map(([position, name, date, track, sector, bytes, fate]) =>
+  const lines = rows.map(([position, name, date, track, sector, bytes, fate]) =>
     `${position.padStart(3)}  ${name.padEnd(16)}  ${date}   ${track}  ${sector}  ` +
     `${bytes.padStart(5)}  ${fate}`);
+  return [...lines, await page.$eval("#directory-status", (e) => e.textContent)];
 }
 
 // The page's image rows, and d88info's lines of the images, each with its names decoded and
@@ -153,8 +155,8 @@ check("the sample, opened with the keyboard: four files, ok, as d88info -f lists
   const sample = path.join(examples, "sample.d88");
   const lines = await pageLines(page);
   assert.deepEqual(lines, infoLines(sample));
-  assert.equal(lines.length, 4);
-  for (const line of lines) assert.match(line, /  ok( as \S+)?$/);
+  assert.equal(lines.length, 5);
+  for (const line of lines.slice(0, 4)) assert.match(line, /  ok( as \S+)?$/);
 });
 
 check("two images in a file: both listed as d88info lists them; the second chosen by keyboard",

@@ -10,7 +10,7 @@ build=$(cd "${1:?usage: run.sh BUILD}" && pwd)
 skip() { echo "SKIP web page tests: $*"; exit 77; }
 command -v node >/dev/null || skip "node not found"
 chromium=${CHROMIUM:-$(command -v chromium || true)}
-[ -n "$chromium" ] || skip "chromium not found (apt-get install chromium)"
+[ -n "$chromium" ] && [ -x "$chromium" ] || skip "chromium not found (apt-get install chromium)"
 [ -d "$web/node_modules/puppeteer-core" ] || skip "web/node_modules is missing (npm ci in web/)"
 for program in d88extract d88cp d88info web/web_fixtures web/web_name_table; do
   [ -x "$build/$program" ] || skip "$build/$program not built"
