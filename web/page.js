@@ -149,7 +149,14 @@
 
   async function openFile(file) {
     if (!file) return;
-    openBytes(file.name, new Uint8Array(await file.arrayBuffer()));
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (e) {
+      say(`${file.name} can't be read: ${e.message}`, true);
+      return;
+    }
+    openBytes(file.name, bytes);
   }
 
   $("file").addEventListener("change", async (e) => {
