@@ -29,7 +29,6 @@ std::uint8_t directory[kDirectoryBytes];
 std::uint8_t fileBytes[65536];
 std::string json;
 std::string path;
-std::int64_t fileLength = -1;
 
 void addJsonString(const std::string& text) {
   json += '"';
@@ -126,28 +125,31 @@ void zipHostName(const char* name, char* host) {
   hostFileName(spelt.c_str(), host);
 }
 
-// Whether the first image looks like a D88 image at all, as d88info decides it: a real image's
-// size field covers at least its header, and its track table is either empty or points at least
-// once inside both the image and the file. Text and pictures make offsets far past their end.
+// Whether the file looks like a D88 file at all, rather than some other file given by mistake, as
+// d88info decides it: there is no magic number, but some image of it has a record that can be
+// read, or is an unformatted image (no tracks) whose size field covers its header. Text and
+// pictures make offsets far past their end.
 bool looksLikeD88() {
-  if (!image.selectImage(0) ||
-      image.imageSize() < static_cast<std::uint32_t>(d88::ImageHeader::kSize)) {
-    return false;
-  }
-  bool empty = true;
-  for (std::int32_t t = 0; t < d88::ImageHeader::kTrackCount; ++t) {
-    const std::uint32_t offset = image.trackOffset(t);
-    if (offset == 0) {
+  d88::SectorRecord first;
+  for (std::int32_t k = 0; k < image.imageCount(); ++k) {
+    if (!image.selectImage(k)) {
       continue;
     }
-    empty = false;
-    if (offset >= static_cast<std::uint32_t>(d88::ImageHeader::kSize) &&
-        offset <= image.imageSize() &&
-        static_cast<std::int64_t>(image.imageStart()) + offset < fileLength) {
+    bool empty = true;
+    for (std::int32_t t = 0; t < d88::ImageHeader::kTrackCount; ++t) {
+      empty = empty && image.trackOffset(t) == 0;
+      if (image.readTrackRecords(t, &first, 1) == 1) {
+        return true;
+      }
+    }
+    if (empty && image.imageSize() >= static_cast<std::uint32_t>(d88::ImageHeader::kSize)) {
       return true;
     }
+    if (image.imageSize() == 0) {
+      break;  // the scan found this same image again
+    }
   }
-  return empty;
+  return false;
 }
 
 const char* mediaName(std::int32_t type) {
@@ -305,13 +307,12 @@ std::string twoDigits(unsigned value, const char* format) {
 
 extern "C" {
 
-/// Opens the file at `name` in the in-memory file system, `length` bytes long. Returns JSON:
+/// Opens the file at `name` in the in-memory file system. Returns JSON:
 /// {"status":"unopenable"} when it can't be opened, {"status":"not-d88"} when it does not look
 /// like a D88 image (as d88info decides), else {"status":"ok","images":[...]} with each image's
 /// index, shown name, media byte and name, size field, usable tracks and write-protect.
-EMSCRIPTEN_KEEPALIVE const char* d88webOpen(const char* name, double length) {
+EMSCRIPTEN_KEEPALIVE const char* d88webOpen(const char* name) {
   path = name;
-  fileLength = static_cast<std::int64_t>(length);
   json = "{";
   if (!image.open(name)) {
     addField("status", std::string("unopenable"));

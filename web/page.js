@@ -7,7 +7,7 @@
   const $ = (id) => document.getElementById(id);
   const status = $("status");
   const lib = await createD88Web();
-  const open = lib.cwrap("d88webOpen", "number", ["string", "number"]);
+  const open = lib.cwrap("d88webOpen", "number", ["string"]);
   const files = lib.cwrap("d88webFiles", "number", ["number"]);
   const read = lib.cwrap("d88webRead", "number", ["number", "number"]);
   const bytesAt = lib.cwrap("d88webBytes", "number", []);
@@ -132,7 +132,7 @@
     $("files").hidden = true;
     const path = "/image.d88";
     lib.FS.writeFile(path, bytes);
-    const result = call(open, path, bytes.length);
+    const result = call(open, path);
     lib.FS.unlink(path);
     $("file-name").textContent = name;
     if (result.status === "not-d88") {
