@@ -6,7 +6,19 @@
 (async function () {
   const $ = (id) => document.getElementById(id);
   const status = $("status");
-  const lib = await createD88Web();
+  function say(text, error) {
+    status.textContent = text;
+    status.classList.toggle("error", Boolean(error));
+  }
+
+  let lib;
+  try {
+    lib = await createD88Web();
+  } catch (e) {
+    // Opened as a file rather than served, the browser refuses to load the library.
+    say(`The page's library did not load (${e.message || e}): serve the page over HTTP.`, true);
+    return;
+  }
   const open = lib.cwrap("d88webOpen", "number", ["string"]);
   const files = lib.cwrap("d88webFiles", "number", ["number"]);
   const read = lib.cwrap("d88webRead", "number", ["number", "number"]);
@@ -16,11 +28,6 @@
   let fileName = "";
   let chosen = 0;
   let listing = null;
-
-  function say(text, error) {
-    status.textContent = text;
-    status.classList.toggle("error", Boolean(error));
-  }
 
   function cell(row, text, className) {
     const td = document.createElement("td");
