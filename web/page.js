@@ -171,7 +171,14 @@
     e.target.value = ""; // so that choosing the same file again opens it again
   });
   // The sample is fetched while the page loads, so that nothing is fetched afterwards.
-  const sample = new Uint8Array(await (await fetch("sample.d88")).arrayBuffer());
+  let sample = null;
+  try {
+    const response = await fetch("sample.d88");
+    if (response.ok) sample = new Uint8Array(await response.arrayBuffer());
+  } catch (e) {
+    // served without it: the button stays off
+  }
+  $("sample").disabled = sample === null;
   $("sample").addEventListener("click", () => openBytes("sample.d88", sample.slice()));
   // A file dropped on the box opens; one dropped on the directory is to be added to the disk,
   // which comes with the writers (see "Change a disk"); anywhere else the browser would leave the
