@@ -5,7 +5,7 @@
 // stored. The browser test holds the page's names against this table.
 #include <cstdio>
 
-#include "tool/host_name.h"
+#include "host/host_name.h"
 
 namespace {
 
