@@ -37,6 +37,7 @@ RunResult info(const std::vector<std::string>& args) {
 TEST(D88info, ListsEveryImageOfTheFile) {
   ImageBuilder first;
   first.name("GAME DISK A").mediaType(0x00).track(0, standardTrack(0)).track(1, standardTrack(1));
+  first.writeProtected(true);
   ImageBuilder second;
   second.name("SIXTEEN-BYTES-AB").mediaType(0x10).track(5, standardTrack(5));
   second.trackOffset(6, 0xFFFFFF);  // past the size field: not usable, so not counted
@@ -49,11 +50,11 @@ TEST(D88info, ListsEveryImageOfTheFile) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
-            "IMAGE  NAME              MEDIA        SIZE  TRACKS\n"
-            "    0  GAME DISK A       00 2D         9392       2\n"
-            "    1  SIXTEEN-BYTES-AB  10 2DD        5040       1\n"
-            "    2  ESC\\x1B[31m       20 2HD         688       0\n"
-            "    3                    42             688       0\n");
+            "IMAGE  NAME              MEDIA   WP        SIZE  TRACKS\n"
+            "    0  GAME DISK A       00 2D   10        9392       2\n"
+            "    1  SIXTEEN-BYTES-AB  10 2DD  00        5040       1\n"
+            "    2  ESC\\x1B[31m       20 2HD  00         688       0\n"
+            "    3                    42      00         688       0\n");
 }
 
 TEST(D88info, ListsTheSectorIdsOfNamedTracksInFileOrder) {
@@ -137,7 +138,7 @@ TEST(D88info, NamesAreDecodedOnAUtf8Terminal) {
   ImageBuilder image;
   image.name("\xB9\xDE\xB0\xD1 \x8A\xBF\x8E\x9A\x1B\xFF");
   TempFile file(image.build());
-  const std::string rest = "  00 2D          688       0\n";
+  const std::string rest = "  00 2D   00         688       0\n";
   struct Case {
     const char* locale;
     bool terminal;
@@ -616,6 +617,26 @@ ImageBuilder soundDisk() {
   return disk.image();
 }
 
+// The image with the 672-byte header some tools write: the 688-byte header's last four track
+// entries (all 0 here) left out, and every offset and the size field 16 bytes less.
+Bytes withShortHeader(const ImageBuilder& builder) {
+  Bytes b = builder.build();
+  b.erase(b.begin() + 672, b.begin() + 688);
+  for (int at = 28; at < 672; at += 4) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) {
+      value = value << 8 | b[static_cast<std::size_t>(at + i)];
+    }
+    if (value != 0) {
+      value -= 16;
+    }
+    for (int i = 0; i < 4; ++i) {
+      b[static_cast<std::size_t>(at + i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+  }
+  return b;
+}
+
 std::vector<Sector> trackWith(int track, const std::function<void(std::vector<Sector>&)>& change) {
   std::vector<Sector> sectors = standardTrack(track);
   change(sectors);
@@ -667,6 +688,9 @@ TEST(D88info, CheckFindsEachKindOfProblem) {
        },
        "image 1: size field 0 is smaller than the 688-byte header: the next image would start at "
        "the same place\n"},
+      {"a header of 672 bytes", [] { return withShortHeader(soundDisk()); },
+       "image 0: the header holds 672 bytes (160 track entries, the first track at 0x2A0), as "
+       "some tools write it: entries 160 to 163 are the first track's first record\n"},
       {"a track entry into the header",
        [] { return soundDisk().trackOffset(20, 0).trackOffset(21, 32).build(); }, ""},
       {"a track entry past the image",
