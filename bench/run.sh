@@ -8,7 +8,8 @@
 #   - the system calls of one full-disk run by kind, against the floor's;
 #   - the instructions of one full-disk run and its top functions (valgrind's callgrind);
 #   - the worst case of the sector walk (bench/make_full_disk.cpp's worst.d88), timed once;
-#   - micro-benchmarks of the reader (Google Benchmark).
+#   - micro-benchmarks of the reader (Google Benchmark);
+#   - d88conv: a 2HD raw image of 1,261,568 bytes to D88 and back, each beside cp of its input.
 #
 #   bench/run.sh [RUNS]        default: 201 runs of each command
 set -euo pipefail
@@ -18,7 +19,7 @@ build="$PWD/build-bench"
 
 cmake -S . -B "$build" -DD88_BENCH=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" \
-  --target d88extract make_full_disk whole_run floor reader_bench >/dev/null
+  --target d88extract d88conv make_full_disk whole_run floor reader_bench >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -121,3 +122,14 @@ echo "$(((end - start) / 1000000)) ms"
 echo "== micro-benchmarks"
 "$build/bench/reader_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   2>&1 | grep -E 'Benchmark|---|_median|_cv'
+
+echo "== d88conv: a 2HD raw image (1,261,568 bytes) to D88 and back, beside cp of the same input"
+mkdir "$work/conv"
+head -c 1261568 /dev/urandom >"$work/conv/disk.2hd"
+"$build/d88conv" "$work/conv/disk.2hd" "$work/conv/disk.d88"
+"$build/d88conv" "$work/conv/disk.d88" "$work/conv/back.2hd"
+cmp "$work/conv/disk.2hd" "$work/conv/back.2hd"
+"$build/bench/whole_run" "$runs" "raw to D88" -- "$build/d88conv" "$work/conv/disk.2hd" out.d88 \
+  -- "cp" -- cp "$work/conv/disk.2hd" out.2hd
+"$build/bench/whole_run" "D88 to raw" -- "$build/d88conv" "$work/conv/disk.d88" out.2hd \
+  -- "cp" -- cp "$work/conv/disk.d88" out.d88

@@ -22,6 +22,7 @@
 #include "tool/console_text.h"
 #include "tool/escaped_text.h"
 #include "tool/host_file.h"
+#include "tool/host_path.h"
 #include "tool/program_arguments.h"
 #include "tool/shift_jis.h"
 
@@ -161,31 +162,33 @@ void printKnownSizes(std::FILE* to) {
   }
 }
 
-// Reads the file `path` whole into `*bytes`; false with errno set when it can't be.
+// Reads the file `path` whole into `*bytes`; false with errno set when it can't be. A regular
+// file's bytes are read straight into their place, of the size it has.
 bool readWholeFile(const char* path, std::vector<std::uint8_t>* bytes) {
   std::FILE* file = d88::openForReading(path);
   if (file == nullptr) {
     return false;
   }
+  const std::int64_t length = regularFileLength(path);
+  std::size_t have = 0;
+  if (length > 0 && length <= d88::MemoryImage::kMaxFileSize) {
+    bytes->resize(static_cast<std::size_t>(length));
+    have = std::fread(bytes->data(), 1, bytes->size(), file);
+    bytes->resize(have);
+  }
+  bool ok = !std::ferror(file);
   static std::uint8_t chunk[1 << 16];
-  bool ok = true;
-  for (;;) {
+  while (ok && !std::feof(file)) {
     const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
     bytes->insert(bytes->end(), chunk, chunk + got);
-    if (got < sizeof chunk) {
-      if (std::ferror(file)) {
-        ok = false;
-        if (errno == 0) {
-          errno = EIO;
-        }
-      }
-      break;
-    }
+    ok = !std::ferror(file);
     if (bytes->size() > static_cast<std::size_t>(d88::MemoryImage::kMaxFileSize)) {
       ok = false;
       errno = EFBIG;
-      break;
     }
+  }
+  if (std::ferror(file) && errno == 0) {
+    errno = EIO;
   }
   const int error = errno;
   std::fclose(file);
@@ -309,16 +312,10 @@ void printIrregular(const d88::Irregularity& at) {
   }
 }
 
-// The raw image of image `index` of the D88 file `bytes` (read from `path`).
-bool d88ToRaw(const char* path, std::vector<std::uint8_t> bytes, int index,
+// The raw image of image `index` of a D88 file (read from `path`), held in `held`.
+bool d88ToRaw(const char* path, const d88::MemoryImage& held, int index,
               std::vector<std::uint8_t>* out) {
-  d88::ImageResult<d88::MemoryImage> held = d88::MemoryImage::fromBytes(std::move(bytes), index);
-  if (!held.ok()) {
-    aboutFile(path, "");
-    std::fprintf(stderr, ": cannot read image %d\n", index);
-    return false;
-  }
-  d88::RawConversion raw = d88::toRaw(held.value);
+  d88::RawConversion raw = d88::toRaw(held);
   if (!raw.ok()) {
     aboutFile(path, "");
     std::fprintf(stderr, " image %d can't be a raw image: ", index);
@@ -554,7 +551,8 @@ int main(int argc, char** argv) {
   for (Input& input : inputs) {
     if (to == Kind::kRaw) {
       // The raw image is the image as the readers read it, the file's other bytes aside.
-      const d88::ImageResult<d88::MemoryImage> first = d88::MemoryImage::fromBytes(input.bytes, 0);
+      d88::ImageResult<d88::MemoryImage> first =
+          d88::MemoryImage::fromBytes(std::move(input.bytes), 0);
       if (!first.ok()) {
         aboutFile(input.path, " holds no disk image\n");
         return 1;
@@ -572,7 +570,11 @@ int main(int argc, char** argv) {
       for (int i = low; i <= high; ++i) {
         Output out;
         out.path = settings.all ? numbered(outPath, number++) : std::string(outPath);
-        if (!d88ToRaw(input.path, input.bytes, i, &out.bytes)) {
+        const bool converted =
+            i == 0 ? d88ToRaw(input.path, first.value, i, &out.bytes)
+                   : d88ToRaw(input.path, d88::MemoryImage::fromBytes(first.value.bytes(), i).value,
+                              i, &out.bytes);
+        if (!converted) {
           return 1;
         }
         outputs.push_back(std::move(out));
@@ -614,6 +616,12 @@ int main(int argc, char** argv) {
     }
     const int low = settings.haveIndex ? settings.index : 0;
     const int high = settings.haveIndex ? settings.index : count - 1;
+    // A file that is all of OUT as it is goes out without a copy.
+    if (inCount == 1 && !settings.all && !settings.changes.any() && low == 0 &&
+        found.trailing == 0 && high == count - 1) {
+      joined = std::move(input.bytes);
+      continue;
+    }
     for (int i = low; i <= high; ++i) {
       const d88::ImageSpan& span = found.images[static_cast<std::size_t>(i)];
       Output out;
