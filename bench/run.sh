@@ -129,7 +129,11 @@ head -c 1261568 /dev/urandom >"$work/conv/disk.2hd"
 "$build/d88conv" "$work/conv/disk.2hd" "$work/conv/disk.d88"
 "$build/d88conv" "$work/conv/disk.d88" "$work/conv/back.2hd"
 cmp "$work/conv/disk.2hd" "$work/conv/back.2hd"
+# cp leaves its file to the page cache; d88conv flushes OUT to the disk before renaming it into
+# place, so dd with conv=fsync, a copy as durable, is timed beside both.
 "$build/bench/whole_run" "$runs" "raw to D88" -- "$build/d88conv" "$work/conv/disk.2hd" out.d88 \
-  -- "cp" -- cp "$work/conv/disk.2hd" out.2hd
-"$build/bench/whole_run" "D88 to raw" -- "$build/d88conv" "$work/conv/disk.d88" out.2hd \
-  -- "cp" -- cp "$work/conv/disk.d88" out.d88
+  -- "cp" -- cp "$work/conv/disk.2hd" out.2hd \
+  -- "dd conv=fsync" -- dd if="$work/conv/disk.2hd" of=out.2hd bs=4M conv=fsync status=none
+"$build/bench/whole_run" "$runs" "D88 to raw" -- "$build/d88conv" "$work/conv/disk.d88" out.2hd \
+  -- "cp" -- cp "$work/conv/disk.d88" out.d88 \
+  -- "dd conv=fsync" -- dd if="$work/conv/disk.d88" of=out.d88 bs=4M conv=fsync status=none
