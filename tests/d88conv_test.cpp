@@ -46,6 +46,16 @@ std::string contents(const ScratchDir& dir, const std::string& name) {
   return found == entries.end() ? std::string("<missing>") : found->second;
 }
 
+// The usage line names the program as it was invoked, which a wrapper (valgrind) changes to its
+// path: the line is compared with the name d88conv.
+std::string asInvoked(const std::string& text) {
+  if (text.rfind("Usage: ", 0) != 0) {
+    return text;
+  }
+  const std::size_t end = text.find(' ', 7);
+  return end == std::string::npos ? text : "Usage: d88conv" + text.substr(end);
+}
+
 // A regular two-sided image of `tracks` tracks of 16 sectors of 256 bytes.
 ImageBuilder regular(int tracks) {
   ImageBuilder builder;
@@ -363,7 +373,7 @@ TEST(D88conv, UsageErrorsWriteNothing) {
     put(dir, "in.d88", regular(1).build());
     const RunResult r = conv(c.args, dir);
     EXPECT_EQ(r.status, 1) << c.args[0];
-    EXPECT_EQ(r.err, c.err) << c.args[0];
+    EXPECT_EQ(asInvoked(r.err), c.err) << c.args[0];
     EXPECT_EQ(dir.entries().size(), 1u) << c.args[0];
   }
 }
@@ -373,7 +383,7 @@ TEST(D88conv, HelpAndManualPageNameTheOptionsTheProgramTakes) {
   ScratchDir dir;
   const RunResult help = conv({"--help"}, dir);
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: d88conv [OPTION...] IN... OUT\n", 0), 0u);
+  EXPECT_EQ(asInvoked(help.out).rfind("Usage: d88conv [OPTION...] IN... OUT\n", 0), 0u);
   std::ifstream page(MAN_D88CONV_PATH);
   std::stringstream manual;
   manual << page.rdbuf();
