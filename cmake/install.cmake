@@ -1,5 +1,5 @@
 # Install rules and packages. Two components:
-#   programs     d88extract, d88info and d88cp, their manual pages, and their docs
+#   programs     d88extract, d88info, d88cp and d88conv, their manual pages, and their docs
 #   development  the diskimage reader library: headers, static library, CMake package and
 #                pkg-config file, so that other projects can say
 #                  find_package(diskimage REQUIRED)
@@ -11,14 +11,14 @@
 include(CMakePackageConfigHelpers)
 
 set(D88_MAINTAINER "the d88extract authors <d88extract@example.org>")
-set(manPages d88extract d88info d88cp)
+set(manPages d88extract d88info d88cp d88conv)
 foreach(page IN LISTS manPages)
   configure_file(man/${page}.1.in ${PROJECT_BINARY_DIR}/man/${page}.1 @ONLY)
 endforeach()
 
 if(WIN32)
   # One folder with everything in it, as Windows users unpack an archive.
-  install(TARGETS d88extract d88info d88cp RUNTIME DESTINATION . COMPONENT programs)
+  install(TARGETS d88extract d88info d88cp d88conv RUNTIME DESTINATION . COMPONENT programs)
   install(FILES README.md DESTINATION . COMPONENT programs)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT programs)
   find_program(D88_GROFF groff)
@@ -41,7 +41,7 @@ if(WIN32)
     message(WARNING "groff was not found: the Windows archive will have no manual pages.")
   endif()
 else()
-  install(TARGETS d88extract d88info d88cp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  install(TARGETS d88extract d88info d88cp d88conv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
           COMPONENT programs)
   # Manual pages go compressed, as man reads them and Debian wants them.
   foreach(page IN LISTS manPages)
@@ -84,7 +84,7 @@ endif()
 install(TARGETS diskimage EXPORT diskimageTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         COMPONENT development)
 install(FILES diskimage/disk_image.h diskimage/d88_format.h diskimage/memory_image.h
-              diskimage/track_record.h
+              diskimage/raw_image.h diskimage/track_record.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/diskimage COMPONENT development)
 set(packageDir ${CMAKE_INSTALL_LIBDIR}/cmake/diskimage)
 install(EXPORT diskimageTargets NAMESPACE diskimage:: DESTINATION ${packageDir}
@@ -146,7 +146,9 @@ d88extract copies every file of the first disk image in a D88 file into
 the current directory, with a listing. d88info shows what a D88 file
 holds, which of its files will come out whole, and whether it is sound.
 d88cp copies files out of any image of the file, with name patterns, a
-target directory, the disk's dates and UTF-8 names.")
+target directory, the disk's dates and UTF-8 names. d88conv converts
+between D88 files and raw sector images, and joins, splits and relabels
+D88 files.")
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libdiskimage-dev)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
   set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION

@@ -3,13 +3,13 @@
 # seeded by the image builder. Exits non-zero on any finding (the reproducer is left in
 # build-fuzz/findings/).
 #
-#   fuzz/run.sh [SECONDS] [TARGET...]      default: 30 seconds, both targets
+#   fuzz/run.sh [SECONDS] [TARGET...]      default: 30 seconds, every target
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_reader fuzz_extract)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_reader fuzz_extract fuzz_conv)
 build="$PWD/build-fuzz"
 
 CXX=clang++ cmake -S . -B "$build" -DD88_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

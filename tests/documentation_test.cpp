@@ -274,7 +274,7 @@ std::vector<std::vector<std::string>> perCommand(const std::string& stream) {
   return parts;
 }
 
-// A directory to run a document's sessions in: bin/ with the three programs, work/ (the
+// A directory to run a document's sessions in: bin/ with the programs, work/ (the
 // sessions' starting directory) with the example images in examples/, and a collection of
 // images in archive/ for the example that walks one.
 struct Workspace {
@@ -287,8 +287,10 @@ struct Workspace {
     EXPECT_TRUE(d88test::makeDirectory(work));
     EXPECT_TRUE(d88test::makeDirectory(work + "/examples"));
     EXPECT_TRUE(d88test::makeDirectory(work + "/archive"));
-    const std::pair<const char*, const char*> programs[] = {
-        {"d88extract", D88EXTRACT_PATH}, {"d88info", D88INFO_PATH}, {"d88cp", D88CP_PATH}};
+    const std::pair<const char*, const char*> programs[] = {{"d88extract", D88EXTRACT_PATH},
+                                                            {"d88info", D88INFO_PATH},
+                                                            {"d88cp", D88CP_PATH},
+                                                            {"d88conv", D88CONV_PATH}};
     for (const auto& [name, path] : programs) {
       EXPECT_EQ(symlink(path, (bin + "/" + name).c_str()), 0) << name;
     }
@@ -347,7 +349,7 @@ TEST(Documentation, EveryExampleSessionPrintsWhatItShows) {
 #else
   const std::string source = SOURCE_PATH;
   checkSessions("README.md", markdownSessions(readText(source + "/README.md")));
-  for (const char* page : {"d88extract", "d88info", "d88cp"}) {
+  for (const char* page : {"d88extract", "d88info", "d88cp", "d88conv"}) {
     const std::string document = std::string("man/") + page + ".1.in";
     checkSessions(document, manPageSessions(readText(source + "/" + document)));
   }
@@ -355,7 +357,7 @@ TEST(Documentation, EveryExampleSessionPrintsWhatItShows) {
 }
 
 TEST(Documentation, EachManualPageRefersToTheOtherPrograms) {
-  const char* pages[] = {"d88extract", "d88info", "d88cp"};
+  const char* pages[] = {"d88extract", "d88info", "d88cp", "d88conv"};
   for (const char* page : pages) {
     const std::string text = readText(std::string(SOURCE_PATH) + "/man/" + page + ".1.in");
     const std::size_t start = text.find("\n.SH SEE ALSO\n");

@@ -142,16 +142,16 @@ bool looksLikeD88() {
 // The images and the tracks
 
 void listImages() {
-  std::printf("IMAGE  NAME              MEDIA        SIZE  TRACKS\n");
+  std::printf("IMAGE  NAME              MEDIA   WP        SIZE  TRACKS\n");
   for (std::int32_t i = 0; i < image.imageCount(); ++i) {
     if (!image.selectImage(i)) {
       continue;  // the file shrank since it was opened
     }
     std::printf("%5d  ", i);
     printPadded(image.diskName(), 16);
-    std::printf("  %02X %-3s  %10lu  %6d\n", static_cast<unsigned>(image.mediaType()),
-                mediaName(image.mediaType()), static_cast<unsigned long>(image.imageSize()),
-                tracksPresent());
+    std::printf("  %02X %-3s  %02X  %10lu  %6d\n", static_cast<unsigned>(image.mediaType()),
+                mediaName(image.mediaType()), static_cast<unsigned>(image.writeProtect()),
+                static_cast<unsigned long>(image.imageSize()), tracksPresent());
   }
   if (image.imagesPastLimit()) {
     std::printf("(the file goes on with more images: only the first %d can be read)\n",
@@ -622,15 +622,32 @@ void checkImage(std::int32_t k, std::int64_t length) {
     finding("image %d: size field %u runs %lld bytes past the end of the file", k, size,
             static_cast<long long>(start + size - length));
   }
+  // Some tools write a header of 672 bytes, 160 track entries with the first track right after
+  // them at 0x2A0. Read as the 688-byte header it is not, its last four entries are then the
+  // first record's bytes; that is one finding, said as what it is, not four about those entries.
+  std::uint32_t firstTrack = 0;
+  for (std::int32_t t = 0; t < 160; ++t) {
+    const std::uint32_t offset = image.trackOffset(t);
+    if (offset != 0 && (firstTrack == 0 || offset < firstTrack)) {
+      firstTrack = offset;
+    }
+  }
+  const bool shortHeader = firstTrack == 0x2A0;
+  if (shortHeader) {
+    finding(
+        "image %d: the header holds 672 bytes (160 track entries, the first track at 0x2A0), as "
+        "some tools write it: entries 160 to 163 are the first track's first record",
+        k);
+  }
   for (std::int32_t t = 0; t < d88::ImageHeader::kTrackCount; ++t) {
     const std::uint32_t offset = image.trackOffset(t);
     extents[t] = Extent();
     joined[t] = -1;
     offsets[t] = 0;  // as yet no track of its own to be the same as
-    if (offset == 0) {
+    if (offset == 0 || (shortHeader && t >= 160)) {
       continue;
     }
-    if (offset < static_cast<std::uint32_t>(header)) {
+    if (offset < static_cast<std::uint32_t>(shortHeader ? 0x2A0 : header)) {
       finding("image %d track %d: offset %u points into the %d-byte header", k, t, offset, header);
     }
     if (offset > size) {
