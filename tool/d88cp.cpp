@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "filesystem/date_stamp.h"
+#include "filesystem/directory.h"
+#include "filesystem/file_read.h"
 #include "tool/command_line.h"
 #include "tool/console_text.h"
-#include "tool/disk_directory.h"
 #include "tool/escaped_text.h"
 #include "tool/extract.h"
 #include "tool/host_file.h"

@@ -2,8 +2,10 @@
 // d88extract: copies every file of the first disk image in a D88 file into the current directory.
 #include <cstdio>
 
+#include "filesystem/date_stamp.h"
+#include "filesystem/directory.h"
+#include "filesystem/file_read.h"
 #include "tool/console_text.h"
-#include "tool/disk_directory.h"
 #include "tool/extract.h"
 #include "tool/host_file.h"
 #include "tool/program_arguments.h"

@@ -19,9 +19,11 @@
 #include <cstring>
 
 #include "diskimage/disk_image.h"
+#include "filesystem/date_stamp.h"
+#include "filesystem/directory.h"
+#include "filesystem/file_read.h"
 #include "tool/command_line.h"
 #include "tool/console_text.h"
-#include "tool/disk_directory.h"
 #include "tool/escaped_text.h"
 #include "tool/host_name.h"
 #include "tool/host_path.h"

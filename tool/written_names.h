@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "tool/disk_directory.h"
+#include "filesystem/layout.h"
 #include "tool/host_name.h"
 
 /// How the host name of a file was chosen.
