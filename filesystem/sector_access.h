@@ -29,7 +29,6 @@ struct TrackListing {
 
 class SectorAccess {
  public:
-  virtual ~SectorAccess() = default;
 
   /// Reads up to `limit` data bytes of the first record of track `track` with ID (c, h, r, n), as
   /// d88::DiskImage::readSector does; returns the bytes copied, 0 when there is no such sector.
@@ -56,6 +55,14 @@ class SectorAccess {
   virtual SectorWrite writeSector(std::int32_t track, std::int32_t c, std::int32_t h,
                                   std::int32_t r, std::int32_t n, const std::uint8_t* data,
                                   std::int32_t size) = 0;
+
+ protected:
+  // Accesses are held by value or reference, never deleted through this interface: with no
+  // virtual destructor the programs need no operator delete, and no C++ library at run time.
+  SectorAccess() = default;
+  ~SectorAccess() = default;
+  SectorAccess(const SectorAccess&) = default;
+  SectorAccess& operator=(const SectorAccess&) = default;
 };
 
 #endif  // FILESYSTEM_SECTOR_ACCESS_H
