@@ -23,8 +23,8 @@ void DiskImageAccess::clearIoError() {
   image_.clearIoError();
 }
 
-TrackListing DiskImageAccess::trackRecords(std::int32_t, d88::TrackRecord*, std::int32_t) {
-  TrackListing listing;
+RecordListing DiskImageAccess::trackRecords(std::int32_t, d88::TrackRecord*, std::int32_t) {
+  RecordListing listing;
   listing.error = EOPNOTSUPP;
   return listing;
 }

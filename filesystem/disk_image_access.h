@@ -24,8 +24,8 @@ class DiskImageAccess final : public SectorAccess {
   /// Clears the reader's I/O error.
   void clearIoError() override;
   /// The reader lists no status, density or deleted byte: always EOPNOTSUPP, nothing stored.
-  TrackListing trackRecords(std::int32_t track, d88::TrackRecord* records,
-                            std::int32_t capacity) override;
+  RecordListing trackRecords(std::int32_t track, d88::TrackRecord* records,
+                             std::int32_t capacity) override;
   /// Read only: always EROFS, nothing written.
   SectorWrite writeSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                           std::int32_t n, const std::uint8_t* data, std::int32_t size) override;

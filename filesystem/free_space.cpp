@@ -50,7 +50,7 @@ bool findFreeSpace(SectorAccess& access, FreeSpace* space) {
   // Sound on its own track.
   std::vector<Candidate> candidates;
   for (std::int32_t t = 0; t < kTracks; ++t) {
-    const TrackListing listing = access.trackRecords(t, records.data(), capacity);
+    const RecordListing listing = access.trackRecords(t, records.data(), capacity);
     if (listing.error != 0) {
       space->error = listing.error;
       return false;
@@ -87,7 +87,7 @@ bool findFreeSpace(SectorAccess& access, FreeSpace* space) {
   // No other track entry reaches its bytes.
   std::vector<bool> reached(candidates.size(), false);
   for (std::int32_t t = 0; t < kTracks; ++t) {
-    const TrackListing listing = access.trackRecords(t, records.data(), capacity);
+    const RecordListing listing = access.trackRecords(t, records.data(), capacity);
     for (std::size_t k = 0; k < candidates.size(); ++k) {
       if (candidates[k].track != t &&
           reaches(records, listing.count, candidates[k].from, candidates[k].to)) {

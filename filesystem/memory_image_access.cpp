@@ -46,9 +46,9 @@ std::int32_t MemoryImageAccess::readSectors(std::int32_t track, std::int32_t c, 
   return total;
 }
 
-TrackListing MemoryImageAccess::trackRecords(std::int32_t track, d88::TrackRecord* records,
-                                             std::int32_t capacity) {
-  TrackListing listing;
+RecordListing MemoryImageAccess::trackRecords(std::int32_t track, d88::TrackRecord* records,
+                                              std::int32_t capacity) {
+  RecordListing listing;
   const std::vector<d88::TrackRecord> all = image_.trackRecords(track);
   for (const d88::TrackRecord& record : all) {
     if (listing.count >= capacity) {

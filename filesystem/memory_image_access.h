@@ -25,8 +25,8 @@ class MemoryImageAccess final : public SectorAccess {
   /// Nothing to forget.
   void clearIoError() override {}
   /// The image's trackRecords, the first `capacity` of them.
-  TrackListing trackRecords(std::int32_t track, d88::TrackRecord* records,
-                            std::int32_t capacity) override;
+  RecordListing trackRecords(std::int32_t track, d88::TrackRecord* records,
+                             std::int32_t capacity) override;
   /// The image's writeSector; its refusal in `refused`.
   SectorWrite writeSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                           std::int32_t n, const std::uint8_t* data, std::int32_t size) override;

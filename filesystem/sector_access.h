@@ -22,14 +22,13 @@ struct SectorWrite {
 /// What listing a track's records gave: `count` records stored, `error` an errno value when the
 /// listing can't be had (EOPNOTSUPP for an access that doesn't list records with all their header
 /// fields), else 0.
-struct TrackListing {
+struct RecordListing {
   std::int32_t count = 0;
   int error = 0;
 };
 
 class SectorAccess {
  public:
-
   /// Reads up to `limit` data bytes of the first record of track `track` with ID (c, h, r, n), as
   /// d88::DiskImage::readSector does; returns the bytes copied, 0 when there is no such sector.
   virtual std::int32_t readSector(std::int32_t track, std::int32_t c, std::int32_t h,
@@ -47,8 +46,8 @@ class SectorAccess {
   virtual void clearIoError() = 0;
   /// Lists the records of track `track` in file order (at most `capacity`), as
   /// d88::MemoryImage::trackRecords does; count 0 for a track that can't be used.
-  virtual TrackListing trackRecords(std::int32_t track, d88::TrackRecord* records,
-                                    std::int32_t capacity) = 0;
+  virtual RecordListing trackRecords(std::int32_t track, d88::TrackRecord* records,
+                                     std::int32_t capacity) = 0;
   /// Overwrites the data of sector (c, h, r, n) of track `track` with `size` bytes, which must be
   /// its whole data size; refuses, changing nothing, when the sector is not there whole and
   /// alone, or the access can't write.
