@@ -52,12 +52,13 @@ enum class FindingKind : std::uint8_t {
   kBytesAfter,     ///< image (the last): numbers[0] bytes after it belong to no image
 };
 
-/// One finding: its kind, where (track and record -1 when it concerns more), and its numbers.
+/// One finding: its kind, where (track and record -1 when it concerns more: the check sets
+/// them), and its numbers. All zeros by default, so that a table of them costs no file space.
 struct Finding {
   FindingKind kind = FindingKind::kSizeBelowHeader;
   std::int32_t image = 0;
-  std::int32_t track = -1;
-  std::int32_t record = -1;
+  std::int32_t track = 0;
+  std::int32_t record = 0;
   std::int64_t numbers[3] = {};
 
   /// How many problems the finding stands for: numbers[0] for kMoreFindings, else 1.
@@ -81,7 +82,8 @@ class ImageCheck {
   /// Room for the records of a track: more than any track's sector count can name.
   static constexpr std::int32_t kMaxRecords = 65536;
 
-  ImageCheck() = default;
+  /// Constant-initialised: an object of static storage costs nothing at start-up.
+  constexpr ImageCheck() = default;
   ~ImageCheck();
   ImageCheck(const ImageCheck&) = delete;
   ImageCheck& operator=(const ImageCheck&) = delete;
@@ -112,7 +114,7 @@ class ImageCheck {
   };
   class WalkedRecords {
    public:
-    WalkedRecords() = default;
+    constexpr WalkedRecords() = default;
     ~WalkedRecords();
     WalkedRecords(const WalkedRecords&) = delete;
     WalkedRecords& operator=(const WalkedRecords&) = delete;
@@ -134,7 +136,7 @@ class ImageCheck {
     bool grow();
     Slot* slots_ = nullptr;
     std::size_t capacity_ = 0;  // a power of 2, or 0
-    int shift_ = 64;            // 64 - log2(capacity_)
+    int shift_ = 0;             // 64 - log2(capacity_); set with the first slots
     std::size_t used_ = 0;
   };
 
@@ -143,18 +145,18 @@ class ImageCheck {
   std::int32_t listUnwalked(DiskImage& image, std::int32_t k, std::int32_t t, Walker* met);
   void checkRecords(DiskImage& image, std::int32_t k, std::int32_t t, std::int64_t length);
 
-  Finding findings_[kMaxFindings];
+  Finding findings_[kMaxFindings] = {};
   std::int32_t count_ = 0;
   WalkedRecords walked_;
-  SectorRecord records_[kMaxRecords];
-  std::uint64_t idOrder_[kMaxRecords];
-  std::int32_t firstSame_[kMaxRecords];
-  Extent extents_[ImageHeader::kTrackCount];
+  SectorRecord records_[kMaxRecords] = {};
+  std::uint64_t idOrder_[kMaxRecords] = {};
+  std::int32_t firstSame_[kMaxRecords] = {};
+  Extent extents_[ImageHeader::kTrackCount] = {};
   // For each track, the earlier track of the same image whose records it ran into, or -1: the two
   // already have their finding.
-  std::int32_t joined_[ImageHeader::kTrackCount];
+  std::int32_t joined_[ImageHeader::kTrackCount] = {};
   // The table entries of the tracks checked so far in the image; 0 for the others.
-  std::uint32_t offsets_[ImageHeader::kTrackCount];
+  std::uint32_t offsets_[ImageHeader::kTrackCount] = {};
 };
 
 }  // namespace d88

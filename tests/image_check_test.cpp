@@ -156,6 +156,8 @@ TEST(ImageCheck, WhatFollowsTheLastImage) {
   after.insert(after.end(), 100, 0xE5);
   Finding bytesAfter;
   bytesAfter.kind = FindingKind::kBytesAfter;
+  bytesAfter.track = -1;
+  bytesAfter.record = -1;
   bytesAfter.numbers[0] = 100;
   const Case cases[] = {
       {image, {}},

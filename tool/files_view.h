@@ -38,13 +38,15 @@ class FilesView {
     RunRead read;
     Fate fate = Fate::kOk;
     char host[kHostNameBytes] = {};
-    std::int32_t replacedBy = -1;  // the later entry whose file takes this one's host name
+    // The later entry whose file takes this one's host name, or -1 (set by read(); 0 before,
+    // so that the view's table is all zeros and costs no file space).
+    std::int32_t replacedBy = 0;
   };
 
   static bool comesOutWhole(const File& file);
   static void printFate(std::FILE* to, const File& file);
 
-  File files_[kDirectoryEntries];
+  File files_[kDirectoryEntries] = {};
   std::int32_t count_ = 0;
   std::uint8_t directory_[kDirectoryBytes] = {};
   std::uint8_t fileBytes_[65536] = {};

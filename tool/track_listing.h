@@ -15,7 +15,7 @@ class TrackListing {
  private:
   // Room for the IDs of 65,536 records: more than any track's sector count can name.
   static constexpr std::int32_t kMaxRecords = 65536;
-  std::uint8_t ids_[4 * kMaxRecords];
+  std::uint8_t ids_[4 * kMaxRecords] = {};
 };
 
 #endif  // TOOL_TRACK_LISTING_H
