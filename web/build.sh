@@ -23,7 +23,7 @@ done
 em++ -std=c++17 -O2 -fno-exceptions -fno-rtti -I"$root" \
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror \
   "${reader[@]}" \
-  "$root"/tool/disk_directory.cpp "$root"/host/host_name_posix.cpp "$root"/host/shift_jis.cpp \
+  "$root"/filesystem/*.cpp "$root"/host/host_name_posix.cpp "$root"/host/shift_jis.cpp \
   "$root"/host/escaped_text.cpp "$root"/tool/written_names.cpp \
   "$here"/shift_jis_web.cpp "$here"/d88web.cpp \
   -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createD88Web -sALLOW_MEMORY_GROWTH=1 \

@@ -16,10 +16,12 @@
 #include <string>
 
 #include "diskimage/disk_image.h"
+#include "filesystem/date_stamp.h"
+#include "filesystem/directory.h"
+#include "filesystem/file_read.h"
 #include "host/escaped_text.h"
 #include "host/host_name.h"
 #include "host/shift_jis.h"
-#include "tool/disk_directory.h"
 #include "tool/written_names.h"
 
 namespace {
