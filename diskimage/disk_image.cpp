@@ -27,6 +27,7 @@ void DiskImage::clearSelection() {
   imageStart_ = -1;
   currentImage_ = -1;
   mediaType_ = -1;
+  writeProtect_ = -1;
   imageSize_ = 0;
   std::memset(diskName_, 0, sizeof diskName_);
 }
@@ -137,6 +138,7 @@ bool DiskImage::selectImage(std::int32_t index) {
     trackTable_[t] = readLe32(header + ImageHeader::kTrackTableOffset + 4 * t);
   }
   mediaType_ = header[ImageHeader::kMediaTypeOffset];
+  writeProtect_ = header[ImageHeader::kWriteProtectOffset];
   imageSize_ = readLe32(header + ImageHeader::kImageSizeOffset);
   for (std::int32_t i = 0; i < ImageHeader::kNameLength; ++i) {
     const std::uint8_t byte = header[ImageHeader::kNameOffset + i];

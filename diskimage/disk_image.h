@@ -85,6 +85,9 @@ class DiskImage {
   const char* diskName() const { return diskName_; }
   /// The selected image's media type byte (0 to 255), or -1 when none is selected.
   std::int32_t mediaType() const { return mediaType_; }
+  /// The selected image's write-protect byte (0x10 when protected, 0 when not; any other value as
+  /// it stands), or -1 when none is selected.
+  std::int32_t writeProtect() const { return writeProtect_; }
   /// The selected image's size field; 0 when none is selected.
   std::uint32_t imageSize() const { return imageSize_; }
   /// Where the selected image starts in the file; -1 when none is selected.
@@ -155,6 +158,7 @@ class DiskImage {
   std::int32_t imageStart_ = 0;
   std::uint32_t trackTable_[ImageHeader::kTrackCount] = {};
   std::int32_t mediaType_ = -1;
+  std::int32_t writeProtect_ = -1;
   char diskName_[ImageHeader::kNameLength + 1] = {};
   int ioError_ = 0;  // errno of the first failed read or seek since it was last cleared
   // The stream's buffer: a floppy image of up to 1 MB is read in four reads or fewer. A track

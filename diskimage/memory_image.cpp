@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace d88 {
 
@@ -173,6 +174,16 @@ void MemoryImage::parse() {
     trackList_[t] = static_cast<std::int32_t>(lists_.size());
     lists_.push_back(list);
   }
+}
+
+std::vector<std::uint8_t> MemoryImage::release() {
+  std::vector<std::uint8_t> out = std::move(bytes_);
+  bytes_.clear();
+  imageCount_ = 0;
+  imageIndex_ = 0;
+  imageStart_ = 0;
+  parse();
+  return out;
 }
 
 std::uint32_t MemoryImage::imageSize() const {

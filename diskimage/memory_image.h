@@ -99,6 +99,9 @@ class MemoryImage {
 
   /// The whole file's bytes, with the changes made.
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  /// Hands the whole file's bytes over without a copy, leaving the object empty (as a failed
+  /// result's is).
+  std::vector<std::uint8_t> release();
 
   /// Number of images in the file (as DiskImage counts them); index of the one parsed.
   std::int32_t imageCount() const { return imageCount_; }

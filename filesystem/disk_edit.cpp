@@ -4,19 +4,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "filesystem/free_space.h"
+#include "filesystem/memory_image_access.h"
+
 namespace {
 
-constexpr std::int32_t kSectorBytes = 256;
 constexpr std::int32_t kSizeOffset = 20;
 constexpr std::int32_t kTrackOffset = 30;
 constexpr std::int32_t kSectorOffset = 31;
-
-// One record of some track, for telling which records other tracks reach.
-struct Span {
-  std::int64_t at;
-  std::int64_t end;
-  std::int32_t track;
-};
 
 // The run positions an entry's run covers, as its size says: `visit(position)` for each that lies
 // on the disk's 164 tracks and sectors 1 to 16. A run that starts past sector 16 never wraps, so
@@ -29,11 +24,11 @@ void forEachPosition(const std::uint8_t* entry, Visit visit) {
   std::int32_t c = track / 2;
   std::int32_t h = track % 2;
   for (std::int32_t k = 0; k < (size + kSectorBytes - 1) / kSectorBytes; ++k) {
-    if (track < kTracks && r >= kFirstSector && r <= kLastSector) {
+    if (track < kRunTracks && r >= kFirstSector && r <= kLastSector) {
       visit(track * kLastSector + r - 1);
     }
     d88::nextSector(&track, &c, &h, &r, kFirstSector, kLastSector);
-    if (r > kLastSector || track >= kTracks) {
+    if (r > kLastSector || track >= kRunTracks) {
       break;
     }
   }
@@ -61,74 +56,54 @@ EditRefusal DiskEdit::load(const d88::MemoryImage& image, DiskEdit* out) {
   std::fill(std::begin(edit.dataAt_), std::end(edit.dataAt_), -1);
   std::fill(std::begin(edit.cover_), std::end(edit.cover_), 0);
 
+  // The sound records, by the free-space rule every part of the file system shares. The access
+  // only reads here; it takes a writable image because it could write.
+  MemoryImageAccess access(const_cast<d88::MemoryImage&>(image));
+  static FreeSpace space;
+  if (!findFreeSpace(access, &space)) {
+    // The directory is not there whole, so nothing was found sound: the refusal names the first
+    // of its sectors that can't be read whole.
+    EditRefusal refusal;
+    refusal.what = Refusal::kUnsoundDirectory;
+    refusal.track = kDirectoryTrack;
+    refusal.record = kFirstSector;
+    const std::vector<d88::TrackRecord> records = image.trackRecords(kDirectoryTrack);
+    for (std::int32_t r = kFirstSector; r <= kLastSector; ++r) {
+      std::int32_t count = 0;
+      bool clean = true;
+      for (const d88::TrackRecord& record : records) {
+        if (record.c == 0 && record.h == 1 && record.r == r && record.n == kSizeCode) {
+          ++count;
+          clean = clean && record.status == 0 && record.dataSize == kSectorBytes;
+        }
+      }
+      const d88::ImageResult<d88::SectorData> sector =
+          image.sector(kDirectoryTrack, 0, 1, r, kSizeCode);
+      if (count != 1 || !clean || !sector.ok() || sector.value.size < kSectorBytes) {
+        refusal.record = r;
+        break;
+      }
+    }
+    return refusal;
+  }
+  // A sound record must also lie inside its own image, past the header: a track entry that points
+  // into the header or past the size field would have a write change the header or the next image.
   const std::int64_t fileSize = static_cast<std::int64_t>(image.bytes().size());
   const std::int64_t imageFirst = image.imageStart() + d88::ImageHeader::kSize;
   const std::int64_t imageEnd = std::min<std::int64_t>(
       fileSize, image.imageStart() + static_cast<std::int64_t>(image.imageSize()));
-  // Every record every usable track reaches; tracks that share an offset each list the same ones.
-  std::vector<Span> spans;
-  std::vector<d88::TrackRecord> candidates[kTracks];
-  for (std::int32_t t = 0; t < kTracks; ++t) {
-    if (!image.trackPresent(t)) {
-      continue;
-    }
-    const std::vector<d88::TrackRecord> records = image.trackRecords(t);
-    bool searched = true;  // the sector search stops before a record with a sector count of 0
-    for (const d88::TrackRecord& record : records) {
-      spans.push_back({record.at, record.next(), t});
-      searched = searched && !record.endsSearch();
-      const bool standard = record.c == t / 2 && record.h == t % 2 && record.n == kSizeCode &&
-                            record.r >= kFirstSector && record.r <= kLastSector;
-      if (!standard) {
+  for (std::int32_t t = 0; t < kRunTracks; ++t) {
+    for (std::int32_t r = kFirstSector; r <= kLastSector; ++r) {
+      if (!space.sound[t][r - kFirstSector]) {
         continue;
       }
-      // An ID met twice may mean either record; one the search never reaches is not read.
-      bool twice = false;
-      for (d88::TrackRecord& seen : candidates[t]) {
-        if (seen.r == record.r) {
-          seen.status = 0xFF;
-          twice = true;
-        }
-      }
-      if (twice) {
+      const d88::ImageResult<d88::SectorData> sector = image.sector(t, t / 2, t % 2, r, kSizeCode);
+      if (!sector.ok()) {
         continue;
       }
-      d88::TrackRecord kept = record;
-      const bool whole =
-          record.dataSize == kSectorBytes && record.at >= imageFirst && record.next() <= imageEnd;
-      if (!searched || !whole) {
-        kept.status = 0xFF;
-      }
-      candidates[t].push_back(kept);
-    }
-  }
-  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
-    return a.at < b.at || (a.at == b.at && a.end < b.end);
-  });
-  // The furthest end of the records that start before each span: a record that starts earlier and
-  // ends past another's start reaches into it.
-  std::vector<std::int64_t> reach(spans.size());
-  std::int64_t furthest = -1;
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    reach[k] = furthest;
-    furthest = std::max(furthest, spans[k].end);
-  }
-  for (std::int32_t t = 0; t < kTracks; ++t) {
-    for (const d88::TrackRecord& record : candidates[t]) {
-      if (record.status != 0) {
-        continue;
-      }
-      // A track's own records follow one another without overlap; any other record that starts
-      // before this one's end and ends after its start belongs to another track.
-      auto first = std::lower_bound(spans.begin(), spans.end(), record.at,
-                                    [](const Span& s, std::int64_t at) { return s.at < at; });
-      const std::size_t k = static_cast<std::size_t>(first - spans.begin());
-      bool alone = reach[k] <= record.at;
-      for (auto s = first; alone && s != spans.end() && s->at < record.next(); ++s) {
-        alone = s->track == t && s->at == record.at;
-      }
-      if (alone) {
-        edit.dataAt_[t * kLastSector + record.r - 1] = record.dataAt();
+      const std::int64_t at = sector.value.data - image.bytes().data();
+      if (at - d88::SectorHeader::kSize >= imageFirst && at + kSectorBytes <= imageEnd) {
+        edit.dataAt_[t * kLastSector + r - 1] = at;
       }
     }
   }

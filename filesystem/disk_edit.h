@@ -3,13 +3,13 @@
 // image is written.
 //
 // A writer must never make a disk worse than it found it, so it writes only where it is sure of
-// what it writes over. A sector is written only when it is a sound standard record: the ID the
-// run rule asks for on its track (C = track / 2, H = track % 2, R, N = 1), 256 data bytes that
-// lie whole in the image, its ID once on the track, the sector search finding it, a status of 0,
-// and no other track's records reaching into its bytes (tracks that share an offset or overlap
-// would see the write too). The directory is changed only when all 16 sectors of track 1 are such
-// records. A free sector is one of those outside tracks 0 and 1 that no entry's run covers; the
-// runs are counted as their sizes say, whether or not their sectors can be read.
+// what it writes over. A sector is written only when it is a sound standard record by the rule
+// of free_space.h (the ID the run rule asks for, 256 bytes held whole, its ID once on the track
+// and found by the search, status 0, no other track reaching its bytes), and lies inside its own
+// image after the header (a track entry into the header or past the size field would have a
+// write change the header or the next image). The directory is changed only when all 16 sectors
+// of track 1 are such records. A free sector is one of those outside tracks 0 and 1 that no
+// entry's run covers; the runs are counted as their sizes say, whether or not they can be read.
 //
 // The edits (put, remove, rename) change the copy of the directory and record the sectors' new
 // data; bytes() then gives the whole file with those changes and nothing else changed: the other
@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "diskimage/memory_image.h"
-#include "tool/disk_directory.h"
+#include "filesystem/layout.h"
 
 /// Why an edit was refused.
 enum class Refusal : std::uint8_t {
@@ -51,8 +51,8 @@ struct EditRefusal {
 /// The largest file the size field can say.
 constexpr std::int32_t kMaxFileBytes = 65535;
 /// The file system's sectors as run positions: track index * 16 + sector - 1.
-constexpr std::int32_t kTracks = 164;
-constexpr std::int32_t kPositions = kTracks * kLastSector;
+constexpr std::int32_t kRunTracks = 164;
+constexpr std::int32_t kPositions = kRunTracks * kLastSector;
 /// The first position a file may use: track index 2, sector 1.
 constexpr std::int32_t kFirstFilePosition = 2 * kLastSector;
 

@@ -3,17 +3,10 @@
 
 #include <cstring>
 
+#include "filesystem/date_stamp.h"
+#include "filesystem/directory_entry.h"
+
 namespace {
-
-constexpr std::int32_t kSectorBytes = 256;
-
-std::uint8_t bcd(std::int32_t value) {
-  return static_cast<std::uint8_t>((value / 10) * 16 + value % 10);
-}
-
-bool leapYear(std::int32_t year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
 
 EditRefusal refuse(Refusal what, const std::string& name) {
   EditRefusal refusal;
@@ -50,20 +43,6 @@ bool fitsInPlace(const DiskEdit& edit, std::int32_t slot, std::int32_t needed) {
 
 }  // namespace
 
-bool encodeDateStamp(std::int32_t year, std::int32_t month, std::int32_t day, std::uint8_t* date) {
-  static const std::int32_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool real = year >= 1980 && year <= 2079 && month >= 1 && month <= 12 && day >= 1 &&
-                    day <= kDays[month - 1] + (month == 2 && leapYear(year) ? 1 : 0);
-  if (!real) {
-    date[0] = date[1] = date[2] = 0;
-    return false;
-  }
-  date[0] = bcd(year % 100);
-  date[1] = bcd(month);
-  date[2] = bcd(day);
-  return true;
-}
-
 EditRefusal putFiles(DiskEdit* edit, const std::vector<PutFile>& files, const PutOptions& options,
                      std::vector<Placement>* placed) {
   placed->clear();
@@ -85,7 +64,6 @@ EditRefusal putFiles(DiskEdit* edit, const std::vector<PutFile>& files, const Pu
     Placement place;
     const std::int32_t needed = sectorsOf(file.size);
     const std::int32_t existing = edit->find(file.name);
-    std::uint8_t entry[32] = {};
     if (existing >= 0 && options.keep) {
       place.how = Placement::How::kKept;
       place.slot = existing;
@@ -100,20 +78,23 @@ EditRefusal putFiles(DiskEdit* edit, const std::vector<PutFile>& files, const Pu
       return refuse(Refusal::kNameOnDisk, file.name);
     }
     std::int32_t position = -1;
+    DirectoryEntry entry;
     if (existing >= 0) {
-      std::memcpy(entry, edit->slot(existing), sizeof entry);
+      // The entry keeps its slot, mode, name field and the bytes the file system doesn't read.
+      decodeEntry(edit->slot(existing), existing, &entry);
       place.slot = existing;
       if (fitsInPlace(*edit, existing, needed)) {
         place.how = Placement::How::kReplacedInPlace;
-        position = edit->startTrack(existing) * kLastSector + edit->startSector(existing) - 1;
+        position = entry.track * kLastSector + entry.sector - 1;
       } else {
         place.how = Placement::How::kReplacedMoved;
         // The old run is let go first: its sectors are free for the new one where no other
         // entry's run shares them.
-        std::uint8_t empty[32];
-        std::memcpy(empty, entry, sizeof empty);
-        d88::writeLe16(empty + 20, 0);
-        edit->setSlot(existing, empty);
+        DirectoryEntry empty = entry;
+        empty.size = 0;
+        std::uint8_t bytes[kEntryBytes];
+        encodeEntry(empty, bytes);
+        edit->setSlot(existing, bytes);
       }
     } else {
       if (edit->used() >= kDirectoryEntries) {
@@ -121,12 +102,9 @@ EditRefusal putFiles(DiskEdit* edit, const std::vector<PutFile>& files, const Pu
       }
       place.how = Placement::How::kNew;
       place.slot = edit->used();
-      entry[0] = options.mode;
-      // The name field: the name, a carriage return when shorter than 16 bytes, then zeros.
-      std::memcpy(entry + 1, file.name.data(), file.name.size());
-      if (file.name.size() < static_cast<std::size_t>(kNameBytes)) {
-        entry[1 + file.name.size()] = 0x0D;
-      }
+      entry.index = place.slot;
+      entry.mode = options.mode;
+      setEntryName(&entry, file.name.data(), static_cast<std::int32_t>(file.name.size()));
     }
     if (position < 0) {
       position = edit->firstFit(needed);
@@ -140,15 +118,17 @@ EditRefusal putFiles(DiskEdit* edit, const std::vector<PutFile>& files, const Pu
         return refusal;
       }
     }
-    d88::writeLe16(entry + 20, static_cast<std::uint16_t>(file.size));
-    encodeDateStamp(file.year, file.month, file.day, entry + 26);
-    entry[30] = static_cast<std::uint8_t>(position / kLastSector);
-    entry[31] = static_cast<std::uint8_t>(position % kLastSector + 1);
-    edit->setSlot(place.slot, entry);
+    entry.size = static_cast<std::int32_t>(file.size);
+    encodeStamp(file.year, file.month, file.day, entry.date);
+    entry.track = position / kLastSector;
+    entry.sector = position % kLastSector + 1;
+    std::uint8_t bytes[kEntryBytes];
+    encodeEntry(entry, bytes);
+    edit->setSlot(place.slot, bytes);
     edit->writeRun(position, file.data, static_cast<std::int32_t>(file.size));
-    std::memcpy(place.entry, entry, sizeof place.entry);
-    place.track = entry[30];
-    place.sector = entry[31];
+    std::memcpy(place.entry, bytes, sizeof place.entry);
+    place.track = entry.track;
+    place.sector = entry.sector;
     place.sectors = needed;
     placed->push_back(place);
   }

@@ -38,10 +38,6 @@ struct Placement {
   std::uint8_t entry[32] = {};  ///< the entry as it now stands (the kept one for kKept)
 };
 
-/// Stores the stamp of `year`, `month`, `day` as binary-coded decimal year (two digits), month
-/// and day in `date[0..2]`: true for a real day of 1980 to 2079; otherwise 00 00 00 and false.
-bool encodeDateStamp(std::int32_t year, std::int32_t month, std::int32_t day, std::uint8_t* date);
-
 /// Puts `files` in order into `edit`, with `placed` set to where each went. A name on the disk
 /// is refused (kNameOnDisk) unless options.replace, which keeps the entry's slot, mode and the
 /// bytes the file system does not interpret and writes the new bytes over the old run when they

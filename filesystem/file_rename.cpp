@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "filesystem/file_rename.h"
 
-#include <cstring>
+#include "filesystem/directory_entry.h"
 
 EditRefusal renameFile(DiskEdit* edit, std::int32_t slot, const std::string& name) {
   EditRefusal refusal;
@@ -14,13 +14,11 @@ EditRefusal renameFile(DiskEdit* edit, std::int32_t slot, const std::string& nam
     refusal.what = Refusal::kNameOnDisk;
     return refusal;
   }
-  std::uint8_t entry[kEntryBytes];
-  std::memcpy(entry, edit->slot(slot), sizeof entry);
-  std::memset(entry + 1, 0, kNameBytes);
-  std::memcpy(entry + 1, name.data(), name.size());
-  if (name.size() < static_cast<std::size_t>(kNameBytes)) {
-    entry[1 + name.size()] = 0x0D;
-  }
-  edit->setSlot(slot, entry);
+  DirectoryEntry entry;
+  decodeEntry(edit->slot(slot), slot, &entry);
+  setEntryName(&entry, name.data(), static_cast<std::int32_t>(name.size()));
+  std::uint8_t bytes[kEntryBytes];
+  encodeEntry(entry, bytes);
+  edit->setSlot(slot, bytes);
   return {};
 }

@@ -14,7 +14,13 @@
 #include <vector>
 
 #include "diskimage/disk_image.h"
+#include "diskimage/image_check.h"
 #include "diskimage/memory_image.h"
+#include "filesystem/directory.h"
+#include "filesystem/disk_image_access.h"
+#include "filesystem/file_read.h"
+#include "filesystem/free_space.h"
+#include "filesystem/memory_image_access.h"
 #include "imagebuilder/image_builder.h"
 #include "tests/reference_walk.h"
 
@@ -119,6 +125,52 @@ void readTrack(d88::DiskImage& image, const d88test::ReferenceImage& reference,
 
 }  // namespace
 
+// The file system reads the same through both accesses (when the reader steps through sectors 1
+// to 16, as the file system's runs do), its free space holds only sound sectors, and the
+// container's check stays within its bounds.
+void checkFileSystem(d88::DiskImage& image, d88::MemoryImage memory, std::int32_t k, bool sameRange,
+                     std::int64_t length) {
+  static std::uint8_t streamed[65536];
+  static std::uint8_t held[65536];
+  static std::uint8_t directory[kDirectoryBytes];
+  static std::uint8_t heldDirectory[kDirectoryBytes];
+  DiskImageAccess streaming(image);
+  MemoryImageAccess inMemory(memory);
+  if (sameRange) {
+    const RunRead a = readDirectorySlots(streaming, directory);
+    const RunRead b = readDirectorySlots(inMemory, heldDirectory);
+    check(a.whole == b.whole && a.arrived == b.arrived &&
+              std::memcmp(directory, heldDirectory, sizeof directory) == 0,
+          "the directory read through both accesses");
+    DirectoryEntry entry;
+    for (std::int32_t i = 0; i < kDirectoryEntries && directoryEntry(directory, i, &entry); ++i) {
+      const RunRead s = readEntry(streaming, entry, streamed);
+      const RunRead m = readEntry(inMemory, entry, held);
+      check(s.whole == m.whole && s.arrived == m.arrived &&
+                std::memcmp(streamed, held, static_cast<std::size_t>(entry.size)) == 0,
+            "a file read through both accesses");
+    }
+  }
+  static FreeSpace space;
+  if (findFreeSpace(inMemory, &space)) {
+    for (std::int32_t t = 0; t < d88::ImageHeader::kTrackCount; ++t) {
+      for (std::int32_t r = kFirstSector; r <= kLastSector; ++r) {
+        if (space.isFree(t, r)) {
+          check(t >= kFirstDataTrack && space.sound[t][r - 1], "free space is sound");
+          std::uint8_t sector[kSectorBytes];
+          const RunSector s = runSector(t, r);
+          check(inMemory.readSector(t, s.c, s.h, s.r, s.n, sector, kSectorBytes) == kSectorBytes,
+                "a free sector is there whole");
+        }
+      }
+    }
+  }
+  static d88::ImageCheck imageCheck;
+  imageCheck.begin();
+  check(imageCheck.checkImage(image, k, length) <= d88::ImageCheck::kMaxFindings,
+        "the findings fit");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string path = inputPath();
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -174,6 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::int32_t t = -1; t <= 164; ++t) {
       readTrack(image, reference, memory.value, t, data, size);
     }
+    checkFileSystem(image, memory.value, i, first == 1 && last == 16,
+                    static_cast<std::int64_t>(size));
   }
   check(!image.ioError(), "a regular file's end taken for a read error");
   image.open(nullptr);

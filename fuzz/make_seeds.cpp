@@ -60,6 +60,31 @@ int main(int argc, char** argv) {
   second.addFile("SECOND", pattern(100, 9));
   seeds.push_back({"two-images", concat({small.build(), second.build()})});
 
+  // Plain sector images of other sizes, as d88conv converts them: 9 sectors of 512 bytes, with
+  // a status and a deleted mark; one head.
+  ImageBuilder plain;
+  ImageBuilder oneHead;
+  for (int t = 0; t < 4; ++t) {
+    std::vector<Sector> track = standardTrack(t, t, 1, 9);
+    std::vector<Sector> single = standardTrack(t, t, 1, 4);
+    for (Sector& s : track) {
+      s.n = 2;
+      s.count = 9;
+      s.data = pattern(512, t * 9 + s.r);
+    }
+    for (Sector& s : single) {
+      s.c = static_cast<std::uint8_t>(t);
+      s.h = 0;
+      s.count = 4;
+    }
+    track[2].status = 0xB0;
+    track[5].deleted = 0x10;
+    plain.track(t, track);
+    oneHead.track(t, single);
+  }
+  seeds.push_back({"plain-512", plain.name("PLAIN").mediaType(0x10).build()});
+  seeds.push_back({"one-head", oneHead.build()});
+
   Bytes truncated = small.build();
   truncated.resize(truncated.size() / 2);
   seeds.push_back({"truncated", truncated});

@@ -1096,6 +1096,13 @@ std::string withoutHostNames(const std::string& listing) {
   return out;
 }
 
+// The rounds of the randomised comparison of the dry run with the real run.
+#ifdef _WIN32
+constexpr int kDryRunRounds = 60;
+#else
+constexpr int kDryRunRounds = 300;
+#endif
+
 // On random disks, random options and random names asked for, a dry run prints the listing, the
 // messages and the status that the real run then gives, into a directory that does not exist yet
 // and, with -k, into one that holds some files already.
@@ -1112,8 +1119,8 @@ TEST(D88cp, DryRunPrintsWhatTheRunDoes) {
       "A_B~1~2", "\x87\x54.X", "\xFA\x4A.X", "readme", "README", "B"};
   const std::vector<std::string> patterns = {"A*", "*_*", "?", "X*", "*.T", "NOPE", "A/B", "."};
   // Under a wrapper such as valgrind, which looks at how the programs use memory and is slow, a
-  // tenth of the rounds.
-  const int rounds = std::getenv("D88_TEST_WRAPPER") != nullptr ? 30 : 300;
+  // tenth of the rounds; a fifth for Windows, whose every run starts a program under Wine.
+  const int rounds = std::getenv("D88_TEST_WRAPPER") != nullptr ? 30 : kDryRunRounds;
   for (int round = 0; round < rounds; ++round) {
     DiskBuilder disk(12);
     disk.writeRun(2, 1, pattern(8 * 16 * 256, round));

@@ -40,6 +40,7 @@ RunResult info(const std::vector<std::string>& args) {
 TEST(D88info, ListsEveryImageOfTheFile) {
   ImageBuilder first;
   first.name("GAME DISK A").mediaType(0x00).track(0, standardTrack(0)).track(1, standardTrack(1));
+  first.writeProtected(true);
   ImageBuilder second;
   second.name("SIXTEEN-BYTES-AB").mediaType(0x10).track(5, standardTrack(5));
   second.trackOffset(6, 0xFFFFFF);  // past the size field: not usable, so not counted
@@ -52,11 +53,11 @@ TEST(D88info, ListsEveryImageOfTheFile) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
-            "IMAGE  NAME              MEDIA        SIZE  TRACKS\n"
-            "    0  GAME DISK A       00 2D         9392       2\n"
-            "    1  SIXTEEN-BYTES-AB  10 2DD        5040       1\n"
-            "    2  ESC\\x1B[31m       20 2HD         688       0\n"
-            "    3                    42             688       0\n");
+            "IMAGE  NAME              MEDIA   WP        SIZE  TRACKS\n"
+            "    0  GAME DISK A       00 2D   10        9392       2\n"
+            "    1  SIXTEEN-BYTES-AB  10 2DD  00        5040       1\n"
+            "    2  ESC\\x1B[31m       20 2HD  00         688       0\n"
+            "    3                    42      00         688       0\n");
 }
 
 TEST(D88info, ListsTheSectorIdsOfNamedTracksInFileOrder) {
@@ -140,7 +141,7 @@ TEST(D88info, NamesAreDecodedOnAUtf8Terminal) {
   ImageBuilder image;
   image.name("\xB9\xDE\xB0\xD1 \x8A\xBF\x8E\x9A\x1B\xFF");
   TempFile file(image.build());
-  const std::string rest = "  00 2D          688       0\n";
+  const std::string rest = "  00 2D   00         688       0\n";
   struct Case {
     const char* locale;
     bool terminal;
@@ -382,8 +383,9 @@ TEST(D88info, FileThatIsNoD88ImageIsSaidToBeNone) {
 }
 
 // An image is shown whenever something of it can be read, however odd: here the directory
-// track's entry points into the header (its first record is the header's last 16 bytes), and
-// the extractor reads the directory and the file all the same.
+// track's entry points into the header (its first record is the header's last 16 bytes, as in
+// the 672-byte headers some tools write), and the extractor reads the directory and the file all
+// the same.
 TEST(D88info, ImageWhoseDirectoryStartsInTheHeaderIsShown) {
   std::vector<Sector> directory = standardTrack(1);
   directory[0].data = d88build::entryBytes(entryAt("INSIDE", 1, 16, 200));
@@ -413,8 +415,8 @@ TEST(D88info, ImageWhoseDirectoryStartsInTheHeaderIsShown) {
   EXPECT_EQ(r.status, 0);
   // Tracks 1 and 161 are present: entry 161 is the record's sector count, 16.
   EXPECT_EQ(r.out,
-            "IMAGE  NAME              MEDIA        SIZE  TRACKS\n"
-            "    0                    00 2D         5024       2\n");
+            "IMAGE  NAME              MEDIA   WP        SIZE  TRACKS\n"
+            "    0                    00 2D   00        5024       2\n");
   r = info({"-f", file.path()});
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
@@ -425,11 +427,10 @@ TEST(D88info, ImageWhoseDirectoryStartsInTheHeaderIsShown) {
   r = info({"-c", file.path()});
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out.rfind("image 0 track 1: offset 672 points into the 688-byte header\n", 0), 0u)
-      << r.out;
-  EXPECT_NE(r.out.find("image 0 track 161: offset 16 points into the 688-byte header\n"),
-            std::string::npos)
-      << r.out;
+  EXPECT_EQ(r.out,
+            "image 0: the header holds 672 bytes (160 track entries, the first track at 0x2A0), as "
+            "some tools write it: entries 160 to 163 are the first track's first record\n"
+            "1 problem found\n");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -784,6 +785,26 @@ ImageBuilder soundDisk() {
   return disk.image();
 }
 
+// The image with the 672-byte header some tools write: the 688-byte header's last four track
+// entries (all 0 here) left out, and every offset and the size field 16 bytes less.
+Bytes withShortHeader(const ImageBuilder& builder) {
+  Bytes b = builder.build();
+  b.erase(b.begin() + 672, b.begin() + 688);
+  for (int at = 28; at < 672; at += 4) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) {
+      value = value << 8 | b[static_cast<std::size_t>(at + i)];
+    }
+    if (value != 0) {
+      value -= 16;
+    }
+    for (int i = 0; i < 4; ++i) {
+      b[static_cast<std::size_t>(at + i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+  }
+  return b;
+}
+
 std::vector<Sector> trackWith(int track, const std::function<void(std::vector<Sector>&)>& change) {
   std::vector<Sector> sectors = standardTrack(track);
   change(sectors);
@@ -835,6 +856,9 @@ TEST(D88info, CheckFindsEachKindOfProblem) {
        },
        "image 1: size field 0 is smaller than the 688-byte header: the next image would start at "
        "the same place\n"},
+      {"a header of 672 bytes", [] { return withShortHeader(soundDisk()); },
+       "image 0: the header holds 672 bytes (160 track entries, the first track at 0x2A0), as "
+       "some tools write it: entries 160 to 163 are the first track's first record\n"},
       {"a track entry into the header",
        [] { return soundDisk().trackOffset(20, 0).trackOffset(21, 32).build(); }, ""},
       {"a track entry past the image",
@@ -1021,7 +1045,7 @@ TEST(D88info, FileOfMoreImagesThanCanBeReadSaysSo) {
 
   RunResult r = info({path});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("\n   63  DISK 63           00 2D          688       0\n"
+  EXPECT_NE(r.out.find("\n   63  DISK 63           00 2D   00         688       0\n"
                        "(the file goes on with more images: only the first 64 can be read)\n"),
             std::string::npos)
       << r.out;

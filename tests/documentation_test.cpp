@@ -274,7 +274,7 @@ std::vector<std::vector<std::string>> perCommand(const std::string& stream) {
   return parts;
 }
 
-// A directory to run a document's sessions in: bin/ with the three programs, work/ (the
+// A directory to run a document's sessions in: bin/ with the programs, work/ (the
 // sessions' starting directory) with the example images in examples/, and a collection of
 // images in archive/ for the example that walks one.
 struct Workspace {
@@ -288,9 +288,9 @@ struct Workspace {
     EXPECT_TRUE(d88test::makeDirectory(work + "/examples"));
     EXPECT_TRUE(d88test::makeDirectory(work + "/archive"));
     const std::pair<const char*, const char*> programs[] = {
-        {"d88extract", D88EXTRACT_PATH}, {"d88info", D88INFO_PATH}, {"d88cp", D88CP_PATH},
-        {"d88format", D88FORMAT_PATH},   {"d88put", D88PUT_PATH},   {"d88rm", D88RM_PATH},
-        {"d88mv", D88MV_PATH}};
+        {"d88extract", D88EXTRACT_PATH}, {"d88info", D88INFO_PATH},     {"d88cp", D88CP_PATH},
+        {"d88conv", D88CONV_PATH},       {"d88format", D88FORMAT_PATH}, {"d88put", D88PUT_PATH},
+        {"d88rm", D88RM_PATH},           {"d88mv", D88MV_PATH}};
     for (const auto& [name, path] : programs) {
       EXPECT_EQ(symlink(path, (bin + "/" + name).c_str()), 0) << name;
     }
@@ -349,8 +349,8 @@ TEST(Documentation, EveryExampleSessionPrintsWhatItShows) {
 #else
   const std::string source = SOURCE_PATH;
   checkSessions("README.md", markdownSessions(readText(source + "/README.md")));
-  for (const char* page : {"d88extract", "d88info", "d88cp", "d88format", "d88put", "d88rm",
-                           "d88mv"}) {
+  for (const char* page :
+       {"d88extract", "d88info", "d88cp", "d88conv", "d88format", "d88put", "d88rm", "d88mv"}) {
     const std::string document = std::string("man/") + page + ".1.in";
     checkSessions(document, manPageSessions(readText(source + "/" + document)));
   }
@@ -358,7 +358,8 @@ TEST(Documentation, EveryExampleSessionPrintsWhatItShows) {
 }
 
 TEST(Documentation, EachManualPageRefersToTheOtherPrograms) {
-  const char* pages[] = {"d88extract", "d88info", "d88cp", "d88format", "d88put", "d88rm", "d88mv"};
+  const char* pages[] = {"d88extract", "d88info", "d88cp", "d88conv",
+                         "d88format",  "d88put",  "d88rm", "d88mv"};
   for (const char* page : pages) {
     const std::string text = readText(std::string(SOURCE_PATH) + "/man/" + page + ".1.in");
     const std::size_t start = text.find("\n.SH SEE ALSO\n");

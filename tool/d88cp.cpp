@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "filesystem/date_stamp.h"
+#include "filesystem/directory.h"
+#include "filesystem/file_read.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
 #include "host/host_directory.h"
@@ -19,7 +22,6 @@
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
-#include "tool/disk_directory.h"
 #include "tool/extract.h"
 #include "tool/name_pattern.h"
 

@@ -2,10 +2,12 @@
 // d88extract: copies every file of the first disk image in a D88 file into the current directory.
 #include <cstdio>
 
+#include "filesystem/date_stamp.h"
+#include "filesystem/directory.h"
+#include "filesystem/file_read.h"
 #include "host/console_text.h"
 #include "host/host_file.h"
 #include "host/program_arguments.h"
-#include "tool/disk_directory.h"
 #include "tool/extract.h"
 
 namespace {

@@ -8,8 +8,10 @@
 #include <cstdint>
 
 #include "diskimage/disk_image.h"
+#include "filesystem/date_stamp.h"
+#include "filesystem/directory.h"
+#include "filesystem/file_read.h"
 #include "host/host_directory.h"
-#include "tool/disk_directory.h"
 
 /// The tools' one reader, of static lifetime: constructed before main runs and destroyed, closing
 /// the image file, after it returns.

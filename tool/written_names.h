@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
+#include "filesystem/layout.h"
 #include "host/host_name.h"
-#include "tool/disk_directory.h"
 
 /// How the host name of a file was chosen.
 enum class NameChoice {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The date stamp of a directory entry read as a time: which three bytes are a date, and the
-// seconds they give.
-#include "tool/disk_directory.h"
+// The date stamp of a directory entry read as a time (which three bytes are a date, and the
+// seconds they give), and made from a day.
+#include "filesystem/date_stamp.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +48,47 @@ TEST(StampTime, DatesInBinaryCodedDecimalAreMidnightOfTheirDay) {
     const bool date = stampTime(c.stamp, &time);
     EXPECT_EQ(date, c.time >= 0) << stamp.str();
     EXPECT_EQ(time, date ? c.time : 12345) << stamp.str();  // unchanged when no date
+  }
+  d88test::setEnvironment("TZ", "");
+  tzset();
+}
+
+// Only the days the two digits can name are stamped; any other day is 00 00 00, and every day
+// stamped reads back as itself.
+TEST(EncodeStamp, DaysOf1980To2079AreStampedInBinaryCodedDecimal) {
+  struct Case {
+    int year, month, day;
+    std::uint32_t stamp;  // the three bytes, 0 when refused
+  };
+  const Case cases[] = {
+      {1980, 1, 1, 0x800101},     {2079, 12, 31, 0x791231}, {1999, 12, 31, 0x991231},
+      {2000, 2, 29, 0x000229},    {1996, 2, 29, 0x960229},  {2026, 10, 9, 0x261009},
+      {1979, 12, 31, 0},          {2080, 1, 1, 0},          {1900, 1, 1, 0},
+      {2001, 2, 29, 0},           {2023, 4, 31, 0},         {2023, 0, 1, 0},
+      {2023, 13, 1, 0},           {2023, 1, 0, 0},          {2023, 1, 32, 0},
+      {-2147483647 - 1, 1, 1, 0},
+  };
+  d88test::setEnvironment("TZ", "UTC0");
+  tzset();
+  for (const Case& c : cases) {
+    std::uint8_t date[3] = {0xEE, 0xEE, 0xEE};
+    const bool stamped = encodeStamp(c.year, c.month, c.day, date);
+    const std::uint32_t got = static_cast<std::uint32_t>(date[0]) << 16 |
+                              static_cast<std::uint32_t>(date[1]) << 8 | date[2];
+    EXPECT_EQ(stamped, c.stamp != 0) << c.year << "-" << c.month << "-" << c.day;
+    EXPECT_EQ(got, c.stamp) << std::hex << c.year << "-" << c.month << "-" << c.day;
+    std::int64_t time = 0;
+    EXPECT_EQ(stampTime(date, &time), stamped);
+    if (stamped) {
+      // Days since the epoch by the civil calendar, as midnight UTC.
+      const std::int64_t y = c.month <= 2 ? c.year - 1 : c.year;
+      const std::int64_t era = y / 400;
+      const std::int64_t yoe = y - era * 400;
+      const std::int64_t mp = (c.month + 9) % 12;
+      const std::int64_t doy = (153 * mp + 2) / 5 + c.day - 1;
+      const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+      EXPECT_EQ(time, (era * 146097 + doe - 719468) * 86400) << c.year;
+    }
   }
   d88test::setEnvironment("TZ", "");
   tzset();

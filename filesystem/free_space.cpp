@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+#include "filesystem/free_space.h"
+
+#include <cstring>
+#include <vector>
+
+#include "diskimage/memory_image.h"
+#include "filesystem/directory.h"
+#include "filesystem/directory_entry.h"
+
+namespace {
+
+constexpr std::int32_t kTracks = d88::ImageHeader::kTrackCount;
+
+// A sound record found on its track, before the other tracks are checked against it.
+struct Candidate {
+  std::int32_t track = 0;
+  std::int32_t r = 0;
+  std::int64_t from = 0;  // the record's bytes, header and data: [from, to)
+  std::int64_t to = 0;
+};
+
+// True when a record of `records` (in file order, so their byte ranges are disjoint and rising)
+// shares a byte with [from, to).
+bool reaches(const std::vector<d88::TrackRecord>& records, std::int32_t count, std::int64_t from,
+             std::int64_t to) {
+  // The last record that begins before `to` is the only one that can reach into the range.
+  std::int32_t low = 0;
+  std::int32_t high = count;
+  while (low < high) {
+    const std::int32_t middle = low + (high - low) / 2;
+    if (records[static_cast<std::size_t>(middle)].at < to) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low > 0 && records[static_cast<std::size_t>(low - 1)].next() > from;
+}
+
+}  // namespace
+
+bool findFreeSpace(SectorAccess& access, FreeSpace* space) {
+  *space = FreeSpace();
+  std::vector<d88::TrackRecord> records(
+      static_cast<std::size_t>(d88::MemoryImage::kMaxTrackRecords));
+  const auto capacity = static_cast<std::int32_t>(records.size());
+  std::uint8_t sector[kSectorBytes];
+
+  // Sound on its own track.
+  std::vector<Candidate> candidates;
+  for (std::int32_t t = 0; t < kTracks; ++t) {
+    const RecordListing listing = access.trackRecords(t, records.data(), capacity);
+    if (listing.error != 0) {
+      space->error = listing.error;
+      return false;
+    }
+    const RunSector first = runSector(t, kFirstSector);
+    bool searched = true;  // the sector search passes every record before one with a count of 0
+    std::int32_t found[kLastSector] = {};
+    std::int32_t at[kLastSector] = {};
+    for (std::int32_t k = 0; k < listing.count; ++k) {
+      const d88::TrackRecord& record = records[static_cast<std::size_t>(k)];
+      searched = searched && !record.endsSearch();
+      if (record.c != first.c || record.h != first.h || record.n != kSizeCode ||
+          record.r < kFirstSector || record.r > kLastSector) {
+        continue;
+      }
+      const std::int32_t slot = record.r - kFirstSector;
+      // A record the search doesn't pass still carries the ID: it counts against being once.
+      found[slot] += searched ? 1 : 2;
+      at[slot] = k;
+    }
+    for (std::int32_t slot = 0; slot < kLastSector; ++slot) {
+      if (found[slot] != 1) {
+        continue;
+      }
+      const d88::TrackRecord& record = records[static_cast<std::size_t>(at[slot])];
+      if (record.dataSize != kSectorBytes || record.status != 0x00 ||
+          access.readSector(t, first.c, first.h, slot + kFirstSector, kSizeCode, sector,
+                            kSectorBytes) != kSectorBytes) {
+        continue;
+      }
+      candidates.push_back({t, slot + kFirstSector, record.at, record.next()});
+    }
+  }
+  // No other track entry reaches its bytes.
+  std::vector<bool> reached(candidates.size(), false);
+  for (std::int32_t t = 0; t < kTracks; ++t) {
+    const RecordListing listing = access.trackRecords(t, records.data(), capacity);
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+      if (candidates[k].track != t &&
+          reaches(records, listing.count, candidates[k].from, candidates[k].to)) {
+        reached[k] = true;
+      }
+    }
+  }
+  if (access.ioErrorNumber() != 0) {
+    space->error = access.ioErrorNumber();
+    access.clearIoError();
+    return false;
+  }
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    if (!reached[k]) {
+      space->sound[candidates[k].track][candidates[k].r - kFirstSector] = true;
+    }
+  }
+
+  // Covered by no entry's run.
+  std::uint8_t directory[kDirectoryBytes];
+  const RunRead read = readDirectorySlots(access, directory);
+  if (read.error != 0 || read.whole != kDirectoryBytes) {
+    space->error = read.error;
+    std::memset(space->sound, 0, sizeof space->sound);
+    return false;
+  }
+  bool covered[kTracks][kLastSector] = {};
+  DirectoryEntry entry;
+  for (std::int32_t i = 0; i < kDirectoryEntries && directoryEntry(directory, i, &entry); ++i) {
+    RunSector s = runSector(entry.track, entry.sector);
+    const std::int32_t count = (entry.size + kSectorBytes - 1) / kSectorBytes;
+    // A start sector above 16 never wraps; the track index stays below 256 + 256.
+    for (std::int32_t k = 0; k < count && s.track < kTracks; ++k) {
+      if (s.r >= kFirstSector && s.r <= kLastSector) {
+        covered[s.track][s.r - kFirstSector] = true;
+      }
+      s = nextRunSector(s);
+    }
+  }
+  for (std::int32_t t = kFirstDataTrack; t < kTracks; ++t) {
+    for (std::int32_t slot = 0; slot < kLastSector; ++slot) {
+      if (space->sound[t][slot] && !covered[t][slot]) {
+        space->free[t][slot] = true;
+        ++space->sectors;
+      }
+    }
+  }
+  space->known = true;
+  return true;
+}

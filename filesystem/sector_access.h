@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+// SectorAccess: the few operations the file system needs of a disk image, so that one model of
+// the file system serves the streaming reader (read only) and the in-memory image (read and
+// write) alike. Part of filesystem/; it points down at diskimage/ only.
+#ifndef FILESYSTEM_SECTOR_ACCESS_H
+#define FILESYSTEM_SECTOR_ACCESS_H
+
+#include <cstdint>
+
+#include "diskimage/track_record.h"
+
+/// What writing a sector gave: `written` bytes (the sector's whole data) when ok(); otherwise
+/// why not: `error` an errno value (EROFS for an access that can't write) or `refused` the
+/// in-memory image's reason, and nothing was changed.
+struct SectorWrite {
+  std::int32_t written = 0;
+  int error = 0;
+  std::int32_t refused = 0;  ///< a d88::ImageError value, 0 for none
+  bool ok() const { return error == 0 && refused == 0; }
+};
+
+/// What listing a track's records gave: `count` records stored, `error` an errno value when the
+/// listing can't be had (EOPNOTSUPP for an access that doesn't list records with all their header
+/// fields), else 0.
+struct RecordListing {
+  std::int32_t count = 0;
+  int error = 0;
+};
+
+class SectorAccess {
+ public:
+  /// Reads up to `limit` data bytes of the first record of track `track` with ID (c, h, r, n), as
+  /// d88::DiskImage::readSector does; returns the bytes copied, 0 when there is no such sector.
+  virtual std::int32_t readSector(std::int32_t track, std::int32_t c, std::int32_t h,
+                                  std::int32_t r, std::int32_t n, std::uint8_t* buffer,
+                                  std::int32_t limit) = 0;
+  /// Reads a run of `length` bytes from sector (c, h, r, n) of track `track` on, sectors
+  /// numbered 1 to 16, as d88::DiskImage::readSectors does; returns the bytes of the sectors
+  /// read whole.
+  virtual std::int32_t readSectors(std::int32_t track, std::int32_t c, std::int32_t h,
+                                   std::int32_t r, std::int32_t n, std::uint8_t* buffer,
+                                   std::int32_t length) = 0;
+  /// The errno value of the first I/O error since the last clearIoError(), or 0.
+  virtual int ioErrorNumber() const = 0;
+  /// Forgets an I/O error.
+  virtual void clearIoError() = 0;
+  /// Lists the records of track `track` in file order (at most `capacity`), as
+  /// d88::MemoryImage::trackRecords does; count 0 for a track that can't be used.
+  virtual RecordListing trackRecords(std::int32_t track, d88::TrackRecord* records,
+                                     std::int32_t capacity) = 0;
+  /// Overwrites the data of sector (c, h, r, n) of track `track` with `size` bytes, which must be
+  /// its whole data size; refuses, changing nothing, when the sector is not there whole and
+  /// alone, or the access can't write.
+  virtual SectorWrite writeSector(std::int32_t track, std::int32_t c, std::int32_t h,
+                                  std::int32_t r, std::int32_t n, const std::uint8_t* data,
+                                  std::int32_t size) = 0;
+
+ protected:
+  // Accesses are held by value or reference, never deleted through this interface: with no
+  // virtual destructor the programs need no operator delete, and no C++ library at run time.
+  SectorAccess() = default;
+  ~SectorAccess() = default;
+  SectorAccess(const SectorAccess&) = default;
+  SectorAccess& operator=(const SectorAccess&) = default;
+};
+
+#endif  // FILESYSTEM_SECTOR_ACCESS_H

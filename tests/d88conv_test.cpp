@@ -1,0 +1,428 @@
+// SPDX-License-Identifier: MIT
+// Runs the real d88conv on files made by the image builder, in scratch directories: raw images
+// to D88 and back for every usual geometry, a disk's files through a raw image, irregular images
+// refused with their track, files split and joined byte for byte, header fields, and an OUT that
+// is never lost, never one of the INs, and written whole or not at all.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "imagebuilder/image_builder.h"
+#include "tests/run_program.h"
+
+namespace {
+
+using d88build::Bytes;
+using d88build::DiskBuilder;
+using d88build::ImageBuilder;
+using d88build::pattern;
+using d88build::Sector;
+using d88build::standardTrack;
+using d88test::asString;
+using d88test::RunResult;
+using d88test::ScratchDir;
+
+RunResult conv(const std::vector<std::string>& args, const ScratchDir& dir,
+               const d88test::RunOptions& options = d88test::RunOptions()) {
+  return d88test::runProgram(D88CONV_PATH, "d88conv", args, dir.path(), options);
+}
+
+void put(const ScratchDir& dir, const std::string& name, const Bytes& bytes) {
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/" + name, bytes));
+}
+
+std::string contents(const ScratchDir& dir, const std::string& name) {
+  const auto entries = dir.entries();
+  const auto found = entries.find(name);
+  return found == entries.end() ? std::string("<missing>") : found->second;
+}
+
+// The usage line names the program as it was invoked, which a wrapper (valgrind) changes to its
+// path: the line is compared with the name d88conv.
+std::string asInvoked(const std::string& text) {
+  if (text.rfind("Usage: ", 0) != 0) {
+    return text;
+  }
+  const std::size_t end = text.find(' ', 7);
+  return end == std::string::npos ? text : "Usage: d88conv" + text.substr(end);
+}
+
+// A regular two-sided image of `tracks` tracks of 16 sectors of 256 bytes.
+ImageBuilder regular(int tracks) {
+  ImageBuilder builder;
+  for (int t = 0; t < tracks; ++t) {
+    builder.track(t, standardTrack(t, t));
+  }
+  return builder;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Between raw and D88
+
+// Each usual size becomes a D88 image of its geometry and media byte, and comes back the same;
+// the name says which way, whatever its case.
+TEST(D88conv, RawImagesOfEveryUsualSizeGoToD88AndBack) {
+  struct Case {
+    const char* raw;
+    int size;
+    int tracks;
+    int recordBytes;  // one record: 16 + the sector size
+    int sectors;
+    std::uint8_t media;
+  };
+  const Case cases[] = {
+      {"disk.2d", 327680, 80, 16 + 256, 16, 0x00},
+      {"disk.2DD", 655360, 160, 16 + 256, 16, 0x10},
+      {"disk.img", 737280, 160, 16 + 512, 9, 0x10},
+      {"disk.hdm", 1261568, 154, 16 + 1024, 8, 0x20},
+      {"disk.xdf", 1261568, 154, 16 + 1024, 8, 0x20},
+      {"disk.2hd", 1474560, 160, 16 + 512, 18, 0x20},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const Bytes raw = pattern(static_cast<std::size_t>(c.size), c.size % 101);
+    put(dir, c.raw, raw);
+    const RunResult in = conv({c.raw, "disk.d88"}, dir);
+    EXPECT_EQ(in.status, 0) << c.raw << in.err;
+    EXPECT_EQ(in.err, "") << c.raw;
+    EXPECT_EQ(in.out, "") << c.raw;
+    const std::string d88 = contents(dir, "disk.d88");
+    ASSERT_EQ(d88.size(), static_cast<std::size_t>(688 + c.tracks * c.sectors * c.recordBytes))
+        << c.raw;
+    EXPECT_EQ(static_cast<std::uint8_t>(d88[27]), c.media) << c.raw;
+    const RunResult out = conv({"disk.d88", "back.raw", "--to", "raw"}, dir);
+    EXPECT_EQ(out.status, 0) << c.raw << out.err;
+    EXPECT_EQ(out.err, "") << c.raw;
+    EXPECT_TRUE(contents(dir, "back.raw") == asString(raw)) << c.raw;
+  }
+}
+
+// A disk's files, through a raw image and back, come out of d88extract as they went in; the
+// geometry and media byte may be given.
+TEST(D88conv, DiskThroughARawImageKeepsItsFiles) {
+  DiskBuilder disk(80);
+  disk.addFile("GAME.BAS", pattern(3000, 1));
+  disk.addFile("DATA.BIN", pattern(65535, 2));
+  disk.addFile("NOTE.TXT", pattern(10, 3));
+  ScratchDir dir;
+  put(dir, "disk.d88", disk.build());
+  ASSERT_EQ(conv({"disk.d88", "disk.2d"}, dir).status, 0);
+  const RunResult back =
+      conv({"-g", "40,2,16,256", "-t", "2dd", "-n", "BACK", "disk.2d", "back.d88"}, dir);
+  ASSERT_EQ(back.status, 0) << back.err;
+  const std::string again = contents(dir, "back.d88");
+  EXPECT_EQ(again.substr(0, 5), std::string("BACK\0", 5));
+  EXPECT_EQ(static_cast<std::uint8_t>(again[27]), 0x10);
+  ScratchDir before;
+  ScratchDir after;
+  const RunResult e1 =
+      d88test::runProgram(D88EXTRACT_PATH, "d88extract", {dir.path() + "/disk.d88"}, before.path());
+  const RunResult e2 =
+      d88test::runProgram(D88EXTRACT_PATH, "d88extract", {dir.path() + "/back.d88"}, after.path());
+  EXPECT_EQ(e1.status, 0);
+  EXPECT_EQ(e2.out, e1.out);
+  EXPECT_EQ(after.entries(), before.entries());
+  EXPECT_EQ(after.entries().size(), 3u);
+}
+
+// What a raw image can't be or can't carry: refused with the track that breaks the pattern,
+// nothing written; a status or deleted mark is converted with a warning naming the sector.
+TEST(D88conv, IrregularImagesAreRefusedWithTheirTrack) {
+  struct Case {
+    const char* what;
+    Bytes image;
+    std::string says;
+  };
+  std::vector<Sector> missing = standardTrack(2);
+  missing.erase(missing.begin() + 3);
+  for (Sector& s : missing) {
+    s.count = 15;
+  }
+  std::vector<Sector> duplicate = standardTrack(1);
+  duplicate[9].r = 4;
+  std::vector<Sector> otherN = standardTrack(3);
+  for (Sector& s : otherN) {
+    s.n = 2;
+    s.data.resize(512);
+  }
+  const Case cases[] = {
+      {"a missing sector", regular(4).track(2, missing).build(),
+       "track 2 holds 15 records, track 0 holds 16"},
+      {"a duplicate ID", regular(4).track(1, duplicate).build(),
+       "track 1 record 9 (C H R N = 00 01 04 01): the same ID as record 3 of the track"},
+      {"a track of other N", regular(4).track(3, otherN).build(),
+       "track 3 record 0 (C H R N = 01 01 01 02): its N is not track 0's 01"},
+      {"an absent track in the middle",
+       ImageBuilder().track(0, standardTrack(0)).track(2, standardTrack(2)).build(),
+       "track 1 is absent, but track 2 is present"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    put(dir, "odd.d88", c.image);
+    const RunResult r = conv({"odd.d88", "odd.2d"}, dir);
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.err, "d88conv: 'odd.d88' image 0 can't be a raw image: " + c.says +
+                         "; keep it as D88 (copy-protected disks are irregular by design)\n")
+        << c.what;
+    EXPECT_EQ(dir.entries().size(), 1u) << c.what;
+  }
+
+  std::vector<Sector> marked = standardTrack(1);
+  marked[4].status = 0xB0;
+  marked[6].deleted = 0x10;
+  ScratchDir dir;
+  put(dir, "marked.d88", regular(2).track(1, marked).build());
+  const RunResult r = conv({"marked.d88", "marked.2d"}, dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "d88conv: warning: 'marked.d88' image 0 track 1 sector 5: its status B0 can't be kept "
+            "in a raw image\n"
+            "d88conv: warning: 'marked.d88' image 0 track 1 sector 7: its deleted-data mark can't "
+            "be kept in a raw image\n");
+  EXPECT_EQ(contents(dir, "marked.2d").size(), 2u * 16 * 256);
+}
+
+// A raw image of a size no format has needs its geometry, and says which sizes it knows.
+TEST(D88conv, UnknownRawSizeIsRefusedWithTheSizesKnown) {
+  ScratchDir dir;
+  put(dir, "odd.img", pattern(40 * 2 * 16 * 128, 1));
+  const RunResult r = conv({"odd.img", "odd.d88"}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "d88conv: 'odd.img' is 163840 bytes, a size no usual raw image has: give its geometry "
+            "with -g C,H,S,SIZE\n"
+            "the sizes known:\n"
+            "     327680  2D   40 x 2 x 16 x 256\n"
+            "     655360  2DD  80 x 2 x 16 x 256\n"
+            "     737280  2DD  80 x 2 x 9 x 512\n"
+            "    1261568  2HD  77 x 2 x 8 x 1024\n"
+            "    1474560  2HD  80 x 2 x 18 x 512\n");
+  const RunResult wrong = conv({"-g", "40,2,16,256", "odd.img", "odd.d88"}, dir);
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.err,
+            "d88conv: 'odd.img' is 163840 bytes, but the geometry 40,2,16,256 makes 327680\n");
+  EXPECT_EQ(dir.entries().size(), 1u);
+  const RunResult given = conv({"-g", "40,2,16,128", "odd.img", "odd.d88"}, dir);
+  EXPECT_EQ(given.status, 0) << given.err;
+  EXPECT_EQ(static_cast<std::uint8_t>(contents(dir, "odd.d88")[27]), 0x00);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Between D88 files
+
+// Split into a file per image and joined again, a file is what it was, byte for byte; -i takes
+// one image exactly.
+TEST(D88conv, SplitThenJoinGivesTheFileBack) {
+  const Bytes one = regular(2).name("ONE").headerByte(20, 0x55).build();
+  const Bytes two = ImageBuilder().name("TWO").mediaType(0x10).writeProtected(true).build();
+  Bytes three = regular(3).build();
+  three.push_back(0xAA);  // a byte past the tracks, inside the image's size field
+  three[28] = static_cast<std::uint8_t>(three.size() & 0xFF);
+  three[29] = static_cast<std::uint8_t>((three.size() >> 8) & 0xFF);
+  const Bytes file = d88build::concat({one, two, three});
+  ScratchDir dir;
+  put(dir, "all.d88", file);
+  const RunResult split = conv({"-i", "all", "all.d88", "disk-%d.d88"}, dir);
+  EXPECT_EQ(split.status, 0) << split.err;
+  EXPECT_TRUE(contents(dir, "disk-0.d88") == asString(one));
+  EXPECT_TRUE(contents(dir, "disk-1.d88") == asString(two));
+  EXPECT_TRUE(contents(dir, "disk-2.d88") == asString(three));
+  const RunResult join = conv({"disk-0.d88", "disk-1.d88", "disk-2.d88", "joined.d88"}, dir);
+  EXPECT_EQ(join.status, 0) << join.err;
+  EXPECT_TRUE(contents(dir, "joined.d88") == asString(file));
+  EXPECT_EQ(conv({"-i", "1", "all.d88", "second.d88"}, dir).status, 0);
+  EXPECT_TRUE(contents(dir, "second.d88") == asString(two));
+  const RunResult past = conv({"-i", "3", "all.d88", "fourth.d88"}, dir);
+  EXPECT_EQ(past.status, 1);
+  EXPECT_EQ(past.err, "d88conv: bad image index '3': 'all.d88' holds 3 images (0 to 2)\n");
+}
+
+// -n, -w, -W and -t change their fields in every image written, and nothing else.
+TEST(D88conv, HeaderFieldsChangeAndNothingElse) {
+  const Bytes one = regular(2).name("OLD NAME").headerByte(17, 0x99).build();
+  const Bytes two = ImageBuilder().name("SECOND").writeProtected(true).build();
+  struct Case {
+    std::vector<std::string> options;
+    std::string name;  // the 16 name bytes, or empty to keep them
+    int protect;       // -1 to keep the byte
+    int media;         // -1 to keep the byte
+  };
+  const Case cases[] = {
+      {{"-n", "NEW"}, std::string("NEW\0\0\0\0\0\0\0\0\0\0\0\0\0", 16), -1, -1},
+      {{"-w"}, "", 0x10, -1},
+      {{"-W", "-t", "2HD"}, "", 0x00, 0x20},
+      {{"-n", "SIXTEEN BYTES 16", "-w", "-t", "2dd"}, "SIXTEEN BYTES 16", 0x10, 0x10},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    put(dir, "in.d88", d88build::concat({one, two}));
+    std::vector<std::string> args = c.options;
+    args.push_back("in.d88");
+    args.push_back("out.d88");
+    const RunResult r = conv(args, dir);
+    EXPECT_EQ(r.status, 0) << c.options[0] << r.err;
+    std::string expected;
+    for (const Bytes& image : {one, two}) {
+      std::string bytes = asString(image);
+      if (!c.name.empty()) {
+        bytes.replace(0, 16, c.name);
+      }
+      if (c.protect >= 0) {
+        bytes[26] = static_cast<char>(c.protect);
+      }
+      if (c.media >= 0) {
+        bytes[27] = static_cast<char>(c.media);
+      }
+      expected += bytes;
+    }
+    EXPECT_TRUE(contents(dir, "out.d88") == expected) << c.options[0];
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The OUT
+
+// An existing OUT is kept unless -f; an OUT that is an IN under any name is never written; a
+// refused or failed run leaves nothing behind, the old OUT as it was.
+TEST(D88conv, OutIsNeverLostNorAnIn) {
+  const Bytes image = regular(2).build();
+  ScratchDir dir;
+  put(dir, "in.d88", image);
+  put(dir, "old.d88", Bytes(5, 1));
+  const RunResult kept = conv({"in.d88", "old.d88"}, dir);
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_EQ(kept.err, "d88conv: 'old.d88' exists: -f replaces it\n");
+  EXPECT_EQ(contents(dir, "old.d88"), asString(Bytes(5, 1)));
+  const RunResult same = conv({"-f", "-n", "X", "in.d88", "./in.d88"}, dir);
+  EXPECT_EQ(same.status, 1);
+  EXPECT_EQ(same.err,
+            "d88conv: './in.d88' is the IN 'in.d88' (the same file): a conversion never writes "
+            "over what it reads\n");
+#ifndef _WIN32
+  ASSERT_EQ(chmod((dir.path() + "/old.d88").c_str(), 0640), 0);
+  ASSERT_EQ(link((dir.path() + "/in.d88").c_str(), (dir.path() + "/hard.d88").c_str()), 0);
+  ASSERT_EQ(symlink("in.d88", (dir.path() + "/soft.d88").c_str()), 0);
+  for (const char* name : {"hard.d88", "soft.d88"}) {
+    const RunResult r = conv({"-f", "-w", "in.d88", name}, dir);
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_NE(r.err.find("is the IN 'in.d88' (the same file)"), std::string::npos) << r.err;
+  }
+  // A write that fails half-way (a file-size limit) leaves the old OUT and no temporary file.
+  d88test::RunOptions limited;
+  limited.fileSizeLimit = 1000;
+  const RunResult cut = conv({"-f", "in.d88", "old.d88"}, dir, limited);
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_EQ(cut.err, "d88conv: cannot write 'old.d88': File too large\n");
+  EXPECT_EQ(contents(dir, "old.d88"), asString(Bytes(5, 1)));
+  EXPECT_EQ(dir.entries().size(), 4u);  // in, old, hard, soft
+  // Replaced, it keeps its permission bits; a link as OUT is followed, and stays a link.
+  EXPECT_EQ(conv({"-f", "in.d88", "old.d88"}, dir).status, 0);
+  EXPECT_TRUE(contents(dir, "old.d88") == asString(image));
+  struct stat status;
+  ASSERT_EQ(stat((dir.path() + "/old.d88").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  ASSERT_EQ(symlink("old.d88", (dir.path() + "/link.d88").c_str()), 0);
+  EXPECT_EQ(conv({"-f", "-n", "LINKED", "in.d88", "link.d88"}, dir).status, 0);
+  EXPECT_EQ(contents(dir, "link.d88"), "<link>");
+  EXPECT_EQ(contents(dir, "old.d88").substr(0, 6), "LINKED");
+  EXPECT_EQ(dir.entries().size(), 5u);
+#endif
+}
+
+// Words that can't be taken are usage errors, and nothing is written.
+TEST(D88conv, UsageErrorsWriteNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string help = "Try 'd88conv --help' for more information.\n";
+  const Case cases[] = {
+      {{"in.d88"}, "Usage: d88conv [OPTION...] IN... OUT\n"},
+      {{"-w", "-W", "in.d88", "out.d88"},
+       "d88conv: -w sets the write-protect byte and -W clears it: give one\n" + help},
+      {{"-n", "in.d88", "in.d88", "out.2d"},
+       "d88conv: a raw image has no header: -n, -w, -W and -t are for a D88 OUT\n" + help},
+      {{"in.d88", "in.d88", "out.2hd"},
+       "d88conv: a raw image holds one disk: give one IN for a raw OUT\n" + help},
+      {{"-i", "all", "in.d88", "out.d88"},
+       "d88conv: -i all writes a file per image: OUT must hold %d once (and no other %), as in "
+       "disk-%d.d88\n" +
+           help},
+      {{"-g", "40,2,16,256", "in.d88", "out.d88"},
+       "d88conv: -g gives a raw IN's geometry, and no IN is raw\n" + help},
+      {{"-g", "40,3,16,256", "in.2d", "out.d88"},
+       "d88conv: bad geometry '40,3,16,256': give C,H,S,SIZE: 1 or 2 heads, at most 164 tracks, "
+       "1 to 255 sectors of 128, 256, ... 32768 bytes\n" +
+           help},
+      {{"-t", "3HD", "in.d88", "out.d88"},
+       "d88conv: bad media type '3HD': give 2D, 2DD or 2HD\n" + help},
+      {{"-n", "SEVENTEEN BYTES!!", "in.d88", "out.d88"},
+       "d88conv: the disk name 'SEVENTEEN BYTES!!' is longer than 16 bytes\n" + help},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    put(dir, "in.d88", regular(1).build());
+    const RunResult r = conv(c.args, dir);
+    EXPECT_EQ(r.status, 1) << c.args[0];
+    EXPECT_EQ(asInvoked(r.err), c.err) << c.args[0];
+    EXPECT_EQ(dir.entries().size(), 1u) << c.args[0];
+  }
+}
+
+// The options --help names are the manual page's, and each is taken.
+TEST(D88conv, HelpAndManualPageNameTheOptionsTheProgramTakes) {
+  ScratchDir dir;
+  const RunResult help = conv({"--help"}, dir);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(asInvoked(help.out).rfind("Usage: d88conv [OPTION...] IN... OUT\n", 0), 0u);
+  std::ifstream page(MAN_D88CONV_PATH);
+  std::stringstream manual;
+  manual << page.rdbuf();
+  std::string text = manual.str();
+  for (std::size_t at; (at = text.find("\\-")) != std::string::npos;) {
+    text.replace(at, 2, "-");
+  }
+  // Every word that starts an option: - or -- and a letter, after a blank, '[', ',' or '('.
+  auto optionsIn = [](const std::string& s) {
+    std::set<std::string> found;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      const bool starts = i == 0 || std::string(" \t\n[,(").find(s[i - 1]) != std::string::npos;
+      if (!starts || s[i] != '-') {
+        continue;
+      }
+      std::size_t at = i + (s.compare(i, 2, "--") == 0 ? 2 : 1);
+      if (at >= s.size() || !std::isalpha(static_cast<unsigned char>(s[at]))) {
+        continue;
+      }
+      while (at < s.size() && (std::isalnum(static_cast<unsigned char>(s[at])) || s[at] == '-')) {
+        ++at;
+      }
+      found.insert(s.substr(i, at - i));
+      i = at;
+    }
+    return found;
+  };
+  const std::set<std::string> inHelp = optionsIn(help.out);
+  const std::size_t options = text.find(".SH OPTIONS");
+  ASSERT_NE(options, std::string::npos);
+  EXPECT_EQ(inHelp, optionsIn(text.substr(options, text.find(".SH", options + 1) - options)));
+  EXPECT_EQ(inHelp.size(), 19u);
+  for (const std::string& option : inHelp) {
+    if (option == "-h" || option == "--help" || option == "--version") {
+      continue;
+    }
+    const RunResult r = conv({option}, dir);
+    EXPECT_EQ(r.err.find("unknown option"), std::string::npos) << option << ": " << r.err;
+  }
+}
+
+}  // namespace

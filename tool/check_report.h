@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+// d88info's check: the container's findings (from diskimage's ImageCheck) and the files' (from
+// the files view) in words, one line each, and the count of problems.
+#ifndef TOOL_CHECK_REPORT_H
+#define TOOL_CHECK_REPORT_H
+
+#include <cstdint>
+
+#include "diskimage/disk_image.h"
+#include "diskimage/image_check.h"
+#include "tool/files_view.h"
+
+class CheckReport {
+ public:
+  /// Checks every image of the file open in `image` and the files of image `filesOf` (read
+  /// through `files`), printing each finding and the summary; `length` is the file's length (-1
+  /// when it can't be known), `program` and `path` name the program and the file in a message.
+  /// Returns the exit status: 0 nothing found, 2 something found, 1 a read failed.
+  int run(d88::DiskImage& image, FilesView& files, const char* program, const char* path,
+          std::int64_t length, std::int32_t filesOf);
+
+ private:
+  void printFindings();
+
+  d88::ImageCheck check_;
+  std::int32_t problems_ = 0;
+};
+
+#endif  // TOOL_CHECK_REPORT_H

@@ -1,0 +1,673 @@
+// SPDX-License-Identifier: MIT
+// d88conv: converts between D88 files and plain sector images, takes one image out of a file of
+// several, joins files into one or splits one into a file per image, and sets the header's disk
+// name, write-protect byte and media byte. The conversions themselves are the library's
+// (diskimage/raw_image.h); this is the command line, the files and the messages.
+//
+//   d88conv [OPTION...] IN... OUT
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "diskimage/memory_image.h"
+#include "diskimage/raw_image.h"
+#include "diskimage/seekable_file.h"
+#include "host/console_text.h"
+#include "host/escaped_text.h"
+#include "host/host_file.h"
+#include "host/host_path.h"
+#include "host/output_file.h"
+#include "host/program_arguments.h"
+#include "host/shift_jis.h"
+#include "tool/command_line.h"
+
+#ifndef D88_VERSION
+#define D88_VERSION "unknown"
+#endif
+
+namespace {
+
+const char* const kProgram = "d88conv";
+const char* invokedAs = "d88conv";
+
+void usage(std::FILE* to) {
+  std::fprintf(to, "Usage: %s [OPTION...] IN... OUT\n", invokedAs);
+}
+
+void help() {
+  usage(stdout);
+  std::fputs(
+      "Convert between D88 files and raw sector images (.2d .2dd .2hd .hdm .xdf .img), take one\n"
+      "image out of a D88 file, join several into one or split one into a file per image, and\n"
+      "set the header's disk name, write-protect byte and media byte.\n"
+      "\n"
+      "  -i, --image INDEX|all  the image to take (default: all of a D88 OUT, 0 for a raw OUT);\n"
+      "                         'all' writes each image to its own file, OUT holding %d\n"
+      "  -g, --geometry C,H,S,SIZE  a raw IN's cylinders, heads, sectors a track and sector\n"
+      "                         size, for a size that names none\n"
+      "  -t, --type 2D|2DD|2HD  the media byte of a D88 OUT\n"
+      "  -n, --name NAME        the disk name of a D88 OUT (at most 16 bytes)\n"
+      "  -w, --protect          set the write-protect byte of a D88 OUT\n"
+      "  -W, --unprotect        clear it\n"
+      "  -f, --force            replace an existing OUT\n"
+      "      --from raw|d88     read every IN as that, whatever its name\n"
+      "      --to raw|d88       write OUT as that, whatever its name\n"
+      "  -h, --help             show this help and exit\n"
+      "      --version          show the version and exit\n"
+      "\n"
+      "Exit status: 0 when OUT was written, 1 when the conversion was refused or failed.\n",
+      stdout);
+}
+
+// The two kinds of file.
+enum class Kind { kD88, kRaw };
+
+// The names raw sector images go by; anything else is a D88 file.
+bool hasRawName(const char* path) {
+  static const char* const kEndings[] = {".2d", ".2dd", ".2hd", ".hdm", ".xdf", ".img"};
+  const std::size_t length = std::strlen(path);
+  for (const char* ending : kEndings) {
+    const std::size_t size = std::strlen(ending);
+    if (length <= size) {
+      continue;
+    }
+    bool same = true;
+    for (std::size_t i = 0; i < size && same; ++i) {
+      char c = path[length - size + i];
+      c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      same = c == ending[i];
+    }
+    if (same) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool sameWord(const char* a, const char* b) {
+  for (; *a != 0 && *b != 0; ++a, ++b) {
+    const char c = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 'a' + 'A') : *a;
+    if (c != *b) {
+      return false;
+    }
+  }
+  return *a == *b;
+}
+
+bool parseKind(const char* text, Kind* kind) {
+  if (sameWord(text, "RAW")) {
+    *kind = Kind::kRaw;
+    return true;
+  }
+  if (sameWord(text, "D88")) {
+    *kind = Kind::kD88;
+    return true;
+  }
+  return false;
+}
+
+bool parseMedia(const char* text, std::uint8_t* media) {
+  static const struct {
+    const char* name;
+    std::uint8_t type;
+  } kTypes[] = {{"2D", 0x00}, {"2DD", 0x10}, {"2HD", 0x20}};
+  for (const auto& type : kTypes) {
+    if (sameWord(text, type.name)) {
+      *media = type.type;
+      return true;
+    }
+  }
+  return false;
+}
+
+// "C,H,S,SIZE": four decimal numbers, of a geometry a D88 image can hold.
+bool parseGeometry(const char* text, d88::RawGeometry* geometry) {
+  std::int32_t values[4] = {0, 0, 0, 0};
+  const char* at = text;
+  for (int k = 0; k < 4; ++k) {
+    if (*at < '0' || *at > '9') {
+      return false;
+    }
+    std::int32_t value = 0;
+    for (; *at >= '0' && *at <= '9'; ++at) {
+      if (value > 100000) {
+        return false;
+      }
+      value = value * 10 + (*at - '0');
+    }
+    values[k] = value;
+    if (k < 3 && *at++ != ',') {
+      return false;
+    }
+  }
+  geometry->cylinders = values[0];
+  geometry->heads = values[1];
+  geometry->sectors = values[2];
+  geometry->sectorSize = values[3];
+  return *at == 0 && d88::validGeometry(*geometry);
+}
+
+void printKnownSizes(std::FILE* to) {
+  std::fputs("the sizes known:\n", to);
+  for (std::int32_t i = 0; i < d88::kKnownGeometryCount; ++i) {
+    const d88::KnownGeometry& known = d88::kKnownGeometries[i];
+    std::fprintf(to, "  %9lld  %-3s  %d x %d x %d x %d\n", static_cast<long long>(known.size),
+                 known.format, known.geometry.cylinders, known.geometry.heads,
+                 known.geometry.sectors, known.geometry.sectorSize);
+  }
+}
+
+// Reads the file `path` whole into `*bytes`; false with errno set when it can't be. A regular
+// file's bytes are read straight into their place, of the size it has.
+bool readWholeFile(const char* path, std::vector<std::uint8_t>* bytes) {
+  std::FILE* file = d88::openSeekableFile(path);
+  if (file == nullptr) {
+    return false;
+  }
+  const std::int64_t length = regularFileLength(path);
+  std::size_t have = 0;
+  if (length > 0 && length <= d88::MemoryImage::kMaxFileSize) {
+    bytes->resize(static_cast<std::size_t>(length));
+    have = std::fread(bytes->data(), 1, bytes->size(), file);
+    bytes->resize(have);
+  }
+  bool ok = !std::ferror(file);
+  static std::uint8_t chunk[1 << 16];
+  while (ok && !std::feof(file)) {
+    const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+    bytes->insert(bytes->end(), chunk, chunk + got);
+    ok = !std::ferror(file);
+    if (bytes->size() > static_cast<std::size_t>(d88::MemoryImage::kMaxFileSize)) {
+      ok = false;
+      errno = EFBIG;
+    }
+  }
+  if (std::ferror(file) && errno == 0) {
+    errno = EIO;
+  }
+  const int error = errno;
+  std::fclose(file);
+  errno = error;
+  return ok;
+}
+
+void quoted(std::FILE* to, const char* path) {
+  std::fputc('\'', to);
+  printEscaped(to, path);
+  std::fputc('\'', to);
+}
+
+// "d88conv: 'PATH'" and the rest of the message.
+void aboutFile(const char* path, const char* rest) {
+  std::fprintf(stderr, "%s: ", kProgram);
+  quoted(stderr, path);
+  std::fputs(rest, stderr);
+}
+
+// What the options ask for.
+struct Settings {
+  bool haveGeometry = false;
+  d88::RawGeometry geometry;
+  d88::HeaderChanges changes;
+  bool all = false;
+  bool haveIndex = false;
+  int index = 0;
+};
+
+// The D88 file a raw IN makes: its geometry from -g or from its size.
+bool rawToD88(const char* path, const std::vector<std::uint8_t>& raw, const Settings& settings,
+              std::vector<std::uint8_t>* out) {
+  d88::RawGeometry geometry = settings.geometry;
+  std::uint8_t media = d88::mediaTypeFor(geometry);
+  const std::int64_t size = static_cast<std::int64_t>(raw.size());
+  if (!settings.haveGeometry) {
+    const d88::KnownGeometry* known = d88::geometryForSize(size);
+    if (known == nullptr) {
+      aboutFile(path, "");
+      std::fprintf(stderr,
+                   " is %lld bytes, a size no usual raw image has: give its geometry with "
+                   "-g C,H,S,SIZE\n",
+                   static_cast<long long>(size));
+      printKnownSizes(stderr);
+      return false;
+    }
+    geometry = known->geometry;
+    media = known->mediaType;
+  } else if (d88::rawSize(geometry) != size) {
+    aboutFile(path, "");
+    std::fprintf(stderr, " is %lld bytes, but the geometry %d,%d,%d,%d makes %lld\n",
+                 static_cast<long long>(size), geometry.cylinders, geometry.heads, geometry.sectors,
+                 geometry.sectorSize, static_cast<long long>(d88::rawSize(geometry)));
+    return false;
+  }
+  d88::ImageResult<std::vector<std::uint8_t>> made =
+      d88::fromRaw(raw.data(), raw.size(), geometry, media, std::string(), false);
+  if (!made.ok()) {
+    aboutFile(path, ": cannot be made a D88 image\n");
+    return false;
+  }
+  *out = std::move(made.value);
+  return true;
+}
+
+void printIrregular(const d88::Irregularity& at) {
+  using d88::Irregular;
+  if (at.reason == Irregular::kNoTracks) {
+    std::fputs("it has no tracks", stderr);
+    return;
+  }
+  if (at.reason == Irregular::kTrackAbsent) {
+    std::fprintf(stderr, "track %d is absent, but track %lld is present", at.track,
+                 static_cast<long long>(at.other));
+    return;
+  }
+  if (at.reason == Irregular::kRecordCount) {
+    if (at.value == 0) {
+      std::fprintf(stderr, "track %d holds no records", at.track);
+    } else {
+      std::fprintf(stderr, "track %d holds %lld records, track 0 holds %lld", at.track,
+                   static_cast<long long>(at.value), static_cast<long long>(at.expected));
+    }
+    return;
+  }
+  std::fprintf(stderr, "track %d record %d (C H R N = %02X %02X %02X %02X): ", at.track, at.record,
+               at.c, at.h, at.r, at.n);
+  switch (at.reason) {
+    case Irregular::kSectorCount:
+      std::fprintf(stderr, "it states a sector count of %lld, the track holds %lld records",
+                   static_cast<long long>(at.value), static_cast<long long>(at.expected));
+      break;
+    case Irregular::kWrongId:
+      std::fprintf(stderr, "its C and H are not the track's C = %02llX, H = %02llX",
+                   static_cast<long long>(at.expected), static_cast<long long>(at.other));
+      break;
+    case Irregular::kSizeCode:
+      if (at.expected < 0) {
+        std::fputs("its N is larger than any sector's", stderr);
+      } else {
+        std::fprintf(stderr, "its N is not track 0's %02llX", static_cast<long long>(at.expected));
+      }
+      break;
+    case Irregular::kSectorNumber:
+      std::fprintf(stderr, "its R is outside 1 to %lld", static_cast<long long>(at.expected));
+      break;
+    case Irregular::kDuplicateId:
+      std::fprintf(stderr, "the same ID as record %lld of the track",
+                   static_cast<long long>(at.other));
+      break;
+    case Irregular::kDataSize:
+      std::fprintf(stderr, "it holds %lld data bytes, not the %lld of its N",
+                   static_cast<long long>(at.value), static_cast<long long>(at.expected));
+      break;
+    case Irregular::kDataCut:
+      std::fputs("its data runs past the end of the file", stderr);
+      break;
+    default:
+      break;
+  }
+}
+
+// The raw image of image `index` of a D88 file (read from `path`), held in `held`.
+bool d88ToRaw(const char* path, const d88::MemoryImage& held, int index,
+              std::vector<std::uint8_t>* out) {
+  d88::RawConversion raw = d88::toRaw(held);
+  if (!raw.ok()) {
+    aboutFile(path, "");
+    std::fprintf(stderr, " image %d can't be a raw image: ", index);
+    printIrregular(raw.irregular);
+    std::fputs("; keep it as D88 (copy-protected disks are irregular by design)\n", stderr);
+    return false;
+  }
+  for (const d88::LostMark& lost : raw.lost) {
+    std::fprintf(stderr, "%s: warning: ", kProgram);
+    quoted(stderr, path);
+    std::fprintf(stderr, " image %d track %d sector %d: ", index, lost.track, lost.r);
+    if (lost.status != 0) {
+      std::fprintf(stderr, "its status %02X", lost.status);
+    }
+    if (lost.deleted != 0) {
+      std::fprintf(stderr, "%sits deleted-data mark", lost.status != 0 ? " and " : "");
+    }
+    std::fputs(" can't be kept in a raw image\n", stderr);
+  }
+  *out = std::move(raw.bytes);
+  return true;
+}
+
+// OUT with the image number in place of its one %d.
+std::string numbered(const char* pattern, int number) {
+  const char* mark = std::strstr(pattern, "%d");
+  std::string out(pattern, static_cast<std::size_t>(mark - pattern));
+  out += std::to_string(number);
+  out += mark + 2;
+  return out;
+}
+
+// True when `pattern` holds "%d" once and no other '%'.
+bool onePlaceForNumber(const char* pattern) {
+  int marks = 0;
+  for (const char* at = pattern; *at != 0; ++at) {
+    if (*at != '%') {
+      continue;
+    }
+    if (at[1] != 'd') {
+      return false;
+    }
+    ++marks;
+    ++at;
+  }
+  return marks == 1;
+}
+
+struct Input {
+  const char* path = nullptr;
+  std::vector<std::uint8_t> bytes;  // the D88 file: a raw IN's is made from it
+  FileIdentity identity;
+};
+
+struct Output {
+  std::string path;
+  std::vector<std::uint8_t> bytes;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  takeUnicodeArguments(&argc, &argv);
+  useBinaryStandardStreams();
+  ignoreWriteSignals();
+  if (argc > 0 && argv[0] != nullptr) {
+    invokedAs = argv[0];
+  }
+  Settings settings;
+  OutputOptions outputOptions;
+  const char* indexText = nullptr;
+  const char* nameText = nullptr;
+  bool fromGiven = false;
+  bool toGiven = false;
+  Kind from = Kind::kD88;
+  Kind to = Kind::kD88;
+  bool protect = false;
+  bool unprotect = false;
+  static const option kOptions[] = {
+      {"image", required_argument, nullptr, 'i'}, {"geometry", required_argument, nullptr, 'g'},
+      {"type", required_argument, nullptr, 't'},  {"name", required_argument, nullptr, 'n'},
+      {"protect", no_argument, nullptr, 'w'},     {"unprotect", no_argument, nullptr, 'W'},
+      {"force", no_argument, nullptr, 'f'},       {"from", required_argument, nullptr, 'F'},
+      {"to", required_argument, nullptr, 'T'},    {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0}};
+  static const char kShortOptions[] = ":i:g:t:n:wWfh";
+  opterr = 0;
+  for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
+    switch (option) {
+      case 'i':
+        indexText = optarg;
+        break;
+      case 'g':
+        if (!parseGeometry(optarg, &settings.geometry)) {
+          return usageError(kProgram,
+                            "bad geometry '%s': give C,H,S,SIZE: 1 or 2 heads, at most 164 "
+                            "tracks, 1 to 255 sectors of 128, 256, ... 32768 bytes",
+                            optarg);
+        }
+        settings.haveGeometry = true;
+        break;
+      case 't':
+        if (!parseMedia(optarg, &settings.changes.mediaType)) {
+          return usageError(kProgram, "bad media type '%s': give 2D, 2DD or 2HD", optarg);
+        }
+        settings.changes.setMediaType = true;
+        break;
+      case 'n':
+        nameText = optarg;
+        break;
+      case 'w':
+        protect = true;
+        break;
+      case 'W':
+        unprotect = true;
+        break;
+      case 'f':
+        outputOptions.replace = true;
+        break;
+      case 'F':
+      case 'T':
+        if (!parseKind(optarg, option == 'F' ? &from : &to)) {
+          return usageError(kProgram, "bad file kind '%s': give raw or d88", optarg);
+        }
+        (option == 'F' ? fromGiven : toGiven) = true;
+        break;
+      case 'h':
+        help();
+        return finishInformation(kProgram);
+      case 'V':
+        std::printf("d88conv %s\n", D88_VERSION);
+        return finishInformation(kProgram);
+      default:
+        return optionError(kProgram, argv[optind - 1], kShortOptions, kOptions);
+    }
+  }
+  if (argc - optind < 2) {
+    usage(stderr);
+    return 1;
+  }
+  const int firstIn = optind;
+  const int inCount = argc - 1 - optind;
+  const char* outPath = argv[argc - 1];
+  if (!toGiven) {
+    to = hasRawName(outPath) ? Kind::kRaw : Kind::kD88;
+  }
+  if (protect && unprotect) {
+    return usageError(kProgram, "-w sets the write-protect byte and -W clears it: give one");
+  }
+  if (protect || unprotect) {
+    settings.changes.setWriteProtect = true;
+    settings.changes.writeProtected = protect;
+  }
+  if (nameText != nullptr) {
+    // The disk's names are Shift_JIS; where the command line comes as Unicode, so does NAME.
+    static char converted[64];
+    const char* name = nameText;
+    if (argumentsAreUtf8()) {
+      if (!utf8ToShiftJis(nameText, converted, sizeof converted)) {
+        return usageError(kProgram, "the disk name '%s' has no Shift_JIS of 16 bytes", nameText);
+      }
+      name = converted;
+    }
+    if (std::strlen(name) > 16) {
+      return usageError(kProgram, "the disk name '%s' is longer than 16 bytes", nameText);
+    }
+    settings.changes.setName = true;
+    settings.changes.name = name;
+  }
+  if (to == Kind::kRaw && settings.changes.any()) {
+    return usageError(kProgram, "a raw image has no header: -n, -w, -W and -t are for a D88 OUT");
+  }
+  if (to == Kind::kRaw && inCount > 1) {
+    return usageError(kProgram, "a raw image holds one disk: give one IN for a raw OUT");
+  }
+  if (indexText != nullptr) {
+    if (inCount > 1) {
+      return usageError(kProgram, "-i takes an image of one IN: give one IN with it");
+    }
+    if (std::strcmp(indexText, "all") == 0) {
+      settings.all = true;
+    } else if (!parseIndex(indexText, 64, &settings.index)) {
+      return usageError(kProgram, "bad image index '%s': give a number from 0 to 63, or all",
+                        indexText);
+    } else {
+      settings.haveIndex = true;
+    }
+  }
+  if (settings.all && !onePlaceForNumber(outPath)) {
+    return usageError(kProgram,
+                      "-i all writes a file per image: OUT must hold %%d once (and no other %%), "
+                      "as in disk-%%d.d88");
+  }
+  bool anyRaw = false;
+  for (int k = firstIn; k < firstIn + inCount; ++k) {
+    anyRaw = anyRaw || (fromGiven ? from == Kind::kRaw : hasRawName(argv[k]));
+  }
+  if (settings.haveGeometry && !anyRaw) {
+    return usageError(kProgram, "-g gives a raw IN's geometry, and no IN is raw");
+  }
+
+  // Every IN is read whole first; a raw one is made a D88 file at once.
+  std::vector<Input> inputs(static_cast<std::size_t>(inCount));
+  std::vector<FileIdentity> identities;
+  for (int k = 0; k < inCount; ++k) {
+    Input& input = inputs[static_cast<std::size_t>(k)];
+    input.path = argv[firstIn + k];
+    if (!readWholeFile(input.path, &input.bytes)) {
+      const int error = errno;
+      std::fprintf(stderr, "%s: cannot read ", kProgram);
+      quoted(stderr, input.path);
+      std::fprintf(stderr, ": %s\n", std::strerror(error));
+      return 1;
+    }
+    input.identity = identityOf(input.path);
+    identities.push_back(input.identity);
+    const bool raw = fromGiven ? from == Kind::kRaw : hasRawName(input.path);
+    if (raw) {
+      std::vector<std::uint8_t> made;
+      if (!rawToD88(input.path, input.bytes, settings, &made)) {
+        return 1;
+      }
+      input.bytes = std::move(made);
+    }
+  }
+  outputOptions.protectedFiles = identities.data();
+  outputOptions.protectedCount = identities.size();
+
+  // What is written: one file, or (with -i all) one per image.
+  std::vector<Output> outputs;
+  std::vector<std::uint8_t> joined;
+  int number = 0;
+  for (Input& input : inputs) {
+    if (to == Kind::kRaw) {
+      // The raw image is the image as the readers read it, the file's other bytes aside.
+      d88::ImageResult<d88::MemoryImage> first =
+          d88::MemoryImage::fromBytes(std::move(input.bytes), 0);
+      if (!first.ok()) {
+        aboutFile(input.path, " holds no disk image\n");
+        return 1;
+      }
+      const int count = first.value.imageCount();
+      if (settings.haveIndex && settings.index >= count) {
+        std::fprintf(stderr, "%s: bad image index '%s': ", kProgram, indexText);
+        quoted(stderr, input.path);
+        std::fprintf(stderr, " holds %d image%s (0 to %d)\n", count, count == 1 ? "" : "s",
+                     count - 1);
+        return 1;
+      }
+      const int low = settings.haveIndex ? settings.index : 0;
+      const int high = settings.all ? count - 1 : low;
+      for (int i = low; i <= high; ++i) {
+        Output out;
+        out.path = settings.all ? numbered(outPath, number++) : std::string(outPath);
+        const bool converted =
+            i == 0 ? d88ToRaw(input.path, first.value, i, &out.bytes)
+                   : d88ToRaw(input.path, d88::MemoryImage::fromBytes(first.value.bytes(), i).value,
+                              i, &out.bytes);
+        if (!converted) {
+          return 1;
+        }
+        outputs.push_back(std::move(out));
+      }
+      continue;
+    }
+    // D88 output moves whole images: each needs its own bytes, all of them in the file.
+    const d88::FileImages found = d88::findImages(input.bytes);
+    if (found.problem == d88::SpanProblem::kNoImage) {
+      aboutFile(input.path, " holds no disk image\n");
+      return 1;
+    }
+    const int count = static_cast<int>(found.images.size());
+    const bool reached = settings.haveIndex && settings.index < count;
+    if (!found.ok() && !reached) {
+      const std::int64_t at = count == 0 ? 0 : found.images.back().start + found.images.back().size;
+      const std::uint32_t size =
+          d88::readLe32(input.bytes.data() + at + d88::ImageHeader::kImageSizeOffset);
+      aboutFile(input.path, "");
+      std::fprintf(stderr, " image %d: its size field %lu %s\n", found.image,
+                   static_cast<unsigned long>(size),
+                   found.problem == d88::SpanProblem::kTooSmall
+                       ? "is smaller than its 688-byte header"
+                       : "runs past the end of the file");
+      return 1;
+    }
+    if (settings.haveIndex && !reached) {
+      std::fprintf(stderr, "%s: bad image index '%s': ", kProgram, indexText);
+      quoted(stderr, input.path);
+      std::fprintf(stderr, " holds %d image%s (0 to %d)\n", count, count == 1 ? "" : "s",
+                   count - 1);
+      return 1;
+    }
+    if (!settings.haveIndex && found.trailing > 0) {
+      std::fprintf(stderr, "%s: warning: ", kProgram);
+      quoted(stderr, input.path);
+      std::fprintf(stderr, " has %lld bytes past its last image, which are left out\n",
+                   static_cast<long long>(found.trailing));
+    }
+    const int low = settings.haveIndex ? settings.index : 0;
+    const int high = settings.haveIndex ? settings.index : count - 1;
+    // A file that is all of OUT as it is goes out without a copy.
+    if (inCount == 1 && !settings.all && !settings.changes.any() && low == 0 &&
+        found.trailing == 0 && high == count - 1) {
+      joined = std::move(input.bytes);
+      continue;
+    }
+    for (int i = low; i <= high; ++i) {
+      const d88::ImageSpan& span = found.images[static_cast<std::size_t>(i)];
+      Output out;
+      std::vector<std::uint8_t>* into = settings.all ? &out.bytes : &joined;
+      const d88::ImageStatus made =
+          d88::appendImage(input.bytes.data() + span.start, span.size, settings.changes, into);
+      if (!made.ok()) {
+        aboutFile(input.path, "");
+        std::fprintf(stderr, " image %d: its header can't be changed\n", i);
+        return 1;
+      }
+      if (settings.all) {
+        out.path = numbered(outPath, number++);
+        outputs.push_back(std::move(out));
+      }
+    }
+  }
+  if (to == Kind::kD88 && !settings.all) {
+    Output out;
+    out.path = outPath;
+    out.bytes = std::move(joined);
+    outputs.push_back(std::move(out));
+  }
+
+  // Nothing is written before every OUT is known to be free to write.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Output& out : outputs) {
+      const OutputResult done = pass == 0 ? checkOutputFile(out.path.c_str(), outputOptions)
+                                          : writeOutputFile(out.path.c_str(), out.bytes.data(),
+                                                            out.bytes.size(), outputOptions);
+      if (done.status == OutputStatus::kWritten) {
+        continue;
+      }
+      if (done.status == OutputStatus::kExists) {
+        aboutFile(out.path.c_str(), " exists: -f replaces it\n");
+      } else if (done.status == OutputStatus::kProtected) {
+        aboutFile(out.path.c_str(), " is the IN ");
+        quoted(stderr, inputs[done.protectedIndex].path);
+        std::fputs(" (the same file): a conversion never writes over what it reads\n", stderr);
+      } else {
+        std::fprintf(stderr, "%s: cannot write ", kProgram);
+        quoted(stderr, out.path.c_str());
+        std::fprintf(stderr, ": %s\n", std::strerror(done.error));
+      }
+      return 1;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: MIT
+#include "tool/files_view.h"
+
+#include <cstring>
+
+#include "filesystem/directory.h"
+#include "host/console_text.h"
+#include "tool/padded_name.h"
+
+namespace {
+
+constexpr int kUsageError = 1;
+constexpr int kFound = 2;
+
+}  // namespace
+
+bool FilesView::read(d88::DiskImage& image) {
+  count_ = 0;
+  if (!readDirectory(image, directory_)) {
+    return false;
+  }
+  DirectoryEntry entry;
+  for (std::int32_t i = 0; i < kDirectoryEntries && directoryEntry(directory_, i, &entry); ++i) {
+    File& file = files_[count_++];
+    file.entry = entry;
+    file.read = readEntry(image, entry, fileBytes_);
+    file.fate = fateOf(entry.size, file.read);
+    hostFileName(entry.name, file.host);
+    file.replacedBy = -1;
+  }
+  // The names are chosen as the extractors choose them, from the files they write: a file whose
+  // host name an earlier one took from a different stored name is written under a name of its
+  // own; one of the same stored name replaces the earlier file.
+  names_.clear();
+  for (std::int32_t i = 0; i < count_; ++i) {
+    File& file = files_[i];
+    if (!isWritten(file.fate) || unusableHostName(file.host)) {
+      continue;
+    }
+    char chosen[kHostNameBytes];
+    const NameChoice choice = names_.choose(file.entry.name, file.host, file.entry.index, chosen);
+    if (choice == NameChoice::kNone) {
+      file.host[0] = 0;  // nothing to be written as
+      continue;
+    }
+    if (choice == NameChoice::kReplacing) {
+      for (std::int32_t j = i - 1; j >= 0; --j) {
+        if (files_[j].replacedBy < 0 && files_[j].host[0] != 0 && isWritten(files_[j].fate) &&
+            std::strcmp(files_[j].entry.name, file.entry.name) == 0) {
+          files_[j].replacedBy = file.entry.index;
+          break;
+        }
+      }
+    }
+    std::memcpy(file.host, chosen, sizeof chosen);
+    names_.add(file.entry.name, chosen);
+  }
+  return true;
+}
+
+// True when the file comes out of an extraction as it is on the disk.
+bool FilesView::comesOutWhole(const File& file) {
+  if (file.fate == Fate::kEmpty) {
+    return true;
+  }
+  return file.fate == Fate::kOk && file.replacedBy < 0 && !unusableHostName(file.host);
+}
+
+// The fate in words, with what else happens to the file.
+void FilesView::printFate(std::FILE* to, const File& file) {
+  switch (file.fate) {
+    case Fate::kOk:
+      std::fputs("ok", to);
+      break;
+    case Fate::kShort:
+      std::fprintf(to, "short %d", file.read.arrived);
+      break;
+    case Fate::kUnreadable:
+      std::fputs("unreadable", to);
+      break;
+    case Fate::kEmpty:
+      std::fputs("empty", to);
+      break;
+    case Fate::kReadError:
+      std::fprintf(to, "read error: %s", std::strerror(file.read.error));
+      break;
+  }
+  if (!isWritten(file.fate)) {
+    return;
+  }
+  if (unusableHostName(file.host)) {
+    std::fputs(", no host name", to);
+  } else if (!hostNameIsStoredName(file.host, file.entry.name)) {
+    std::fputs(" as ", to);
+    printHostName(to, file.host);
+  }
+  if (file.replacedBy >= 0) {
+    std::fprintf(to, ", replaced by %d", file.replacedBy);
+  }
+}
+
+int FilesView::print(const char* program, const char* path) const {
+  std::int32_t counts[5] = {};
+  std::int64_t bytes = 0;
+  std::int32_t replaced = 0;
+  std::int32_t unnamed = 0;
+  bool sound = true;
+  std::printf("  #  NAME              DATE      TRK SEC  BYTES  FATE\n");
+  for (std::int32_t i = 0; i < count_; ++i) {
+    const File& file = files_[i];
+    const DirectoryEntry& e = file.entry;
+    std::printf("%3d  ", e.index);
+    printPadded(e.name, 16);
+    std::printf("  %02x/%02x/%02x   %02X  %02X  %5d  ", e.date[0], e.date[1], e.date[2],
+                static_cast<unsigned>(e.track), static_cast<unsigned>(e.sector), e.size);
+    printFate(stdout, file);
+    std::putchar('\n');
+    counts[static_cast<int>(file.fate)] += 1;
+    bytes += e.size;
+    replaced += file.replacedBy >= 0 ? 1 : 0;
+    unnamed += isWritten(file.fate) && unusableHostName(file.host) ? 1 : 0;
+    sound = sound && comesOutWhole(file);
+  }
+  std::printf("%d entries, %lld bytes: %d ok, %d short, %d unreadable, %d empty, %d replaced",
+              count_, static_cast<long long>(bytes), counts[static_cast<int>(Fate::kOk)],
+              counts[static_cast<int>(Fate::kShort)], counts[static_cast<int>(Fate::kUnreadable)],
+              counts[static_cast<int>(Fate::kEmpty)], replaced);
+  if (unnamed > 0) {
+    std::printf(", %d without a host name", unnamed);
+  }
+  const std::int32_t errors = counts[static_cast<int>(Fate::kReadError)];
+  if (errors > 0) {
+    std::printf(", %d read errors", errors);
+  }
+  std::putchar('\n');
+  if (errors > 0) {
+    std::fprintf(stderr, "%s: cannot read all of '%s'\n", program, path);
+    return kUsageError;
+  }
+  return sound ? 0 : kFound;
+}
+
+std::int32_t FilesView::printFindings(std::int32_t k) const {
+  std::int32_t shown = 0;
+  for (std::int32_t i = 0; i < count_; ++i) {
+    const File& file = files_[i];
+    if (comesOutWhole(file)) {
+      continue;
+    }
+    std::printf("image %d file %d '", k, file.entry.index);
+    printName(stdout, file.entry.name);
+    std::fputs("': ", stdout);
+    printFate(stdout, file);
+    std::putchar('\n');
+    shown += 1;
+  }
+  return shown;
+}
+
+bool FilesView::readError() const {
+  for (std::int32_t i = 0; i < count_; ++i) {
+    if (files_[i].fate == Fate::kReadError) {
+      return true;
+    }
+  }
+  return false;
+}

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+// d88info's files view: the directory of one image, each file with its fate (what an extraction
+// makes of it) and the host name it would be written under.
+#ifndef TOOL_FILES_VIEW_H
+#define TOOL_FILES_VIEW_H
+
+#include <cstdint>
+#include <cstdio>
+
+#include "diskimage/disk_image.h"
+#include "filesystem/directory_entry.h"
+#include "filesystem/file_read.h"
+#include "host/host_name.h"
+#include "tool/written_names.h"
+
+class FilesView {
+ public:
+  /// Reads the directory of the image selected in `image` and what becomes of each entry, by the
+  /// reads the extractor makes. False when the directory can't be read (image.ioError() tells
+  /// whether an I/O error was why).
+  bool read(d88::DiskImage& image);
+
+  /// Prints the files listing of what read() found, with its summary line; `program` and `path`
+  /// name the program and the image in a message. Returns the exit status: 0 when every file
+  /// comes out whole, 2 when one does not, 1 when a file met a read error.
+  int print(const char* program, const char* path) const;
+
+  /// Prints a check finding, "image K file I 'NAME': FATE", for each file of image `k` that does
+  /// not come out whole; returns how many.
+  std::int32_t printFindings(std::int32_t k) const;
+
+  /// True when a file of what read() found met a read error.
+  bool readError() const;
+
+ private:
+  struct File {
+    DirectoryEntry entry;
+    RunRead read;
+    Fate fate = Fate::kOk;
+    char host[kHostNameBytes] = {};
+    // The later entry whose file takes this one's host name, or -1 (set by read(); 0 before,
+    // so that the view's table is all zeros and costs no file space).
+    std::int32_t replacedBy = 0;
+  };
+
+  static bool comesOutWhole(const File& file);
+  static void printFate(std::FILE* to, const File& file);
+
+  File files_[kDirectoryEntries] = {};
+  std::int32_t count_ = 0;
+  std::uint8_t directory_[kDirectoryBytes] = {};
+  std::uint8_t fileBytes_[65536] = {};
+  WrittenNames names_;
+};
+
+#endif  // TOOL_FILES_VIEW_H

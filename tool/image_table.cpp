@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+#include "tool/image_table.h"
+
+#include <cstdio>
+
+#include "tool/padded_name.h"
+
+namespace {
+
+const char* mediaName(std::int32_t type) {
+  switch (type) {
+    case 0x00:
+      return "2D";
+    case 0x10:
+      return "2DD";
+    case 0x20:
+      return "2HD";
+    default:
+      return "";
+  }
+}
+
+std::int32_t tracksPresent(const d88::DiskImage& image) {
+  std::int32_t present = 0;
+  for (std::int32_t t = 0; t < d88::ImageHeader::kTrackCount; ++t) {
+    if (image.trackPresent(t)) {
+      ++present;
+    }
+  }
+  return present;
+}
+
+}  // namespace
+
+void printImageTable(d88::DiskImage& image) {
+  std::printf("IMAGE  NAME              MEDIA   WP        SIZE  TRACKS\n");
+  for (std::int32_t i = 0; i < image.imageCount(); ++i) {
+    if (!image.selectImage(i)) {
+      continue;  // the file shrank since it was opened
+    }
+    std::printf("%5d  ", i);
+    printPadded(image.diskName(), 16);
+    std::printf("  %02X %-3s  %02X  %10lu  %6d\n", static_cast<unsigned>(image.mediaType()),
+                mediaName(image.mediaType()), static_cast<unsigned>(image.writeProtect()),
+                static_cast<unsigned long>(image.imageSize()), tracksPresent(image));
+  }
+  if (image.imagesPastLimit()) {
+    std::printf("(the file goes on with more images: only the first %d can be read)\n",
+                image.imageCount());
+  }
+}

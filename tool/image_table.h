@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+// d88info's image table: one line for each disk image of the file.
+#ifndef TOOL_IMAGE_TABLE_H
+#define TOOL_IMAGE_TABLE_H
+
+#include "diskimage/disk_image.h"
+
+/// Prints the table of the images of the file open in `image` (selecting each in turn), and a
+/// note when the file holds more images than can be read.
+void printImageTable(d88::DiskImage& image);
+
+#endif  // TOOL_IMAGE_TABLE_H

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the page into OUT (default web/dist): the library and web/d88web.cpp compiled to
+# WebAssembly with Debian's emscripten, the page's own files, and fflate's browser build taken
+# from web/node_modules (npm ci in web/ puts it there). Serve OUT from any static host.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+out=${1:-$here/dist}
+# Debian's emscripten runs its optimiser under node with Debian's own node modules (acorn and
+# others); a node that is not Debian's does not look there unless told.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+command -v em++ >/dev/null || { echo "build.sh: em++ not found (apt-get install emscripten)" >&2; exit 77; }
+fflate=$here/node_modules/fflate/umd/index.js
+[ -f "$fflate" ] || { echo "build.sh: $fflate not found (run npm ci in web/)" >&2; exit 77; }
+mkdir -p "$out"
+# The reader's sources but those for Windows; of the tools' code, the directory, the name rules
+# and the written names, with the browser's conversion of Shift_JIS (web/shift_jis_web.cpp) in
+# place of the C library's.
+reader=()
+for source in "$root"/diskimage/*.cpp; do
+  case $source in *_windows.cpp) ;; *) reader+=("$source") ;; esac
+done
+em++ -std=c++17 -O2 -fno-exceptions -fno-rtti -I"$root" \
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror \
+  "${reader[@]}" \
+  "$root"/filesystem/*.cpp "$root"/host/host_name_posix.cpp "$root"/host/shift_jis.cpp \
+  "$root"/host/escaped_text.cpp "$root"/tool/written_names.cpp \
+  "$here"/shift_jis_web.cpp "$here"/d88web.cpp \
+  -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createD88Web -sALLOW_MEMORY_GROWTH=1 \
+  -sEXPORTED_RUNTIME_METHODS=FS,cwrap,UTF8ToString,HEAPU8 \
+  -o "$out/d88web.js"
+cp "$here"/index.html "$here"/style.css "$here"/page.js "$out"/
+cp "$root"/examples/sample.d88 "$out"/sample.d88
+cp "$fflate" "$out"/fflate.js
+echo "built $out"

@@ -1,0 +1,217 @@
+// The page's script: hands the chosen file to the library (d88web.cpp, compiled to WebAssembly)
+// and shows what it says. Nothing leaves the machine: the file goes into the library's
+// in-memory file system, and downloads are made here as blobs.
+"use strict";
+
+(async function () {
+  const $ = (id) => document.getElementById(id);
+  const status = $("status");
+  function say(text, error) {
+    status.textContent = text;
+    status.classList.toggle("error", Boolean(error));
+  }
+
+  let lib;
+  try {
+    lib = await createD88Web();
+  } catch (e) {
+    // Opened as a file rather than served, the browser refuses to load the library.
+    say(`The page's library did not load (${e.message || e}): serve the page over HTTP.`, true);
+    return;
+  }
+  const open = lib.cwrap("d88webOpen", "number", ["string"]);
+  const files = lib.cwrap("d88webFiles", "number", ["number"]);
+  const read = lib.cwrap("d88webRead", "number", ["number", "number"]);
+  const bytesAt = lib.cwrap("d88webBytes", "number", []);
+  const call = (fn, ...args) => JSON.parse(lib.UTF8ToString(fn(...args)));
+
+  let fileName = "";
+  let chosen = 0;
+  let listing = null;
+
+  function cell(row, text, className) {
+    const td = document.createElement("td");
+    td.textContent = text;
+    if (className) td.className = className;
+    // Names are Japanese text: a font for Japanese shows their kanji as Japan writes them.
+    if (className === "name") td.lang = "ja";
+    row.appendChild(td);
+    return td;
+  }
+
+  function download(name, bytes) {
+    const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+    const a = document.createElement("a");
+    a.href = url;
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  }
+
+  // The file at directory position `position` as d88extract writes it, or null.
+  function fileBytes(position) {
+    const size = read(chosen, position);
+    if (size < 0) return null;
+    const at = bytesAt();
+    return lib.HEAPU8.slice(at, at + size);
+  }
+
+  function showFiles(index) {
+    chosen = index;
+    for (const row of $("image-rows").children) {
+      const here = Number(row.dataset.index) === index;
+      row.classList.toggle("chosen", here);
+      row.querySelector("input").checked = here;
+    }
+    $("image-number").textContent = String(index);
+    listing = call(files, index);
+    const rows = $("file-rows");
+    rows.replaceChildren();
+    $("files").hidden = false;
+    if (!listing.directory) {
+      $("directory-status").textContent =
+        `The directory of image ${index} can't be read: a sector of track 1 is missing or short`;
+      $("file-table").hidden = true;
+      $("zip").disabled = true;
+      return;
+    }
+    $("file-table").hidden = false;
+    const together = listing.files.filter((f) => f.comesOut);
+    $("directory-status").textContent = listing.summary;
+    $("zip").disabled = together.length === 0;
+    for (const f of listing.files) {
+      const row = document.createElement("tr");
+      cell(row, String(f.position), "number");
+      cell(row, f.name, "name");
+      cell(row, f.date, "mono");
+      cell(row, f.track, "mono");
+      cell(row, f.sector, "mono");
+      cell(row, String(f.size), "number");
+      cell(row, f.fate, f.whole ? "fate" : "fate fate-bad");
+      const take = cell(row, "");
+      if (f.written) {
+        const button = document.createElement("button");
+        button.type = "button";
+        button.textContent = "Download";
+        button.setAttribute("aria-label", `Download ${f.hostName}`);
+        button.addEventListener("click", () => {
+          const bytes = fileBytes(f.position);
+          if (bytes) download(f.hostName, bytes);
+        });
+        take.appendChild(button);
+      }
+      rows.appendChild(row);
+    }
+  }
+
+  function showImages(result) {
+    const rows = $("image-rows");
+    rows.replaceChildren();
+    for (const image of result.images) {
+      const row = document.createElement("tr");
+      row.dataset.index = String(image.index);
+      const first = cell(row, "");
+      const label = document.createElement("label");
+      const radio = document.createElement("input");
+      radio.type = "radio";
+      radio.name = "image";
+      radio.value = String(image.index);
+      radio.addEventListener("change", () => showFiles(image.index));
+      label.append(radio, ` ${image.index}`);
+      first.appendChild(label);
+      cell(row, image.name, "name");
+      cell(row, `${image.media.toString(16).toUpperCase().padStart(2, "0")} ${image.mediaName}`,
+        "mono");
+      cell(row, String(image.size), "number");
+      cell(row, String(image.tracks), "number");
+      cell(row, image.writeProtected ? "yes" : "no");
+      rows.appendChild(row);
+    }
+    $("images").hidden = false;
+    if (result.images.length > 0) showFiles(0);
+  }
+
+  function openBytes(name, bytes) {
+    fileName = name;
+    $("images").hidden = true;
+    $("files").hidden = true;
+    const path = "/image.d88";
+    lib.FS.writeFile(path, bytes);
+    const result = call(open, path);
+    lib.FS.unlink(path);
+    $("file-name").textContent = name;
+    if (result.status === "not-d88") {
+      say(`${name} is not a D88 image.`, true);
+      return;
+    }
+    if (result.status !== "ok") {
+      say(`${name} can't be read.`, true);
+      return;
+    }
+    say(`${name}: ${result.images.length} image${result.images.length === 1 ? "" : "s"}.`);
+    showImages(result);
+  }
+
+  async function openFile(file) {
+    if (!file) return;
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (e) {
+      say(`${file.name} can't be read: ${e.message}`, true);
+      return;
+    }
+    openBytes(file.name, bytes);
+  }
+
+  $("file").addEventListener("change", async (e) => {
+    await openFile(e.target.files[0]);
+    e.target.value = ""; // so that choosing the same file again opens it again
+  });
+  // The sample is fetched while the page loads, so that nothing is fetched afterwards.
+  let sample = null;
+  try {
+    const response = await fetch("sample.d88");
+    if (response.ok) sample = new Uint8Array(await response.arrayBuffer());
+  } catch (e) {
+    // served without it: the button stays off
+  }
+  $("sample").disabled = sample === null;
+  $("sample").addEventListener("click", () => openBytes("sample.d88", sample.slice()));
+  // A file dropped on the box opens; one dropped on the directory is to be added to the disk,
+  // which comes with the writers (see "Change a disk"); anywhere else the browser would leave the
+  // page to show the file, so it is taken as dropped on the box.
+  const drop = $("drop");
+  const writing = false;
+  document.addEventListener("dragover", (e) => {
+    e.preventDefault();
+    drop.classList.toggle("over", drop.contains(e.target));
+  });
+  drop.addEventListener("dragleave", () => drop.classList.remove("over"));
+  document.addEventListener("drop", (e) => {
+    e.preventDefault();
+    drop.classList.remove("over");
+    if ($("files").contains(e.target) && !$("files").hidden) {
+      if (!writing) {
+        say("Adding files to a disk is not in the page yet: drop a D88 file on the box above " +
+          "to open it.", true);
+      }
+      return;
+    }
+    openFile(e.dataTransfer.files[0]);
+  });
+  $("zip").addEventListener("click", () => {
+    if (!listing || !listing.directory) return;
+    const entries = {};
+    for (const f of listing.files) {
+      const bytes = f.comesOut ? fileBytes(f.position) : null;
+      if (bytes) entries[f.hostName] = bytes;
+    }
+    const base = fileName.replace(/\.[^.]*$/, "") || "files";
+    download(`${base}-${chosen}.zip`, fflate.zipSync(entries));
+  });
+  window.d88webModule = lib; // for the browser test
+  document.body.dataset.ready = "true";
+})();
