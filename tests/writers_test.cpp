@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -425,6 +427,60 @@ TEST(Writers, FormatNeverReplacesWithoutForce) {
   EXPECT_EQ(strayFiles(dir.path(), {"IMAGE"}), std::vector<std::string>{});
   const RunResult info = run(D88INFO_PATH, "d88info", {"-c", "IMAGE"}, dir.path());
   EXPECT_EQ(info.out, "no problems found\n");
+}
+
+// Every option the help names is in the manual page's OPTIONS, and no other; and each is taken.
+TEST(Writers, HelpAndManualPagesNameTheOptionsTheProgramsTake) {
+  // Every word that starts an option: - or -- and a letter, after a blank, '[', ',' or '('.
+  auto optionsIn = [](const std::string& s) {
+    std::set<std::string> found;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      const bool starts = i == 0 || std::string(" \t\n[,(").find(s[i - 1]) != std::string::npos;
+      if (!starts || s[i] != '-') {
+        continue;
+      }
+      std::size_t at = i + (s.compare(i, 2, "--") == 0 ? 2 : 1);
+      if (at >= s.size() || !std::isalpha(static_cast<unsigned char>(s[at]))) {
+        continue;
+      }
+      while (at < s.size() && (std::isalnum(static_cast<unsigned char>(s[at])) || s[at] == '-')) {
+        ++at;
+      }
+      found.insert(s.substr(i, at - i));
+      i = at;
+    }
+    return found;
+  };
+  struct Case {
+    const char* program;
+    const char* name;
+    std::size_t options;
+  };
+  for (const Case& c : {Case{D88FORMAT_PATH, "d88format", 11}, Case{D88PUT_PATH, "d88put", 20},
+                        Case{D88RM_PATH, "d88rm", 10}, Case{D88MV_PATH, "d88mv", 8}}) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const RunResult help = run(c.program, c.name, {"--help"}, dir.path());
+    EXPECT_EQ(help.status, 0);
+    std::ifstream page(std::string(MAN_DIR) + "/" + c.name + ".1");
+    std::stringstream manual;
+    manual << page.rdbuf();
+    std::string text = manual.str();
+    for (std::size_t at; (at = text.find("\\-")) != std::string::npos;) {
+      text.replace(at, 2, "-");
+    }
+    const std::size_t options = text.find(".SH OPTIONS");
+    ASSERT_NE(options, std::string::npos);
+    const std::set<std::string> inHelp = optionsIn(help.out);
+    EXPECT_EQ(inHelp, optionsIn(text.substr(options, text.find(".SH", options + 1) - options)));
+    EXPECT_EQ(inHelp.size(), c.options);
+    const RunResult version = run(c.program, c.name, {"--version"}, dir.path());
+    EXPECT_EQ(version.out.rfind(std::string(c.name) + " ", 0), 0u);
+    const RunResult unknown = run(c.program, c.name, {"--no-such-option"}, dir.path());
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.err, std::string(c.name) + ": unknown option '--no-such-option'\nTry '" +
+                               c.name + " --help' for more information.\n");
+  }
 }
 
 }  // namespace
