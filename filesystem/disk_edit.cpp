@@ -59,7 +59,7 @@ EditRefusal DiskEdit::load(const d88::MemoryImage& image, DiskEdit* out) {
   // The sound records, by the free-space rule every part of the file system shares. The access
   // only reads here; it takes a writable image because it could write.
   MemoryImageAccess access(const_cast<d88::MemoryImage&>(image));
-  static FreeSpace space;
+  FreeSpace space;
   if (!findFreeSpace(access, &space)) {
     // The directory is not there whole, so nothing was found sound: the refusal names the first
     // of its sectors that can't be read whole.

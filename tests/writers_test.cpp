@@ -409,6 +409,29 @@ TEST(Writers, DryRunsChangeNothing) {
   expectUnchanged(before, dir.path() + "/IMAGE");
 }
 
+// -k keeps the file of that name on the disk, says so, and puts the others; -r replaces it.
+TEST(Writers, KeepAndReplace) {
+  DiskBuilder plain(80);
+  plain.addFile("GAME.BAS", pattern(300, 1));
+  ScratchDir dir;
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/IMAGE", plain.build()));
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/GAME.BAS", pattern(100, 2)));
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/NEW.TXT", pattern(10, 3)));
+  const RunResult keep =
+      run(D88PUT_PATH, "d88put", {"-k", "-q", "IMAGE", "GAME.BAS", "NEW.TXT"}, dir.path());
+  EXPECT_EQ(keep.status, 0);
+  EXPECT_EQ(keep.err, "d88put: keeping 'GAME.BAS': a file of that name is already on the disk\n");
+  auto files = extracted(dir.path() + "/IMAGE");
+  EXPECT_EQ(files.at("GAME.BAS"), d88test::asString(pattern(300, 1)));
+  EXPECT_EQ(files.at("NEW.TXT"), d88test::asString(pattern(10, 3)));
+  const RunResult replace = run(D88PUT_PATH, "d88put", {"-r", "IMAGE", "GAME.BAS"}, dir.path());
+  EXPECT_EQ(replace.status, 0) << replace.err;
+  EXPECT_EQ(replace.out.substr(26), "TRK:02 SEC:01 SIZE:0064\n");  // in place: it fits
+  files = extracted(dir.path() + "/IMAGE");
+  EXPECT_EQ(files.size(), 2u);
+  EXPECT_EQ(files.at("GAME.BAS"), d88test::asString(pattern(100, 2)));
+}
+
 TEST(Writers, FormatNeverReplacesWithoutForce) {
   ScratchDir dir;
   ASSERT_TRUE(d88build::writeFile(dir.path() + "/IMAGE", pattern(100, 1)));

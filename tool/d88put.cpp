@@ -201,13 +201,11 @@ int main(int argc, char** argv) {
   if (!dryRun && !image.commit()) {
     return 1;
   }
-  for (const Placement& place : placed) {
+  for (std::size_t k = 0; k < placed.size(); ++k) {
+    const Placement& place = placed[k];
     if (place.how == Placement::How::kKept) {
-      char shown[kNameBytes + 1] = {};
-      std::memcpy(shown, files[static_cast<std::size_t>(&place - placed.data())].name.c_str(),
-                  files[static_cast<std::size_t>(&place - placed.data())].name.size());
       std::fprintf(stderr, "%s: keeping ", kProgram);
-      quoted(shown);
+      quoted(files[k].name.c_str());
       std::fputs(": a file of that name is already on the disk\n", stderr);
       continue;
     }
