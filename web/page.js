@@ -22,6 +22,7 @@
   const open = lib.cwrap("d88webOpen", "number", ["string"]);
   const files = lib.cwrap("d88webFiles", "number", ["number"]);
   const read = lib.cwrap("d88webRead", "number", ["number", "number"]);
+  const checkOf = lib.cwrap("d88webCheck", "number", ["number"]);
   const bytesAt = lib.cwrap("d88webBytes", "number", []);
   const call = (fn, ...args) => JSON.parse(lib.UTF8ToString(fn(...args)));
 
@@ -58,6 +59,21 @@
     return lib.HEAPU8.slice(at, at + size);
   }
 
+  // d88info -c's report, with the directory of image `index`: each finding a line, then the count.
+  function showCheck(index) {
+    const report = call(checkOf, index);
+    $("check-image").textContent = String(index);
+    const lines = $("check-lines");
+    lines.replaceChildren();
+    report.lines.forEach((line, i) => {
+      const item = document.createElement("li");
+      item.textContent = line;
+      if (i < report.lines.length - 1) item.className = "finding";
+      lines.appendChild(item);
+    });
+    $("check").hidden = false;
+  }
+
   function showFiles(index) {
     chosen = index;
     for (const row of $("image-rows").children) {
@@ -67,6 +83,7 @@
     }
     $("image-number").textContent = String(index);
     listing = call(files, index);
+    showCheck(index);
     const rows = $("file-rows");
     rows.replaceChildren();
     $("files").hidden = false;
@@ -122,11 +139,11 @@
       label.append(radio, ` ${image.index}`);
       first.appendChild(label);
       cell(row, image.name, "name");
-      cell(row, `${image.media.toString(16).toUpperCase().padStart(2, "0")} ${image.mediaName}`,
-        "mono");
+      const hex = (byte) => byte.toString(16).toUpperCase().padStart(2, "0");
+      cell(row, `${hex(image.media)} ${image.mediaName}`, "mono");
+      cell(row, `${hex(image.writeProtect)} ${image.writeProtect !== 0 ? "yes" : "no"}`, "mono");
       cell(row, String(image.size), "number");
       cell(row, String(image.tracks), "number");
-      cell(row, image.writeProtected ? "yes" : "no");
       rows.appendChild(row);
     }
     $("images").hidden = false;
@@ -137,6 +154,7 @@
     fileName = name;
     $("images").hidden = true;
     $("files").hidden = true;
+    $("check").hidden = true;
     const path = "/image.d88";
     lib.FS.writeFile(path, bytes);
     const result = call(open, path);

@@ -64,7 +64,9 @@ async function pageLines(page) {
 async function pageImageLines(page) {
   const rows = await page.$$eval("#image-rows tr", (trs) =>
     trs.map((tr) => Array.from(tr.children, (td) => td.textContent)));
-  return rows.map((row) => ` ${row.slice(0, 5).join(" ")}`.replace(/ +/g, " "));
+  // The write-protect cell is d88info's byte and a word for it.
+  return rows.map((row) => ` ${row.slice(0, 6).join(" ")}`.replace(/ (yes|no)\b/, "")
+    .replace(/ +/g, " "));
 }
 
 function infoImageLines(image) {
@@ -175,7 +177,8 @@ check("write-protect: shown for each image", async () => {
     [path.join(examples, "sample.d88"), "no"]]) {
     await openFixture(file);
     assert.deepEqual(await pageImageLines(page), infoImageLines(file));
-    assert.equal(await page.$eval("#image-rows td:last-child", (e) => e.textContent), shown);
+    assert.match(await page.$eval("#image-rows td:nth-child(4)", (e) => e.textContent),
+      new RegExp(` ${shown}$`));
   }
 });
 
@@ -188,6 +191,39 @@ check("a directory that can't be read: the words of d88info -f, and nothing to t
     assert.equal(await page.$eval("#file-table", (e) => e.hidden), true);
     assert.equal(await page.$eval("#zip", (e) => e.disabled), true);
   });
+
+// d88info -c's report of `image` with the directory of image `index`, line by line.
+function checkLines(image, index) {
+  let out;
+  try {
+    out = execFileSync(path.join(build, "d88info"), ["-c", "-i", String(index), image],
+      { encoding: "latin1" });
+  } catch (e) {
+    out = e.stdout; // status 2: something found
+  }
+  return out.split("\n").slice(0, -1);
+}
+
+for (const [file, index, found] of [
+  [path.join(examples, "damaged.d88"), 0, /^8 problems found$/],
+  [path.join(fixtures, "damaged.d88"), 0, /^\d+ problems found$/],
+  [path.join(examples, "game.d88"), 1, /^no problems found$/],
+  [path.join(examples, "sample.d88"), 0, /^no problems found$/],
+]) {
+  const name = `${path.basename(path.dirname(file))}/${path.basename(file)}`;
+  check(`the check of ${name} with image ${index}: in d88info -c's words`, async () => {
+    await openFixture(file);
+    if (index !== 0) {
+      await page.click(`#image-rows input[value='${index}']`);
+      await page.waitForFunction((i) => document.getElementById("check-image").textContent ===
+        String(i), {}, index);
+    }
+    const lines = await page.$$eval("#check-lines li", (items) =>
+      items.map((item) => item.textContent));
+    assert.deepEqual(lines, checkLines(file, index));
+    assert.match(lines[lines.length - 1], found);
+  });
+}
 
 // Drops the file `file` on the element `selector`, as a person drags it there.
 async function dropFile(file, selector) {
