@@ -341,6 +341,24 @@ EMSCRIPTEN_KEEPALIVE const char* d88webUtf8HostName(const char* name) {
   return json.c_str();
 }
 
+/// The stored name d88put -u gives the 0-terminated UTF-8 name `name`: its Shift_JIS bytes in hex,
+/// or "-" when it does not convert. The browser test holds the page's encoding against the
+/// programs' with it.
+EMSCRIPTEN_KEEPALIVE const char* d88webStoredName(const char* name) {
+  char stored[256];
+  json.clear();
+  if (!utf8ToShiftJis(name, stored, sizeof stored)) {
+    json = "-";
+    return json.c_str();
+  }
+  for (const char* p = stored; *p != 0; ++p) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned>(static_cast<unsigned char>(*p)));
+    json += hex;
+  }
+  return json.c_str();
+}
+
 /// The buffer d88webRead fills.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* d88webBytes() {
   return fileBytes;

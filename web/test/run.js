@@ -304,6 +304,23 @@ check("every one-character name gets the host name d88cp -u gives it", async () 
   assert.deepEqual(wrong, []);
 });
 
+check("every character of Unicode's first plane gets the stored bytes d88put -u gives it",
+  async () => {
+    const table = execFileSync(path.join(build, "web", "web_name_table"), ["--stored"],
+      { encoding: "latin1" }).trim().split("\n").map((line) => line.split(" "));
+    const wrong = await page.evaluate((table) => {
+      const storedName = d88webModule.cwrap("d88webStoredName", "string", ["array"]);
+      const out = [];
+      for (const [utf8, stored] of table) {
+        const bytes = utf8.match(/../g).map((h) => parseInt(h, 16));
+        const got = storedName([...bytes, 0]);
+        if (got !== stored) out.push(`${utf8}: ${got}, d88put -u ${stored}`);
+      }
+      return out;
+    }, table);
+    assert.deepEqual(wrong, []);
+  });
+
 for (const name of ["notes.txt", "short.txt"]) {
   check(`a text file (${name}): the plain statement that it is no D88 image`, async () => {
     const file = path.join(fixtures, name);
