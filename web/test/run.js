@@ -334,11 +334,13 @@ for (const name of ["notes.txt", "short.txt"]) {
 }
 
 check("a narrow window: the page does not scroll sideways", async () => {
-  await openFixture(path.join(fixtures, "japanese.d88"));
-  await page.setViewport({ width: 320, height: 640 });
-  const wide = await page.evaluate(() => document.documentElement.scrollWidth);
-  await page.setViewport({ width: 1000, height: 900 });
-  assert.ok(wide <= 320, `the page is ${wide} pixels wide`);
+  for (const file of [path.join(fixtures, "japanese.d88"), path.join(examples, "damaged.d88")]) {
+    await openFixture(file);
+    await page.setViewport({ width: 320, height: 640 });
+    const wide = await page.evaluate(() => document.documentElement.scrollWidth);
+    await page.setViewport({ width: 1000, height: 900 });
+    assert.ok(wide <= 320, `with ${path.basename(file)} the page is ${wide} pixels wide`);
+  }
 });
 
 check("the screenshot of the sample", async () => {
