@@ -28,6 +28,8 @@
 #include "tool/media_name.h"
 #include "tool/text_sink.h"
 #include "tool/written_names.h"
+#include "web/json_text.h"
+#include "web/page_text.h"
 
 namespace {
 
@@ -36,82 +38,11 @@ FilesView filesView;
 CheckReport checkReport;
 std::uint8_t directory[kDirectoryBytes];
 std::uint8_t fileBytes[65536];
-std::string json;
+JsonText json;
 std::string path;
 // The open file's length, taken when it is opened: the page may remove the file's name from the
 // in-memory file system once it is open.
 std::int64_t fileLength = -1;
-
-void addJsonString(const std::string& text) {
-  json += '"';
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += c;
-    } else if (byte < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(byte));
-      json += escape;
-    } else {
-      json += c;
-    }
-  }
-  json += '"';
-}
-
-void addField(const char* name, std::int64_t value) {
-  json += '"';
-  json += name;
-  json += "\":";
-  json += std::to_string(value);
-  json += ',';
-}
-
-void addField(const char* name, const std::string& value) {
-  json += '"';
-  json += name;
-  json += "\":";
-  addJsonString(value);
-  json += ',';
-}
-
-void addField(const char* name, bool value) {
-  json += '"';
-  json += name;
-  json += "\":";
-  json += value ? "true," : "false,";
-}
-
-void closeObject(char close) {
-  if (json.back() == ',') {
-    json.back() = close;
-  } else {
-    json += close;
-  }
-}
-
-// A name from the disk as d88info shows it on a terminal that shows Unicode.
-std::string shownName(const char* name) {
-  std::string shown;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(name);
-  while (*bytes != 0) {
-    const int length = shiftJisLength(bytes);
-    char utf8[8];
-    if (!isControlByte(bytes[0]) &&
-        shiftJisToUtf8(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length), utf8,
-                       sizeof utf8)) {
-      shown += utf8;
-      bytes += length;
-    } else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(bytes[0]));
-      shown += escape;
-      bytes += 1;
-    }
-  }
-  return shown;
-}
 
 // The host name `d88cp -u` gives `name`, spelt so that a zip and a browser's download can hold
 // it: a name that is no Shift_JIS stays its stored bytes on POSIX systems, which are no UTF-8
@@ -136,15 +67,6 @@ void zipHostName(const char* name, char* host) {
   }
   hostFileName(spelt.c_str(), host);
 }
-
-// The words of d88info's views as the page shows them: names decoded.
-class PageSink final : public TextSink {
- public:
-  void text(const char* text) override { shown += text; }
-  void diskName(const char* name) override { shown += shownName(name); }
-  void hostName(const char* host) override { shown += shownName(host); }
-  std::string shown;
-};
 
 // For each entry of the files view, the name `d88cp -u` writes it as ("" for none), chosen as
 // the extractors choose names, and whether it is among the files an extraction of the whole
@@ -199,15 +121,15 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* d88webOpen(const char* name) {
   path = name;
   fileLength = regularFileLength(name);
-  json = "{";
+  json.text = "{";
   if (!image.open(name)) {
-    addField("status", std::string("unopenable"));
+    json.field("status", std::string("unopenable"));
   } else if (!d88::looksLikeD88(image)) {
-    addField("status", std::string("not-d88"));
+    json.field("status", std::string("not-d88"));
   } else {
     image.setSectorRange(kFirstSector, kLastSector);
-    addField("status", std::string("ok"));
-    json += "\"images\":[";
+    json.field("status", std::string("ok"));
+    json.text += "\"images\":[";
     for (std::int32_t i = 0; i < image.imageCount(); ++i) {
       if (!image.selectImage(i)) {
         continue;
@@ -216,22 +138,22 @@ EMSCRIPTEN_KEEPALIVE const char* d88webOpen(const char* name) {
       for (std::int32_t t = 0; t < d88::ImageHeader::kTrackCount; ++t) {
         tracks += image.trackPresent(t) ? 1 : 0;
       }
-      json += '{';
-      addField("index", static_cast<std::int64_t>(i));
-      addField("name", shownName(image.diskName()));
-      addField("media", static_cast<std::int64_t>(image.mediaType()));
-      addField("mediaName", std::string(mediaName(image.mediaType())));
-      addField("size", static_cast<std::int64_t>(image.imageSize()));
-      addField("tracks", static_cast<std::int64_t>(tracks));
-      addField("writeProtect", static_cast<std::int64_t>(image.writeProtect()));
-      closeObject('}');
-      json += ',';
+      json.text += '{';
+      json.field("index", static_cast<std::int64_t>(i));
+      json.field("name", shownName(image.diskName()));
+      json.field("media", static_cast<std::int64_t>(image.mediaType()));
+      json.field("mediaName", std::string(mediaName(image.mediaType())));
+      json.field("size", static_cast<std::int64_t>(image.imageSize()));
+      json.field("tracks", static_cast<std::int64_t>(tracks));
+      json.field("writeProtect", static_cast<std::int64_t>(image.writeProtect()));
+      json.close('}');
+      json.text += ',';
     }
-    closeObject(']');
-    json += ',';
+    json.close(']');
+    json.text += ',';
   }
-  closeObject('}');
-  return json.c_str();
+  json.close('}');
+  return json.text.c_str();
 }
 
 /// The directory of image `index` of the open file as d88info -f lists it. Returns JSON:
@@ -241,65 +163,65 @@ EMSCRIPTEN_KEEPALIVE const char* d88webOpen(const char* name) {
 /// disk, whether a file is written for it, the name `d88cp -u` writes it as, and whether it is
 /// among the files an extraction of the whole directory leaves. Leaves image `index` selected.
 EMSCRIPTEN_KEEPALIVE const char* d88webFiles(std::int32_t index) {
-  json = "{";
+  json.text = "{";
   if (!image.selectImage(index) || !filesView.read(image)) {
-    addField("directory", false);
-    closeObject('}');
-    return json.c_str();
+    json.field("directory", false);
+    json.close('}');
+    return json.text.c_str();
   }
   chooseOutNames();
-  addField("directory", true);
-  PageSink summary;
+  json.field("directory", true);
+  PageText summary;
   filesView.writeSummary(summary);
-  addField("summary", summary.shown);
-  json += "\"files\":[";
+  json.field("summary", summary.shown);
+  json.text += "\"files\":[";
   for (std::int32_t i = 0; i < filesView.count(); ++i) {
     const FilesView::File& file = filesView.file(i);
     const DirectoryEntry& e = file.entry;
-    json += '{';
-    addField("position", static_cast<std::int64_t>(e.index));
-    addField("name", shownName(e.name));
-    addField("date", twoDigits(e.date[0], "%02x") + '/' + twoDigits(e.date[1], "%02x") + '/' +
-                         twoDigits(e.date[2], "%02x"));
-    addField("track", twoDigits(static_cast<unsigned>(e.track), "%02X"));
-    addField("sector", twoDigits(static_cast<unsigned>(e.sector), "%02X"));
-    addField("size", static_cast<std::int64_t>(e.size));
-    PageSink fate;
+    json.text += '{';
+    json.field("position", static_cast<std::int64_t>(e.index));
+    json.field("name", shownName(e.name));
+    json.field("date", twoDigits(e.date[0], "%02x") + '/' + twoDigits(e.date[1], "%02x") + '/' +
+                           twoDigits(e.date[2], "%02x"));
+    json.field("track", twoDigits(static_cast<unsigned>(e.track), "%02X"));
+    json.field("sector", twoDigits(static_cast<unsigned>(e.sector), "%02X"));
+    json.field("size", static_cast<std::int64_t>(e.size));
+    PageText fate;
     FilesView::writeFate(file, fate);
-    addField("fate", fate.shown);
-    addField("whole", FilesView::comesOutWhole(file));
-    addField("written", outHost[i][0] != 0);
-    addField("hostName", std::string(outHost[i]));
-    addField("comesOut", comesOut[i]);
-    closeObject('}');
-    json += ',';
+    json.field("fate", fate.shown);
+    json.field("whole", FilesView::comesOutWhole(file));
+    json.field("written", outHost[i][0] != 0);
+    json.field("hostName", std::string(outHost[i]));
+    json.field("comesOut", comesOut[i]);
+    json.close('}');
+    json.text += ',';
   }
-  closeObject(']');
-  json += ',';
-  closeObject('}');
-  return json.c_str();
+  json.close(']');
+  json.text += ',';
+  json.close('}');
+  return json.text.c_str();
 }
 
 /// The soundness report of the open file as d88info -c gives it, with the directory of image
 /// `index`. Returns JSON: {"status":S,"lines":[...]}, S d88info's exit status (0 nothing found, 2
 /// something found, 1 a read failed) and the report's lines, names decoded.
 EMSCRIPTEN_KEEPALIVE const char* d88webCheck(std::int32_t index) {
-  PageSink report;
+  PageText report;
   const int status =
       checkReport.run(image, filesView, "d88web", path.c_str(), fileLength, index, report);
-  json = "{";
-  addField("status", static_cast<std::int64_t>(status));
-  json += "\"lines\":[";
+  json.text = "{";
+  json.field("status", static_cast<std::int64_t>(status));
+  json.text += "\"lines\":[";
   std::size_t from = 0;
   for (std::size_t end; (end = report.shown.find('\n', from)) != std::string::npos;
        from = end + 1) {
-    addJsonString(report.shown.substr(from, end - from));
-    json += ',';
+    json.string(report.shown.substr(from, end - from));
+    json.text += ',';
   }
-  closeObject(']');
-  json += ',';
-  closeObject('}');
-  return json.c_str();
+  json.close(']');
+  json.text += ',';
+  json.close('}');
+  return json.text.c_str();
 }
 
 /// Reads the file at directory position `position` of image `index` as d88extract writes it
@@ -328,17 +250,17 @@ EMSCRIPTEN_KEEPALIVE std::int32_t d88webRead(std::int32_t index, std::int32_t po
 /// against the programs' with it.
 EMSCRIPTEN_KEEPALIVE const char* d88webUtf8HostName(const char* name) {
   char host[kHostNameBytes];
-  json.clear();
+  json.text.clear();
   if (!utf8HostFileName(name, host)) {
-    json = "-";
-    return json.c_str();
+    json.text = "-";
+    return json.text.c_str();
   }
   for (const char* p = host; *p != 0; ++p) {
     char hex[4];
     std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned>(static_cast<unsigned char>(*p)));
-    json += hex;
+    json.text += hex;
   }
-  return json.c_str();
+  return json.text.c_str();
 }
 
 /// The stored name d88put -u gives the 0-terminated UTF-8 name `name`: its Shift_JIS bytes in hex,
@@ -346,17 +268,17 @@ EMSCRIPTEN_KEEPALIVE const char* d88webUtf8HostName(const char* name) {
 /// programs' with it.
 EMSCRIPTEN_KEEPALIVE const char* d88webStoredName(const char* name) {
   char stored[256];
-  json.clear();
+  json.text.clear();
   if (!utf8ToShiftJis(name, stored, sizeof stored)) {
-    json = "-";
-    return json.c_str();
+    json.text = "-";
+    return json.text.c_str();
   }
   for (const char* p = stored; *p != 0; ++p) {
     char hex[4];
     std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned>(static_cast<unsigned char>(*p)));
-    json += hex;
+    json.text += hex;
   }
-  return json.c_str();
+  return json.text.c_str();
 }
 
 /// The buffer d88webRead fills.
