@@ -15,7 +15,7 @@ constexpr int kFound = 2;
 
 }  // namespace
 
-bool FilesView::read(d88::DiskImage& image) {
+bool FilesView::read(d88::DiskImage& image, HostNamer namer) {
   count_ = 0;
   if (!readDirectory(image, directory_)) {
     return false;
@@ -26,7 +26,7 @@ bool FilesView::read(d88::DiskImage& image) {
     file.entry = entry;
     file.read = readEntry(image, entry, fileBytes_);
     file.fate = fateOf(entry.size, file.read);
-    hostFileName(entry.name, file.host);
+    namer(entry.name, file.host);
     file.replacedBy = -1;
   }
   // The names are chosen as the extractors choose them, from the files they write: a file whose

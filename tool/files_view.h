@@ -14,10 +14,15 @@
 
 class FilesView {
  public:
+  /// Makes the host name of a stored name (`host` has kHostNameBytes bytes): hostFileName, as
+  /// d88info and d88extract name the files, or another way of naming them.
+  using HostNamer = void (*)(const char* name, char* host);
+
   /// Reads the directory of the image selected in `image` and what becomes of each entry, by the
-  /// reads the extractor makes. False when the directory can't be read (image.ioError() tells
-  /// whether an I/O error was why).
-  bool read(d88::DiskImage& image);
+  /// reads the extractor makes, the host names made by `namer` and then chosen as an extraction
+  /// chooses them. False when the directory can't be read (image.ioError() tells whether an I/O
+  /// error was why).
+  bool read(d88::DiskImage& image, HostNamer namer = hostFileName);
 
   /// Prints the files listing of what read() found, with its summary line; `program` and `path`
   /// name the program and the image in a message. Returns the exit status: 0 when every file

@@ -27,7 +27,6 @@
 #include "tool/files_view.h"
 #include "tool/media_name.h"
 #include "tool/text_sink.h"
-#include "tool/written_names.h"
 #include "web/json_text.h"
 #include "web/page_text.h"
 
@@ -35,6 +34,9 @@ namespace {
 
 d88::DiskImage image;
 FilesView filesView;
+// The same directory with the names `d88cp -u` writes the files as (zipHostName's), for the
+// downloads.
+FilesView outView;
 CheckReport checkReport;
 std::uint8_t directory[kDirectoryBytes];
 std::uint8_t fileBytes[65536];
@@ -66,42 +68,6 @@ void zipHostName(const char* name, char* host) {
     }
   }
   hostFileName(spelt.c_str(), host);
-}
-
-// For each entry of the files view, the name `d88cp -u` writes it as ("" for none), chosen as
-// the extractors choose names, and whether it is among the files an extraction of the whole
-// directory leaves: the last written under each name.
-char outHost[kDirectoryEntries][kHostNameBytes];
-bool comesOut[kDirectoryEntries];
-
-void chooseOutNames() {
-  static WrittenNames names;
-  names.clear();
-  for (std::int32_t i = 0; i < filesView.count(); ++i) {
-    const FilesView::File& file = filesView.file(i);
-    char* host = outHost[i];
-    host[0] = 0;
-    comesOut[i] = false;
-    if (!isWritten(file.fate)) {
-      continue;
-    }
-    zipHostName(file.entry.name, host);
-    if (unusableHostName(host)) {
-      host[0] = 0;
-      continue;
-    }
-    char chosen[kHostNameBytes];
-    if (names.choose(file.entry.name, host, file.entry.index, chosen) == NameChoice::kNone) {
-      host[0] = 0;
-      continue;
-    }
-    std::memcpy(host, chosen, sizeof chosen);
-    names.add(file.entry.name, chosen);
-    comesOut[i] = true;
-    for (std::int32_t j = 0; j < i; ++j) {
-      comesOut[j] = comesOut[j] && std::strcmp(outHost[j], host) != 0;
-    }
-  }
 }
 
 std::string twoDigits(unsigned value, const char* format) {
@@ -169,7 +135,7 @@ EMSCRIPTEN_KEEPALIVE const char* d88webFiles(std::int32_t index) {
     json.close('}');
     return json.text.c_str();
   }
-  chooseOutNames();
+  outView.read(image, zipHostName);
   json.field("directory", true);
   PageText summary;
   filesView.writeSummary(summary);
@@ -190,9 +156,12 @@ EMSCRIPTEN_KEEPALIVE const char* d88webFiles(std::int32_t index) {
     FilesView::writeFate(file, fate);
     json.field("fate", fate.shown);
     json.field("whole", FilesView::comesOutWhole(file));
-    json.field("written", outHost[i][0] != 0);
-    json.field("hostName", std::string(outHost[i]));
-    json.field("comesOut", comesOut[i]);
+    // What a whole extraction leaves: the last file written under each name.
+    const FilesView::File& out = outView.file(i);
+    const bool written = isWritten(out.fate) && !unusableHostName(out.host);
+    json.field("written", written);
+    json.field("hostName", std::string(out.host));
+    json.field("comesOut", written && out.replacedBy < 0);
     json.close('}');
     json.text += ',';
   }
