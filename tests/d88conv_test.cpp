@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "imagebuilder/image_builder.h"
+#include "tests/d88conv_test.h"
 #include "tests/run_program.h"
 
 namespace {
@@ -27,24 +28,12 @@ using d88build::ImageBuilder;
 using d88build::pattern;
 using d88build::Sector;
 using d88build::standardTrack;
+using d88convtest::contents;
+using d88convtest::conv;
+using d88convtest::put;
 using d88test::asString;
 using d88test::RunResult;
 using d88test::ScratchDir;
-
-RunResult conv(const std::vector<std::string>& args, const ScratchDir& dir,
-               const d88test::RunOptions& options = d88test::RunOptions()) {
-  return d88test::runProgram(D88CONV_PATH, "d88conv", args, dir.path(), options);
-}
-
-void put(const ScratchDir& dir, const std::string& name, const Bytes& bytes) {
-  ASSERT_TRUE(d88build::writeFile(dir.path() + "/" + name, bytes));
-}
-
-std::string contents(const ScratchDir& dir, const std::string& name) {
-  const auto entries = dir.entries();
-  const auto found = entries.find(name);
-  return found == entries.end() ? std::string("<missing>") : found->second;
-}
 
 // The usage line names the program as it was invoked, which a wrapper (valgrind) changes to its
 // path: the line is compared with the name d88conv.
@@ -307,35 +296,7 @@ TEST(D88conv, OutIsNeverLostNorAnIn) {
   EXPECT_EQ(same.err,
             "d88conv: './in.d88' is the IN 'in.d88' (the same file): a conversion never writes "
             "over what it reads\n");
-#ifndef _WIN32
-  ASSERT_EQ(chmod((dir.path() + "/old.d88").c_str(), 0640), 0);
-  ASSERT_EQ(link((dir.path() + "/in.d88").c_str(), (dir.path() + "/hard.d88").c_str()), 0);
-  ASSERT_EQ(symlink("in.d88", (dir.path() + "/soft.d88").c_str()), 0);
-  for (const char* name : {"hard.d88", "soft.d88"}) {
-    const RunResult r = conv({"-f", "-w", "in.d88", name}, dir);
-    EXPECT_EQ(r.status, 1) << name;
-    EXPECT_NE(r.err.find("is the IN 'in.d88' (the same file)"), std::string::npos) << r.err;
-  }
-  // A write that fails half-way (a file-size limit) leaves the old OUT and no temporary file.
-  d88test::RunOptions limited;
-  limited.fileSizeLimit = 1000;
-  const RunResult cut = conv({"-f", "in.d88", "old.d88"}, dir, limited);
-  EXPECT_EQ(cut.status, 1);
-  EXPECT_EQ(cut.err, "d88conv: cannot write 'old.d88': File too large\n");
-  EXPECT_EQ(contents(dir, "old.d88"), asString(Bytes(5, 1)));
-  EXPECT_EQ(dir.entries().size(), 4u);  // in, old, hard, soft
-  // Replaced, it keeps its permission bits; a link as OUT is followed, and stays a link.
-  EXPECT_EQ(conv({"-f", "in.d88", "old.d88"}, dir).status, 0);
-  EXPECT_TRUE(contents(dir, "old.d88") == asString(image));
-  struct stat status;
-  ASSERT_EQ(stat((dir.path() + "/old.d88").c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, 0640u);
-  ASSERT_EQ(symlink("old.d88", (dir.path() + "/link.d88").c_str()), 0);
-  EXPECT_EQ(conv({"-f", "-n", "LINKED", "in.d88", "link.d88"}, dir).status, 0);
-  EXPECT_EQ(contents(dir, "link.d88"), "<link>");
-  EXPECT_EQ(contents(dir, "old.d88").substr(0, 6), "LINKED");
-  EXPECT_EQ(dir.entries().size(), 5u);
-#endif
+  d88convtest::checkOutThroughLinksAndLimits(dir, image);
 }
 
 // Words that can't be taken are usage errors, and nothing is written.

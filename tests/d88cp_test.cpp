@@ -3,11 +3,6 @@
 // files it writes, its listing, its messages and its exit status, option by option.
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
-#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +19,7 @@
 #include <vector>
 
 #include "imagebuilder/image_builder.h"
+#include "tests/d88cp_test.h"
 #include "tests/run_program.h"
 
 namespace {
@@ -34,20 +30,20 @@ using d88build::DiskBuilder;
 using d88build::entryAt;
 using d88build::pattern;
 using d88build::TempFile;
+using d88cptest::checkDryRuns;
+using d88cptest::cp;
+using d88cptest::line;
 using d88test::asString;
 using d88test::RunResult;
 using d88test::ScratchDir;
 
-RunResult cp(const std::vector<std::string>& args, const std::string& cwd,
-             const d88test::RunOptions& options = d88test::RunOptions()) {
-  return d88test::runProgram(D88CP_PATH, "d88cp", args, cwd, options);
-}
-
-std::string line(const std::string& name, const std::string& rest) {
-  std::string padded = name;
-  padded.resize(name.size() < 16 ? 16 : name.size(), ' ');
-  return padded + " 86/12/24 " + rest + "\n";
-}
+// On Windows, which drops a trailing dot, "." and ".." are written as "_" and "._"; elsewhere they
+// name directories, where no file can be written.
+#ifdef _WIN32
+constexpr bool kDotNamesAreDirectories = false;
+#else
+constexpr bool kDotNamesAreDirectories = true;
+#endif
 
 // A disk with a little of everything: plain files, a name with '/', a file whose run breaks off,
 // one whose first sector is missing, an empty one, and two of the same name.
@@ -122,36 +118,6 @@ TEST(D88cp, NamesChooseFilesExactlyOrByPattern) {
   }
 }
 
-// A disk holding names that read as patterns: A[1].TXT, and Shift_JIS names whose second bytes
-// are backslashes (ソフト.TXT is 83 5C 83 74 83 67 .TXT, 表 95 5C).
-DiskBuilder patternNamesDisk() {
-  DiskBuilder disk(4);
-  disk.addFile("A[1].TXT", pattern(10, 1));                      // 2:1
-  disk.addFile("A1.TXT", pattern(20, 2));                        // 2:2
-  disk.addFile("\x83\x5C\x83\x74\x83\x67.TXT", pattern(30, 3));  // 2:3
-  disk.addFile("\x95\x5C", pattern(40, 4));                      // 2:4
-  return disk;
-}
-
-struct NameCase {
-  std::vector<std::string> args;  // after the image
-  std::string out;
-  std::string err;
-};
-
-void checkDryRuns(const std::vector<NameCase>& cases) {
-  TempFile image(patternNamesDisk().build());
-  for (const NameCase& c : cases) {
-    ScratchDir dir;
-    std::vector<std::string> args = {"-n", image.path()};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const RunResult r = cp(args, dir.path());
-    EXPECT_EQ(r.out, c.out) << c.args.back();
-    EXPECT_EQ(r.err, c.err) << c.args.back();
-    EXPECT_EQ(r.status, c.err.empty() ? 0 : 1) << c.args.back();
-  }
-}
-
 // A NAME equal to a stored name selects it, though it reads as a pattern too; the "no file
 // matches" message shows the NAME's control bytes escaped, as names are shown everywhere.
 TEST(D88cp, ANameGivenExactlySelectsItself) {
@@ -165,36 +131,6 @@ TEST(D88cp, ANameGivenExactlySelectsItself) {
        "d88cp: no file on the disk matches 'NO\\x0APE'\n"
        "d88cp: no file on the disk matches '\\x1B[2J'\n"},
   });
-}
-
-// Shift_JIS NAMEs match by character, so a trail byte 5C is no escape; with -u a NAME is UTF-8,
-// converted to Shift_JIS first.
-TEST(D88cp, ShiftJisNamesMatchByCharacterAndUtf8OnesWithU) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows takes every NAME as Unicode, so no NAME there is Shift_JIS bytes "
-                  "(WindowsTakesPathsAndNamesInUnicode covers Windows)";
-#else
-  const std::string so = line("\x83\x5C\x83\x74\x83\x67.TXT", "TRK:02 SEC:03 SIZE:001E");
-  const std::string hyo = line("\x95\x5C", "TRK:02 SEC:04 SIZE:0028");
-  const std::string soUtf8 = "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.TXT";
-  const std::string asSo = " as " + soUtf8 + "\n";
-  const std::string asHyo = " as \xE8\xA1\xA8\n";
-  auto with = [](const std::string& listed, const std::string& as) {
-    return listed.substr(0, listed.size() - 1) + as;
-  };
-  checkDryRuns({
-      {{"\x83\x5C\x83\x74\x83\x67.TXT"}, so, ""},
-      {{"\x95\x5C*"}, hyo, ""},
-      {{"?\x83\x74*"}, so, ""},
-      {{"-u", soUtf8}, with(so, asSo), ""},
-      {{"-u", "\xE8\xA1\xA8*", "?\xE3\x83\x95*"}, with(so, asSo) + with(hyo, asHyo), ""},
-      {{soUtf8}, "", "d88cp: no file on the disk matches '" + soUtf8 + "'\n"},
-      {{"-u", "A1.TXT", "\xFF*"}, "", "d88cp: cannot convert '\xFF*' from UTF-8 to Shift_JIS\n"},
-      {{"-u", "\xF0\x9F\x98\x80\n"},
-       "",
-       "d88cp: cannot convert '\xF0\x9F\x98\x80\\x0A' from UTF-8 to Shift_JIS\n"},
-  });
-#endif
 }
 
 TEST(D88cp, ImageIndexChoosesTheDiskOfTheFile) {
@@ -273,9 +209,9 @@ TEST(D88cp, DryRunWritesNothing) {
 // what the run does.
 TEST(D88cp, DryRunIntoANewDirectoryWritesNoFileWithoutAHostName) {
   std::vector<std::string> names = {""};
-#ifndef _WIN32  // there "." and ".." are written as "_" and "._"
-  names.insert(names.end(), {".", ".."});
-#endif
+  if (kDotNamesAreDirectories) {
+    names.insert(names.end(), {".", ".."});
+  }
   for (const std::string& name : names) {
     DiskBuilder disk(4);
     disk.addFile(name, pattern(10, 1));
@@ -301,12 +237,8 @@ TEST(D88cp, KeepNeverReplacesAnExistingFileOrLink) {
   TempFile image(disk.build());
   ScratchDir dir;
   ASSERT_TRUE(d88build::writeFile(dir.path() + "/OLD", pattern(5, 9)));
-#ifdef _WIN32
-  ASSERT_TRUE(
-      d88build::writeFile(dir.path() + "/LINKED", pattern(6, 9)));  // links need a privilege
-#else
-  ASSERT_EQ(symlink("nowhere", (dir.path() + "/LINKED").c_str()), 0);
-#endif
+  const std::string linked = d88cptest::makeLinkOrFile(dir.path() + "/LINKED");
+  ASSERT_NE(linked, "");
   const RunResult r = cp({"-k", image.path()}, dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, line("NEW", "TRK:02 SEC:03 SIZE:000A"));
@@ -315,11 +247,7 @@ TEST(D88cp, KeepNeverReplacesAnExistingFileOrLink) {
             "d88cp: keeping 'LINKED': a file of that name is already there\n");
   const auto files = dir.entries();
   EXPECT_EQ(files.at("OLD"), asString(pattern(5, 9)));
-#ifdef _WIN32
-  EXPECT_EQ(files.at("LINKED"), asString(pattern(6, 9)));
-#else
-  EXPECT_EQ(files.at("LINKED"), "<link>");
-#endif
+  EXPECT_EQ(files.at("LINKED"), linked);
   EXPECT_EQ(files.at("NEW"), asString(pattern(10, 3)));
   EXPECT_EQ(files.size(), 3u);
 }
@@ -390,34 +318,40 @@ TEST(D88cp, DatesComeFromTheStampsThatAreDates) {
   EXPECT_GE(st.st_mtime, before - 1);
 }
 
+struct Utf8NameCase {
+  std::string stored;
+  std::string host;
+  std::string dryAs;  // what a dry run shows after " as ", empty for nothing
+};
+
+// -u: each stored name, the host name it is written as, and what a dry run shows after " as ".
+// A dry run shows the name it would write where that is more than the stored name decoded, in
+// the listing's bytes: on Windows, where host names are Unicode anyway, the Shift_JIS.
+#ifdef _WIN32
+const Utf8NameCase kUtf8NameCases[] = {
+    {"\xB9\xDE\xB0\xD1", "\xEF\xBD\xB9\xEF\xBE\x9E\xEF\xBD\xB0\xEF\xBE\x91", ""},  // ｹﾞｰﾑ
+    {"\x8A\xBF\x8E\x9A.TXT", "\xE6\xBC\xA2\xE5\xAD\x97.TXT", ""},                  // 漢字.TXT
+    {"\x83\x51\x81\x5B\x83\x80", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0", ""},      // ゲーム
+    {"A/\x83\x51", "A_\xE3\x82\xB2", "A_\x83\x51"},                                // A_ゲ
+    {"BAD\xFF\x85\x40", "BAD__@", "BAD__@"},  // what does not decode is '_', byte by byte
+    {"PLAIN~1.BAS", "PLAIN~1.BAS", ""},       // ASCII stays ASCII
+};
+#else
+const Utf8NameCase kUtf8NameCases[] = {
+    {"\xB9\xDE\xB0\xD1", "\xEF\xBD\xB9\xEF\xBE\x9E\xEF\xBD\xB0\xEF\xBE\x91",
+     "\xEF\xBD\xB9\xEF\xBE\x9E\xEF\xBD\xB0\xEF\xBE\x91"},
+    {"\x8A\xBF\x8E\x9A.TXT", "\xE6\xBC\xA2\xE5\xAD\x97.TXT", "\xE6\xBC\xA2\xE5\xAD\x97.TXT"},
+    {"\x83\x51\x81\x5B\x83\x80", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0",
+     "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"},
+    {"A/\x83\x51", "A_\xE3\x82\xB2", "A_\xE3\x82\xB2"},
+    {"BAD\xFF\x85\x40", "BAD\xFF\x85\x40", ""},  // no Shift_JIS: as stored
+    {"PLAIN~1.BAS", "PLAIN~1.BAS", ""},          // ASCII stays ASCII
+};
+#endif
+
 // -u: names converted from Shift_JIS to UTF-8; a name that does not convert is written as stored.
 TEST(D88cp, Utf8NamesAreReadableOnAUtf8System) {
-  struct Case {
-    std::string stored;
-    std::string host;
-    std::string dryAs;  // what a dry run shows after " as ", empty for nothing
-  };
-  // A dry run shows the name it would write where that is more than the stored name decoded, in
-  // the listing's bytes: on Windows, where host names are Unicode anyway, the Shift_JIS.
-  const Case cases[] = {
-#ifdef _WIN32
-      {"\xB9\xDE\xB0\xD1", "\xEF\xBD\xB9\xEF\xBE\x9E\xEF\xBD\xB0\xEF\xBE\x91", ""},  // ｹﾞｰﾑ
-      {"\x8A\xBF\x8E\x9A.TXT", "\xE6\xBC\xA2\xE5\xAD\x97.TXT", ""},                  // 漢字.TXT
-      {"\x83\x51\x81\x5B\x83\x80", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0", ""},      // ゲーム
-      {"A/\x83\x51", "A_\xE3\x82\xB2", "A_\x83\x51"},                                // A_ゲ
-      {"BAD\xFF\x85\x40", "BAD__@", "BAD__@"},  // what does not decode is '_', byte by byte
-#else
-      {"\xB9\xDE\xB0\xD1", "\xEF\xBD\xB9\xEF\xBE\x9E\xEF\xBD\xB0\xEF\xBE\x91",
-       "\xEF\xBD\xB9\xEF\xBE\x9E\xEF\xBD\xB0\xEF\xBE\x91"},
-      {"\x8A\xBF\x8E\x9A.TXT", "\xE6\xBC\xA2\xE5\xAD\x97.TXT", "\xE6\xBC\xA2\xE5\xAD\x97.TXT"},
-      {"\x83\x51\x81\x5B\x83\x80", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0",
-       "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"},
-      {"A/\x83\x51", "A_\xE3\x82\xB2", "A_\xE3\x82\xB2"},
-      {"BAD\xFF\x85\x40", "BAD\xFF\x85\x40", ""},  // no Shift_JIS: as stored
-#endif
-      {"PLAIN~1.BAS", "PLAIN~1.BAS", ""},  // ASCII stays ASCII
-  };
-  for (const Case& c : cases) {
+  for (const Utf8NameCase& c : kUtf8NameCases) {
     DiskBuilder disk(4);
     disk.addFile(c.stored, pattern(10, 1));
     TempFile image(disk.build());
@@ -436,6 +370,16 @@ TEST(D88cp, Utf8NamesAreReadableOnAUtf8System) {
   }
 }
 
+// The host name of the stored name A:ソ in the listing's bytes, and what a dry run adds for it: on
+// Windows, which takes no ':' in a name, "_" in its place.
+#ifdef _WIN32
+const char kColonName[] = "A_\x83\x5C";
+const char kColonAs[] = " as A_\x83\x5C";
+#else
+const char kColonName[] = "A:\x83\x5C";
+const char kColonAs[] = "";
+#endif
+
 // Messages and a dry run's "as HOST" name a host file in the bytes that the listing names the
 // disk's files in: on Windows, where host names are Unicode, the Shift_JIS they were decoded from.
 TEST(D88cp, HostNamesInMessagesAreInTheListingsBytes) {
@@ -445,13 +389,8 @@ TEST(D88cp, HostNamesInMessagesAreInTheListingsBytes) {
   disk.entry(2, entryAt("\x94\x5C", 3, 1, 1024)).writeRun(3, 1, pattern(1024, 4));  // 能
   disk.dropSector(3, 3);
   TempFile image(disk.build());
-#ifdef _WIN32
-  const std::string colon = "A_\x83\x5C";
-  const std::string colonAs = " as A_\x83\x5C";
-#else
-  const std::string colon = "A:\x83\x5C";
-  const std::string colonAs;
-#endif
+  const std::string colon = kColonName;
+  const std::string colonAs = kColonAs;
   const std::string incomplete =
       "d88cp: incomplete '\x94\x5C': only 512 of its 1024 bytes could be read; the rest is "
       "zeros\n";
@@ -473,200 +412,6 @@ TEST(D88cp, HostNamesInMessagesAreInTheListingsBytes) {
                 colon +
                 "': a file of that name is already there\n"
                 "d88cp: keeping '\x94\x5C': a file of that name is already there\n");
-}
-
-#ifdef _WIN32
-std::wstring widened(const std::string& utf8) {
-  wchar_t wide[1024];
-  const int count = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide, 1024);
-  return std::wstring(wide, count > 0 ? static_cast<std::size_t>(count - 1) : 0);
-}
-#endif
-
-// On Windows the command line is UTF-16: paths in any script reach the file system whole, also
-// where the second byte of a character in Shift_JIS is that of '\' (ソ 83 5C, 表 95 5C, 能 94 5C),
-// and a NAME is matched as the Shift_JIS of the disk's names.
-TEST(D88cp, WindowsTakesPathsAndNamesInUnicode) {
-#ifndef _WIN32
-  GTEST_SKIP() << "Windows only: a command line in UTF-16";
-#else
-  DiskBuilder disk(4);
-  disk.addFile("\x8A\xBF\x8E\x9A.TXT", pattern(30, 1));  // 漢字.TXT
-  disk.addFile("OTHER", pattern(10, 2));
-  TempFile built(disk.build());
-  for (const std::string target : {"ソフト", "表", "予定/能力", "ok\\ソ"}) {
-    ScratchDir root;
-    ASSERT_TRUE(d88test::makeDirectory(root.path() + "/能"));
-    const std::string image = root.path() + "/能/表.d88";
-    ASSERT_TRUE(CopyFileW(widened(built.path()).c_str(), widened(image).c_str(), TRUE));
-    const RunResult r = cp({"-C", target, image, "漢字.TXT"}, root.path());
-    EXPECT_EQ(r.err, "") << target;
-    EXPECT_EQ(r.status, 0) << target;
-    EXPECT_EQ(r.out, line("\x8A\xBF\x8E\x9A.TXT", "TRK:02 SEC:01 SIZE:001E")) << target;
-    const std::map<std::string, std::string> top = {
-        {"能", "<dir>"}, {target.substr(0, target.find_first_of("/\\")), "<dir>"}};
-    EXPECT_EQ(root.entries(), top) << target;
-    const std::map<std::string, std::string> written = {{"漢字.TXT", asString(pattern(30, 1))}};
-    EXPECT_EQ(d88test::listDirectory(root.path() + "/" + target), written) << target;
-  }
-#endif
-}
-
-// The write path is d88extract's: a failed write leaves the file it would replace, and the file
-// that standard output goes to is never replaced.
-TEST(D88cp, FilesAreReplacedOnlyWhole) {
-#ifdef _WIN32
-  GTEST_SKIP() << "POSIX only: file-size limits";
-#else
-  DiskBuilder disk(4);
-  disk.addFile("BIG", pattern(300, 1));
-  disk.addFile("LISTING", pattern(10, 2));
-  TempFile image(disk.build());
-  ScratchDir dir;
-  ASSERT_TRUE(d88build::writeFile(dir.path() + "/BIG", pattern(40, 9)));
-  d88test::RunOptions options;
-  options.fileSizeLimit = 256;
-  const std::string listing = dir.path() + "/LISTING";
-  options.stdoutPath = listing.c_str();
-  const RunResult r = cp({image.path()}, dir.path(), options);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "d88cp: cannot write 'BIG': File too large\n"
-            "d88cp: not replacing 'LISTING': it is where standard output goes\n");
-  const auto files = dir.entries();
-  EXPECT_EQ(files.size(), 2u);
-  EXPECT_EQ(files.at("BIG"), asString(pattern(40, 9)));
-  EXPECT_EQ(files.at("LISTING"), "");
-#endif
-}
-
-// ---------------------------------------------------------------------------------------------
-// Runs stopped half-way
-
-#ifndef _WIN32
-// A disk of 128 files, as many as a directory holds, of a few kilobytes each: work enough for a
-// run to be stopped in the middle of it.
-DiskBuilder fullDisk() {
-  DiskBuilder disk(80);
-  for (int i = 0; i < 128; ++i) {
-    disk.addFile("F" + std::to_string(i), pattern(1500 + 7 * static_cast<std::size_t>(i), i));
-  }
-  return disk;
-}
-
-std::string fullDiskFile(int i) {
-  return asString(pattern(1500 + 7 * static_cast<std::size_t>(i), i));
-}
-
-// The words that start a program with an empty tmpfs over its /proc/self/fd, so that it can't
-// link unnamed files into place and writes through named temporary files instead; none when the
-// system doesn't let unshare mount one.
-std::vector<std::string> withoutProcFd() {
-  const std::string unshare = d88test::findProgram("unshare");
-  if (unshare.empty()) {
-    return {};
-  }
-  // Root needs only a mount namespace; anyone else a user namespace too.
-  const std::string flags = geteuid() == 0 ? "-m" : "-rm";
-  d88test::RunOptions plain;
-  plain.useWrapper = false;
-  ScratchDir probe;
-  const RunResult can = d88test::runProgram(unshare, "unshare",
-                                            {flags, "sh", "-c", "mount -t tmpfs none /proc/$$/fd"},
-                                            probe.path(), plain);
-  if (can.status != 0) {
-    return {};
-  }
-  return {unshare, flags, "sh", "-c", "mount -t tmpfs none /proc/$$/fd && exec \"$0\" \"$@\""};
-}
-#endif
-
-// A run stopped by SIGINT, SIGTERM or SIGHUP at any moment while it replaces files dies of that
-// signal and leaves each file either as it was or whole and new, and no temporary file.
-TEST(D88cp, StoppedRunsLeaveOldOrWholeFilesAndNoTemporaryOnes) {
-#ifdef _WIN32
-  GTEST_SKIP() << "POSIX only: signals";
-#else
-  TempFile image(fullDisk().build());
-  std::mt19937 random(1);
-  std::uniform_int_distribution<int> delay(0, 4000);
-  for (const char* program : {D88EXTRACT_PATH, D88CP_PATH}) {
-    for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
-      for (int run = 0; run < 5; ++run) {
-        ScratchDir dir;
-        for (int i = 0; i < 128; ++i) {
-          ASSERT_TRUE(d88build::writeFile(dir.path() + "/F" + std::to_string(i), pattern(40, -i)));
-        }
-        d88test::RunOptions options;
-        options.signal = stop;
-        options.signalOnEntry = ".d88-";
-        options.signalDelay = delay(random);
-        const RunResult r = d88test::runProgram(program, "p", {image.path()}, dir.path(), options);
-        const std::string what = std::string(program) + ", signal " + std::to_string(stop) +
-                                 " after " + std::to_string(options.signalDelay) + " us";
-        EXPECT_EQ(r.signal, stop) << what;
-        const auto files = dir.entries();
-        EXPECT_EQ(files.size(), 128u) << what;
-        for (int i = 0; i < 128; ++i) {
-          const std::string name = "F" + std::to_string(i);
-          const std::string& got = files.count(name) != 0 ? files.at(name) : "<missing>";
-          EXPECT_TRUE(got == asString(pattern(40, -i)) || got == fullDiskFile(i))
-              << what << ": " << name << " holds " << got.size() << " bytes";
-        }
-      }
-    }
-  }
-#endif
-}
-
-// -k never writes under the file's own name: a run killed at any moment leaves under a file's
-// name the whole file or nothing, so a later -k run writes every file whole. The same when
-// unnamed files can't be linked into place.
-TEST(D88cp, KeepLeavesNoTruncatedFileWhenKilled) {
-#ifdef _WIN32
-  GTEST_SKIP() << "POSIX only: signals";
-#else
-  TempFile image(fullDisk().build());
-  std::mt19937 random(1);
-  std::uniform_int_distribution<int> delay(0, 4000);
-  struct Case {
-    const char* what;
-    std::vector<std::string> start;
-  };
-  const std::vector<std::string> named = withoutProcFd();
-  for (const Case& c : {Case{"unnamed files", {}}, Case{"named temporary files", named}}) {
-    if (!c.start.empty() || std::string(c.what) == "unnamed files") {
-      for (int run = 0; run < 15; ++run) {
-        ScratchDir dir;
-        std::vector<std::string> args(c.start.begin(), c.start.end());
-        args.insert(args.end(), {D88CP_PATH, "-k", image.path()});
-        const std::string program = args[0];
-        args.erase(args.begin());
-        d88test::RunOptions options;
-        options.useWrapper = c.start.empty();
-        options.signal = SIGKILL;
-        options.signalDelay = delay(random);
-        const RunResult killed = d88test::runProgram(program, "p", args, dir.path(), options);
-        const std::string what =
-            std::string(c.what) + ", killed after " + std::to_string(options.signalDelay) + " us";
-        EXPECT_EQ(killed.signal, SIGKILL) << what;
-        const RunResult again = cp({"-k", "-q", image.path()}, dir.path());
-        EXPECT_EQ(again.status, 0) << what;
-        const auto files = dir.entries();
-        for (int i = 0; i < 128; ++i) {
-          const std::string name = "F" + std::to_string(i);
-          const std::string& got = files.count(name) != 0 ? files.at(name) : "<missing>";
-          EXPECT_TRUE(got == fullDiskFile(i))
-              << what << ": " << name << " holds " << got.size() << " bytes";
-        }
-      }
-    }
-  }
-  if (named.empty()) {
-    GTEST_SKIP() << "named temporary files not tried: needs unshare (util-linux) and a system "
-                    "that lets it mount a tmpfs";
-  }
-#endif
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -855,23 +600,51 @@ std::map<std::string, int> hostsByDryRun(const std::string& listing,
   return hosts;
 }
 
+struct HostNameCase {
+  std::vector<std::string> names;    // by position; "!" in front: its sectors are missing
+  bool utf8;                         // d88cp's -u; the other tools take no such option
+  std::map<std::string, int> files;  // host name -> the position whose bytes it holds
+  std::string err;                   // d88cp's
+  // Where messages and listings show host names otherwise than as written: on Windows, in the
+  // Shift_JIS the listing's names are in (the canonical code of a character that has two).
+  std::string shownErr = "";
+  std::map<std::string, int> shown = {};
+};
+
+// Where messages and listings show the host names of two codes of Shift_JIS that decode to one
+// character: on Windows in the Shift_JIS of the listing, elsewhere as written; the cases only
+// Windows has, of the names it folds or refuses; and whether every tool writes names decoded,
+// as on Windows, or only d88cp with -u.
+#ifdef _WIN32
+const char kOneCharacterShownErr[] =
+    "d88cp: '\x81\xE0' is written as '\x81\xE0~1': an earlier file has that host name\n"
+    "d88cp: '\x87T.X' is written as '\x87T~3.X': an earlier file has that host name\n";
+const std::map<std::string, int> kOneCharacterShown = {
+    {"\x87\x90", 0}, {"\x81\xE0~1", 1}, {"\x87T.X", 2}, {"\x87T~3.X", 3}};
+const std::vector<HostNameCase> kHostNameCasesOfTheSystem = {
+    {{"readme", "README", "A<B", "A>B", "A.", "A "},
+     false,
+     {{"readme", 0}, {"README~1", 1}, {"A_B", 2}, {"A_B~3", 3}, {"A_", 4}, {"A_~5", 5}},
+     "d88cp: 'README' is written as 'README~1': an earlier file has that host name\n"
+     "d88cp: 'A_B' is written as 'A_B~3': an earlier file has that host name\n"
+     "d88cp: 'A_' is written as 'A_~5': an earlier file has that host name\n"},
+};
+constexpr bool kEveryToolDecodesNames = true;
+#else
+const char kOneCharacterShownErr[] = "";
+const std::map<std::string, int> kOneCharacterShown = {};
+const std::vector<HostNameCase> kHostNameCasesOfTheSystem = {};
+constexpr bool kEveryToolDecodesNames = false;
+#endif
+
 // A file whose host name an earlier file took from another stored name is written as a name of
 // its own, "~K" before the extension, K its position; every tool and the dry run agree on each
 // name and on what every file holds.
 TEST(D88cp, NamesThatMeetAsOneHostNameEachGetAFile) {
-  struct Case {
-    std::vector<std::string> names;    // by position; "!" in front: its sectors are missing
-    bool utf8;                         // d88cp's -u; the other tools take no such option
-    std::map<std::string, int> files;  // host name -> the position whose bytes it holds
-    std::string err;                   // d88cp's
-    // Where messages and listings show host names otherwise than as written: on Windows, in the
-    // Shift_JIS the listing's names are in (the canonical code of a character that has two).
-    std::string shownErr = "";
-    std::map<std::string, int> shown = {};
-  };
+  using Case = HostNameCase;
   const std::string as1 =
       "d88cp: 'A_B' is written as 'A_B~1': an earlier file has that host name\n";
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {{"A_B", "A/B"}, false, {{"A_B", 0}, {"A_B~1", 1}}, as1},
       {{"R_1.TXT", "X", "R/1.TXT"},
        false,
@@ -905,23 +678,11 @@ TEST(D88cp, NamesThatMeetAsOneHostNameEachGetAFile) {
        {{"\xE2\x89\x92", 0}, {"\xE2\x89\x92~1", 1}, {"\xE2\x85\xA0.X", 2}, {"\xE2\x85\xA0~3.X", 3}},
        "d88cp: '\xE2\x89\x92' is written as '\xE2\x89\x92~1': an earlier file has that host name\n"
        "d88cp: '\xE2\x85\xA0.X' is written as '\xE2\x85\xA0~3.X': an earlier file has that host "
-       "name\n"
-#ifdef _WIN32
-       ,
-       "d88cp: '\x81\xE0' is written as '\x81\xE0~1': an earlier file has that host name\n"
-       "d88cp: '\x87T.X' is written as '\x87T~3.X': an earlier file has that host name\n",
-       {{"\x87\x90", 0}, {"\x81\xE0~1", 1}, {"\x87T.X", 2}, {"\x87T~3.X", 3}}
-#endif
-      },
-#ifdef _WIN32
-      {{"readme", "README", "A<B", "A>B", "A.", "A "},
-       false,
-       {{"readme", 0}, {"README~1", 1}, {"A_B", 2}, {"A_B~3", 3}, {"A_", 4}, {"A_~5", 5}},
-       "d88cp: 'README' is written as 'README~1': an earlier file has that host name\n"
-       "d88cp: 'A_B' is written as 'A_B~3': an earlier file has that host name\n"
-       "d88cp: 'A_' is written as 'A_~5': an earlier file has that host name\n"},
-#endif
+       "name\n",
+       kOneCharacterShownErr,
+       kOneCharacterShown},
   };
+  cases.insert(cases.end(), kHostNameCasesOfTheSystem.begin(), kHostNameCasesOfTheSystem.end());
   for (const Case& c : cases) {
     DiskBuilder disk(8);
     std::vector<std::string> stored;
@@ -968,11 +729,9 @@ TEST(D88cp, NamesThatMeetAsOneHostNameEachGetAFile) {
     }
     EXPECT_EQ(hostsByDryRun(dry.out, stored), named) << what << "\n" << dry.out;
 
-#ifndef _WIN32
-    if (c.utf8) {
+    if (c.utf8 && !kEveryToolDecodesNames) {
       continue;  // d88extract and d88info write and show the names as stored
     }
-#endif
     ScratchDir extracted;
     const RunResult e =
         d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, extracted.path());
@@ -1012,17 +771,17 @@ TEST(D88cp, FilesViewShowsTheNameOfItsOwn) {
 TEST(D88cp, KeepCallsNoDirectoryKept) {
   DiskBuilder disk(4);
   disk.addFile("SUB", pattern(10, 1));
-#ifndef _WIN32
-  disk.addFile(".", pattern(10, 2));  // on Windows "_"
-  disk.addFile("..", pattern(10, 3));
-#endif
+  if (kDotNamesAreDirectories) {
+    disk.addFile(".", pattern(10, 2));  // on Windows "_"
+    disk.addFile("..", pattern(10, 3));
+  }
   TempFile image(disk.build());
   ScratchDir dir;
   ASSERT_TRUE(d88test::makeDirectory(dir.path() + "/SUB"));
   std::string err = "d88cp: cannot write 'SUB': Is a directory\n";
-#ifndef _WIN32
-  err += "d88cp: cannot write '.': Is a directory\nd88cp: cannot write '..': Is a directory\n";
-#endif
+  if (kDotNamesAreDirectories) {
+    err += "d88cp: cannot write '.': Is a directory\nd88cp: cannot write '..': Is a directory\n";
+  }
   for (const char* dry : {"-k", "-n"}) {
     const RunResult r = cp({"-k", dry, image.path()}, dir.path());
     EXPECT_EQ(r.status, 1) << dry;
@@ -1039,15 +798,15 @@ TEST(D88cp, DryRunMeetsWhatTheRunWouldMeet) {
   DiskBuilder disk(4);
   disk.addFile("TWICE", pattern(10, 1));
   disk.addFile("TWICE", pattern(10, 2));
-#ifndef _WIN32
-  disk.addFile("..", pattern(10, 3));
-#endif
+  if (kDotNamesAreDirectories) {
+    disk.addFile("..", pattern(10, 3));
+  }
   disk.addFile("\r", pattern(10, 4));  // no name at all
   TempFile image(disk.build());
   std::string err = "d88cp: keeping 'TWICE': a file of that name is already there\n";
-#ifndef _WIN32
-  err += "d88cp: cannot write '..': Is a directory\n";
-#endif
+  if (kDotNamesAreDirectories) {
+    err += "d88cp: cannot write '..': Is a directory\n";
+  }
   err += "d88cp: cannot write '': No such file or directory\n";
   ScratchDir root;
   for (const char* dry : {"-k", "-n"}) {

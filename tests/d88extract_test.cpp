@@ -3,9 +3,6 @@
 // checks its exit status, the exact bytes it prints and the files it leaves.
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 #include <gtest/gtest.h>
 
@@ -16,6 +13,7 @@
 #include <vector>
 
 #include "imagebuilder/image_builder.h"
+#include "tests/d88extract_test.h"
 #include "tests/run_program.h"
 
 namespace {
@@ -26,34 +24,14 @@ using d88build::DiskBuilder;
 using d88build::entryAt;
 using d88build::pattern;
 using d88build::TempFile;
+using d88extracttest::extract;
+using d88extracttest::Extraction;
+using d88extracttest::kDirectoryFailed;
+using d88extracttest::kOpenFailed;
+using d88extracttest::runInNamespace;
 using d88test::asString;
 using d88test::RunResult;
 using d88test::ScratchDir;
-
-const std::string kOpenFailed =
-    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82"
-    "\xdc\x82\xb9\x82\xf1\n";
-const std::string kDirectoryFailed =
-    "\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82"
-    "\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n";
-
-struct Extraction {
-  RunResult run;
-  std::map<std::string, std::string> files;
-};
-
-Extraction extract(const Bytes& image, ScratchDir& dir) {
-  TempFile file(image);
-  Extraction e;
-  e.run = d88test::runProgram(D88EXTRACT_PATH, "d88extract", {file.path()}, dir.path());
-  e.files = dir.entries();
-  return e;
-}
-
-Extraction extract(const Bytes& image) {
-  ScratchDir dir;
-  return extract(image, dir);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Files and their listing
@@ -157,31 +135,41 @@ TEST(D88extract, AllEntriesInUseNeedNoEndMarker) {
   EXPECT_EQ(x.files.at("F127"), asString(pattern(128, 127)));
 }
 
+struct HostFileCase {
+  std::string stored;  // the entry's 16 name bytes, or fewer ended by 0x0D
+  std::string host;    // the file it lands in (on Windows as UTF-8)
+  std::string listed;  // the listing's first 17 bytes
+};
+
+// The names whose host files differ by system, after those alike everywhere.
+#ifdef _WIN32
+const HostFileCase kHostFileCasesOfTheSystem[] = {
+    // Decoded from Shift_JIS: the names Windows stores are Unicode.
+    {"\x83\x51\x81\x5B\x83\x80", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0",
+     "\x83\x51\x81\x5B\x83\x80           "},
+    {"TAB\tNAME", "TAB_NAME", "TAB\tNAME         "},
+    {"A\\B:C", "A_B_C", "A\\B:C            "},
+};
+#else
+const HostFileCase kHostFileCasesOfTheSystem[] = {
+    {"\x83\x51\x81\x5B\x83\x80", "\x83\x51\x81\x5B\x83\x80",
+     "\x83\x51\x81\x5B\x83\x80           "},  // Shift_JIS passes unchanged
+    {"TAB\tNAME", "TAB\tNAME", "TAB\tNAME         "},
+    {"A\\B:C", "A\\B:C", "A\\B:C            "},
+};
+#endif
+
 TEST(D88extract, NamesAndTheHostFilesTheyBecome) {
-  struct Case {
-    std::string stored;  // the entry's 16 name bytes, or fewer ended by 0x0D
-    std::string host;    // the file it lands in (on Windows as UTF-8)
-    std::string listed;  // the listing's first 17 bytes
-  };
-  const Case cases[] = {
+  using Case = HostFileCase;
+  std::vector<Case> cases = {
       {"SIXTEEN-BYTES.AB", "SIXTEEN-BYTES.AB", "SIXTEEN-BYTES.AB "},
       {"A/B", "A_B", "A/B              "},
       {"/ETC/PASSWD", "_ETC_PASSWD", "/ETC/PASSWD      "},
       {"../UP", ".._UP", "../UP            "},
       {std::string("AB\0CD", 5), "AB", "AB               "},
-#ifdef _WIN32
-      // Decoded from Shift_JIS: the names Windows stores are Unicode.
-      {"\x83\x51\x81\x5B\x83\x80", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0",
-       "\x83\x51\x81\x5B\x83\x80           "},
-      {"TAB\tNAME", "TAB_NAME", "TAB\tNAME         "},
-      {"A\\B:C", "A_B_C", "A\\B:C            "},
-#else
-      {"\x83\x51\x81\x5B\x83\x80", "\x83\x51\x81\x5B\x83\x80",
-       "\x83\x51\x81\x5B\x83\x80           "},  // Shift_JIS passes unchanged
-      {"TAB\tNAME", "TAB\tNAME", "TAB\tNAME         "},
-      {"A\\B:C", "A\\B:C", "A\\B:C            "},
-#endif
   };
+  cases.insert(cases.end(), std::begin(kHostFileCasesOfTheSystem),
+               std::end(kHostFileCasesOfTheSystem));
   for (const Case& c : cases) {
     DiskBuilder disk(4);
     const Bytes data = pattern(100, 1);
@@ -194,88 +182,6 @@ TEST(D88extract, NamesAndTheHostFilesTheyBecome) {
     EXPECT_EQ(x.files.begin()->second, asString(data));
   }
 }
-
-#ifdef _WIN32
-// The names Windows stores, in UTF-16: decoded from Shift_JIS, with every byte that does not
-// decode, every character Windows refuses and a trailing dot or space made '_', and a device's
-// name given '_' in front, so that nothing is written into a device and no two stored names
-// become one.
-TEST(D88extract, WindowsStoresNamesAsUnicodeAndNeverADevice) {
-  struct Case {
-    std::string stored;
-    std::wstring host;
-  };
-  std::vector<Case> cases = {
-      {"\xB9\xDE\xB0\xD1", L"\xFF79\xFF9E\xFF70\xFF91"},  // half-width katakana
-      {"\x8A\xBF\x8E\x9A.BAS", L"\x6F22\x5B57.BAS"},      // kanji
-      {"CON", L"_CON"},
-      {"con.txt", L"_con.txt"},
-      {"NUL", L"_NUL"},
-      {"Nul.Dat", L"_Nul.Dat"},
-      {"AUX .TXT", L"_AUX .TXT"},
-      {"PRN.A.B", L"_PRN.A.B"},
-      {"COM1", L"_COM1"},
-      {"lpt9.x", L"_lpt9.x"},
-      {"COM0", L"_COM0"},
-      {"lpt0.BAS", L"_lpt0.BAS"},
-      {"CONIN$", L"_CONIN$"},
-      {"conout$.txt", L"_conout$.txt"},
-      {"CONIN$ .X", L"_CONIN$ .X"},
-      {"CONSOLE", L"CONSOLE"},
-      {"CONIN", L"CONIN"},
-      {"CONOUT$$", L"CONOUT$$"},
-      {"COM", L"COM"},
-      {"COMA", L"COMA"},
-      {"LPT10", L"LPT10"},
-      {"TRAIL.", L"TRAIL_"},
-      {"SPACE ", L"SPACE_"},
-      {"DOTS..", L"DOTS._"},
-      {"A<B>C\"D|E?F*G", L"A_B_C_D_E_F_G"},
-  };
-  // Every byte value but the two that end a name, between two letters; a byte that begins a
-  // character of two bytes is followed by a '.', which ends none, so it stays undecoded.
-  for (int b = 1; b < 256; ++b) {
-    if (b == 0x0D) {
-      continue;
-    }
-    std::wstring host = L"A";
-    if (b < 0x20 ||
-        std::wstring(L"/\\:<>\"|?*").find(static_cast<wchar_t>(b)) != std::wstring::npos) {
-      host += L'_';
-    } else if (b <= 0x80) {
-      host += static_cast<wchar_t>(b);  // code page 932 has 0x80 for U+0080
-    } else if (b >= 0xA1 && b <= 0xDF) {
-      host += static_cast<wchar_t>(0xFF61 + (b - 0xA1));  // half-width katakana
-    } else {
-      host += L'_';  // a lead byte without its trail, or a byte Shift_JIS doesn't use
-    }
-    host += L".B";
-    cases.push_back({std::string("A") + static_cast<char>(b) + ".B", host});
-  }
-  for (const Case& c : cases) {
-    DiskBuilder disk(4);
-    disk.addFile(c.stored, pattern(10, 1));
-    ScratchDir dir;
-    const Extraction x = extract(disk.build(), dir);
-    EXPECT_EQ(x.run.status, 0) << c.stored;
-    EXPECT_EQ(x.run.err, "") << c.stored;
-    const std::vector<std::wstring> names = d88test::wideNames(dir.path());
-    ASSERT_EQ(names.size(), 1u) << c.stored;
-    auto hex = [](const std::wstring& w) {
-      std::string out;
-      for (wchar_t ch : w) {
-        char unit[8];
-        std::snprintf(unit, sizeof unit, " %04X", static_cast<unsigned>(ch));
-        out += unit;
-      }
-      return out;
-    };
-    EXPECT_TRUE(names[0] == c.host)
-        << "stored" << hex(std::wstring(c.stored.begin(), c.stored.end())) << ": got"
-        << hex(names[0]) << ", not" << hex(c.host);
-  }
-}
-#endif
 
 TEST(D88extract, LaterFileOfTheSameNameReplacesTheEarlier) {
   DiskBuilder disk(4);
@@ -413,30 +319,39 @@ TEST(D88extract, UsesOnlyTheFirstImageOfTheFile) {
 // ---------------------------------------------------------------------------------------------
 // Host files that can't be written
 
+struct UnwritableCase {
+  std::string name;     // as stored
+  std::string host;     // the host name, where a directory of that name is made first
+  std::string message;  // empty: the name is written
+};
+
+// The names whose host files differ by system, after the empty one, which fails everywhere.
+#ifdef _WIN32
+const UnwritableCase kUnwritableCasesOfTheSystem[] = {
+    // Windows would drop a trailing dot: "." and ".." are written as "_" and "._".
+    {".", "", ""},
+    {"..", "", ""},
+    {"TAKEN", "TAKEN", "d88extract: cannot write 'TAKEN': Is a directory\n"},
+    {"C\x01\x1b[2J", "C__[2J", "d88extract: cannot write 'C__[2J': Is a directory\n"},
+};
+#else
+const UnwritableCase kUnwritableCasesOfTheSystem[] = {
+    {".", "", "d88extract: cannot write '.': Is a directory\n"},
+    {"..", "", "d88extract: cannot write '..': Is a directory\n"},
+    {"TAKEN", "TAKEN", "d88extract: cannot write 'TAKEN': Is a directory\n"},
+    {"C\x01\x1b[2J", "C\x01\x1b[2J", "d88extract: cannot write 'C\\x01\\x1B[2J': Is a directory\n"},
+};
+#endif
+
 // Each bad host file gets a message and no listing line; the walk goes on, and the run ends with
 // status 1 so that the failure is not reported as success.
 TEST(D88extract, HostFileThatCannotBeCreatedIsReportedAndFailsTheRun) {
-  struct Case {
-    std::string name;     // as stored
-    std::string host;     // the host name, where a directory of that name is made first
-    std::string message;  // empty: the name is written
-  };
-  const Case cases[] = {
+  using Case = UnwritableCase;
+  std::vector<Case> cases = {
       {"", "", "d88extract: cannot write '': No such file or directory\n"},
-#ifdef _WIN32
-      // Windows would drop a trailing dot: "." and ".." are written as "_" and "._".
-      {".", "", ""},
-      {"..", "", ""},
-      {"TAKEN", "TAKEN", "d88extract: cannot write 'TAKEN': Is a directory\n"},
-      {"C\x01\x1b[2J", "C__[2J", "d88extract: cannot write 'C__[2J': Is a directory\n"},
-#else
-      {".", "", "d88extract: cannot write '.': Is a directory\n"},
-      {"..", "", "d88extract: cannot write '..': Is a directory\n"},
-      {"TAKEN", "TAKEN", "d88extract: cannot write 'TAKEN': Is a directory\n"},
-      {"C\x01\x1b[2J", "C\x01\x1b[2J",
-       "d88extract: cannot write 'C\\x01\\x1B[2J': Is a directory\n"},
-#endif
   };
+  cases.insert(cases.end(), std::begin(kUnwritableCasesOfTheSystem),
+               std::end(kUnwritableCasesOfTheSystem));
   for (const Case& c : cases) {
     DiskBuilder disk(4);
     disk.addFile(c.name, pattern(300, 1));
@@ -461,78 +376,6 @@ TEST(D88extract, HostFileThatCannotBeCreatedIsReportedAndFailsTheRun) {
       EXPECT_EQ(x.files.at(c.host), "<dir>");  // never removed
     }
   }
-}
-
-// A write that comes up short (here files may not grow past 256 bytes, and the signal for it is
-// left at its default, which would kill the tool): the file of that name that was there before
-// stays as it was, no temporary file is left, the failure is reported and fails the run, and the
-// files that fit are still written.
-TEST(D88extract, FailedReplacementLeavesTheExistingFileAsItWas) {
-#ifdef _WIN32
-  GTEST_SKIP() << "POSIX only: file-size limits";
-#else
-  DiskBuilder disk(4);
-  disk.addFile("BIG", pattern(300, 1));
-  disk.addFile("NEXT", pattern(20, 2));
-  TempFile image(disk.build());
-  ScratchDir dir;
-  ASSERT_TRUE(d88build::writeFile(dir.path() + "/BIG", pattern(40, 9)));
-  d88test::RunOptions limit;
-  limit.fileSizeLimit = 256;
-  const RunResult r =
-      d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, dir.path(), limit);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "d88extract: cannot write 'BIG': File too large\n");
-  EXPECT_EQ(r.out, "NEXT             86/12/24 TRK:02 SEC:03 SIZE:0014\n");
-  const auto files = dir.entries();
-  EXPECT_EQ(files.size(), 2u);
-  EXPECT_EQ(files.at("BIG"), asString(pattern(40, 9)));
-  EXPECT_EQ(files.at("NEXT"), asString(pattern(20, 2)));
-#endif
-}
-
-// Runs the shell script `script` with `args` as $0, $1, ... as root of a user and mount namespace
-// of its own, where it may mount file systems that no one else sees. Returns false, with the
-// reason in `why`, when the system does not allow that.
-bool runInNamespace(const std::string& script, const std::vector<std::string>& args,
-                    RunResult* result, std::string* why) {
-#ifdef _WIN32
-  (void)script;
-  (void)args;
-  (void)result;
-  *why = "POSIX only: mount namespaces";
-  return false;
-#else
-  const std::string unshare = d88test::findProgram("unshare");
-  if (unshare.empty()) {
-    *why = "needs unshare (apt-get install util-linux)";
-    return false;
-  }
-  // Root needs only a mount namespace; anyone else a user namespace too (which a chroot denies).
-  const std::string flags = geteuid() == 0 ? "-m" : "-rm";
-  // D88_TEST_WRAPPER is for the project's programs, not for unshare.
-  d88test::RunOptions plain;
-  plain.useWrapper = false;
-  ScratchDir probe;
-  const RunResult can = d88test::runProgram(
-      unshare, "unshare", {flags, "sh", "-c", "mount -t tmpfs -o size=64k none \"$0\"", "."},
-      probe.path(), plain);
-  if (can.status != 0) {
-    // In a chroot, unshare can't make "/" private unless it is a mount point ("cannot change
-    // root filesystem propagation"): the README's recipe bind-mounts the root onto itself.
-    std::string error = can.err;
-    while (!error.empty() && error.back() == '\n') {
-      error.pop_back();
-    }
-    *why = "unshare can't mount a tmpfs in a namespace of its own here (" + error +
-           "); in a chroot, bind-mount its root onto itself first";
-    return false;
-  }
-  std::vector<std::string> words = {flags, "sh", "-c", script};
-  words.insert(words.end(), args.begin(), args.end());
-  *result = d88test::runProgram(unshare, "unshare", words, "/", plain);
-  return true;
-#endif
 }
 
 // The same on a file system that is really full (a small tmpfs): every file that was there, the
@@ -605,15 +448,9 @@ TEST(D88extract, FilesTheRunUsesAreNeverReplaced) {
   const Bytes image = disk.build();
   ScratchDir dir;
   ASSERT_TRUE(d88build::writeFile(dir.path() + "/DISK.D88", image));
-#ifdef _WIN32
-  const std::string given = "DISK.D88";  // symbolic links need a privilege there
-  const std::size_t entries = 3;
-#else
-  ASSERT_TRUE(d88test::makeDirectory(dir.path() + "/sub"));
-  ASSERT_EQ(symlink("../DISK.D88", (dir.path() + "/sub/link.d88").c_str()), 0);
-  const std::string given = "sub/link.d88";
-  const std::size_t entries = 4;
-#endif
+  std::size_t entries = 0;
+  const std::string given = d88extracttest::imageGivenThroughALink(dir.path(), &entries);
+  ASSERT_NE(given, "");
   d88test::RunOptions toListing;
   const std::string listing = dir.path() + "/LISTING";
   toListing.stdoutPath = listing.c_str();
@@ -630,39 +467,6 @@ TEST(D88extract, FilesTheRunUsesAreNeverReplaced) {
   EXPECT_EQ(files.at("OTHER"), asString(pattern(10, 3)));
 }
 
-// A new file gets the permissions any new file gets under the umask, whether or not it replaces
-// one, however the temporary file it was written to started out.
-TEST(D88extract, FilesGetThePermissionsOfTheUmask) {
-#ifdef _WIN32
-  GTEST_SKIP() << "POSIX only: permissions and the umask";
-#else
-  struct Case {
-    int umask;
-    mode_t mode;
-  };
-  for (const Case& c : {Case{022, 0644}, Case{027, 0640}, Case{0, 0666}}) {
-    DiskBuilder disk(4);
-    disk.addFile("NEW", pattern(10, 1));
-    disk.addFile("REPLACED", pattern(10, 2));
-    TempFile image(disk.build());
-    ScratchDir dir;
-    ASSERT_TRUE(d88build::writeFile(dir.path() + "/REPLACED", pattern(10, 3)));
-    ASSERT_EQ(chmod((dir.path() + "/REPLACED").c_str(), 0600), 0);
-    d88test::RunOptions options;
-    options.umask = c.umask;
-    const RunResult r =
-        d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, dir.path(), options);
-    EXPECT_EQ(r.status, 0);
-    for (const char* name : {"NEW", "REPLACED"}) {
-      struct stat st;
-      ASSERT_EQ(stat((dir.path() + "/" + name).c_str(), &st), 0);
-      EXPECT_EQ(st.st_mode & 0777, c.mode) << name << " under umask " << c.umask;
-    }
-    EXPECT_EQ(dir.entries().size(), 2u);  // no temporary file is left
-  }
-#endif
-}
-
 // Links already in the working directory are replaced by the extracted files, never written
 // through: what they point to, outside the directory, stays as it was.
 TEST(D88extract, LinksInTheWorkingDirectoryAreReplacedNotWrittenThrough) {
@@ -674,71 +478,25 @@ TEST(D88extract, LinksInTheWorkingDirectoryAreReplacedNotWrittenThrough) {
   ASSERT_TRUE(d88build::writeFile(precious, pattern(40, 9)));
   ASSERT_TRUE(d88build::writeFile(shared, pattern(40, 8)));
   DiskBuilder disk(4);
-#ifdef _WIN32
-  // Symbolic links need a privilege on Windows; a hard link is the link anyone can make.
-  ASSERT_TRUE(CreateHardLinkA((work + "\\HARD").c_str(), shared.c_str(), nullptr));
-  disk.addFile("HARD", pattern(10, 3));
-#else
-  ASSERT_EQ(symlink(precious.c_str(), (work + "/LINKED").c_str()), 0);
-  ASSERT_EQ(symlink((root.path() + "/nowhere").c_str(), (work + "/DANGLING").c_str()), 0);
-  ASSERT_EQ(link(shared.c_str(), (work + "/HARD").c_str()), 0);
-  disk.addFile("LINKED", pattern(10, 1));
-  disk.addFile("DANGLING", pattern(10, 2));
-  disk.addFile("HARD", pattern(10, 3));
-#endif
+  // What each link is replaced by.
+  const std::map<std::string, int> contents = {{"LINKED", 1}, {"DANGLING", 2}, {"HARD", 3}};
+  std::vector<std::string> links;
+  ASSERT_TRUE(d88extracttest::makeLinks(work, precious, shared, root.path() + "/nowhere", &links));
+  for (const std::string& name : links) {
+    disk.addFile(name, pattern(10, contents.at(name)));
+  }
   TempFile image(disk.build());
   const RunResult r = d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, work);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   const auto files = d88test::listDirectory(work);
-#ifndef _WIN32
-  EXPECT_EQ(files.at("LINKED"), asString(pattern(10, 1)));
-  EXPECT_EQ(files.at("DANGLING"), asString(pattern(10, 2)));
-#endif
-  EXPECT_EQ(files.at("HARD"), asString(pattern(10, 3)));
+  for (const std::string& name : links) {
+    EXPECT_EQ(files.at(name), asString(pattern(10, contents.at(name))));
+  }
   const auto around = root.entries();
   EXPECT_EQ(around.size(), 3u);  // work, precious, shared: "nowhere" was not created
   EXPECT_EQ(around.at("precious"), asString(pattern(40, 9)));
   EXPECT_EQ(around.at("shared"), asString(pattern(40, 8)));
-}
-
-TEST(D88extract, DirectoryWithoutWritePermissionFailsEveryFile) {
-#ifdef _WIN32
-  GTEST_SKIP() << "POSIX only: directory permissions";
-#else
-  if (geteuid() == 0) {
-    GTEST_SKIP() << "root writes through any permission";
-  }
-  DiskBuilder disk(4);
-  disk.addFile("ONE", pattern(10, 1));
-  disk.addFile("TWO", pattern(10, 2));
-  ScratchDir dir;
-  ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
-  const Extraction x = extract(disk.build(), dir);
-  chmod(dir.path().c_str(), 0700);
-  EXPECT_EQ(x.run.status, 1);
-  EXPECT_EQ(x.run.out, "");
-  EXPECT_EQ(x.run.err,
-            "d88extract: cannot write 'ONE': Permission denied\n"
-            "d88extract: cannot write 'TWO': Permission denied\n");
-#endif
-}
-
-TEST(D88extract, ListingThatCannotBeWrittenFailsTheRun) {
-#ifdef _WIN32
-  GTEST_SKIP() << "POSIX only: /dev/full";
-#else
-  DiskBuilder disk(4);
-  disk.addFile("ONE", pattern(10, 1));
-  TempFile image(disk.build());
-  ScratchDir dir;
-  d88test::RunOptions toFull;
-  toFull.stdoutPath = "/dev/full";
-  const RunResult r =
-      d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, dir.path(), toFull);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "d88extract: cannot write the listing: No space left on device\n");
-#endif
 }
 
 // `d88extract disk.d88 | head -1`: the reader of the listing is gone, but every file is still
@@ -823,45 +581,6 @@ TEST(D88extract, ReadErrorsAreReportedNotTakenForShortData) {
   }
 }
 
-// The two Japanese messages are the fixed Shift_JIS bytes wherever a script reads them (a pipe, a
-// file, a terminal in the C locale), and readable text on a terminal whose locale is UTF-8.
-TEST(D88extract, JapaneseMessagesAreReadableOnAUtf8Terminal) {
-#ifdef _WIN32
-  GTEST_SKIP() << "POSIX only: pseudo-terminals (Windows writes to its console in UTF-16)";
-#else
-  DiskBuilder broken(4);
-  broken.dropSector(1, 3);
-  TempFile noDirectory(broken.build());
-  struct Case {
-    const char* locale;
-    bool terminal;
-    std::string image;
-    std::string shown;
-  };
-  const Case cases[] = {
-      {"C.UTF-8", true, "/nonexistent", "ファイルをオープンできません\n"},
-      {"C.UTF-8", true, noDirectory.path(), "ディレクトリの読み込みに失敗しました.\n"},
-      {"C", true, "/nonexistent", kOpenFailed},
-      {"C", true, noDirectory.path(), kDirectoryFailed},
-      {"C.UTF-8", false, "/nonexistent", kOpenFailed},
-      {"C.UTF-8", false, noDirectory.path(), kDirectoryFailed},
-  };
-  for (const Case& c : cases) {
-    ScratchDir dir;
-    d88test::RunOptions options;
-    options.stderrTerminal = c.terminal;
-    options.environment = {{"LC_ALL", c.locale}};
-    const RunResult r =
-        d88test::runProgram(D88EXTRACT_PATH, "d88extract", {c.image}, dir.path(), options);
-    if (r.noTerminal) {
-      GTEST_SKIP() << "the system gives no pseudo-terminal (is /dev/pts mounted?)";
-    }
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(c.terminal ? r.terminal : r.err, c.shown) << c.locale << (c.terminal ? " tty" : "");
-  }
-#endif
-}
-
 // ---------------------------------------------------------------------------------------------
 // Hostile images
 
@@ -892,31 +611,7 @@ TEST(D88extract, NamesOfEveryByteValueStayInTheWorkingDirectory) {
   ASSERT_EQ(around.size(), 1u);
   EXPECT_EQ(around.begin()->first, "work");
   const auto files = d88test::listDirectory(work);
-#ifdef _WIN32
-  // What each byte becomes there is WindowsStoresNamesAsUnicodeAndNeverADevice's; here, that
-  // every name landed in the directory as a file. Names that differ only in bytes that all
-  // become '_' (control bytes; "." and "/") meet as one host name, and each gets a file.
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(files.size(), names.size());
-  for (const char* host : {"_", "._", ".._", ".__", "_.._", "C_X"}) {
-    EXPECT_EQ(files.count(host), 1u) << host;
-  }
-  for (const auto& [name, contents] : files) {
-    EXPECT_NE(contents, "<dir>") << name;
-  }
-#else
-  EXPECT_EQ(r.status, 1);  // "." and ".." can't be written, and say so
-  EXPECT_EQ(r.err,
-            "d88extract: cannot write '.': Is a directory\n"
-            "d88extract: cannot write '..': Is a directory\n");
-  EXPECT_EQ(files.size(), names.size() - 2);
-  for (std::size_t i = 2; i < names.size(); ++i) {
-    std::string host = names[i];
-    std::replace(host.begin(), host.end(), '/', '_');
-    ASSERT_EQ(files.count(host), 1u) << host;
-    EXPECT_EQ(files.at(host), asString(pattern(10, static_cast<int>(names[i].size())))) << host;
-  }
-#endif
+  d88extracttest::checkEveryByteValueNames(r, names, files);
 }
 
 // Entries may all point at the same sectors, or at the directory itself: each is extracted on its

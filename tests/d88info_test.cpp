@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "imagebuilder/image_builder.h"
+#include "tests/d88info_test.h"
 #include "tests/run_program.h"
 
 namespace {
@@ -27,8 +28,20 @@ using d88build::ImageBuilder;
 using d88build::Sector;
 using d88build::standardTrack;
 using d88build::TempFile;
+using d88infotest::kDirectoryFailed;
+using d88infotest::kOpenFailed;
+using d88infotest::kTools;
+using d88infotest::ToolRun;
 using d88test::RunResult;
 using d88test::ScratchDir;
+
+// On Windows, which drops a trailing dot, "." and ".." are written as "_" and "._"; elsewhere they
+// name directories, where no file can be written.
+#ifdef _WIN32
+constexpr bool kDotNamesAreDirectories = false;
+#else
+constexpr bool kDotNamesAreDirectories = true;
+#endif
 
 RunResult info(const std::vector<std::string>& args) {
   ScratchDir dir;
@@ -131,46 +144,6 @@ TEST(D88info, FailuresHaveAMessageAndStatusOne) {
   }
 }
 
-// On a terminal whose locale is UTF-8, names are decoded from Shift_JIS, with \xNN for what does
-// not decode and for control bytes, and padded by the columns they take; anywhere else they are
-// the bytes, control bytes escaped.
-TEST(D88info, NamesAreDecodedOnAUtf8Terminal) {
-#ifdef _WIN32
-  GTEST_SKIP() << "POSIX only: pseudo-terminals (Windows writes to its console in UTF-16)";
-#else
-  ImageBuilder image;
-  image.name("\xB9\xDE\xB0\xD1 \x8A\xBF\x8E\x9A\x1B\xFF");
-  TempFile file(image.build());
-  const std::string rest = "  00 2D   00         688       0\n";
-  struct Case {
-    const char* locale;
-    bool terminal;
-    std::string line;
-  };
-  const Case cases[] = {
-      // 4 + 1 + 4 columns of text and two escapes: 17, past the column's 16.
-      {"C.UTF-8", true, "    0  ｹﾞｰﾑ 漢字\\x1B\\xFF" + rest},
-      // The bytes: 14 columns, and 2 blanks to 16.
-      {"C", true, "    0  \xB9\xDE\xB0\xD1 \x8A\xBF\x8E\x9A\\x1B\xFF  " + rest},
-      {"C.UTF-8", false, "    0  \xB9\xDE\xB0\xD1 \x8A\xBF\x8E\x9A\\x1B\xFF  " + rest},
-  };
-  for (const Case& c : cases) {
-    ScratchDir dir;
-    d88test::RunOptions options;
-    options.stdoutTerminal = c.terminal;
-    options.environment = {{"LC_ALL", c.locale}};
-    const RunResult r =
-        d88test::runProgram(D88INFO_PATH, "d88info", {file.path()}, dir.path(), options);
-    if (r.noTerminal) {
-      GTEST_SKIP() << "the system gives no pseudo-terminal (is /dev/pts mounted?)";
-    }
-    EXPECT_EQ(r.status, 0);
-    const std::string shown = c.terminal ? r.terminal : r.out;
-    EXPECT_EQ(shown.substr(shown.find('\n') + 1), c.line) << c.locale;
-  }
-#endif
-}
-
 // ---------------------------------------------------------------------------------------------
 // Usage
 
@@ -242,52 +215,6 @@ TEST(D88info, HelpAndVersionReportAFailedWrite) {
 
 // ---------------------------------------------------------------------------------------------
 // Opening: the three tools alike
-
-// "Failed to read the directory." and "Can't open the file." in Shift_JIS, as d88extract says them.
-const std::string kDirectoryFailed =
-    "\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82"
-    "\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n";
-const std::string kOpenFailed =
-    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82"
-    "\xdc\x82\xb9\x82\xf1\n";
-
-struct ToolRun {
-  const char* program;
-  const char* name;
-  std::vector<std::string> options;
-};
-const ToolRun kTools[] = {{D88INFO_PATH, "d88info", {}},
-                          {D88INFO_PATH, "d88info", {"-c"}},
-                          {D88INFO_PATH, "d88info", {"-f"}},
-                          {D88CP_PATH, "d88cp", {"-n"}},
-                          {D88EXTRACT_PATH, "d88extract", {}}};
-
-// Images are read by seeking: a FIFO (here without a writer, where a plain open waits for ever)
-// is refused at once, with a message.
-TEST(ImageOpen, AFifoIsRefusedAtOnce) {
-#ifdef _WIN32
-  GTEST_SKIP() << "POSIX only: Windows has no FIFO in its file system";
-#else
-  ScratchDir place;
-  const std::string fifo = place.path() + "/image.d88";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (const ToolRun& tool : kTools) {
-    ScratchDir dir;
-    d88test::RunOptions options;
-    options.timeLimit = 20;
-    std::vector<std::string> args = tool.options;
-    args.push_back(fifo);
-    const RunResult r = d88test::runProgram(tool.program, tool.name, args, dir.path(), options);
-    EXPECT_EQ(r.status, 1) << tool.name << ": -1 is a hang, ended by the alarm";
-    EXPECT_EQ(r.out, "") << tool.name;
-    EXPECT_EQ(r.err, std::string(tool.name) == "d88extract"
-                         ? kOpenFailed
-                         : std::string(tool.name) + ": cannot open '" + fifo +
-                               "': not a regular file or a block device\n");
-    EXPECT_TRUE(dir.entries().empty()) << tool.name;
-  }
-#endif
-}
 
 // A failing disk (every read of the image failing with EIO, injected with strace) is a read
 // error, with its reason, not a file that holds no image.
@@ -436,6 +363,21 @@ TEST(D88info, ImageWhoseDirectoryStartsInTheHeaderIsShown) {
 // ---------------------------------------------------------------------------------------------
 // -f: the directory and the fate of each file
 
+// The files view's last lines for "." and ESC\x1B[2J, which differ by system.
+#ifdef _WIN32
+// "." is written as "_" there, and control bytes as '_'.
+const char kDotAndEscapeFates[] =
+    "  8  .                 86/12/24   02  05     20  ok as _\n"
+    "  9  ESC\\x1B[2J        86/12/24   02  06     20  ok as ESC_[2J\n"
+    "10 entries, 3018 bytes: 6 ok, 2 short, 1 unreadable, 1 empty, 1 replaced\n";
+#else
+const char kDotAndEscapeFates[] =
+    "  8  .                 86/12/24   02  05     20  ok, no host name\n"
+    "  9  ESC\\x1B[2J        86/12/24   02  06     20  ok\n"
+    "10 entries, 3018 bytes: 6 ok, 2 short, 1 unreadable, 1 empty, 1 replaced, 1 without a host "
+    "name\n";
+#endif
+
 TEST(D88info, FilesViewGivesEachFileItsFate) {
   DiskBuilder disk(8);
   disk.entry(0, entryAt("GOOD", 2, 1, 300));
@@ -462,21 +404,16 @@ TEST(D88info, FilesViewGivesEachFileItsFate) {
       "  5  EMPTY             86/12/24   02  01      0  empty\n"
       "  6  SAME              86/12/24   02  01    500  ok, replaced by 7\n"
       "  7  SAME              86/12/24   02  04     20  ok\n";
-#ifdef _WIN32
-  // "." is written as "_" there, and control bytes as '_'.
-  EXPECT_EQ(r.out, common +
-                       "  8  .                 86/12/24   02  05     20  ok as _\n"
-                       "  9  ESC\\x1B[2J        86/12/24   02  06     20  ok as ESC_[2J\n"
-                       "10 entries, 3018 bytes: 6 ok, 2 short, 1 unreadable, 1 empty, 1 "
-                       "replaced\n");
-#else
-  EXPECT_EQ(r.out, common +
-                       "  8  .                 86/12/24   02  05     20  ok, no host name\n"
-                       "  9  ESC\\x1B[2J        86/12/24   02  06     20  ok\n"
-                       "10 entries, 3018 bytes: 6 ok, 2 short, 1 unreadable, 1 empty, 1 "
-                       "replaced, 1 without a host name\n");
-#endif
+  EXPECT_EQ(r.out, common + kDotAndEscapeFates);
 }
+
+// What the files view adds for the stored name A:ソ: on Windows, which takes no ':' in a name, the
+// host name with "_" in its place.
+#ifdef _WIN32
+const char kColonAs[] = " as A_\x83\x5C";
+#else
+const char kColonAs[] = "";
+#endif
 
 // The files view shows a host name where it is more than the stored name decoded, in the bytes it
 // shows the disk's names in: on Windows, where host names are Unicode, the Shift_JIS.
@@ -487,11 +424,7 @@ TEST(D88info, FilesViewShowsHostNamesInTheListingsBytes) {
   TempFile file(disk.build());
   const RunResult r = info({"-f", file.path()});
   EXPECT_EQ(r.status, 0);
-#ifdef _WIN32
-  const std::string colonAs = " as A_\x83\x5C";
-#else
-  const std::string colonAs;
-#endif
+  const std::string colonAs = kColonAs;
   EXPECT_EQ(r.out,
             "  #  NAME              DATE      TRK SEC  BYTES  FATE\n"
             "  0  \x95\x5C.TXT            86/12/24   02  01     30  ok\n"
@@ -508,13 +441,12 @@ TEST(D88info, FilesWithoutAHostNameAreNeitherReplacedNorWhole) {
     std::string name;
     std::string reason;  // why the extractor can't write it
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"", "No such file or directory"},
-#ifndef _WIN32  // there "." and ".." are written as "_" and "._"
-      {".", "Is a directory"},
-      {"..", "Is a directory"},
-#endif
   };
+  if (kDotNamesAreDirectories) {
+    cases.insert(cases.end(), {{".", "Is a directory"}, {"..", "Is a directory"}});
+  }
   for (const Case& c : cases) {
     DiskBuilder disk(4);
     disk.entry(0, entryAt(c.name, 2, 1, 10));

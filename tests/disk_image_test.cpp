@@ -3,10 +3,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#ifndef _WIN32
-#include <dirent.h>
-#include <sys/stat.h>
-#endif
 
 #include <cerrno>
 
@@ -19,6 +15,7 @@
 #include <vector>
 
 #include "imagebuilder/image_builder.h"
+#include "tests/disk_image_test.h"
 #include "tests/opened_image.h"
 
 namespace {
@@ -30,6 +27,7 @@ using d88build::Sector;
 using d88build::standardTrack;
 using d88build::TempFile;
 
+using d88test::numberedDisk;
 using d88test::Opened;
 
 Bytes imageWithTracks(const std::vector<std::pair<int, std::vector<Sector>>>& tracks) {
@@ -54,21 +52,6 @@ Sector sector(int c, int h, int r, int n, int count, Bytes data) {
 Bytes filled(std::size_t size, std::uint8_t value) {
   return Bytes(size, value);
 }
-
-#ifndef _WIN32
-int openDescriptors() {
-  int count = 0;
-  DIR* dir = opendir("/proc/self/fd");
-  if (dir == nullptr) {
-    return -1;
-  }
-  while (readdir(dir) != nullptr) {
-    ++count;
-  }
-  closedir(dir);
-  return count;
-}
-#endif
 
 // ---------------------------------------------------------------------------------------------
 // Opening, scanning and closing
@@ -193,43 +176,6 @@ TEST(DiskImageScan, SizeFieldBeyondSigned32BitRangeEndsTheScan) {
   EXPECT_EQ(o.image.readSector(0, 0, 0, 1, 1, buffer, 256), 256);
 }
 
-// Images are read by seeking: only a regular file or a block device is opened. A FIFO without a
-// writer is refused at once (a plain open would wait for one for ever; the alarm ends a test that
-// does).
-TEST(DiskImageOpen, OnlyFilesThatCanBeReadFromAnyPlaceOpen) {
-  TempFile file(Bytes{});
-  const std::string path = file.path();
-  const std::string dir = path.substr(0, path.rfind('/'));
-  DiskImage image;
-#ifdef _WIN32
-  EXPECT_FALSE(image.open(dir.c_str()));
-  EXPECT_FALSE(image.selectImage(0));
-#else
-  const std::string fifo = path + ".fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
-  struct Case {
-    std::string path;
-    int error;
-  };
-  const Case cases[] = {{dir, EISDIR}, {fifo, ESPIPE}, {"/dev/zero", ESPIPE}};
-  for (const Case& c : cases) {
-    ASSERT_TRUE(image.open(path.c_str()));  // something open, which the failing open closes
-    const int before = openDescriptors();
-    errno = 0;
-    alarm(20);
-    EXPECT_FALSE(image.open(c.path.c_str())) << c.path;
-    alarm(0);
-    EXPECT_EQ(errno, c.error) << c.path;
-    if (before >= 0) {
-      EXPECT_EQ(openDescriptors(), before - 1) << c.path;  // the old file closed, none new open
-    }
-    EXPECT_FALSE(image.selectImage(0));
-    EXPECT_EQ(image.imageCount(), 0);
-  }
-  unlink(fifo.c_str());
-#endif
-}
-
 TEST(DiskImageOpen, NullPathClosesAndResets) {
   Opened o(imageWithTracks({{0, standardTrack(0)}}));
   ASSERT_TRUE(o.selected);
@@ -242,40 +188,6 @@ TEST(DiskImageOpen, NullPathClosesAndResets) {
   EXPECT_EQ(o.image.readSector(0, 0, 0, 1, 1, buffer, 256), 0);
   EXPECT_EQ(o.image.readTrackIds(0, buffer, 64), 0);
   EXPECT_TRUE(o.image.open(nullptr));  // closing twice only resets
-}
-
-TEST(DiskImageOpen, OpeningAgainClosesTheEarlierFile) {
-#ifdef _WIN32
-  GTEST_SKIP() << "POSIX only: descriptors counted in /proc";
-#else
-  TempFile a(ImageBuilder().name("A").build());
-  TempFile b(ImageBuilder().name("B").build());
-  DiskImage image;
-  ASSERT_TRUE(image.open(a.path()));
-  const int before = openDescriptors();
-  for (int i = 0; i < 5; ++i) {
-    ASSERT_TRUE(image.open(b.path()));
-  }
-  EXPECT_EQ(openDescriptors(), before);
-  EXPECT_EQ(image.currentImage(), -1);
-  ASSERT_TRUE(image.selectImage(0));
-  EXPECT_STREQ(image.diskName(), "B");
-#endif
-}
-
-TEST(DiskImageOpen, DestructionClosesTheFile) {
-#ifdef _WIN32
-  GTEST_SKIP() << "POSIX only: descriptors counted in /proc";
-#else
-  TempFile a(ImageBuilder().build());
-  const int before = openDescriptors();
-  {
-    DiskImage image;
-    ASSERT_TRUE(image.open(a.path()));
-    EXPECT_EQ(openDescriptors(), before + 1);
-  }
-  EXPECT_EQ(openDescriptors(), before);
-#endif
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -524,15 +436,6 @@ TEST(DiskImageReadSector, CountsOnlyBytesThatArrive) {
 // ---------------------------------------------------------------------------------------------
 // readSectors
 
-// A two-sided disk whose sector r of track t is filled with (t * 16 + r) & 0xFF.
-Bytes numberedDisk(int tracks) {
-  ImageBuilder builder;
-  for (int t = 0; t < tracks; ++t) {
-    builder.track(t, standardTrack(t, t * 16));
-  }
-  return builder.build();
-}
-
 std::uint8_t numbered(int track, int r) {
   return static_cast<std::uint8_t>(track * 16 + r);
 }
@@ -680,94 +583,6 @@ TEST(DiskImageReadTrackIds, ZeroCountGoesOnUntilALaterCountOrTheEnd) {
   EXPECT_EQ(o.image.readTrackIds(0, ids, 256), 12);
   EXPECT_EQ(o.image.readTrackIds(1, ids, 256), 20);
   EXPECT_EQ(ids[18], 5);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Read errors
-
-#ifndef _WIN32
-// The descriptor number the next file opened will get.
-int lowestFreeDescriptor() {
-  const int fd = dup(0);
-  close(fd);
-  return fd;
-}
-
-// While it lives, the descriptor under a reader's stream leads to a directory, so every read(2)
-// of it fails (with EISDIR), as a failing device's would; the C library's stream then really is
-// in error. Destruction puts the file back.
-class FailingReads {
- public:
-  explicit FailingReads(int fd) : fd_(fd), saved_(dup(fd)) {
-    const int dir = open("/", O_RDONLY | O_DIRECTORY);
-    dup2(dir, fd_);
-    close(dir);
-  }
-  ~FailingReads() {
-    dup2(saved_, fd_);
-    close(saved_);
-  }
-  FailingReads(const FailingReads&) = delete;
-  FailingReads& operator=(const FailingReads&) = delete;
-
- private:
-  int fd_;
-  int saved_;
-};
-
-#endif
-
-// Each operation that meets a read error returns what it returns at the end of the data, and
-// ioError() tells the two apart; the error stays until it is cleared, and the same operation
-// succeeds once the file reads again.
-TEST(DiskImageIoError, ReadErrorsAreToldFromTheEndOfTheData) {
-#ifdef _WIN32
-  GTEST_SKIP() << "POSIX only: a descriptor swapped for a directory's";
-#else
-  std::uint8_t buffer[4096];
-  struct Case {
-    const char* what;
-    std::function<std::int32_t(DiskImage&)> run;
-    std::int32_t whole;
-  };
-  const Case cases[] = {
-      {"readSector", [&](DiskImage& i) { return i.readSector(5, 2, 1, 1, 1, buffer, 256); }, 256},
-      {"readSectors", [&](DiskImage& i) { return i.readSectors(5, 2, 1, 1, 1, buffer, 4096); },
-       4096},
-      {"readTrackIds", [&](DiskImage& i) { return i.readTrackIds(5, buffer, 64); }, 64},
-      {"selectImage", [&](DiskImage& i) { return i.selectImage(0) ? 1 : 0; }, 1},
-  };
-  for (const Case& c : cases) {
-    // 80 tracks (348 KB, more than the stream's buffer): reading the last one moves the buffer
-    // off the file's start, so the operation on track 5 has to read the file again.
-    const int fd = lowestFreeDescriptor();
-    Opened o(numberedDisk(80));
-    ASSERT_TRUE(o.selected);
-    EXPECT_EQ(o.image.readSectors(79, 39, 1, 16, 1, buffer, 512), 256);  // the end of the data
-    EXPECT_FALSE(o.image.ioError()) << c.what;
-    {
-      FailingReads failing(fd);
-      EXPECT_LT(c.run(o.image), c.whole) << c.what;
-    }
-    EXPECT_TRUE(o.image.ioError()) << c.what;
-    EXPECT_EQ(o.image.ioErrorNumber(), EISDIR) << c.what;
-    o.image.selectImage(0);
-    EXPECT_EQ(c.run(o.image), c.whole) << c.what;
-    EXPECT_TRUE(o.image.ioError()) << c.what;  // until it is cleared
-    o.image.clearIoError();
-    EXPECT_FALSE(o.image.ioError()) << c.what;
-    EXPECT_EQ(o.image.ioErrorNumber(), 0) << c.what;
-    // Opening again starts with no error.
-    o.image.readSectors(79, 39, 1, 16, 1, buffer, 512);
-    {
-      FailingReads failing(fd);
-      c.run(o.image);
-    }
-    EXPECT_TRUE(o.image.ioError());
-    ASSERT_TRUE(o.image.open(o.file.path()));
-    EXPECT_FALSE(o.image.ioError()) << c.what;
-  }
-#endif
 }
 
 }  // namespace

@@ -22,10 +22,8 @@ bool makeDirectory(const std::string& path);
 /// as the program under test gets it).
 void setEnvironment(const std::string& name, const std::string& value);
 
-#ifdef _WIN32
-/// The names in `dir` as Windows stores them, in UTF-16.
+/// Windows only: the names in `dir` as Windows stores them, in UTF-16.
 std::vector<std::wstring> wideNames(const std::string& dir);
-#endif
 
 /// A fresh, empty directory under the system's temporary directory; removed with all it holds on
 /// destruction.

@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: MIT
+// d88cp's tests that only POSIX systems can run (signals, file-size limits, mount namespaces), and
+// those of names that are bytes there; d88cp_windows_test.cpp says why each is skipped on Windows.
+#include <unistd.h>
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "imagebuilder/image_builder.h"
+#include "tests/d88cp_test.h"
+#include "tests/run_program.h"
+
+namespace d88cptest {
+
+std::string makeLinkOrFile(const std::string& path) {
+  return symlink("nowhere", path.c_str()) == 0 ? "<link>" : "";
+}
+
+}  // namespace d88cptest
+
+namespace {
+
+using d88build::DiskBuilder;
+using d88build::pattern;
+using d88build::TempFile;
+using d88cptest::checkDryRuns;
+using d88cptest::cp;
+using d88cptest::line;
+using d88test::asString;
+using d88test::RunResult;
+using d88test::ScratchDir;
+
+// Shift_JIS NAMEs match by character, so a trail byte 5C is no escape; with -u a NAME is UTF-8,
+// converted to Shift_JIS first.
+TEST(D88cp, ShiftJisNamesMatchByCharacterAndUtf8OnesWithU) {
+  const std::string so = line("\x83\x5C\x83\x74\x83\x67.TXT", "TRK:02 SEC:03 SIZE:001E");
+  const std::string hyo = line("\x95\x5C", "TRK:02 SEC:04 SIZE:0028");
+  const std::string soUtf8 = "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.TXT";
+  const std::string asSo = " as " + soUtf8 + "\n";
+  const std::string asHyo = " as \xE8\xA1\xA8\n";
+  auto with = [](const std::string& listed, const std::string& as) {
+    return listed.substr(0, listed.size() - 1) + as;
+  };
+  checkDryRuns({
+      {{"\x83\x5C\x83\x74\x83\x67.TXT"}, so, ""},
+      {{"\x95\x5C*"}, hyo, ""},
+      {{"?\x83\x74*"}, so, ""},
+      {{"-u", soUtf8}, with(so, asSo), ""},
+      {{"-u", "\xE8\xA1\xA8*", "?\xE3\x83\x95*"}, with(so, asSo) + with(hyo, asHyo), ""},
+      {{soUtf8}, "", "d88cp: no file on the disk matches '" + soUtf8 + "'\n"},
+      {{"-u", "A1.TXT", "\xFF*"}, "", "d88cp: cannot convert '\xFF*' from UTF-8 to Shift_JIS\n"},
+      {{"-u", "\xF0\x9F\x98\x80\n"},
+       "",
+       "d88cp: cannot convert '\xF0\x9F\x98\x80\\x0A' from UTF-8 to Shift_JIS\n"},
+  });
+}
+
+// Windows only: the test is in d88cp_windows_test.cpp.
+TEST(D88cp, WindowsTakesPathsAndNamesInUnicode) {
+  GTEST_SKIP() << "Windows only: a command line in UTF-16";
+}
+
+// The write path is d88extract's: a failed write leaves the file it would replace, and the file
+// that standard output goes to is never replaced.
+TEST(D88cp, FilesAreReplacedOnlyWhole) {
+  DiskBuilder disk(4);
+  disk.addFile("BIG", pattern(300, 1));
+  disk.addFile("LISTING", pattern(10, 2));
+  TempFile image(disk.build());
+  ScratchDir dir;
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/BIG", pattern(40, 9)));
+  d88test::RunOptions options;
+  options.fileSizeLimit = 256;
+  const std::string listing = dir.path() + "/LISTING";
+  options.stdoutPath = listing.c_str();
+  const RunResult r = cp({image.path()}, dir.path(), options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "d88cp: cannot write 'BIG': File too large\n"
+            "d88cp: not replacing 'LISTING': it is where standard output goes\n");
+  const auto files = dir.entries();
+  EXPECT_EQ(files.size(), 2u);
+  EXPECT_EQ(files.at("BIG"), asString(pattern(40, 9)));
+  EXPECT_EQ(files.at("LISTING"), "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Runs stopped half-way
+
+// A disk of 128 files, as many as a directory holds, of a few kilobytes each: work enough for a
+// run to be stopped in the middle of it.
+DiskBuilder fullDisk() {
+  DiskBuilder disk(80);
+  for (int i = 0; i < 128; ++i) {
+    disk.addFile("F" + std::to_string(i), pattern(1500 + 7 * static_cast<std::size_t>(i), i));
+  }
+  return disk;
+}
+
+std::string fullDiskFile(int i) {
+  return asString(pattern(1500 + 7 * static_cast<std::size_t>(i), i));
+}
+
+// The words that start a program with an empty tmpfs over its /proc/self/fd, so that it can't
+// link unnamed files into place and writes through named temporary files instead; none when the
+// system doesn't let unshare mount one.
+std::vector<std::string> withoutProcFd() {
+  const std::string unshare = d88test::findProgram("unshare");
+  if (unshare.empty()) {
+    return {};
+  }
+  // Root needs only a mount namespace; anyone else a user namespace too.
+  const std::string flags = geteuid() == 0 ? "-m" : "-rm";
+  d88test::RunOptions plain;
+  plain.useWrapper = false;
+  ScratchDir probe;
+  const RunResult can = d88test::runProgram(unshare, "unshare",
+                                            {flags, "sh", "-c", "mount -t tmpfs none /proc/$$/fd"},
+                                            probe.path(), plain);
+  if (can.status != 0) {
+    return {};
+  }
+  return {unshare, flags, "sh", "-c", "mount -t tmpfs none /proc/$$/fd && exec \"$0\" \"$@\""};
+}
+
+// A run stopped by SIGINT, SIGTERM or SIGHUP at any moment while it replaces files dies of that
+// signal and leaves each file either as it was or whole and new, and no temporary file.
+TEST(D88cp, StoppedRunsLeaveOldOrWholeFilesAndNoTemporaryOnes) {
+  TempFile image(fullDisk().build());
+  std::mt19937 random(1);
+  std::uniform_int_distribution<int> delay(0, 4000);
+  for (const char* program : {D88EXTRACT_PATH, D88CP_PATH}) {
+    for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
+      for (int run = 0; run < 5; ++run) {
+        ScratchDir dir;
+        for (int i = 0; i < 128; ++i) {
+          ASSERT_TRUE(d88build::writeFile(dir.path() + "/F" + std::to_string(i), pattern(40, -i)));
+        }
+        d88test::RunOptions options;
+        options.signal = stop;
+        options.signalOnEntry = ".d88-";
+        options.signalDelay = delay(random);
+        const RunResult r = d88test::runProgram(program, "p", {image.path()}, dir.path(), options);
+        const std::string what = std::string(program) + ", signal " + std::to_string(stop) +
+                                 " after " + std::to_string(options.signalDelay) + " us";
+        EXPECT_EQ(r.signal, stop) << what;
+        const auto files = dir.entries();
+        EXPECT_EQ(files.size(), 128u) << what;
+        for (int i = 0; i < 128; ++i) {
+          const std::string name = "F" + std::to_string(i);
+          const std::string& got = files.count(name) != 0 ? files.at(name) : "<missing>";
+          EXPECT_TRUE(got == asString(pattern(40, -i)) || got == fullDiskFile(i))
+              << what << ": " << name << " holds " << got.size() << " bytes";
+        }
+      }
+    }
+  }
+}
+
+// -k never writes under the file's own name: a run killed at any moment leaves under a file's
+// name the whole file or nothing, so a later -k run writes every file whole. The same when
+// unnamed files can't be linked into place.
+TEST(D88cp, KeepLeavesNoTruncatedFileWhenKilled) {
+  TempFile image(fullDisk().build());
+  std::mt19937 random(1);
+  std::uniform_int_distribution<int> delay(0, 4000);
+  struct Case {
+    const char* what;
+    std::vector<std::string> start;
+  };
+  const std::vector<std::string> named = withoutProcFd();
+  for (const Case& c : {Case{"unnamed files", {}}, Case{"named temporary files", named}}) {
+    if (!c.start.empty() || std::string(c.what) == "unnamed files") {
+      for (int run = 0; run < 15; ++run) {
+        ScratchDir dir;
+        std::vector<std::string> args(c.start.begin(), c.start.end());
+        args.insert(args.end(), {D88CP_PATH, "-k", image.path()});
+        const std::string program = args[0];
+        args.erase(args.begin());
+        d88test::RunOptions options;
+        options.useWrapper = c.start.empty();
+        options.signal = SIGKILL;
+        options.signalDelay = delay(random);
+        const RunResult killed = d88test::runProgram(program, "p", args, dir.path(), options);
+        const std::string what =
+            std::string(c.what) + ", killed after " + std::to_string(options.signalDelay) + " us";
+        EXPECT_EQ(killed.signal, SIGKILL) << what;
+        const RunResult again = cp({"-k", "-q", image.path()}, dir.path());
+        EXPECT_EQ(again.status, 0) << what;
+        const auto files = dir.entries();
+        for (int i = 0; i < 128; ++i) {
+          const std::string name = "F" + std::to_string(i);
+          const std::string& got = files.count(name) != 0 ? files.at(name) : "<missing>";
+          EXPECT_TRUE(got == fullDiskFile(i))
+              << what << ": " << name << " holds " << got.size() << " bytes";
+        }
+      }
+    }
+  }
+  if (named.empty()) {
+    GTEST_SKIP() << "named temporary files not tried: needs unshare (util-linux) and a system "
+                    "that lets it mount a tmpfs";
+  }
+}
+
+}  // namespace
