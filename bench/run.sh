@@ -146,3 +146,6 @@ cmp "$work/conv/disk.2hd" "$work/conv/back.2hd"
 "$build/bench/whole_run" "$runs" "D88 to raw" -- "$build/d88conv" "$work/conv/disk.d88" out.2hd \
   -- "cp" -- cp "$work/conv/disk.d88" out.d88 \
   -- "dd conv=fsync" -- dd if="$work/conv/disk.d88" of=out.d88 bs=4M conv=fsync status=none
+
+echo "== the writers: d88put and d88rm against mcopy and mdel (bench/write_run.sh)"
+bench/write_run.sh "$runs"

@@ -4,6 +4,9 @@
 //
 //   whole_run RUNS NAME_A -- COMMAND_A... -- NAME_B -- COMMAND_B... [-- NAME_C -- COMMAND_C...]
 //
+// A command whose first word is @copy=FILE has FILE copied into its scratch directory before
+// each run, untimed (the blank image a writer changes).
+//
 // Prints, for each command, the median wall time, the 10th and 90th percentiles, and the median
 // and largest peak resident memory; then the ratio of A's median to each other command's.
 #include <dirent.h>
@@ -26,6 +29,7 @@ namespace {
 
 struct Command {
   std::string name;
+  std::string setup;  // a file copied into the scratch directory before each timed run
   std::vector<char*> argv;
   std::vector<double> millis;
   std::vector<long> peakKb;
@@ -35,8 +39,31 @@ int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
   return remove(path);
 }
 
+// Copies the file `from` into `dir` under its base name.
+bool copyInto(const std::string& from, const std::string& dir) {
+  const std::size_t slash = from.rfind('/');
+  const std::string to = dir + "/" + (slash == std::string::npos ? from : from.substr(slash + 1));
+  const int in = open(from.c_str(), O_RDONLY);
+  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  bool ok = in >= 0 && out >= 0;
+  static char chunk[1 << 16];
+  for (ssize_t got; ok && (got = read(in, chunk, sizeof chunk)) > 0;) {
+    ok = write(out, chunk, static_cast<std::size_t>(got)) == got;
+  }
+  if (in >= 0) {
+    close(in);
+  }
+  if (out >= 0) {
+    close(out);
+  }
+  return ok;
+}
+
 bool runOnce(Command& command, const std::string& dir) {
   if (mkdir(dir.c_str(), 0755) != 0) {
+    return false;
+  }
+  if (!command.setup.empty() && !copyInto(command.setup, dir)) {
     return false;
   }
   const auto start = std::chrono::steady_clock::now();
@@ -91,6 +118,11 @@ int main(int argc, char** argv) {
       return 2;
     }
     ++i;
+    // "@copy=FILE" first: FILE is copied into the run's directory before each timed run (the
+    // blank image a writer writes into).
+    if (i < argc && std::strncmp(argv[i], "@copy=", 6) == 0) {
+      c.setup = argv[i++] + 6;
+    }
     while (i < argc && std::strcmp(argv[i], "--") != 0) {
       c.argv.push_back(argv[i++]);
     }

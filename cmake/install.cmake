@@ -1,5 +1,6 @@
 # Install rules and packages. Two components:
-#   programs     d88extract, d88info, d88cp and d88conv, their manual pages, and their docs
+#   programs     d88extract, d88info, d88cp and d88conv, the writers d88format, d88put, d88rm
+#                and d88mv, their manual pages, and their docs
 #   development  the diskimage reader library: headers, static library, CMake package and
 #                pkg-config file, so that other projects can say
 #                  find_package(diskimage REQUIRED)
@@ -11,14 +12,15 @@
 include(CMakePackageConfigHelpers)
 
 set(D88_MAINTAINER "the d88extract authors <d88extract@example.org>")
-set(manPages d88extract d88info d88cp d88conv)
+set(manPages d88extract d88info d88cp d88conv d88format d88put d88rm d88mv)
 foreach(page IN LISTS manPages)
   configure_file(man/${page}.1.in ${PROJECT_BINARY_DIR}/man/${page}.1 @ONLY)
 endforeach()
 
 if(WIN32)
   # One folder with everything in it, as Windows users unpack an archive.
-  install(TARGETS d88extract d88info d88cp d88conv RUNTIME DESTINATION . COMPONENT programs)
+  install(TARGETS d88extract d88info d88cp d88conv d88format d88put d88rm d88mv
+          RUNTIME DESTINATION . COMPONENT programs)
   install(FILES README.md DESTINATION . COMPONENT programs)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT programs)
   find_program(D88_GROFF groff)
@@ -41,8 +43,8 @@ if(WIN32)
     message(WARNING "groff was not found: the Windows archive will have no manual pages.")
   endif()
 else()
-  install(TARGETS d88extract d88info d88cp d88conv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-          COMPONENT programs)
+  install(TARGETS d88extract d88info d88cp d88conv d88format d88put d88rm d88mv
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
   # Manual pages go compressed, as man reads them and Debian wants them.
   foreach(page IN LISTS manPages)
     add_custom_command(
@@ -148,7 +150,9 @@ holds, which of its files will come out whole, and whether it is sound.
 d88cp copies files out of any image of the file, with name patterns, a
 target directory, the disk's dates and UTF-8 names. d88conv converts
 between D88 files and raw sector images, and joins, splits and relabels
-D88 files.")
+D88 files. d88format, d88put, d88rm and d88mv make a blank disk and put,
+remove and rename its files, each change worked out whole before the
+image is replaced, or refused with the image left as it was.")
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libdiskimage-dev)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
   set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "filesystem/free_space.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -20,37 +21,20 @@ struct Candidate {
   std::int64_t to = 0;
 };
 
-// True when a record of `records` (in file order, so their byte ranges are disjoint and rising)
-// shares a byte with [from, to).
-bool reaches(const std::vector<d88::TrackRecord>& records, std::int32_t count, std::int64_t from,
-             std::int64_t to) {
-  // The last record that begins before `to` is the only one that can reach into the range.
-  std::int32_t low = 0;
-  std::int32_t high = count;
-  while (low < high) {
-    const std::int32_t middle = low + (high - low) / 2;
-    if (records[static_cast<std::size_t>(middle)].at < to) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  return low > 0 && records[static_cast<std::size_t>(low - 1)].next() > from;
-}
-
 }  // namespace
 
 bool findFreeSpace(SectorAccess& access, FreeSpace* space) {
   *space = FreeSpace();
-  std::vector<d88::TrackRecord> records(
-      static_cast<std::size_t>(d88::MemoryImage::kMaxTrackRecords));
-  const auto capacity = static_cast<std::int32_t>(records.size());
+  // Room for the longest track, in static storage: only the pages a track's records reach are
+  // ever touched, where a vector of that size would be set whole (1.5 MB) on every call.
+  static d88::TrackRecord records[d88::MemoryImage::kMaxTrackRecords];
+  const std::int32_t capacity = d88::MemoryImage::kMaxTrackRecords;
   std::uint8_t sector[kSectorBytes];
 
   // Sound on its own track.
   std::vector<Candidate> candidates;
   for (std::int32_t t = 0; t < kTracks; ++t) {
-    const RecordListing listing = access.trackRecords(t, records.data(), capacity);
+    const RecordListing listing = access.trackRecords(t, records, capacity);
     if (listing.error != 0) {
       space->error = listing.error;
       return false;
@@ -84,14 +68,29 @@ bool findFreeSpace(SectorAccess& access, FreeSpace* space) {
       candidates.push_back({t, slot + kFirstSector, record.at, record.next()});
     }
   }
-  // No other track entry reaches its bytes.
+  // No other track entry reaches its bytes. A candidate is one record, 272 bytes, so only those
+  // that begin less than that before a record's end can share a byte with it: with the
+  // candidates in the order of their place, each record looks at those few.
+  std::vector<std::size_t> byPlace(candidates.size());
+  for (std::size_t k = 0; k < byPlace.size(); ++k) {
+    byPlace[k] = k;
+  }
+  std::sort(byPlace.begin(), byPlace.end(),
+            [&](std::size_t a, std::size_t b) { return candidates[a].from < candidates[b].from; });
+  constexpr std::int64_t kRecordBytes = d88::SectorHeader::kSize + kSectorBytes;
   std::vector<bool> reached(candidates.size(), false);
   for (std::int32_t t = 0; t < kTracks; ++t) {
-    const RecordListing listing = access.trackRecords(t, records.data(), capacity);
-    for (std::size_t k = 0; k < candidates.size(); ++k) {
-      if (candidates[k].track != t &&
-          reaches(records, listing.count, candidates[k].from, candidates[k].to)) {
-        reached[k] = true;
+    const RecordListing listing = access.trackRecords(t, records, capacity);
+    for (std::int32_t i = 0; i < listing.count; ++i) {
+      const std::int64_t from = records[i].at;
+      const std::int64_t to = records[i].next();
+      auto k =
+          std::lower_bound(byPlace.begin(), byPlace.end(), from - kRecordBytes + 1,
+                           [&](std::size_t c, std::int64_t at) { return candidates[c].from < at; });
+      for (; k != byPlace.end() && candidates[*k].from < to; ++k) {
+        if (candidates[*k].track != t && candidates[*k].to > from) {
+          reached[*k] = true;
+        }
       }
     }
   }

@@ -265,10 +265,10 @@ struct Workspace {
     EXPECT_TRUE(d88test::makeDirectory(work));
     EXPECT_TRUE(d88test::makeDirectory(work + "/examples"));
     EXPECT_TRUE(d88test::makeDirectory(work + "/archive"));
-    const std::pair<const char*, const char*> programs[] = {{"d88extract", D88EXTRACT_PATH},
-                                                            {"d88info", D88INFO_PATH},
-                                                            {"d88cp", D88CP_PATH},
-                                                            {"d88conv", D88CONV_PATH}};
+    const std::pair<const char*, const char*> programs[] = {
+        {"d88extract", D88EXTRACT_PATH}, {"d88info", D88INFO_PATH},     {"d88cp", D88CP_PATH},
+        {"d88conv", D88CONV_PATH},       {"d88format", D88FORMAT_PATH}, {"d88put", D88PUT_PATH},
+        {"d88rm", D88RM_PATH},           {"d88mv", D88MV_PATH}};
     for (const auto& [name, path] : programs) {
       EXPECT_EQ(symlink(path, (bin + "/" + name).c_str()), 0) << name;
     }
@@ -323,7 +323,8 @@ void checkSessions(const std::string& document, const std::vector<Session>& sess
 TEST(Documentation, EveryExampleSessionPrintsWhatItShows) {
   const std::string source = SOURCE_PATH;
   checkSessions("README.md", markdownSessions(readText(source + "/README.md")));
-  for (const char* page : {"d88extract", "d88info", "d88cp", "d88conv"}) {
+  for (const char* page :
+       {"d88extract", "d88info", "d88cp", "d88conv", "d88format", "d88put", "d88rm", "d88mv"}) {
     const std::string document = std::string("man/") + page + ".1.in";
     checkSessions(document, manPageSessions(readText(source + "/" + document)));
   }

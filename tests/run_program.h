@@ -111,6 +111,10 @@ bool runWithReadErrorAt(const std::string& strace, const std::string& program,
                         const std::vector<std::string>& args, const std::string& image, long after,
                         long offset, const std::string& cwd, RunResult* result);
 
+/// Sets the modification time (and access time) of the file `path` to `time` seconds since the
+/// epoch; false when it can't.
+bool setFileTime(const std::string& path, long long time);
+
 /// The bytes as a string, for comparing file contents.
 std::string asString(const d88build::Bytes& bytes);
 

@@ -2,6 +2,8 @@
 // Running programs and handling scratch directories, with the calls of POSIX systems.
 #include "tests/run_program.h"
 
+#include <utime.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -277,6 +279,13 @@ ScratchDir::ScratchDir() : path_(makeTempDir()) {}
 
 ScratchDir::~ScratchDir() {
   removeTree(path_);
+}
+
+bool setFileTime(const std::string& path, long long time) {
+  utimbuf times{};
+  times.actime = static_cast<time_t>(time);
+  times.modtime = static_cast<time_t>(time);
+  return utime(path.c_str(), &times) == 0;
 }
 
 }  // namespace d88test

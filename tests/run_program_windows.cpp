@@ -2,6 +2,7 @@
 // Running programs and handling scratch directories, with the calls of Windows.
 #include "tests/run_program.h"
 
+#include <sys/utime.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -237,6 +238,13 @@ ScratchDir::ScratchDir() : path_(makeTempDir()) {}
 
 ScratchDir::~ScratchDir() {
   removeTree(path_);
+}
+
+bool setFileTime(const std::string& path, long long time) {
+  __utimbuf64 times{};
+  times.actime = static_cast<__time64_t>(time);
+  times.modtime = static_cast<__time64_t>(time);
+  return _wutime64(widen(path).c_str(), &times) == 0;
 }
 
 }  // namespace d88test

@@ -1,0 +1,270 @@
+// SPDX-License-Identifier: MIT
+#include "filesystem/disk_edit.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "filesystem/free_space.h"
+#include "filesystem/memory_image_access.h"
+
+namespace {
+
+constexpr std::int32_t kSizeOffset = 20;
+constexpr std::int32_t kTrackOffset = 30;
+constexpr std::int32_t kSectorOffset = 31;
+
+// The run positions an entry's run covers, as its size says: `visit(position)` for each that lies
+// on the disk's 164 tracks and sectors 1 to 16. A run that starts past sector 16 never wraps, so
+// it covers nothing a file could be put into.
+template <typename Visit>
+void forEachPosition(const std::uint8_t* entry, Visit visit) {
+  const std::int32_t size = d88::readLe16(entry + kSizeOffset);
+  std::int32_t track = entry[kTrackOffset];
+  std::int32_t r = entry[kSectorOffset];
+  std::int32_t c = track / 2;
+  std::int32_t h = track % 2;
+  for (std::int32_t k = 0; k < (size + kSectorBytes - 1) / kSectorBytes; ++k) {
+    if (track < kRunTracks && r >= kFirstSector && r <= kLastSector) {
+      visit(track * kLastSector + r - 1);
+    }
+    d88::nextSector(&track, &c, &h, &r, kFirstSector, kLastSector);
+    if (r > kLastSector || track >= kRunTracks) {
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+bool storableName(const char* name, std::int32_t length) {
+  if (length < 1 || length > kNameBytes) {
+    return false;
+  }
+  for (std::int32_t k = 0; k < length; ++k) {
+    if (name[k] == 0x00 || name[k] == 0x0D) {
+      return false;
+    }
+  }
+  return true;
+}
+
+EditRefusal DiskEdit::load(const d88::MemoryImage& image, DiskEdit* out) {
+  DiskEdit& edit = *out;
+  edit.out_.clear();
+  edit.changed_ = false;
+  edit.firstFree_ = kFirstFilePosition;
+  std::fill(std::begin(edit.dataAt_), std::end(edit.dataAt_), -1);
+  std::fill(std::begin(edit.cover_), std::end(edit.cover_), 0);
+
+  // The sound records, by the free-space rule every part of the file system shares. The access
+  // only reads here; it takes a writable image because it could write.
+  MemoryImageAccess access(const_cast<d88::MemoryImage&>(image));
+  FreeSpace space;
+  if (!findFreeSpace(access, &space)) {
+    // The directory is not there whole, so nothing was found sound: the refusal names the first
+    // of its sectors that can't be read whole.
+    EditRefusal refusal;
+    refusal.what = Refusal::kUnsoundDirectory;
+    refusal.track = kDirectoryTrack;
+    refusal.record = kFirstSector;
+    const std::vector<d88::TrackRecord> records = image.trackRecords(kDirectoryTrack);
+    for (std::int32_t r = kFirstSector; r <= kLastSector; ++r) {
+      std::int32_t count = 0;
+      bool clean = true;
+      for (const d88::TrackRecord& record : records) {
+        if (record.c == 0 && record.h == 1 && record.r == r && record.n == kSizeCode) {
+          ++count;
+          clean = clean && record.status == 0 && record.dataSize == kSectorBytes;
+        }
+      }
+      const d88::ImageResult<d88::SectorData> sector =
+          image.sector(kDirectoryTrack, 0, 1, r, kSizeCode);
+      if (count != 1 || !clean || !sector.ok() || sector.value.size < kSectorBytes) {
+        refusal.record = r;
+        break;
+      }
+    }
+    return refusal;
+  }
+  // A sound record must also lie inside its own image, past the header: a track entry that points
+  // into the header or past the size field would have a write change the header or the next image.
+  const std::int64_t fileSize = static_cast<std::int64_t>(image.bytes().size());
+  const std::int64_t imageFirst = image.imageStart() + d88::ImageHeader::kSize;
+  const std::int64_t imageEnd = std::min<std::int64_t>(
+      fileSize, image.imageStart() + static_cast<std::int64_t>(image.imageSize()));
+  for (std::int32_t t = 0; t < kRunTracks; ++t) {
+    for (std::int32_t r = kFirstSector; r <= kLastSector; ++r) {
+      if (!space.sound[t][r - kFirstSector]) {
+        continue;
+      }
+      const d88::ImageResult<d88::SectorData> sector = image.sector(t, t / 2, t % 2, r, kSizeCode);
+      if (!sector.ok()) {
+        continue;
+      }
+      const std::int64_t at = sector.value.data - image.bytes().data();
+      if (at - d88::SectorHeader::kSize >= imageFirst && at + kSectorBytes <= imageEnd) {
+        edit.dataAt_[t * kLastSector + r - 1] = at;
+      }
+    }
+  }
+
+  for (std::int32_t r = kFirstSector; r <= kLastSector; ++r) {
+    const std::int64_t at = edit.dataAt_[kDirectoryTrack * kLastSector + r - 1];
+    if (at < 0) {
+      EditRefusal refusal;
+      refusal.what = Refusal::kUnsoundDirectory;
+      refusal.track = kDirectoryTrack;
+      refusal.record = r;
+      return refusal;
+    }
+    edit.directoryAt_[r - 1] = at;
+    std::memcpy(edit.directory_ + (r - 1) * kSectorBytes,
+                image.bytes().data() + static_cast<std::size_t>(at), kSectorBytes);
+  }
+  edit.used_ = 0;
+  while (edit.used_ < kDirectoryEntries && edit.directory_[edit.used_ * kEntryBytes] != 0) {
+    ++edit.used_;
+  }
+  for (std::int32_t s = edit.used_ + 1; s < kDirectoryEntries; ++s) {
+    if (edit.directory_[s * kEntryBytes] != 0) {
+      EditRefusal refusal;
+      refusal.what = Refusal::kHiddenEntries;
+      refusal.record = s;
+      return refusal;
+    }
+  }
+  for (std::int32_t s = 0; s < edit.used_; ++s) {
+    edit.cover(edit.slot(s), 1);
+  }
+  edit.out_ = image.bytes();
+  return {};
+}
+
+std::string DiskEdit::name(std::int32_t slot) const {
+  const std::uint8_t* field = this->slot(slot) + 1;
+  std::int32_t length = 0;
+  while (length < kNameBytes && field[length] != 0x0D && field[length] != 0) {
+    ++length;
+  }
+  return std::string(reinterpret_cast<const char*>(field), static_cast<std::size_t>(length));
+}
+
+bool DiskEdit::sameName(std::int32_t slot, const std::string& name) const {
+  const std::uint8_t* field = this->slot(slot) + 1;
+  const std::size_t length = name.size();
+  if (length == 0 || length > static_cast<std::size_t>(kNameBytes) ||
+      std::memcmp(field, name.data(), length) != 0) {
+    return false;
+  }
+  return length == static_cast<std::size_t>(kNameBytes) || field[length] == 0x0D ||
+         field[length] == 0;
+}
+
+std::int32_t DiskEdit::find(const std::string& name) const {
+  for (std::int32_t s = used_ - 1; s >= 0; --s) {
+    if (sameName(s, name)) {
+      return s;
+    }
+  }
+  return -1;
+}
+
+std::int32_t DiskEdit::size(std::int32_t slot) const {
+  return d88::readLe16(this->slot(slot) + kSizeOffset);
+}
+
+bool DiskEdit::isWritable(std::int32_t position) const {
+  return position >= kFirstFilePosition && position < kPositions && dataAt_[position] >= 0;
+}
+
+bool DiskEdit::isFree(std::int32_t position) const {
+  return isWritable(position) && cover_[position] == 0;
+}
+
+std::int32_t DiskEdit::firstFit(std::int32_t count) const {
+  std::int32_t length = 0;
+  for (std::int32_t p = firstFree_; p < kPositions; ++p) {
+    if (count == 0 && isFree(p)) {
+      return p;
+    }
+    length = isFree(p) ? length + 1 : 0;
+    if (count > 0 && length == count) {
+      return p - count + 1;
+    }
+  }
+  return -1;
+}
+
+std::int32_t DiskEdit::largestFreeRun() const {
+  std::int32_t length = 0;
+  std::int32_t largest = 0;
+  for (std::int32_t p = kFirstFilePosition; p < kPositions; ++p) {
+    length = isFree(p) ? length + 1 : 0;
+    largest = std::max(largest, length);
+  }
+  return largest;
+}
+
+void DiskEdit::cover(const std::uint8_t* entry, std::int32_t step) {
+  forEachPosition(entry, [&](std::int32_t p) {
+    cover_[p] += step;
+    if (cover_[p] == 0 && p < firstFree_) {
+      firstFree_ = std::max(p, kFirstFilePosition);
+    }
+  });
+  while (firstFree_ < kPositions && !isFree(firstFree_)) {
+    ++firstFree_;
+  }
+}
+
+void DiskEdit::writeRun(std::int32_t position, const std::uint8_t* data, std::int32_t size) {
+  for (std::int32_t done = 0; done < size; done += kSectorBytes, ++position) {
+    std::uint8_t* sector = out_.data() + dataAt_[position];
+    const std::int32_t part = std::min(kSectorBytes, size - done);
+    std::memcpy(sector, data + done, static_cast<std::size_t>(part));
+    std::memset(sector + part, 0, static_cast<std::size_t>(kSectorBytes - part));
+  }
+  changed_ = true;
+}
+
+void DiskEdit::setSlot(std::int32_t slot, const std::uint8_t* bytes) {
+  std::uint8_t* entry = directory_ + slot * kEntryBytes;
+  if (slot < used_) {
+    cover(entry, -1);
+  }
+  std::memcpy(entry, bytes, kEntryBytes);
+  if (slot >= used_) {
+    used_ = slot + 1;
+  }
+  cover(entry, 1);
+  storeDirectory();
+}
+
+void DiskEdit::removeSlots(const bool* remove) {
+  std::int32_t kept = 0;
+  for (std::int32_t s = 0; s < used_; ++s) {
+    std::uint8_t* entry = directory_ + s * kEntryBytes;
+    if (remove[s]) {
+      cover(entry, -1);
+      changed_ = true;
+      continue;
+    }
+    if (kept != s) {
+      std::memcpy(directory_ + kept * kEntryBytes, entry, kEntryBytes);
+    }
+    ++kept;
+  }
+  std::memset(directory_ + kept * kEntryBytes, 0,
+              static_cast<std::size_t>((used_ - kept) * kEntryBytes));
+  used_ = kept;
+  if (changed_) {
+    storeDirectory();
+  }
+}
+
+void DiskEdit::storeDirectory() {
+  for (std::int32_t r = 0; r < kLastSector; ++r) {
+    std::memcpy(out_.data() + directoryAt_[r], directory_ + r * kSectorBytes, kSectorBytes);
+  }
+  changed_ = true;
+}

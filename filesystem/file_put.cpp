@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: MIT
+#include "filesystem/file_put.h"
+
+#include <cstring>
+
+#include "filesystem/date_stamp.h"
+#include "filesystem/directory_entry.h"
+
+namespace {
+
+EditRefusal refuse(Refusal what, const std::string& name) {
+  EditRefusal refusal;
+  refusal.what = what;
+  refusal.name = name;
+  return refusal;
+}
+
+// The sectors a file of `size` bytes takes.
+std::int32_t sectorsOf(std::int64_t size) {
+  return static_cast<std::int32_t>((size + kSectorBytes - 1) / kSectorBytes);
+}
+
+// Replaces the run of slot `slot` in place: true when the new size fits in the old run's
+// sectors and every one of them is writable and covered by this entry's run alone.
+bool fitsInPlace(const DiskEdit& edit, std::int32_t slot, std::int32_t needed) {
+  const std::int32_t track = edit.startTrack(slot);
+  const std::int32_t sector = edit.startSector(slot);
+  const std::int32_t old = sectorsOf(edit.size(slot));
+  if (needed > old || old == 0 || sector < kFirstSector || sector > kLastSector) {
+    return false;
+  }
+  const std::int32_t first = track * kLastSector + sector - 1;
+  if (first + old > kPositions) {
+    return false;
+  }
+  for (std::int32_t p = first; p < first + old; ++p) {
+    if (!edit.isWritable(p) || edit.coverers(p) != 1) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+EditRefusal putFiles(DiskEdit* edit, const std::vector<PutFile>& files, const PutOptions& options,
+                     std::vector<Placement>* placed) {
+  placed->clear();
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    const PutFile& file = files[k];
+    if (!storableName(file.name.data(), static_cast<std::int32_t>(file.name.size()))) {
+      return refuse(Refusal::kBadName, file.name);
+    }
+    if (file.size < 0 || file.size > kMaxFileBytes) {
+      return refuse(Refusal::kTooLarge, file.name);
+    }
+    for (std::size_t j = 0; j < k; ++j) {
+      if (files[j].name == file.name) {
+        return refuse(Refusal::kSameName, file.name);
+      }
+    }
+  }
+  for (const PutFile& file : files) {
+    Placement place;
+    const std::int32_t needed = sectorsOf(file.size);
+    const std::int32_t existing = edit->find(file.name);
+    if (existing >= 0 && options.keep) {
+      place.how = Placement::How::kKept;
+      place.slot = existing;
+      std::memcpy(place.entry, edit->slot(existing), sizeof place.entry);
+      place.track = edit->startTrack(existing);
+      place.sector = edit->startSector(existing);
+      place.sectors = sectorsOf(edit->size(existing));
+      placed->push_back(place);
+      continue;
+    }
+    if (existing >= 0 && !options.replace) {
+      return refuse(Refusal::kNameOnDisk, file.name);
+    }
+    std::int32_t position = -1;
+    DirectoryEntry entry;
+    if (existing >= 0) {
+      // The entry keeps its slot, mode, name field and the bytes the file system doesn't read.
+      decodeEntry(edit->slot(existing), existing, &entry);
+      place.slot = existing;
+      if (fitsInPlace(*edit, existing, needed)) {
+        place.how = Placement::How::kReplacedInPlace;
+        position = entry.track * kLastSector + entry.sector - 1;
+      } else {
+        place.how = Placement::How::kReplacedMoved;
+        // The old run is let go first: its sectors are free for the new one where no other
+        // entry's run shares them.
+        DirectoryEntry empty = entry;
+        empty.size = 0;
+        std::uint8_t bytes[kEntryBytes];
+        encodeEntry(empty, bytes);
+        edit->setSlot(existing, bytes);
+      }
+    } else {
+      if (edit->used() >= kDirectoryEntries) {
+        return refuse(Refusal::kDirectoryFull, file.name);
+      }
+      place.how = Placement::How::kNew;
+      place.slot = edit->used();
+      entry.index = place.slot;
+      entry.mode = options.mode;
+      setEntryName(&entry, file.name.data(), static_cast<std::int32_t>(file.name.size()));
+    }
+    if (position < 0) {
+      position = edit->firstFit(needed);
+      if (position < 0 && needed == 0) {
+        position = kFirstFilePosition;  // an empty file covers nothing: any start will do
+      }
+      if (position < 0) {
+        EditRefusal refusal = refuse(Refusal::kDiskFull, file.name);
+        refusal.needed = needed;
+        refusal.largest = edit->largestFreeRun();
+        return refusal;
+      }
+    }
+    entry.size = static_cast<std::int32_t>(file.size);
+    encodeStamp(file.year, file.month, file.day, entry.date);
+    entry.track = position / kLastSector;
+    entry.sector = position % kLastSector + 1;
+    std::uint8_t bytes[kEntryBytes];
+    encodeEntry(entry, bytes);
+    edit->setSlot(place.slot, bytes);
+    edit->writeRun(position, file.data, static_cast<std::int32_t>(file.size));
+    std::memcpy(place.entry, bytes, sizeof place.entry);
+    place.track = entry.track;
+    place.sector = entry.sector;
+    place.sectors = needed;
+    placed->push_back(place);
+  }
+  return {};
+}

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#include "filesystem/file_rename.h"
+
+#include "filesystem/directory_entry.h"
+
+EditRefusal renameFile(DiskEdit* edit, std::int32_t slot, const std::string& name) {
+  EditRefusal refusal;
+  refusal.name = name;
+  if (!storableName(name.data(), static_cast<std::int32_t>(name.size()))) {
+    refusal.what = Refusal::kBadName;
+    return refusal;
+  }
+  if (edit->find(name) >= 0) {
+    refusal.what = Refusal::kNameOnDisk;
+    return refusal;
+  }
+  DirectoryEntry entry;
+  decodeEntry(edit->slot(slot), slot, &entry);
+  setEntryName(&entry, name.data(), static_cast<std::int32_t>(name.size()));
+  std::uint8_t bytes[kEntryBytes];
+  encodeEntry(entry, bytes);
+  edit->setSlot(slot, bytes);
+  return {};
+}

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+// The POSIX half of reading host files to put: open, fstat, localtime_r.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/input_file.h"
+
+int readInputFile(const char* path, std::int64_t limit, InputFile* file) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    return errno;
+  }
+  struct stat status {};
+  if (fstat(fd, &status) != 0) {
+    const int error = errno;
+    close(fd);
+    return error;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    close(fd);
+    return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+  }
+  file->size = static_cast<std::int64_t>(status.st_size);
+  const time_t when = status.st_mtime;
+  tm local{};
+  if (localtime_r(&when, &local) != nullptr) {
+    file->year = local.tm_year + 1900;
+    file->month = local.tm_mon + 1;
+    file->day = local.tm_mday;
+  }
+  file->data.clear();
+  if (file->size > limit) {
+    close(fd);
+    return 0;
+  }
+  file->data.resize(static_cast<std::size_t>(file->size));
+  std::size_t done = 0;
+  while (done < file->data.size()) {
+    const ssize_t got = read(fd, file->data.data() + done, file->data.size() - done);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      const int error = errno;
+      close(fd);
+      return error;
+    }
+    if (got == 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  file->data.resize(done);
+  file->size = static_cast<std::int64_t>(done);
+  close(fd);
+  return 0;
+}
+
+std::string baseName(const std::string& path) {
+  std::size_t end = path.size();
+  while (end > 1 && path[end - 1] == '/') {
+    --end;  // "dir/file/" names the file, as the shell completes it
+  }
+  const std::size_t slash = path.rfind('/', end - 1);
+  return slash == std::string::npos ? path.substr(0, end) : path.substr(slash + 1, end - slash - 1);
+}

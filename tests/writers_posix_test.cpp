@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+// The writers' tests that need POSIX: symbolic links and permission bits, file-size limits, a
+// full file system in a mount namespace of its own; and the file's identity by inode.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/writers_test.h"
+
+namespace d88writerstest {
+
+void expectSameFile(const Snapshot& before, const Snapshot& after) {
+  EXPECT_EQ(after.status.st_ino, before.status.st_ino);
+  EXPECT_EQ(after.status.st_mtime, before.status.st_mtime);
+  EXPECT_EQ(after.status.st_ctime, before.status.st_ctime);
+}
+
+// The image given through a symbolic link: the file it leads to is replaced, with its
+// permission bits, and the link stays a link.
+TEST(Writers, ALinkIsFollowedAndThePermissionsKept) {
+  DiskBuilder plain(80);
+  ScratchDir dir;
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/real.d88", plain.build()));
+  ASSERT_EQ(chmod((dir.path() + "/real.d88").c_str(), 0640), 0);
+  ASSERT_EQ(symlink("real.d88", (dir.path() + "/link.d88").c_str()), 0);
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/IN", pattern(100, 1)));
+  const RunResult r = run(D88PUT_PATH, "d88put", {"-q", "link.d88", "IN"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  struct stat link {};
+  ASSERT_EQ(lstat((dir.path() + "/link.d88").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  struct stat real {};
+  ASSERT_EQ(stat((dir.path() + "/real.d88").c_str(), &real), 0);
+  EXPECT_EQ(real.st_mode & 07777, 0640u);
+  EXPECT_EQ(extracted(dir.path() + "/real.d88").at("IN"), d88test::asString(pattern(100, 1)));
+  EXPECT_EQ(strayFiles(dir.path(), {"real.d88", "link.d88", "IN"}), std::vector<std::string>{});
+}
+
+// A write that fails (here a file-size limit below the image's size) leaves the old image and
+// no temporary file.
+TEST(Writers, AFailedWriteLeavesTheOldImage) {
+  DiskBuilder plain(80);
+  plain.addFile("GAME.BAS", pattern(300, 1));
+  ScratchDir dir;
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/IMAGE", plain.build()));
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/IN", pattern(100, 1)));
+  const Snapshot before = snapshot(dir.path() + "/IMAGE");
+  RunOptions limit;
+  limit.fileSizeLimit = 100000;
+  const RunResult r = run(D88PUT_PATH, "d88put", {"IMAGE", "IN"}, dir.path(), limit);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "d88put: cannot write 'IMAGE': File too large; the image is as it was\n");
+  EXPECT_EQ(r.out, "");
+  expectUnchanged(before, dir.path() + "/IMAGE");
+  EXPECT_EQ(strayFiles(dir.path(), {"IMAGE", "IN"}), std::vector<std::string>{});
+}
+
+// The same on a file system that is really full (a small tmpfs of a mount namespace of its own).
+TEST(Writers, AFullFileSystemLeavesTheOldImage) {
+  const std::string unshare = d88test::findProgram("unshare");
+  if (unshare.empty()) {
+    GTEST_SKIP() << "needs unshare (apt-get install util-linux)";
+  }
+  const std::string flags = geteuid() == 0 ? "-m" : "-rm";
+  RunOptions plainRun;
+  plainRun.useWrapper = false;
+  ScratchDir probe;
+  const RunResult can = run(unshare.c_str(), "unshare",
+                            {flags, "sh", "-c", "mount -t tmpfs -o size=64k none \"$0\"", "."},
+                            probe.path(), plainRun);
+  if (can.status != 0) {
+    GTEST_SKIP() << "unshare can't mount a tmpfs in a namespace of its own here: " << can.err;
+  }
+  DiskBuilder plain(80);
+  plain.addFile("GAME.BAS", pattern(300, 1));
+  ScratchDir work;
+  ASSERT_TRUE(d88build::writeFile(work.path() + "/IMAGE", plain.build()));
+  ASSERT_TRUE(d88build::writeFile(work.path() + "/IN", pattern(100, 1)));
+  // A tmpfs of 512 KiB holds the 348 KiB image, but not a second copy of it.
+  ScratchDir mountPoint;
+  const std::string script =
+      "set -e; mount -t tmpfs -o size=512k none \"$0\"; cd \"$0\"; cp \"$1/IMAGE\" IMAGE;"
+      " status=0; \"$2\" IMAGE \"$1/IN\" || status=$?; echo \"status $status\";"
+      " cmp IMAGE \"$1/IMAGE\" && echo image intact; ls -a";
+  const RunResult r =
+      run(unshare.c_str(), "unshare",
+          {flags, "sh", "-c", script, mountPoint.path(), work.path(), D88PUT_PATH}, "/", plainRun);
+  EXPECT_EQ(r.err,
+            "d88put: cannot write 'IMAGE': No space left on device; the image is as it was\n");
+  EXPECT_EQ(r.out, "status 1\nimage intact\n.\n..\nIMAGE\n");
+}
+
+}  // namespace d88writerstest

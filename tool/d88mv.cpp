@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: MIT
+// d88mv: renames one file on the disk of a D88 image. Only the entry's name changes.
+//
+//   d88mv [OPTION...] IMAGE OLD NEW
+#include <getopt.h>
+
+#include <cstdio>
+#include <string>
+
+#include "filesystem/file_rename.h"
+#include "host/console_text.h"
+#include "host/escaped_text.h"
+#include "host/host_file.h"
+#include "host/program_arguments.h"
+#include "host/shift_jis.h"
+#include "tool/command_line.h"
+#include "tool/image_writer.h"
+
+#ifndef D88_VERSION
+#define D88_VERSION "unknown"
+#endif
+
+namespace {
+
+const char* const kProgram = "d88mv";
+const char* invokedAs = "d88mv";
+
+void usage(std::FILE* to) {
+  std::fprintf(to, "Usage: %s [OPTION...] IMAGE OLD NEW\n", invokedAs);
+}
+
+void help() {
+  usage(stdout);
+  std::fputs(
+      "Rename the file OLD on the disk of a D88 image to NEW, a name not yet on the disk.\n"
+      "\n"
+      "  -i, --image INDEX      the image of the file to write (needed when it holds several)\n"
+      "  -u, --utf8-names       take OLD and NEW as UTF-8 and store NEW in Shift_JIS\n"
+      "      --force            write a write-protected image all the same\n"
+      "  -h, --help             show this help and exit\n"
+      "      --version          show the version and exit\n"
+      "\n"
+      "Exit status: 0 when the file was renamed, 1 when the command was refused or failed\n"
+      "(the image is then as it was).\n",
+      stdout);
+}
+
+bool stored(const char* word, bool convert, std::string* out) {
+  *out = word;
+  if (!convert) {
+    return true;
+  }
+  char sjis[256];
+  if (!utf8ToShiftJis(word, sjis, sizeof sjis)) {
+    std::fprintf(stderr, "%s: cannot convert '", kProgram);
+    printEscaped(stderr, word);
+    std::fputs("' from UTF-8 to Shift_JIS\n", stderr);
+    return false;
+  }
+  *out = sjis;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  takeUnicodeArguments(&argc, &argv);
+  useBinaryStandardStreams();
+  ignoreWriteSignals();
+  if (argc > 0 && argv[0] != nullptr) {
+    invokedAs = argv[0];
+  }
+  WriterOptions writer;
+  writer.program = kProgram;
+  bool utf8 = false;
+  static const option kOptions[] = {
+      {"image", required_argument, nullptr, 'i'}, {"utf8-names", no_argument, nullptr, 'u'},
+      {"force", no_argument, nullptr, 'F'},       {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0}};
+  static const char kShortOptions[] = ":i:uh";
+  opterr = 0;
+  for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
+    switch (option) {
+      case 'i':
+        writer.indexText = optarg;
+        break;
+      case 'u':
+        utf8 = true;
+        break;
+      case 'F':
+        writer.force = true;
+        break;
+      case 'h':
+        help();
+        return finishInformation(kProgram);
+      case 'V':
+        std::printf("d88mv %s\n", D88_VERSION);
+        return finishInformation(kProgram);
+      default:
+        return optionError(kProgram, argv[optind - 1], kShortOptions, kOptions);
+    }
+  }
+  if (argc - optind != 3) {
+    usage(stderr);
+    return 1;
+  }
+  writer.path = argv[optind];
+  const bool convert = utf8 || argumentsAreUtf8();
+  std::string from;
+  std::string to;
+  if (!stored(argv[optind + 1], convert, &from) || !stored(argv[optind + 2], convert, &to)) {
+    return 1;
+  }
+  ImageWriter image;
+  if (!image.begin(writer)) {
+    return 1;
+  }
+  const std::int32_t slot = image.edit().find(from);
+  if (slot < 0) {
+    std::fprintf(stderr, "%s: no file on the disk is named '", kProgram);
+    printEscaped(stderr, argv[optind + 1]);
+    std::fputs("'\n", stderr);
+    return 1;
+  }
+  const EditRefusal refusal = renameFile(&image.edit(), slot, to);
+  if (!refusal.ok()) {
+    if (refusal.what == Refusal::kNameOnDisk) {
+      std::fprintf(stderr, "%s: '", kProgram);
+      printEscaped(stderr, argv[optind + 2]);
+      std::fputs("' is already on the disk\n", stderr);
+    } else {
+      printRefusal(kProgram, image.imageIndex(), refusal);
+    }
+    return 1;
+  }
+  return image.commit() ? 0 : 1;
+}

@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: MIT
+// d88put: copies host files onto the disk of a D88 image, each as one contiguous run, with a
+// listing line for each file stored. Everything is worked out before the image is touched, and
+// the image is replaced whole, so the command either does it all or leaves the image as it was.
+//
+//   d88put [OPTION...] IMAGE FILE...
+#include <getopt.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "filesystem/file_put.h"
+#include "host/console_text.h"
+#include "host/escaped_text.h"
+#include "host/host_file.h"
+#include "host/input_file.h"
+#include "host/program_arguments.h"
+#include "host/shift_jis.h"
+#include "tool/command_line.h"
+#include "tool/image_writer.h"
+
+#ifndef D88_VERSION
+#define D88_VERSION "unknown"
+#endif
+
+namespace {
+
+const char* const kProgram = "d88put";
+const char* invokedAs = "d88put";
+
+void usage(std::FILE* to) {
+  std::fprintf(to, "Usage: %s [OPTION...] IMAGE FILE...\n", invokedAs);
+}
+
+void help() {
+  usage(stdout);
+  std::fputs(
+      "Copy host files onto the disk of a D88 image, each as one contiguous run of sectors,\n"
+      "named by its base name. Nothing is changed unless every file can be stored.\n"
+      "\n"
+      "  -i, --image INDEX      the image of the file to write (needed when it holds several)\n"
+      "  -N, --name NAME        store the one FILE under NAME\n"
+      "  -r, --replace          replace a file of the same name on the disk\n"
+      "  -k, --keep             keep a file of the same name on the disk, and skip the new one\n"
+      "  -m, --mode MODE        the mode byte of new entries, 1 to 255 (default 1)\n"
+      "  -u, --utf8-names       take the names as UTF-8 and store them in Shift_JIS\n"
+      "  -n, --dry-run          say where each file would go, and change nothing\n"
+      "  -q, --quiet            no listing\n"
+      "      --force            write a write-protected image all the same\n"
+      "  -h, --help             show this help and exit\n"
+      "      --version          show the version and exit\n"
+      "\n"
+      "Exit status: 0 when every file was stored, 1 when the command was refused or failed\n"
+      "(the image is then as it was).\n",
+      stdout);
+}
+
+void quoted(const char* text) {
+  std::fputc('\'', stderr);
+  printEscaped(stderr, text);
+  std::fputc('\'', stderr);
+}
+
+// The stored name for the host name `name`: its bytes, or converted from UTF-8 to Shift_JIS.
+// Returns false after a message when it does not convert.
+bool storedName(const char* name, bool convert, std::string* out) {
+  if (!convert) {
+    *out = name;
+    return true;
+  }
+  char sjis[256];
+  if (!utf8ToShiftJis(name, sjis, sizeof sjis)) {
+    std::fprintf(stderr, "%s: cannot store the name ", kProgram);
+    quoted(name);
+    std::fputs(": it does not convert from UTF-8 to Shift_JIS\n", stderr);
+    return false;
+  }
+  *out = sjis;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  takeUnicodeArguments(&argc, &argv);
+  useBinaryStandardStreams();
+  ignoreWriteSignals();
+  if (argc > 0 && argv[0] != nullptr) {
+    invokedAs = argv[0];
+  }
+  WriterOptions writer;
+  writer.program = kProgram;
+  const char* name = nullptr;
+  PutOptions put;
+  bool utf8 = false;
+  bool dryRun = false;
+  bool quiet = false;
+  static const option kOptions[] = {
+      {"image", required_argument, nullptr, 'i'}, {"name", required_argument, nullptr, 'N'},
+      {"replace", no_argument, nullptr, 'r'},     {"keep", no_argument, nullptr, 'k'},
+      {"mode", required_argument, nullptr, 'm'},  {"utf8-names", no_argument, nullptr, 'u'},
+      {"dry-run", no_argument, nullptr, 'n'},     {"quiet", no_argument, nullptr, 'q'},
+      {"force", no_argument, nullptr, 'F'},       {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0}};
+  static const char kShortOptions[] = ":i:N:rkm:unqh";
+  opterr = 0;
+  for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
+    switch (option) {
+      case 'i':
+        writer.indexText = optarg;
+        break;
+      case 'N':
+        name = optarg;
+        break;
+      case 'r':
+        put.replace = true;
+        break;
+      case 'k':
+        put.keep = true;
+        break;
+      case 'm': {
+        int mode = 0;
+        if (!parseIndex(optarg, 256, &mode) || mode == 0) {
+          return usageError(kProgram, "bad mode '%s': give 1 to 255", optarg);
+        }
+        put.mode = static_cast<std::uint8_t>(mode);
+        break;
+      }
+      case 'u':
+        utf8 = true;
+        break;
+      case 'n':
+        dryRun = true;
+        break;
+      case 'q':
+        quiet = true;
+        break;
+      case 'F':
+        writer.force = true;
+        break;
+      case 'h':
+        help();
+        return finishInformation(kProgram);
+      case 'V':
+        std::printf("d88put %s\n", D88_VERSION);
+        return finishInformation(kProgram);
+      default:
+        return optionError(kProgram, argv[optind - 1], kShortOptions, kOptions);
+    }
+  }
+  if (argc - optind < 2) {
+    usage(stderr);
+    return 1;
+  }
+  if (put.replace && put.keep) {
+    return usageError(kProgram, "-r and -k can't be given together");
+  }
+  if (name != nullptr && argc - optind != 2) {
+    return usageError(kProgram, "-N names one FILE only");
+  }
+  writer.path = argv[optind];
+  const bool convert = utf8 || argumentsAreUtf8();
+
+  // The files are read first: what can't be stored is refused before the image is locked.
+  const int count = argc - optind - 1;
+  std::vector<InputFile> inputs(static_cast<std::size_t>(count));
+  std::vector<PutFile> files(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k) {
+    const char* path = argv[optind + 1 + k];
+    PutFile& file = files[static_cast<std::size_t>(k)];
+    InputFile& input = inputs[static_cast<std::size_t>(k)];
+    if (!storedName(name != nullptr ? name : baseName(path).c_str(), convert, &file.name)) {
+      return 1;
+    }
+    const int error = readInputFile(path, kMaxFileBytes, &input);
+    if (error != 0) {
+      std::fprintf(stderr, "%s: cannot read ", kProgram);
+      quoted(path);
+      std::fprintf(stderr, ": %s\n", std::strerror(error));
+      return 1;
+    }
+    file.data = input.data.data();
+    file.size = input.size;
+    file.year = input.year;
+    file.month = input.month;
+    file.day = input.day;
+  }
+
+  ImageWriter image;
+  if (!image.begin(writer)) {
+    return 1;
+  }
+  std::vector<Placement> placed;
+  const EditRefusal refusal = putFiles(&image.edit(), files, put, &placed);
+  if (!refusal.ok()) {
+    printRefusal(kProgram, image.imageIndex(), refusal);
+    return 1;
+  }
+  if (!dryRun && !image.commit()) {
+    return 1;
+  }
+  for (std::size_t k = 0; k < placed.size(); ++k) {
+    const Placement& place = placed[k];
+    if (place.how == Placement::How::kKept) {
+      std::fprintf(stderr, "%s: keeping ", kProgram);
+      quoted(files[k].name.c_str());
+      std::fputs(": a file of that name is already on the disk\n", stderr);
+      continue;
+    }
+    if (quiet) {
+      continue;
+    }
+    const char* note = nullptr;
+    if (dryRun) {
+      note = place.how == Placement::How::kNew               ? "(would be new)"
+             : place.how == Placement::How::kReplacedInPlace ? "(would replace it in place)"
+                                                             : "(would replace it, moved)";
+    }
+    printEntryLine(place.entry, note);
+  }
+  return finishListing(kProgram) ? 0 : 1;
+}

@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: MIT
+// d88rm: removes files from the disk of a D88 image by name or pattern. The entries after each
+// removed one move up, since a mode byte of 0 would end the directory there; the sectors keep
+// their bytes.
+//
+//   d88rm [OPTION...] IMAGE NAME...
+#include <getopt.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "filesystem/file_remove.h"
+#include "host/console_text.h"
+#include "host/escaped_text.h"
+#include "host/host_file.h"
+#include "host/program_arguments.h"
+#include "host/shift_jis.h"
+#include "tool/command_line.h"
+#include "tool/image_writer.h"
+#include "tool/name_pattern.h"
+
+#ifndef D88_VERSION
+#define D88_VERSION "unknown"
+#endif
+
+namespace {
+
+const char* const kProgram = "d88rm";
+const char* invokedAs = "d88rm";
+
+void usage(std::FILE* to) {
+  std::fprintf(to, "Usage: %s [OPTION...] IMAGE NAME...\n", invokedAs);
+}
+
+void help() {
+  usage(stdout);
+  std::fputs(
+      "Remove the files whose names match a NAME (exactly, or as a shell wildcard pattern such\n"
+      "as '*.BAS') from the disk of a D88 image. Nothing is changed unless every NAME matches.\n"
+      "\n"
+      "  -i, --image INDEX      the image of the file to write (needed when it holds several)\n"
+      "  -n, --dry-run          list the files that would be removed, and change nothing\n"
+      "  -f, --ignore-missing   a NAME that matches nothing is no error\n"
+      "      --force            write a write-protected image all the same\n"
+      "  -h, --help             show this help and exit\n"
+      "      --version          show the version and exit\n"
+      "\n"
+      "Exit status: 0 when the files were removed, 1 when the command was refused or failed\n"
+      "(the image is then as it was).\n",
+      stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  takeUnicodeArguments(&argc, &argv);
+  useBinaryStandardStreams();
+  ignoreWriteSignals();
+  if (argc > 0 && argv[0] != nullptr) {
+    invokedAs = argv[0];
+  }
+  WriterOptions writer;
+  writer.program = kProgram;
+  bool dryRun = false;
+  bool missingOk = false;
+  static const option kOptions[] = {{"image", required_argument, nullptr, 'i'},
+                                    {"dry-run", no_argument, nullptr, 'n'},
+                                    {"ignore-missing", no_argument, nullptr, 'f'},
+                                    {"force", no_argument, nullptr, 'F'},
+                                    {"help", no_argument, nullptr, 'h'},
+                                    {"version", no_argument, nullptr, 'V'},
+                                    {nullptr, 0, nullptr, 0}};
+  static const char kShortOptions[] = ":i:nfh";
+  opterr = 0;
+  for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
+    switch (option) {
+      case 'i':
+        writer.indexText = optarg;
+        break;
+      case 'n':
+        dryRun = true;
+        break;
+      case 'f':
+        missingOk = true;
+        break;
+      case 'F':
+        writer.force = true;
+        break;
+      case 'h':
+        help();
+        return finishInformation(kProgram);
+      case 'V':
+        std::printf("d88rm %s\n", D88_VERSION);
+        return finishInformation(kProgram);
+      default:
+        return optionError(kProgram, argv[optind - 1], kShortOptions, kOptions);
+    }
+  }
+  if (argc - optind < 2) {
+    usage(stderr);
+    return 1;
+  }
+  writer.path = argv[optind];
+  // The disk's names are Shift_JIS; where the command line comes as Unicode, so must the NAMEs.
+  const int count = argc - optind - 1;
+  std::vector<std::string> patterns(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k) {
+    const char* word = argv[optind + 1 + k];
+    patterns[static_cast<std::size_t>(k)] = word;
+    char sjis[4096];
+    if (argumentsAreUtf8()) {
+      if (!utf8ToShiftJis(word, sjis, sizeof sjis)) {
+        std::fprintf(stderr, "%s: cannot convert '", kProgram);
+        printEscaped(stderr, word);
+        std::fputs("' from UTF-8 to Shift_JIS\n", stderr);
+        return 1;
+      }
+      patterns[static_cast<std::size_t>(k)] = sjis;
+    }
+  }
+
+  ImageWriter image;
+  if (!image.begin(writer)) {
+    return 1;
+  }
+  DiskEdit& edit = image.edit();
+  bool remove[kDirectoryEntries] = {};
+  bool ok = true;
+  for (int k = 0; k < count; ++k) {
+    bool matched = false;
+    for (std::int32_t s = 0; s < edit.used(); ++s) {
+      if (nameMatches(patterns[static_cast<std::size_t>(k)].c_str(), edit.name(s).c_str())) {
+        remove[s] = true;
+        matched = true;
+      }
+    }
+    if (!matched && !missingOk) {
+      std::fprintf(stderr, "%s: no file on the disk matches '", kProgram);
+      printEscaped(stderr, argv[optind + 1 + k]);
+      std::fputs("'\n", stderr);
+      ok = false;
+    }
+  }
+  if (!ok) {
+    return 1;
+  }
+  if (dryRun) {
+    for (std::int32_t s = 0; s < edit.used(); ++s) {
+      if (remove[s]) {
+        printEntryLine(edit.slot(s), "(would be removed)");
+      }
+    }
+    return finishListing(kProgram) ? 0 : 1;
+  }
+  removeFiles(&edit, remove);
+  return image.commit() ? 0 : 1;
+}
