@@ -20,6 +20,12 @@ class TextSink {
   virtual void diskName(const char* /*name*/) {}
   /// Adds the host name `host` (hostFileName's), shown as the sink shows host names.
   virtual void hostName(const char* /*host*/) {}
+  /// Adds the stored name `name` in a message: its control bytes escaped on a stream, decoded on
+  /// the page.
+  virtual void storedName(const char* /*name*/) {}
+  /// Adds the text `text` a person gave (a word of the command line, a name typed on the page):
+  /// its control bytes escaped on a stream.
+  virtual void given(const char* /*text*/) {}
 
  protected:
   constexpr TextSink() = default;
@@ -35,6 +41,8 @@ class StreamSink final : public TextSink {
   void text(const char* text) override;
   void diskName(const char* name) override;
   void hostName(const char* host) override;
+  void storedName(const char* name) override;
+  void given(const char* text) override;
 
  private:
   std::FILE* stream_;
