@@ -17,6 +17,8 @@ class PageText final : public TextSink {
   void text(const char* text) override { shown += text; }
   void diskName(const char* name) override { shown += shownName(name); }
   void hostName(const char* host) override { shown += shownName(host); }
+  void storedName(const char* name) override { shown += shownName(name); }
+  void given(const char* text) override { shown += text; }
 
   std::string shown;  ///< everything added so far
 };

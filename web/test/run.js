@@ -225,27 +225,110 @@ for (const [file, index, found] of [
   });
 }
 
-// Drops the file `file` on the element `selector`, as a person drags it there.
-async function dropFile(file, selector) {
-  const bytes = Array.from(fs.readFileSync(file));
-  await page.evaluate((name, bytes, selector) => {
+// Drops the files `files` on the element `selector`, as a person drags them there, each with
+// its modification time.
+async function dropFile(files, selector) {
+  const list = (Array.isArray(files) ? files : [files]).map((file) => ({
+    name: path.basename(file), bytes: Array.from(fs.readFileSync(file)),
+    modified: fs.statSync(file).mtimeMs }));
+  await page.evaluate((list, selector) => {
     const data = new DataTransfer();
-    data.items.add(new File([new Uint8Array(bytes)], name));
+    for (const { name, bytes, modified } of list) {
+      data.items.add(new File([new Uint8Array(bytes)], name, { lastModified: modified }));
+    }
     const target = document.querySelector(selector);
     target.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true,
       cancelable: true }));
-  }, path.basename(file), bytes, selector);
+  }, list, selector);
 }
 
-check("a file dropped on the box opens; dropped on the directory it is not added", async () => {
+// Waits for the page to say something new; gives what it said.
+async function saysNext(action) {
+  await page.$eval("#status", (e) => { e.textContent = ""; });
+  await action();
+  await page.waitForFunction(() => document.getElementById("status").textContent !== "");
+  return page.$eval("#status", (e) => e.textContent);
+}
+
+// Runs a writer; gives its status and what it said on standard error.
+function write(program, args) {
+  try {
+    execFileSync(path.join(build, program), args, { stdio: "pipe" });
+    return { status: 0, said: "" };
+  } catch (e) {
+    return { status: e.status, said: e.stderr.toString("utf8") };
+  }
+}
+
+check("a file dropped on the box opens", async () => {
   await page.$eval("#status", (e) => { e.textContent = ""; });
   await dropFile(path.join(fixtures, "damaged.d88"), "#drop p");
   await page.waitForFunction(() => document.getElementById("status").textContent
     .startsWith("damaged.d88"));
-  const before = await pageLines(page);
-  await dropFile(path.join(examples, "sample.d88"), "#file-rows td");
-  assert.match(await page.$eval("#status", (e) => e.textContent), /not in the page yet/);
-  assert.deepEqual(await pageLines(page), before);
+  assert.deepEqual(await pageLines(page), infoLines(path.join(fixtures, "damaged.d88")));
+});
+
+check("writing: a new disk, two files added, one removed, the downloaded image read back by " +
+  "d88extract gives the expected files; the same image as d88format, d88put and d88rm make",
+  async () => {
+    const dir = fs.mkdtempSync(path.join(work, "put-"));
+    const prog = path.join(dir, "PROG.BAS");
+    const notes = path.join(dir, "NOTES.TXT");
+    fs.writeFileSync(prog, Buffer.from(Array.from({ length: 3000 }, (_, i) => (i * 7) & 0xFF)));
+    fs.writeFileSync(notes, "to be removed\r\n");
+    const day = new Date(1999, 11, 31, 12).getTime() / 1000;
+    fs.utimesSync(prog, day, day);
+    fs.utimesSync(notes, day, day);
+    await page.$eval("#new-name", (e) => { e.value = "WORK"; });
+    assert.match(await saysNext(() => page.click("#new-disk")), /new blank disk/);
+    assert.match(await saysNext(() => dropFile([prog, notes], "#file-table")), /put on image 0/);
+    // The entry ticked and removed with the keyboard.
+    await page.focus("#file-rows tr:nth-child(2) input.pick");
+    await page.keyboard.press("Space");
+    await page.focus("#remove");
+    assert.match(await saysNext(() => page.keyboard.press("Enter")), /removed/);
+    const image = await download("#download-image");
+    const got = path.join(dir, "page.d88");
+    fs.writeFileSync(got, image.bytes);
+    const files = writtenBy("d88extract", [], got);
+    assertSameFiles(files, new Map([[hex("PROG.BAS"), fs.readFileSync(prog)]]), "d88extract");
+    const made = path.join(dir, "made.d88");
+    assert.equal(write("d88format", ["-n", "WORK", made]).status, 0);
+    assert.equal(write("d88put", ["-q", made, prog, notes]).status, 0);
+    assert.equal(write("d88rm", [made, "NOTES.TXT"]).status, 0);
+    assert.ok(image.bytes.equals(fs.readFileSync(made)), "the page's image is d88format's");
+  });
+
+check("writing: the programs' refusals in their words, the image as it was", async () => {
+  const dir = fs.mkdtempSync(path.join(work, "refuse-"));
+  const one = path.join(dir, "ONE.TXT");
+  fs.writeFileSync(one, "one\r\n");
+  const big = path.join(dir, "BIG.DAT");
+  fs.writeFileSync(big, Buffer.alloc(65536, 1));
+  const disk = path.join(dir, "disk.d88");
+  write("d88format", [disk]);
+  write("d88put", ["-q", disk, one]);
+  const before = fs.readFileSync(disk);
+  await openFixture(disk);
+  for (const [file, args] of [[one, [disk, one]], [big, [disk, big]]]) {
+    const said = await saysNext(() => dropFile(file, "#file-table"));
+    const program = write("d88put", args);
+    assert.equal(program.status, 1);
+    assert.equal(`d88put: ${said}\n`, program.said);
+  }
+  await page.click("#file-rows tr:nth-child(1) input.pick");
+  await page.$eval("#rename-to", (e) => { e.value = "ONE.TXT"; });
+  const said = await saysNext(() => page.click("#rename"));
+  assert.equal(`d88mv: ${said}\n`, write("d88mv", [disk, "ONE.TXT", "ONE.TXT"]).said);
+  assert.ok((await download("#download-image")).bytes.equals(before));
+  assert.ok(fs.readFileSync(disk).equals(before));
+  const locked = path.join(fixtures, "japanese.d88");
+  await openFixture(locked);
+  await page.click("#file-rows tr:nth-child(1) input.pick");
+  const refused = await saysNext(() => page.click("#remove"));
+  assert.equal(`d88rm: ${refused.replace("'japanese.d88'", `'${locked}'`)}\n`,
+    write("d88rm", [locked, "*"]).said);
+  assert.ok((await download("#download-image")).bytes.equals(fs.readFileSync(locked)));
 });
 
 check("the sample's zip holds what d88extract and d88cp -u write", async () => {
@@ -345,6 +428,7 @@ check("a narrow window: the page does not scroll sideways", async () => {
 
 check("the screenshot of the sample", async () => {
   await openFixture(path.join(examples, "sample.d88"));
+  await page.$$eval("#new-name, #rename-to", (inputs) => inputs.forEach((e) => { e.value = ""; }));
   await page.setViewport({ width: 900, height: 700 });
   await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: path.join(work, "screenshot.png"), fullPage: true });
@@ -389,7 +473,6 @@ async function main() {
     await browser.close();
     server.close();
   }
-  console.log("SKIP - writing: a new disk, files added and removed: the page has no writers yet");
   // (process.exit could cut off what is still on its way down a pipe.)
   process.exitCode = failed === 0 ? 0 : 1;
 }
