@@ -233,22 +233,26 @@
 
   async function addFiles(list) {
     if (!opened || list.length === 0) return;
-    const names = [];
-    for (const [k, file] of Array.from(list).entries()) {
-      let bytes;
+    // Every file is read before any is staged, so that one that can't be read stages none.
+    const files = Array.from(list);
+    const contents = [];
+    for (const file of files) {
       try {
-        bytes = new Uint8Array(await file.arrayBuffer());
+        contents.push(new Uint8Array(await file.arrayBuffer()));
       } catch (e) {
         say(`${file.name} can't be read: ${e.message}`, true);
         return;
       }
+    }
+    const names = [];
+    files.forEach((file, k) => {
       const path = `/put-${k}`;
-      lib.FS.writeFile(path, bytes);
+      lib.FS.writeFile(path, contents[k]);
       // The date stamp is the file's day in local time, as d88put takes it.
       const day = new Date(file.lastModified);
       stage(path, file.name, day.getFullYear(), day.getMonth() + 1, day.getDate());
       names.push(file.name);
-    }
+    });
     edited(call(put, chosen, force(), fileName),
       `${names.join(", ")} put on image ${chosen} of ${fileName}.`);
   }
