@@ -1,5 +1,6 @@
-// The page in headless Chromium, held against the programs: what it lists against d88info -f,
-// what it lets one download against the files d88extract and d88cp -u write.
+// The page in headless Chromium, held against the programs: what it lists against d88info -f and
+// -c, what it lets one download against the files d88extract and d88cp -u write, the images it
+// writes and its refusals against d88format, d88put, d88rm and d88mv.
 //   node run.js DIST BUILD WORK
 // DIST is the built page, BUILD the native build, WORK a scratch directory (the screenshot
 // of the page with the sample open is left there as screenshot.png).
