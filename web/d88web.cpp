@@ -42,8 +42,7 @@ std::uint8_t directory[kDirectoryBytes];
 std::uint8_t fileBytes[65536];
 JsonText json;
 std::string path;
-// The open file's length, taken when it is opened: the page may remove the file's name from the
-// in-memory file system once it is open.
+// The open file's length, taken when it is opened: the check judges the file as it was opened.
 std::int64_t fileLength = -1;
 
 // The host name `d88cp -u` gives `name`, spelt so that a zip and a browser's download can hold

@@ -30,7 +30,7 @@ const char* const kImagePath = "/image.d88";
 
 JsonText json;
 
-// The files staged for the next put: their stored names, bytes and days.
+// The files staged for the next put: their host names, bytes and days.
 struct Staged {
   std::string name;  // the host's (UTF-8), for a message
   std::vector<std::uint8_t> bytes;
