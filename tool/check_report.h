@@ -9,18 +9,20 @@
 #include "diskimage/disk_image.h"
 #include "diskimage/image_check.h"
 #include "tool/files_view.h"
+#include "tool/text_sink.h"
 
 class CheckReport {
  public:
   /// Checks every image of the file open in `image` and the files of image `filesOf` (read
-  /// through `files`), printing each finding and the summary; `length` is the file's length (-1
-  /// when it can't be known), `program` and `path` name the program and the file in a message.
-  /// Returns the exit status: 0 nothing found, 2 something found, 1 a read failed.
+  /// through `files`), adding each finding's line and the summary line to `out`; `length` is the
+  /// file's length (-1 when it can't be known), `program` and `path` name the program and the file
+  /// in the message on standard error when a read failed (no summary line then). Returns the exit
+  /// status: 0 nothing found, 2 something found, 1 a read failed.
   int run(d88::DiskImage& image, FilesView& files, const char* program, const char* path,
-          std::int64_t length, std::int32_t filesOf);
+          std::int64_t length, std::int32_t filesOf, TextSink& out);
 
  private:
-  void printFindings();
+  void writeFindings(TextSink& out);
 
   d88::ImageCheck check_;
   std::int32_t problems_ = 0;

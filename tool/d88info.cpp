@@ -28,6 +28,7 @@
 #include "tool/command_line.h"
 #include "tool/files_view.h"
 #include "tool/image_table.h"
+#include "tool/text_sink.h"
 #include "tool/track_listing.h"
 
 #ifndef D88_VERSION
@@ -195,9 +196,11 @@ int main(int argc, char** argv) {
     case kFiles:
       status = listFiles(path);
       break;
-    case kCheck:
-      status = checkReport.run(image, filesView, program, path, length, index);
+    case kCheck: {
+      StreamSink listing(stdout);
+      status = checkReport.run(image, filesView, program, path, length, index, listing);
       break;
+    }
   }
   return finishListing(program) ? status : kUsageError;
 }

@@ -15,6 +15,8 @@
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
 #include "tool/image_writer.h"
+#include "tool/text_sink.h"
+#include "tool/writer_messages.h"
 
 #ifndef D88_VERSION
 #define D88_VERSION "unknown"
@@ -117,17 +119,17 @@ int main(int argc, char** argv) {
   }
   const std::int32_t slot = image.edit().find(from);
   if (slot < 0) {
-    std::fprintf(stderr, "%s: no file on the disk is named '", kProgram);
-    printEscaped(stderr, argv[optind + 1]);
-    std::fputs("'\n", stderr);
+    std::fprintf(stderr, "%s: ", kProgram);
+    StreamSink out(stderr);
+    writeNotOnDisk(argv[optind + 1], out);
     return 1;
   }
   const EditRefusal refusal = renameFile(&image.edit(), slot, to);
   if (!refusal.ok()) {
     if (refusal.what == Refusal::kNameOnDisk) {
-      std::fprintf(stderr, "%s: '", kProgram);
-      printEscaped(stderr, argv[optind + 2]);
-      std::fputs("' is already on the disk\n", stderr);
+      std::fprintf(stderr, "%s: ", kProgram);
+      StreamSink out(stderr);
+      writeNameTaken(argv[optind + 2], out);
     } else {
       printRefusal(kProgram, image.imageIndex(), refusal);
     }

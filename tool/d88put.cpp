@@ -20,6 +20,8 @@
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
 #include "tool/image_writer.h"
+#include "tool/text_sink.h"
+#include "tool/writer_messages.h"
 
 #ifndef D88_VERSION
 #define D88_VERSION "unknown"
@@ -72,9 +74,9 @@ bool storedName(const char* name, bool convert, std::string* out) {
   }
   char sjis[256];
   if (!utf8ToShiftJis(name, sjis, sizeof sjis)) {
-    std::fprintf(stderr, "%s: cannot store the name ", kProgram);
-    quoted(name);
-    std::fputs(": it does not convert from UTF-8 to Shift_JIS\n", stderr);
+    std::fprintf(stderr, "%s: ", kProgram);
+    StreamSink message(stderr);
+    writeUnconvertibleName(name, message);
     return false;
   }
   *out = sjis;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tool/files_view.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "filesystem/directory.h"
@@ -14,7 +15,7 @@ constexpr int kFound = 2;
 
 }  // namespace
 
-bool FilesView::read(d88::DiskImage& image) {
+bool FilesView::read(d88::DiskImage& image, HostNamer namer) {
   count_ = 0;
   if (!readDirectory(image, directory_)) {
     return false;
@@ -25,7 +26,7 @@ bool FilesView::read(d88::DiskImage& image) {
     file.entry = entry;
     file.read = readEntry(image, entry, fileBytes_);
     file.fate = fateOf(entry.size, file.read);
-    hostFileName(entry.name, file.host);
+    namer(entry.name, file.host);
     file.replacedBy = -1;
   }
   // The names are chosen as the extractors choose them, from the files they write: a file whose
@@ -58,7 +59,6 @@ bool FilesView::read(d88::DiskImage& image) {
   return true;
 }
 
-// True when the file comes out of an extraction as it is on the disk.
 bool FilesView::comesOutWhole(const File& file) {
   if (file.fate == Fate::kEmpty) {
     return true;
@@ -66,44 +66,74 @@ bool FilesView::comesOutWhole(const File& file) {
   return file.fate == Fate::kOk && file.replacedBy < 0 && !unusableHostName(file.host);
 }
 
-// The fate in words, with what else happens to the file.
-void FilesView::printFate(std::FILE* to, const File& file) {
+void FilesView::writeFate(const File& file, TextSink& out) {
+  char words[96];
   switch (file.fate) {
     case Fate::kOk:
-      std::fputs("ok", to);
+      out.text("ok");
       break;
     case Fate::kShort:
-      std::fprintf(to, "short %d", file.read.arrived);
+      std::snprintf(words, sizeof words, "short %d", file.read.arrived);
+      out.text(words);
       break;
     case Fate::kUnreadable:
-      std::fputs("unreadable", to);
+      out.text("unreadable");
       break;
     case Fate::kEmpty:
-      std::fputs("empty", to);
+      out.text("empty");
       break;
     case Fate::kReadError:
-      std::fprintf(to, "read error: %s", std::strerror(file.read.error));
+      out.text("read error: ");
+      out.text(std::strerror(file.read.error));
       break;
   }
   if (!isWritten(file.fate)) {
     return;
   }
   if (unusableHostName(file.host)) {
-    std::fputs(", no host name", to);
+    out.text(", no host name");
   } else if (!hostNameIsStoredName(file.host, file.entry.name)) {
-    std::fputs(" as ", to);
-    printHostName(to, file.host);
+    out.text(" as ");
+    out.hostName(file.host);
   }
   if (file.replacedBy >= 0) {
-    std::fprintf(to, ", replaced by %d", file.replacedBy);
+    std::snprintf(words, sizeof words, ", replaced by %d", file.replacedBy);
+    out.text(words);
   }
 }
 
-int FilesView::print(const char* program, const char* path) const {
+void FilesView::writeSummary(TextSink& out) const {
   std::int32_t counts[5] = {};
   std::int64_t bytes = 0;
   std::int32_t replaced = 0;
   std::int32_t unnamed = 0;
+  for (std::int32_t i = 0; i < count_; ++i) {
+    const File& file = files_[i];
+    counts[static_cast<int>(file.fate)] += 1;
+    bytes += file.entry.size;
+    replaced += file.replacedBy >= 0 ? 1 : 0;
+    unnamed += isWritten(file.fate) && unusableHostName(file.host) ? 1 : 0;
+  }
+  char line[192];
+  std::snprintf(line, sizeof line,
+                "%d entries, %lld bytes: %d ok, %d short, %d unreadable, %d empty, %d replaced",
+                count_, static_cast<long long>(bytes), counts[static_cast<int>(Fate::kOk)],
+                counts[static_cast<int>(Fate::kShort)], counts[static_cast<int>(Fate::kUnreadable)],
+                counts[static_cast<int>(Fate::kEmpty)], replaced);
+  out.text(line);
+  if (unnamed > 0) {
+    std::snprintf(line, sizeof line, ", %d without a host name", unnamed);
+    out.text(line);
+  }
+  const std::int32_t errors = counts[static_cast<int>(Fate::kReadError)];
+  if (errors > 0) {
+    std::snprintf(line, sizeof line, ", %d read errors", errors);
+    out.text(line);
+  }
+}
+
+int FilesView::print(const char* program, const char* path) const {
+  StreamSink out(stdout);
   bool sound = true;
   std::printf("  #  NAME              DATE      TRK SEC  BYTES  FATE\n");
   for (std::int32_t i = 0; i < count_; ++i) {
@@ -113,45 +143,33 @@ int FilesView::print(const char* program, const char* path) const {
     printPadded(e.name, 16);
     std::printf("  %02x/%02x/%02x   %02X  %02X  %5d  ", e.date[0], e.date[1], e.date[2],
                 static_cast<unsigned>(e.track), static_cast<unsigned>(e.sector), e.size);
-    printFate(stdout, file);
+    writeFate(file, out);
     std::putchar('\n');
-    counts[static_cast<int>(file.fate)] += 1;
-    bytes += e.size;
-    replaced += file.replacedBy >= 0 ? 1 : 0;
-    unnamed += isWritten(file.fate) && unusableHostName(file.host) ? 1 : 0;
     sound = sound && comesOutWhole(file);
   }
-  std::printf("%d entries, %lld bytes: %d ok, %d short, %d unreadable, %d empty, %d replaced",
-              count_, static_cast<long long>(bytes), counts[static_cast<int>(Fate::kOk)],
-              counts[static_cast<int>(Fate::kShort)], counts[static_cast<int>(Fate::kUnreadable)],
-              counts[static_cast<int>(Fate::kEmpty)], replaced);
-  if (unnamed > 0) {
-    std::printf(", %d without a host name", unnamed);
-  }
-  const std::int32_t errors = counts[static_cast<int>(Fate::kReadError)];
-  if (errors > 0) {
-    std::printf(", %d read errors", errors);
-  }
+  writeSummary(out);
   std::putchar('\n');
-  if (errors > 0) {
+  if (readError()) {
     std::fprintf(stderr, "%s: cannot read all of '%s'\n", program, path);
     return kUsageError;
   }
   return sound ? 0 : kFound;
 }
 
-std::int32_t FilesView::printFindings(std::int32_t k) const {
+std::int32_t FilesView::writeFindings(std::int32_t k, TextSink& out) const {
   std::int32_t shown = 0;
   for (std::int32_t i = 0; i < count_; ++i) {
     const File& file = files_[i];
     if (comesOutWhole(file)) {
       continue;
     }
-    std::printf("image %d file %d '", k, file.entry.index);
-    printName(stdout, file.entry.name);
-    std::fputs("': ", stdout);
-    printFate(stdout, file);
-    std::putchar('\n');
+    char where[48];
+    std::snprintf(where, sizeof where, "image %d file %d '", k, file.entry.index);
+    out.text(where);
+    out.diskName(file.entry.name);
+    out.text("': ");
+    writeFate(file, out);
+    out.text("\n");
     shown += 1;
   }
   return shown;

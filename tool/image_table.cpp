@@ -3,22 +3,10 @@
 
 #include <cstdio>
 
+#include "tool/media_name.h"
 #include "tool/padded_name.h"
 
 namespace {
-
-const char* mediaName(std::int32_t type) {
-  switch (type) {
-    case 0x00:
-      return "2D";
-    case 0x10:
-      return "2DD";
-    case 0x20:
-      return "2HD";
-    default:
-      return "";
-  }
-}
 
 std::int32_t tracksPresent(const d88::DiskImage& image) {
   std::int32_t present = 0;

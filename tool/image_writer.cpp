@@ -8,6 +8,8 @@
 #include "host/console_text.h"
 #include "host/escaped_text.h"
 #include "tool/command_line.h"
+#include "tool/text_sink.h"
+#include "tool/writer_messages.h"
 
 namespace {
 
@@ -19,12 +21,6 @@ void entryName(const std::uint8_t* entry, char* out) {
     ++length;
   }
   out[length] = 0;
-}
-
-void printQuoted(const std::string& name) {
-  std::fputc('\'', stderr);
-  printEscaped(stderr, name.c_str());
-  std::fputc('\'', stderr);
 }
 
 }  // namespace
@@ -88,9 +84,9 @@ bool ImageWriter::begin(const WriterOptions& options) {
     image_ = std::move(chosen.value);
   }
   if (image_.writeProtected() && !options.force) {
-    std::fprintf(stderr,
-                 "%s: image %d of '%s' is write-protected; --force writes it all the same\n",
-                 program, index, path);
+    std::fprintf(stderr, "%s: ", program);
+    StreamSink out(stderr);
+    writeWriteProtected(index, path, out);
     return false;
   }
   const EditRefusal loaded = DiskEdit::load(image_, edit_.get());
@@ -122,55 +118,8 @@ bool ImageWriter::commit() {
 
 void printRefusal(const char* program, std::int32_t image, const EditRefusal& refusal) {
   std::fprintf(stderr, "%s: ", program);
-  switch (refusal.what) {
-    case Refusal::kNone:
-      std::fputs("nothing refused\n", stderr);
-      return;
-    case Refusal::kUnsoundDirectory:
-      std::fprintf(stderr,
-                   "image %d track %d record %d is not a sound standard sector (ID %d %d %d 1, "
-                   "256 bytes, status 0, on its track alone): the directory is not written\n",
-                   image, refusal.track, refusal.record, refusal.track / 2, refusal.track % 2,
-                   refusal.record);
-      return;
-    case Refusal::kHiddenEntries:
-      std::fprintf(stderr,
-                   "image %d: directory slot %d is in use after the slot that ends the "
-                   "directory: a change would bring it back; nothing is written\n",
-                   image, refusal.record);
-      return;
-    case Refusal::kDirectoryFull:
-      std::fputs("cannot put ", stderr);
-      printQuoted(refusal.name);
-      std::fputs(": the directory is full (all 128 slots are in use)\n", stderr);
-      return;
-    case Refusal::kDiskFull:
-      std::fputs("cannot put ", stderr);
-      printQuoted(refusal.name);
-      std::fprintf(stderr,
-                   ": the disk is full: it needs %d sector%s, the largest free run has %d\n",
-                   refusal.needed, refusal.needed == 1 ? "" : "s", refusal.largest);
-      return;
-    case Refusal::kNameOnDisk:
-      printQuoted(refusal.name);
-      std::fputs(" is already on the disk; -r replaces it, -k keeps it\n", stderr);
-      return;
-    case Refusal::kSameName:
-      std::fputs("two files would have the stored name ", stderr);
-      printQuoted(refusal.name);
-      std::fputs("\n", stderr);
-      return;
-    case Refusal::kBadName:
-      std::fputs("cannot store the name ", stderr);
-      printQuoted(refusal.name);
-      std::fputs(": a name is 1 to 16 bytes, without 0x00 or 0x0D\n", stderr);
-      return;
-    case Refusal::kTooLarge:
-      std::fputs("cannot put ", stderr);
-      printQuoted(refusal.name);
-      std::fputs(": a file on the disk has at most 65,535 bytes\n", stderr);
-      return;
-  }
+  StreamSink out(stderr);
+  writeRefusal(image, refusal, out);
 }
 
 void printEntryLine(const std::uint8_t* entry, const char* note) {

@@ -22,6 +22,16 @@
   const open = lib.cwrap("d88webOpen", "number", ["string"]);
   const files = lib.cwrap("d88webFiles", "number", ["number"]);
   const read = lib.cwrap("d88webRead", "number", ["number", "number"]);
+  const checkOf = lib.cwrap("d88webCheck", "number", ["number"]);
+  const format = lib.cwrap("d88webFormat", "number", ["number", "string"]);
+  const stage = lib.cwrap("d88webStage", "number", ["string", "string", "number", "number",
+    "number"]);
+  const put = lib.cwrap("d88webPut", "number", ["number", "number", "string"]);
+  const remove = lib.cwrap("d88webRemove", "number", ["number", "number", "string", "string"]);
+  const rename = lib.cwrap("d88webRename", "number", ["number", "number", "number", "string",
+    "string"]);
+  // The page's file: what was opened, with the changes made to it.
+  const imagePath = "/image.d88";
   const bytesAt = lib.cwrap("d88webBytes", "number", []);
   const call = (fn, ...args) => JSON.parse(lib.UTF8ToString(fn(...args)));
 
@@ -58,6 +68,21 @@
     return lib.HEAPU8.slice(at, at + size);
   }
 
+  // d88info -c's report, with the directory of image `index`: each finding a line, then the count.
+  function showCheck(index) {
+    const report = call(checkOf, index);
+    $("check-image").textContent = String(index);
+    const lines = $("check-lines");
+    lines.replaceChildren();
+    report.lines.forEach((line, i) => {
+      const item = document.createElement("li");
+      item.textContent = line;
+      if (i < report.lines.length - 1) item.className = "finding";
+      lines.appendChild(item);
+    });
+    $("check").hidden = false;
+  }
+
   function showFiles(index) {
     chosen = index;
     for (const row of $("image-rows").children) {
@@ -67,6 +92,7 @@
     }
     $("image-number").textContent = String(index);
     listing = call(files, index);
+    showCheck(index);
     const rows = $("file-rows");
     rows.replaceChildren();
     $("files").hidden = false;
@@ -91,6 +117,14 @@
       cell(row, String(f.size), "number");
       cell(row, f.fate, f.whole ? "fate" : "fate fate-bad");
       const take = cell(row, "");
+      const pick = cell(row, "");
+      const box = document.createElement("input");
+      box.type = "checkbox";
+      box.className = "pick";
+      box.dataset.position = String(f.position);
+      box.setAttribute("aria-label", `Select ${f.name}`);
+      box.addEventListener("change", selectionChanged);
+      pick.appendChild(box);
       if (f.written) {
         const button = document.createElement("button");
         button.type = "button";
@@ -106,7 +140,7 @@
     }
   }
 
-  function showImages(result) {
+  function showImages(result, index) {
     const rows = $("image-rows");
     rows.replaceChildren();
     for (const image of result.images) {
@@ -122,37 +156,134 @@
       label.append(radio, ` ${image.index}`);
       first.appendChild(label);
       cell(row, image.name, "name");
-      cell(row, `${image.media.toString(16).toUpperCase().padStart(2, "0")} ${image.mediaName}`,
-        "mono");
+      const hex = (byte) => byte.toString(16).toUpperCase().padStart(2, "0");
+      cell(row, `${hex(image.media)} ${image.mediaName}`, "mono");
+      cell(row, `${hex(image.writeProtect)} ${image.writeProtect !== 0 ? "yes" : "no"}`, "mono");
       cell(row, String(image.size), "number");
       cell(row, String(image.tracks), "number");
-      cell(row, image.writeProtected ? "yes" : "no");
       rows.appendChild(row);
     }
     $("images").hidden = false;
-    if (result.images.length > 0) showFiles(0);
+    if (result.images.length > 0) {
+      showFiles(result.images.some((image) => image.index === index) ? index : 0);
+    }
   }
 
-  function openBytes(name, bytes) {
+  // Opens the page's file as it now is; false when it is no image to show.
+  let opened = false;
+  function openImage(name, keep) {
     fileName = name;
     $("images").hidden = true;
     $("files").hidden = true;
-    const path = "/image.d88";
-    lib.FS.writeFile(path, bytes);
-    const result = call(open, path);
-    lib.FS.unlink(path);
+    $("check").hidden = true;
+    const result = call(open, imagePath);
     $("file-name").textContent = name;
+    opened = result.status === "ok";
+    writingState();
     if (result.status === "not-d88") {
       say(`${name} is not a D88 image.`, true);
-      return;
+      return false;
     }
-    if (result.status !== "ok") {
+    if (!opened) {
       say(`${name} can't be read.`, true);
+      return false;
+    }
+    showImages(result, keep ? chosen : 0);
+    return true;
+  }
+
+  function openBytes(name, bytes) {
+    lib.FS.writeFile(imagePath, bytes);
+    if (openImage(name, false)) {
+      const count = call(open, imagePath).images.length;
+      say(`${name}: ${count} image${count === 1 ? "" : "s"}.`);
+    }
+  }
+
+  // The entries ticked in the directory, by position.
+  function selected() {
+    return Array.from(document.querySelectorAll("#file-rows input.pick:checked"),
+      (box) => Number(box.dataset.position));
+  }
+
+  function selectionChanged() {
+    const count = selected().length;
+    $("remove").disabled = !opened || count === 0;
+    $("rename").disabled = !opened || count !== 1;
+  }
+
+  function writingState() {
+    $("add-input").disabled = !opened;
+    $("add-files").classList.toggle("disabled", !opened);
+    $("download-image").disabled = !opened;
+    selectionChanged();
+  }
+
+  // After an edit: what the library said, and the image shown again as it now is.
+  function edited(result, done) {
+    if (!result.ok) {
+      say(result.message, true);
       return;
     }
-    say(`${name}: ${result.images.length} image${result.images.length === 1 ? "" : "s"}.`);
-    showImages(result);
+    openImage(fileName, true);
+    say(done);
   }
+
+  const force = () => ($("force").checked ? 1 : 0);
+
+  async function addFiles(list) {
+    if (!opened || list.length === 0) return;
+    // Every file is read before any is staged, so that one that can't be read stages none.
+    const files = Array.from(list);
+    const contents = [];
+    for (const file of files) {
+      try {
+        contents.push(new Uint8Array(await file.arrayBuffer()));
+      } catch (e) {
+        say(`${file.name} can't be read: ${e.message}`, true);
+        return;
+      }
+    }
+    const names = [];
+    files.forEach((file, k) => {
+      const path = `/put-${k}`;
+      lib.FS.writeFile(path, contents[k]);
+      // The date stamp is the file's day in local time, as d88put takes it.
+      const day = new Date(file.lastModified);
+      stage(path, file.name, day.getFullYear(), day.getMonth() + 1, day.getDate());
+      names.push(file.name);
+    });
+    edited(call(put, chosen, force(), fileName),
+      `${names.join(", ")} put on image ${chosen} of ${fileName}.`);
+  }
+
+  $("new-disk").addEventListener("click", () => {
+    const result = call(format, Number($("new-kind").value), $("new-name").value);
+    if (!result.ok) {
+      say(result.message, true);
+      return;
+    }
+    if (openImage("new.d88", false)) say("new.d88: a new blank disk.");
+  });
+  $("add-input").addEventListener("change", async (e) => {
+    await addFiles(e.target.files);
+    e.target.value = "";
+  });
+  $("remove").addEventListener("click", () => {
+    const positions = selected();
+    edited(call(remove, chosen, force(), positions.join(","), fileName),
+      `${positions.length} entr${positions.length === 1 ? "y" : "ies"} removed from image ` +
+      `${chosen} of ${fileName}.`);
+  });
+  $("rename").addEventListener("click", () => {
+    const [position] = selected();
+    const to = $("rename-to").value;
+    edited(call(rename, chosen, force(), position, to, fileName),
+      `Entry ${position} of image ${chosen} renamed to ${to}.`);
+  });
+  $("download-image").addEventListener("click", () => {
+    if (opened) download(fileName, lib.FS.readFile(imagePath));
+  });
 
   async function openFile(file) {
     if (!file) return;
@@ -180,11 +311,9 @@
   }
   $("sample").disabled = sample === null;
   $("sample").addEventListener("click", () => openBytes("sample.d88", sample.slice()));
-  // A file dropped on the box opens; one dropped on the directory is to be added to the disk,
-  // which comes with the writers (see "Change a disk"); anywhere else the browser would leave the
-  // page to show the file, so it is taken as dropped on the box.
+  // A file dropped on the directory is put on the disk; one dropped anywhere else opens (there
+  // the browser would leave the page to show the file).
   const drop = $("drop");
-  const writing = false;
   document.addEventListener("dragover", (e) => {
     e.preventDefault();
     drop.classList.toggle("over", drop.contains(e.target));
@@ -194,14 +323,12 @@
     e.preventDefault();
     drop.classList.remove("over");
     if ($("files").contains(e.target) && !$("files").hidden) {
-      if (!writing) {
-        say("Adding files to a disk is not in the page yet: drop a D88 file on the box above " +
-          "to open it.", true);
-      }
+      addFiles(e.dataTransfer.files);
       return;
     }
     openFile(e.dataTransfer.files[0]);
   });
+  writingState();
   $("zip").addEventListener("click", () => {
     if (!listing || !listing.directory) return;
     const entries = {};

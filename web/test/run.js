@@ -1,5 +1,6 @@
-// The page in headless Chromium, held against the programs: what it lists against d88info -f,
-// what it lets one download against the files d88extract and d88cp -u write.
+// The page in headless Chromium, held against the programs: what it lists against d88info -f and
+// -c, what it lets one download against the files d88extract and d88cp -u write, the images it
+// writes and its refusals against d88format, d88put, d88rm and d88mv.
 //   node run.js DIST BUILD WORK
 // DIST is the built page, BUILD the native build, WORK a scratch directory (the screenshot
 // of the page with the sample open is left there as screenshot.png).
@@ -64,7 +65,9 @@ async function pageLines(page) {
 async function pageImageLines(page) {
   const rows = await page.$$eval("#image-rows tr", (trs) =>
     trs.map((tr) => Array.from(tr.children, (td) => td.textContent)));
-  return rows.map((row) => ` ${row.slice(0, 5).join(" ")}`.replace(/ +/g, " "));
+  // The write-protect cell is d88info's byte and a word for it.
+  return rows.map((row) => ` ${row.slice(0, 6).join(" ")}`.replace(/ (yes|no)\b/, "")
+    .replace(/ +/g, " "));
 }
 
 function infoImageLines(image) {
@@ -175,7 +178,8 @@ check("write-protect: shown for each image", async () => {
     [path.join(examples, "sample.d88"), "no"]]) {
     await openFixture(file);
     assert.deepEqual(await pageImageLines(page), infoImageLines(file));
-    assert.equal(await page.$eval("#image-rows td:last-child", (e) => e.textContent), shown);
+    assert.match(await page.$eval("#image-rows td:nth-child(4)", (e) => e.textContent),
+      new RegExp(` ${shown}$`));
   }
 });
 
@@ -189,27 +193,143 @@ check("a directory that can't be read: the words of d88info -f, and nothing to t
     assert.equal(await page.$eval("#zip", (e) => e.disabled), true);
   });
 
-// Drops the file `file` on the element `selector`, as a person drags it there.
-async function dropFile(file, selector) {
-  const bytes = Array.from(fs.readFileSync(file));
-  await page.evaluate((name, bytes, selector) => {
+// d88info -c's report of `image` with the directory of image `index`, line by line.
+function checkLines(image, index) {
+  let out;
+  try {
+    out = execFileSync(path.join(build, "d88info"), ["-c", "-i", String(index), image],
+      { encoding: "latin1" });
+  } catch (e) {
+    out = e.stdout; // status 2: something found
+  }
+  return out.split("\n").slice(0, -1);
+}
+
+for (const [file, index, found] of [
+  [path.join(examples, "damaged.d88"), 0, /^8 problems found$/],
+  [path.join(fixtures, "damaged.d88"), 0, /^\d+ problems found$/],
+  [path.join(examples, "game.d88"), 1, /^no problems found$/],
+  [path.join(examples, "sample.d88"), 0, /^no problems found$/],
+]) {
+  const name = `${path.basename(path.dirname(file))}/${path.basename(file)}`;
+  check(`the check of ${name} with image ${index}: in d88info -c's words`, async () => {
+    await openFixture(file);
+    if (index !== 0) {
+      await page.click(`#image-rows input[value='${index}']`);
+      await page.waitForFunction((i) => document.getElementById("check-image").textContent ===
+        String(i), {}, index);
+    }
+    const lines = await page.$$eval("#check-lines li", (items) =>
+      items.map((item) => item.textContent));
+    assert.deepEqual(lines, checkLines(file, index));
+    assert.match(lines[lines.length - 1], found);
+  });
+}
+
+// Drops the files `files` on the element `selector`, as a person drags them there, each with
+// its modification time.
+async function dropFile(files, selector) {
+  const list = (Array.isArray(files) ? files : [files]).map((file) => ({
+    name: path.basename(file), bytes: Array.from(fs.readFileSync(file)),
+    modified: fs.statSync(file).mtimeMs }));
+  await page.evaluate((list, selector) => {
     const data = new DataTransfer();
-    data.items.add(new File([new Uint8Array(bytes)], name));
+    for (const { name, bytes, modified } of list) {
+      data.items.add(new File([new Uint8Array(bytes)], name, { lastModified: modified }));
+    }
     const target = document.querySelector(selector);
     target.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true,
       cancelable: true }));
-  }, path.basename(file), bytes, selector);
+  }, list, selector);
 }
 
-check("a file dropped on the box opens; dropped on the directory it is not added", async () => {
+// Waits for the page to say something new; gives what it said.
+async function saysNext(action) {
+  await page.$eval("#status", (e) => { e.textContent = ""; });
+  await action();
+  await page.waitForFunction(() => document.getElementById("status").textContent !== "");
+  return page.$eval("#status", (e) => e.textContent);
+}
+
+// Runs a writer; gives its status and what it said on standard error.
+function write(program, args) {
+  try {
+    execFileSync(path.join(build, program), args, { stdio: "pipe" });
+    return { status: 0, said: "" };
+  } catch (e) {
+    return { status: e.status, said: e.stderr.toString("utf8") };
+  }
+}
+
+check("a file dropped on the box opens", async () => {
   await page.$eval("#status", (e) => { e.textContent = ""; });
   await dropFile(path.join(fixtures, "damaged.d88"), "#drop p");
   await page.waitForFunction(() => document.getElementById("status").textContent
     .startsWith("damaged.d88"));
-  const before = await pageLines(page);
-  await dropFile(path.join(examples, "sample.d88"), "#file-rows td");
-  assert.match(await page.$eval("#status", (e) => e.textContent), /not in the page yet/);
-  assert.deepEqual(await pageLines(page), before);
+  assert.deepEqual(await pageLines(page), infoLines(path.join(fixtures, "damaged.d88")));
+});
+
+check("writing: a new disk, two files added, one removed, the downloaded image read back by " +
+  "d88extract gives the expected files; the same image as d88format, d88put and d88rm make",
+  async () => {
+    const dir = fs.mkdtempSync(path.join(work, "put-"));
+    const prog = path.join(dir, "PROG.BAS");
+    const notes = path.join(dir, "NOTES.TXT");
+    fs.writeFileSync(prog, Buffer.from(Array.from({ length: 3000 }, (_, i) => (i * 7) & 0xFF)));
+    fs.writeFileSync(notes, "to be removed\r\n");
+    const day = new Date(1999, 11, 31, 12).getTime() / 1000;
+    fs.utimesSync(prog, day, day);
+    fs.utimesSync(notes, day, day);
+    await page.$eval("#new-name", (e) => { e.value = "WORK"; });
+    assert.match(await saysNext(() => page.click("#new-disk")), /new blank disk/);
+    assert.match(await saysNext(() => dropFile([prog, notes], "#file-table")), /put on image 0/);
+    // The entry ticked and removed with the keyboard.
+    await page.focus("#file-rows tr:nth-child(2) input.pick");
+    await page.keyboard.press("Space");
+    await page.focus("#remove");
+    assert.match(await saysNext(() => page.keyboard.press("Enter")), /removed/);
+    const image = await download("#download-image");
+    const got = path.join(dir, "page.d88");
+    fs.writeFileSync(got, image.bytes);
+    const files = writtenBy("d88extract", [], got);
+    assertSameFiles(files, new Map([[hex("PROG.BAS"), fs.readFileSync(prog)]]), "d88extract");
+    const made = path.join(dir, "made.d88");
+    assert.equal(write("d88format", ["-n", "WORK", made]).status, 0);
+    assert.equal(write("d88put", ["-q", made, prog, notes]).status, 0);
+    assert.equal(write("d88rm", [made, "NOTES.TXT"]).status, 0);
+    assert.ok(image.bytes.equals(fs.readFileSync(made)), "the page's image is d88format's");
+  });
+
+check("writing: the programs' refusals in their words, the image as it was", async () => {
+  const dir = fs.mkdtempSync(path.join(work, "refuse-"));
+  const one = path.join(dir, "ONE.TXT");
+  fs.writeFileSync(one, "one\r\n");
+  const big = path.join(dir, "BIG.DAT");
+  fs.writeFileSync(big, Buffer.alloc(65536, 1));
+  const disk = path.join(dir, "disk.d88");
+  write("d88format", [disk]);
+  write("d88put", ["-q", disk, one]);
+  const before = fs.readFileSync(disk);
+  await openFixture(disk);
+  for (const [file, args] of [[one, [disk, one]], [big, [disk, big]]]) {
+    const said = await saysNext(() => dropFile(file, "#file-table"));
+    const program = write("d88put", args);
+    assert.equal(program.status, 1);
+    assert.equal(`d88put: ${said}\n`, program.said);
+  }
+  await page.click("#file-rows tr:nth-child(1) input.pick");
+  await page.$eval("#rename-to", (e) => { e.value = "ONE.TXT"; });
+  const said = await saysNext(() => page.click("#rename"));
+  assert.equal(`d88mv: ${said}\n`, write("d88mv", [disk, "ONE.TXT", "ONE.TXT"]).said);
+  assert.ok((await download("#download-image")).bytes.equals(before));
+  assert.ok(fs.readFileSync(disk).equals(before));
+  const locked = path.join(fixtures, "japanese.d88");
+  await openFixture(locked);
+  await page.click("#file-rows tr:nth-child(1) input.pick");
+  const refused = await saysNext(() => page.click("#remove"));
+  assert.equal(`d88rm: ${refused.replace("'japanese.d88'", `'${locked}'`)}\n`,
+    write("d88rm", [locked, "*"]).said);
+  assert.ok((await download("#download-image")).bytes.equals(fs.readFileSync(locked)));
 });
 
 check("the sample's zip holds what d88extract and d88cp -u write", async () => {
@@ -268,6 +388,23 @@ check("every one-character name gets the host name d88cp -u gives it", async () 
   assert.deepEqual(wrong, []);
 });
 
+check("every character of Unicode's first plane gets the stored bytes d88put -u gives it",
+  async () => {
+    const table = execFileSync(path.join(build, "web", "web_name_table"), ["--stored"],
+      { encoding: "latin1" }).trim().split("\n").map((line) => line.split(" "));
+    const wrong = await page.evaluate((table) => {
+      const storedName = d88webModule.cwrap("d88webStoredName", "string", ["array"]);
+      const out = [];
+      for (const [utf8, stored] of table) {
+        const bytes = utf8.match(/../g).map((h) => parseInt(h, 16));
+        const got = storedName([...bytes, 0]);
+        if (got !== stored) out.push(`${utf8}: ${got}, d88put -u ${stored}`);
+      }
+      return out;
+    }, table);
+    assert.deepEqual(wrong, []);
+  });
+
 for (const name of ["notes.txt", "short.txt"]) {
   check(`a text file (${name}): the plain statement that it is no D88 image`, async () => {
     const file = path.join(fixtures, name);
@@ -281,15 +418,18 @@ for (const name of ["notes.txt", "short.txt"]) {
 }
 
 check("a narrow window: the page does not scroll sideways", async () => {
-  await openFixture(path.join(fixtures, "japanese.d88"));
-  await page.setViewport({ width: 320, height: 640 });
-  const wide = await page.evaluate(() => document.documentElement.scrollWidth);
-  await page.setViewport({ width: 1000, height: 900 });
-  assert.ok(wide <= 320, `the page is ${wide} pixels wide`);
+  for (const file of [path.join(fixtures, "japanese.d88"), path.join(examples, "damaged.d88")]) {
+    await openFixture(file);
+    await page.setViewport({ width: 320, height: 640 });
+    const wide = await page.evaluate(() => document.documentElement.scrollWidth);
+    await page.setViewport({ width: 1000, height: 900 });
+    assert.ok(wide <= 320, `with ${path.basename(file)} the page is ${wide} pixels wide`);
+  }
 });
 
 check("the screenshot of the sample", async () => {
   await openFixture(path.join(examples, "sample.d88"));
+  await page.$$eval("#new-name, #rename-to", (inputs) => inputs.forEach((e) => { e.value = ""; }));
   await page.setViewport({ width: 900, height: 700 });
   await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: path.join(work, "screenshot.png"), fullPage: true });
@@ -334,7 +474,6 @@ async function main() {
     await browser.close();
     server.close();
   }
-  console.log("SKIP - writing: a new disk, files added and removed: the page has no writers yet");
   // (process.exit could cut off what is still on its way down a pipe.)
   process.exitCode = failed === 0 ? 0 : 1;
 }

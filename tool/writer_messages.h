@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+// The writers' refusals in words, as d88put, d88rm and d88mv say them on standard error (after
+// "PROGRAM: ") and the web page shows them: one place for the words, whatever shows them.
+#ifndef TOOL_WRITER_MESSAGES_H
+#define TOOL_WRITER_MESSAGES_H
+
+#include <cstdint>
+
+#include "filesystem/disk_edit.h"
+#include "tool/text_sink.h"
+
+/// Adds the words of `refusal` of an edit of image `image` to `out`, with the line's end.
+void writeRefusal(std::int32_t image, const EditRefusal& refusal, TextSink& out);
+
+/// Adds "image K of 'PATH' is write-protected; --force writes it all the same" and the line's end.
+void writeWriteProtected(std::int32_t image, const char* path, TextSink& out);
+
+/// Adds "cannot store the name 'NAME': it does not convert from UTF-8 to Shift_JIS" (NAME the
+/// host's) and the line's end.
+void writeUnconvertibleName(const char* name, TextSink& out);
+
+/// Adds "no file on the disk is named 'NAME'" (NAME as given) and the line's end.
+void writeNotOnDisk(const char* name, TextSink& out);
+
+/// Adds "'NAME' is already on the disk" (NAME as given) and the line's end.
+void writeNameTaken(const char* name, TextSink& out);
+
+#endif  // TOOL_WRITER_MESSAGES_H
