@@ -210,8 +210,17 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
   std::vector<wchar_t> command(line.begin(), line.end());
   command.push_back(0);
   const std::wstring directory = widen(cwd);
-  if (CreateProcessW(widen(program).c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                     directory.c_str(), &startup, &process)) {
+  // Under Wine on a loaded machine, starting a process now and then fails for want of the Wine
+  // server's attention, not through anything the program did: such a start is tried again.
+  bool started = false;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) {
+      Sleep(200);
+    }
+    started = CreateProcessW(widen(program).c_str(), command.data(), nullptr, nullptr, TRUE, 0,
+                             nullptr, directory.c_str(), &startup, &process) != 0;
+  }
+  if (started) {
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     if (GetExitCodeProcess(process.hProcess, &code)) {
