@@ -8,6 +8,16 @@
 
 #include "diskimage/disk_image.h"
 
+/// The start of a program that writes files: takes the arguments as UTF-8 where the system gives
+/// them as UTF-16, makes the standard streams binary, has a failed write to a closed pipe or past
+/// a file-size limit be an error rather than the program's end, and has SIGINT, SIGTERM and
+/// SIGHUP remove the named temporary file being written. Returns the name the program was
+/// invoked as (`argv[0]`), or `program` when there is none.
+const char* startWriter(int* argc, char*** argv, const char* program);
+
+/// Writes "PROGRAM VERSION" to standard output for --version, then ends as finishInformation.
+int showVersion(const char* program, const char* version);
+
 /// Writes "PROGRAM: MESSAGE" (with `arg` in place of %s in `message`) and a line that points to
 /// --help to standard error. Returns the exit status of a usage error, 1.
 int usageError(const char* program, const char* message, const char* arg = "");

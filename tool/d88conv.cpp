@@ -378,12 +378,7 @@ struct Output {
 }  // namespace
 
 int main(int argc, char** argv) {
-  takeUnicodeArguments(&argc, &argv);
-  useBinaryStandardStreams();
-  ignoreWriteSignals();
-  if (argc > 0 && argv[0] != nullptr) {
-    invokedAs = argv[0];
-  }
+  invokedAs = startWriter(&argc, &argv, kProgram);
   Settings settings;
   OutputOptions outputOptions;
   const char* indexText = nullptr;
@@ -446,8 +441,7 @@ int main(int argc, char** argv) {
         help();
         return finishInformation(kProgram);
       case 'V':
-        std::printf("d88conv %s\n", D88_VERSION);
-        return finishInformation(kProgram);
+        return showVersion(kProgram, D88_VERSION);
       default:
         return optionError(kProgram, argv[optind - 1], kShortOptions, kOptions);
     }

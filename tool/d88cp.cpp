@@ -102,13 +102,7 @@ bool takeNames(char** names, int count, bool utf8) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  takeUnicodeArguments(&argc, &argv);
-  useBinaryStandardStreams();
-  ignoreWriteSignals();
-  removeTemporaryOnStop();
-  if (argc > 0 && argv[0] != nullptr) {
-    invokedAs = argv[0];
-  }
+  invokedAs = startWriter(&argc, &argv, kProgram);
   CopyOptions options;
   options.program = kProgram;
   const char* indexText = nullptr;
@@ -148,8 +142,7 @@ int main(int argc, char** argv) {
         help();
         return finishInformation(kProgram);
       case 'V':
-        std::printf("d88cp %s\n", D88_VERSION);
-        return finishInformation(kProgram);
+        return showVersion(kProgram, D88_VERSION);
       default:
         return optionError(kProgram, argv[optind - 1], kShortOptions, kOptions);
     }

@@ -11,9 +11,7 @@
 
 #include "filesystem/disk_format.h"
 #include "host/console_text.h"
-#include "host/host_file.h"
 #include "host/image_update.h"
-#include "host/program_arguments.h"
 #include "tool/command_line.h"
 
 #ifndef D88_VERSION
@@ -49,12 +47,7 @@ void help() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  takeUnicodeArguments(&argc, &argv);
-  useBinaryStandardStreams();
-  ignoreWriteSignals();
-  if (argc > 0 && argv[0] != nullptr) {
-    invokedAs = argv[0];
-  }
+  invokedAs = startWriter(&argc, &argv, kProgram);
   DiskKind kind = DiskKind::k2D;
   std::string name;
   bool protect = false;
@@ -92,8 +85,7 @@ int main(int argc, char** argv) {
         help();
         return finishInformation(kProgram);
       case 'V':
-        std::printf("d88format %s\n", D88_VERSION);
-        return finishInformation(kProgram);
+        return showVersion(kProgram, D88_VERSION);
       default:
         return optionError(kProgram, argv[optind - 1], kShortOptions, kOptions);
     }

@@ -14,7 +14,6 @@
 #include "filesystem/file_put.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
-#include "host/host_file.h"
 #include "host/input_file.h"
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
@@ -84,12 +83,7 @@ bool storedName(const char* name, bool convert, std::string* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  takeUnicodeArguments(&argc, &argv);
-  useBinaryStandardStreams();
-  ignoreWriteSignals();
-  if (argc > 0 && argv[0] != nullptr) {
-    invokedAs = argv[0];
-  }
+  invokedAs = startWriter(&argc, &argv, kProgram);
   WriterOptions writer;
   writer.program = kProgram;
   const char* name = nullptr;
@@ -144,8 +138,7 @@ int main(int argc, char** argv) {
         help();
         return finishInformation(kProgram);
       case 'V':
-        std::printf("d88put %s\n", D88_VERSION);
-        return finishInformation(kProgram);
+        return showVersion(kProgram, D88_VERSION);
       default:
         return optionError(kProgram, argv[optind - 1], kShortOptions, kOptions);
     }

@@ -13,7 +13,6 @@
 #include "filesystem/file_remove.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
-#include "host/host_file.h"
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
@@ -54,12 +53,7 @@ void help() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  takeUnicodeArguments(&argc, &argv);
-  useBinaryStandardStreams();
-  ignoreWriteSignals();
-  if (argc > 0 && argv[0] != nullptr) {
-    invokedAs = argv[0];
-  }
+  invokedAs = startWriter(&argc, &argv, kProgram);
   WriterOptions writer;
   writer.program = kProgram;
   bool dryRun = false;
@@ -91,8 +85,7 @@ int main(int argc, char** argv) {
         help();
         return finishInformation(kProgram);
       case 'V':
-        std::printf("d88rm %s\n", D88_VERSION);
-        return finishInformation(kProgram);
+        return showVersion(kProgram, D88_VERSION);
       default:
         return optionError(kProgram, argv[optind - 1], kShortOptions, kOptions);
     }
