@@ -88,6 +88,16 @@ int finishInformation(const char* program) {
   return 1;
 }
 
+void printUsage(std::FILE* to, const char* invokedAs, const char* operands) {
+  std::fprintf(to, "Usage: %s [OPTION...] %s\n", invokedAs, operands);
+}
+
+int showHelp(const char* program, const char* invokedAs, const char* operands, const char* text) {
+  printUsage(stdout, invokedAs, operands);
+  std::fputs(text, stdout);
+  return finishInformation(program);
+}
+
 int showVersion(const char* program, const char* version) {
   std::printf("%s %s\n", program, version);
   return finishInformation(program);

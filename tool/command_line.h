@@ -6,6 +6,8 @@
 
 #include <getopt.h>
 
+#include <cstdio>
+
 #include "diskimage/disk_image.h"
 
 /// The start of a program that writes files: takes the arguments as UTF-8 where the system gives
@@ -14,6 +16,13 @@
 /// SIGHUP remove the named temporary file being written. Returns the name the program was
 /// invoked as (`argv[0]`), or `program` when there is none.
 const char* startWriter(int* argc, char*** argv, const char* program);
+
+/// Writes "Usage: INVOKED [OPTION...] OPERANDS" and a newline to `to`.
+void printUsage(std::FILE* to, const char* invokedAs, const char* operands);
+
+/// Writes for --help the usage line and `text` to standard output, then ends as
+/// finishInformation.
+int showHelp(const char* program, const char* invokedAs, const char* operands, const char* text);
 
 /// Writes "PROGRAM VERSION" to standard output for --version, then ends as finishInformation.
 int showVersion(const char* program, const char* version);

@@ -23,26 +23,20 @@ namespace {
 const char* const kProgram = "d88format";
 const char* invokedAs = "d88format";
 
-void usage(std::FILE* to) {
-  std::fprintf(to, "Usage: %s [OPTION...] IMAGE\n", invokedAs);
-}
-
-void help() {
-  usage(stdout);
-  std::fputs(
-      "Make the D88 file IMAGE with one blank disk: 16 sectors of 256 bytes a track, an empty\n"
-      "directory in track 1, every other sector filled with 0xE5.\n"
-      "\n"
-      "  -t, --type 2D|2DD      the disk: 2D, 40 cylinders (the default), or 2DD, 80 cylinders\n"
-      "  -n, --name NAME        the disk name, at most 16 bytes\n"
-      "  -w, --write-protect    set the write-protect byte\n"
-      "  -f, --force            replace an existing file\n"
-      "  -h, --help             show this help and exit\n"
-      "      --version          show the version and exit\n"
-      "\n"
-      "Exit status: 0 when the file was made, 1 otherwise (an existing file is then as it was).\n",
-      stdout);
-}
+// The operands the usage line names, and what --help says after it.
+const char* const kOperands = "IMAGE";
+const char* const kHelp =
+    "Make the D88 file IMAGE with one blank disk: 16 sectors of 256 bytes a track, an empty\n"
+    "directory in track 1, every other sector filled with 0xE5.\n"
+    "\n"
+    "  -t, --type 2D|2DD      the disk: 2D, 40 cylinders (the default), or 2DD, 80 cylinders\n"
+    "  -n, --name NAME        the disk name, at most 16 bytes\n"
+    "  -w, --write-protect    set the write-protect byte\n"
+    "  -f, --force            replace an existing file\n"
+    "  -h, --help             show this help and exit\n"
+    "      --version          show the version and exit\n"
+    "\n"
+    "Exit status: 0 when the file was made, 1 otherwise (an existing file is then as it was).\n";
 
 }  // namespace
 
@@ -82,8 +76,7 @@ int main(int argc, char** argv) {
         replace = true;
         break;
       case 'h':
-        help();
-        return finishInformation(kProgram);
+        return showHelp(kProgram, invokedAs, kOperands, kHelp);
       case 'V':
         return showVersion(kProgram, D88_VERSION);
       default:
@@ -91,7 +84,7 @@ int main(int argc, char** argv) {
     }
   }
   if (argc - optind != 1) {
-    usage(stderr);
+    printUsage(stderr, invokedAs, kOperands);
     return 1;
   }
   if (name.size() > 16) {

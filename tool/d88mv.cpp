@@ -24,25 +24,19 @@ namespace {
 const char* const kProgram = "d88mv";
 const char* invokedAs = "d88mv";
 
-void usage(std::FILE* to) {
-  std::fprintf(to, "Usage: %s [OPTION...] IMAGE OLD NEW\n", invokedAs);
-}
-
-void help() {
-  usage(stdout);
-  std::fputs(
-      "Rename the file OLD on the disk of a D88 image to NEW, a name not yet on the disk.\n"
-      "\n"
-      "  -i, --image INDEX      the image of the file to write (needed when it holds several)\n"
-      "  -u, --utf8-names       take OLD and NEW as UTF-8 and store NEW in Shift_JIS\n"
-      "      --force            write a write-protected image all the same\n"
-      "  -h, --help             show this help and exit\n"
-      "      --version          show the version and exit\n"
-      "\n"
-      "Exit status: 0 when the file was renamed, 1 when the command was refused or failed\n"
-      "(the image is then as it was).\n",
-      stdout);
-}
+// The operands the usage line names, and what --help says after it.
+const char* const kOperands = "IMAGE OLD NEW";
+const char* const kHelp =
+    "Rename the file OLD on the disk of a D88 image to NEW, a name not yet on the disk.\n"
+    "\n"
+    "  -i, --image INDEX      the image of the file to write (needed when it holds several)\n"
+    "  -u, --utf8-names       take OLD and NEW as UTF-8 and store NEW in Shift_JIS\n"
+    "      --force            write a write-protected image all the same\n"
+    "  -h, --help             show this help and exit\n"
+    "      --version          show the version and exit\n"
+    "\n"
+    "Exit status: 0 when the file was renamed, 1 when the command was refused or failed\n"
+    "(the image is then as it was).\n";
 
 bool stored(const char* word, bool convert, std::string* out) {
   *out = word;
@@ -85,8 +79,7 @@ int main(int argc, char** argv) {
         writer.force = true;
         break;
       case 'h':
-        help();
-        return finishInformation(kProgram);
+        return showHelp(kProgram, invokedAs, kOperands, kHelp);
       case 'V':
         return showVersion(kProgram, D88_VERSION);
       default:
@@ -94,7 +87,7 @@ int main(int argc, char** argv) {
     }
   }
   if (argc - optind != 3) {
-    usage(stderr);
+    printUsage(stderr, invokedAs, kOperands);
     return 1;
   }
   writer.path = argv[optind];

@@ -28,27 +28,21 @@ namespace {
 const char* const kProgram = "d88rm";
 const char* invokedAs = "d88rm";
 
-void usage(std::FILE* to) {
-  std::fprintf(to, "Usage: %s [OPTION...] IMAGE NAME...\n", invokedAs);
-}
-
-void help() {
-  usage(stdout);
-  std::fputs(
-      "Remove the files whose names match a NAME (exactly, or as a shell wildcard pattern such\n"
-      "as '*.BAS') from the disk of a D88 image. Nothing is changed unless every NAME matches.\n"
-      "\n"
-      "  -i, --image INDEX      the image of the file to write (needed when it holds several)\n"
-      "  -n, --dry-run          list the files that would be removed, and change nothing\n"
-      "  -f, --ignore-missing   a NAME that matches nothing is no error\n"
-      "      --force            write a write-protected image all the same\n"
-      "  -h, --help             show this help and exit\n"
-      "      --version          show the version and exit\n"
-      "\n"
-      "Exit status: 0 when the files were removed, 1 when the command was refused or failed\n"
-      "(the image is then as it was).\n",
-      stdout);
-}
+// The operands the usage line names, and what --help says after it.
+const char* const kOperands = "IMAGE NAME...";
+const char* const kHelp =
+    "Remove the files whose names match a NAME (exactly, or as a shell wildcard pattern such\n"
+    "as '*.BAS') from the disk of a D88 image. Nothing is changed unless every NAME matches.\n"
+    "\n"
+    "  -i, --image INDEX      the image of the file to write (needed when it holds several)\n"
+    "  -n, --dry-run          list the files that would be removed, and change nothing\n"
+    "  -f, --ignore-missing   a NAME that matches nothing is no error\n"
+    "      --force            write a write-protected image all the same\n"
+    "  -h, --help             show this help and exit\n"
+    "      --version          show the version and exit\n"
+    "\n"
+    "Exit status: 0 when the files were removed, 1 when the command was refused or failed\n"
+    "(the image is then as it was).\n";
 
 }  // namespace
 
@@ -82,8 +76,7 @@ int main(int argc, char** argv) {
         writer.force = true;
         break;
       case 'h':
-        help();
-        return finishInformation(kProgram);
+        return showHelp(kProgram, invokedAs, kOperands, kHelp);
       case 'V':
         return showVersion(kProgram, D88_VERSION);
       default:
@@ -91,7 +84,7 @@ int main(int argc, char** argv) {
     }
   }
   if (argc - optind < 2) {
-    usage(stderr);
+    printUsage(stderr, invokedAs, kOperands);
     return 1;
   }
   writer.path = argv[optind];
