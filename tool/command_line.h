@@ -10,6 +10,11 @@
 
 #include "diskimage/disk_image.h"
 
+// The version --version names, set by the build; a build that sets none says so.
+#ifndef D88_VERSION
+#define D88_VERSION "unknown"
+#endif
+
 /// The start of a program that writes files: takes the arguments as UTF-8 where the system gives
 /// them as UTF-16, makes the standard streams binary, has a failed write to a closed pipe or past
 /// a file-size limit be an error rather than the program's end, and has SIGINT, SIGTERM and

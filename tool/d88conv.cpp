@@ -26,10 +26,6 @@
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
 
-#ifndef D88_VERSION
-#define D88_VERSION "unknown"
-#endif
-
 namespace {
 
 const char* const kProgram = "d88conv";

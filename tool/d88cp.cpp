@@ -25,10 +25,6 @@
 #include "tool/extract.h"
 #include "tool/name_pattern.h"
 
-#ifndef D88_VERSION
-#define D88_VERSION "unknown"
-#endif
-
 namespace {
 
 const char* const kProgram = "d88cp";

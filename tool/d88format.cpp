@@ -14,10 +14,6 @@
 #include "host/image_update.h"
 #include "tool/command_line.h"
 
-#ifndef D88_VERSION
-#define D88_VERSION "unknown"
-#endif
-
 namespace {
 
 const char* const kProgram = "d88format";

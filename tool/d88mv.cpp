@@ -15,10 +15,6 @@
 #include "tool/command_line.h"
 #include "tool/image_writer.h"
 
-#ifndef D88_VERSION
-#define D88_VERSION "unknown"
-#endif
-
 namespace {
 
 const char* const kProgram = "d88mv";

@@ -19,10 +19,6 @@
 #include "tool/image_writer.h"
 #include "tool/name_pattern.h"
 
-#ifndef D88_VERSION
-#define D88_VERSION "unknown"
-#endif
-
 namespace {
 
 const char* const kProgram = "d88rm";
