@@ -10,28 +10,18 @@
 
 #include "host/host_directory.h"
 #include "host/host_directory_windows.h"
+#include "host/wide_path_windows.h"
+
+using wide_path_windows::kPathUnits;
+using wide_path_windows::widenPath;
 
 namespace {
-
-// The longest path the system takes, and its terminator.
-constexpr int kPathUnits = 32768;
 
 // The directories held, each its full path ending in a separator, in static storage: a run holds
 // one or two.
 constexpr int kSlots = 4;
 wchar_t heldPaths[kSlots][kPathUnits];
 bool slotUsed[kSlots];
-
-// The path as the system takes it, UTF-16 from the tools' UTF-8; a path that is no UTF-8 is taken
-// in the ANSI code page.
-bool widen(const char* path, wchar_t* wide) {
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, kPathUnits) > 0 ||
-      MultiByteToWideChar(CP_ACP, 0, path, -1, wide, kPathUnits) > 0) {
-    return true;
-  }
-  errno = ENAMETOOLONG;
-  return false;
-}
 
 bool isDirectoryW(const wchar_t* path) {
   const DWORD attributes = GetFileAttributesW(path);
@@ -58,7 +48,7 @@ HostDirectory::~HostDirectory() {
 
 bool HostDirectory::open(const char* path) {
   static wchar_t wide[kPathUnits];
-  if (!widen(path, wide)) {
+  if (!widenPath(path, wide)) {
     return false;
   }
   int slot = 0;
@@ -95,7 +85,7 @@ bool HostDirectory::open(const char* path) {
 
 bool makeDirectories(const char* path, bool onlyLook) {
   static wchar_t prefix[kPathUnits];
-  if (!widen(path, prefix)) {
+  if (!widenPath(path, prefix)) {
     return false;
   }
   const std::size_t length = std::wcslen(prefix);

@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/file_io_posix.h"
 #include "host/host_file.h"
 #include "host/host_file_common.h"
 
+using namespace file_io_posix;
 using namespace host_file_detail;
 
 namespace host_file_detail {
@@ -41,21 +43,6 @@ FileIdentity identityOf(const struct stat& status) {
   id.device = static_cast<std::uint64_t>(status.st_dev);
   id.file = static_cast<std::uint64_t>(status.st_ino);
   return id;
-}
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
 }
 
 // Writes the bytes and sets the time if asked; false with errno set on failure.
@@ -86,52 +73,11 @@ bool fillAndClose(int fd, const std::uint8_t* data, std::size_t size,
   return ok && closed;
 }
 
-// The named temporary file being written, for a run that is told to stop: a stop signal removes
-// it, so that nothing of the run is left but whole files. The flag is set only while a file of
-// this name exists and is ours; the name is changed only while the flag is clear.
+// The name of the named temporary file being written; its letters change only while no file
+// of that name is registered (registerTemporary) for the stop signals to remove.
 char temporaryName[] = ".d88-XXXXXX";
-volatile std::sig_atomic_t temporaryExists = 0;
-// The descriptor of the directory the temporary file is in (AT_FDCWD for the current one); it
-// changes only while the flag is clear.
-volatile std::sig_atomic_t temporaryDirectory = AT_FDCWD;
-
-// The signals by which a user or the system asks a run to stop.
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-sigset_t stopSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int number : kStopSignals) {
-    sigaddset(&set, number);
-  }
-  return set;
-}
-
-// Holds the stop signals back while it lives, so that a temporary file and the flag that says it
-// exists always change together.
-class StopSignalsHeld {
- public:
-  StopSignalsHeld() {
-    const sigset_t set = stopSignals();
-    sigprocmask(SIG_BLOCK, &set, &saved_);
-  }
-  ~StopSignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  StopSignalsHeld(const StopSignalsHeld&) = delete;
-  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
-
- private:
-  sigset_t saved_;
-};
-
-// Only what is safe in a signal handler: the temporary file goes, then the signal's own action
-// ends the program, so that whoever sent it sees the run die of it.
-extern "C" void stopOnSignal(int number) {
-  if (temporaryExists != 0) {
-    unlinkat(temporaryDirectory, temporaryName, 0);
-  }
-  std::signal(number, SIG_DFL);
-  std::raise(number);  // delivered as the handler returns, the signal being held until then
-}
+// The directory it is in, while it exists.
+int temporaryDirectory = AT_FDCWD;
 
 // Makes a new file named .d88-XXXXXX (drawTemporaryLetters) in temporaryName that nothing else
 // has, with mode 0666, so that it gets exactly the permissions the umask gives a new file.
@@ -140,10 +86,10 @@ int createTemporary(int directory) {
   for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
     drawTemporaryLetters(temporaryName + 5);
     const StopSignalsHeld held;
-    temporaryDirectory = directory;
     const int fd = openat(directory, temporaryName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      temporaryExists = 1;
+      temporaryDirectory = directory;
+      registerTemporary(directory, temporaryName);
       return fd;
     }
     if (errno != EEXIST) {
@@ -158,7 +104,7 @@ void removeTemporary() {
   const int error = errno;
   const StopSignalsHeld held;
   unlinkat(temporaryDirectory, temporaryName, 0);
-  temporaryExists = 0;
+  forgetTemporary();
   errno = error;
 }
 
@@ -182,7 +128,7 @@ bool moveIntoPlace(int directory, const char* host, bool keepExisting) {
   }
   const int error = errno;
   unlinkat(directory, temporaryName, 0);
-  temporaryExists = 0;
+  forgetTemporary();
   errno = error;
   return result == 0;
 }
@@ -304,19 +250,4 @@ HostWriteResult writeHostFile(const HostDirectory& directory, const char* host,
     return errno == EEXIST && options.keepExisting ? done(HostWrite::kKept) : failed(errno);
   }
   return done(HostWrite::kWritten);
-}
-
-void removeTemporaryOnStop() {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = stopOnSignal;
-  action.sa_mask = stopSignals();
-  action.sa_flags = SA_RESTART;
-  for (const int number : kStopSignals) {
-    // A signal ignored from the start (as under nohup) stays ignored.
-    struct sigaction before;
-    if (sigaction(number, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
-      sigaction(number, &action, nullptr);
-    }
-  }
 }

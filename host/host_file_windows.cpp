@@ -12,6 +12,7 @@
 #include "host/host_directory_windows.h"
 #include "host/host_file.h"
 #include "host/host_file_common.h"
+#include "host/system_error_windows.h"
 
 using namespace host_file_detail;
 
@@ -29,6 +30,8 @@ std::uint64_t temporarySeed() {
 void ignoreWriteSignals() {
   // Windows has neither signal: a closed pipe and a full file fail the write already.
 }
+
+using system_error_windows::errnoOf;
 
 namespace {
 
@@ -58,37 +61,6 @@ FileIdentity identityOf(const wchar_t* name) {
     CloseHandle(handle);
   }
   return id;
-}
-
-// The errno value whose message says what the system's error says.
-int errnoOf(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return EACCES;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return EEXIST;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_DIRECTORY:
-      return EINVAL;
-    case ERROR_FILENAME_EXCED_RANGE:
-      return ENAMETOOLONG;
-    case ERROR_WRITE_PROTECT:
-      return EROFS;
-    case ERROR_FILE_TOO_LARGE:
-      return EFBIG;
-    default:
-      return EIO;
-  }
 }
 
 // Host names are UTF-8 text here (decoded from the disk's Shift_JIS); the system takes UTF-16.

@@ -7,22 +7,12 @@
 #include <cwchar>
 
 #include "host/host_path.h"
+#include "host/wide_path_windows.h"
+
+using wide_path_windows::kPathUnits;
+using wide_path_windows::widenPath;
 
 namespace {
-
-// The longest path the system takes, and its terminator.
-constexpr int kPathUnits = 32768;
-
-// The path as the system takes it, UTF-16 from the tools' UTF-8 (where no byte of a character of
-// two or more is ever that of '\' or '/'); a path that is no UTF-8 is taken in the ANSI code page.
-bool widen(const char* path, wchar_t* wide) {
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, kPathUnits) > 0 ||
-      MultiByteToWideChar(CP_ACP, 0, path, -1, wide, kPathUnits) > 0) {
-    return true;
-  }
-  errno = ENAMETOOLONG;
-  return false;
-}
 
 bool isDirectoryW(const wchar_t* path) {
   const DWORD attributes = GetFileAttributesW(path);
@@ -33,13 +23,13 @@ bool isDirectoryW(const wchar_t* path) {
 
 bool isDirectory(const char* path) {
   static wchar_t wide[kPathUnits];
-  return widen(path, wide) && isDirectoryW(wide);
+  return widenPath(path, wide) && isDirectoryW(wide);
 }
 
 std::int64_t regularFileLength(const char* path) {
   static wchar_t wide[kPathUnits];
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!widen(path, wide) || !GetFileAttributesExW(wide, GetFileExInfoStandard, &data) ||
+  if (!widenPath(path, wide) || !GetFileAttributesExW(wide, GetFileExInfoStandard, &data) ||
       (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
     return -1;
   }

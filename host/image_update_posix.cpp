@@ -13,7 +13,11 @@
 #include <cstring>
 #include <utility>
 
+#include "host/file_io_posix.h"
 #include "host/image_update.h"
+
+using file_io_posix::syncDirectory;
+using file_io_posix::writeAll;
 
 namespace {
 
@@ -42,21 +46,6 @@ bool readAll(int fd, std::int64_t length, std::vector<std::uint8_t>* out) {
       break;
     }
     done += static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = write(fd, data, size);
-    if (put < 0 && errno == EINTR) {
-      continue;
-    }
-    if (put < 0) {
-      return false;
-    }
-    data += put;
-    size -= static_cast<std::size_t>(put);
   }
   return true;
 }
@@ -214,11 +203,7 @@ UpdateStatus ImageUpdate::replace(const std::uint8_t* data, std::size_t size) {
   if (status.ok()) {
     // The rename is lasting only once the directory is on the disk too. The new file is in place
     // whatever this says: a failure here can't be undone, and no file was lost.
-    const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      fsync(dir);
-      ::close(dir);
-    }
+    syncDirectory(directory.c_str());
   }
   close();
   return status;
@@ -271,11 +256,7 @@ UpdateStatus createImageFile(const char* path, const std::uint8_t* data, std::si
     unlink(temporary.c_str());
   }
   if (status.ok()) {
-    const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      fsync(dir);
-      ::close(dir);
-    }
+    syncDirectory(directory.c_str());
   }
   return status;
 }

@@ -9,7 +9,14 @@
 #include <cstring>
 #include <string>
 
+#include "host/file_io_posix.h"
 #include "host/output_file.h"
+
+using file_io_posix::forgetTemporary;
+using file_io_posix::registerTemporary;
+using file_io_posix::StopSignalsHeld;
+using file_io_posix::syncDirectory;
+using file_io_posix::writeAll;
 
 namespace {
 
@@ -103,22 +110,6 @@ std::string directoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const std::size_t piece = size > 0x40000000u ? 0x40000000u : size;
-    const ssize_t written = write(fd, data, piece);
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 }  // namespace
 
 bool sameFile(const FileIdentity& a, const FileIdentity& b) {
@@ -145,7 +136,14 @@ OutputResult writeOutputFile(const char* path, const std::uint8_t* data, std::si
   }
   const std::string directory = directoryOf(target.path);
   std::string temporary = directory + "/.d88-XXXXXX";
-  const int fd = mkstemp(&temporary[0]);
+  int fd = -1;
+  {
+    const StopSignalsHeld held;
+    fd = mkstemp(&temporary[0]);
+    if (fd >= 0) {
+      registerTemporary(AT_FDCWD, temporary.c_str());
+    }
+  }
   if (fd < 0) {
     return result(OutputStatus::kFailed, errno);
   }
@@ -156,19 +154,21 @@ OutputResult writeOutputFile(const char* path, const std::uint8_t* data, std::si
   if (close(fd) != 0 && error == 0) {
     error = errno;
   }
-  if (error == 0 && rename(temporary.c_str(), target.path.c_str()) != 0) {
-    error = errno;
+  {
+    const StopSignalsHeld held;
+    if (error == 0 && rename(temporary.c_str(), target.path.c_str()) != 0) {
+      error = errno;
+    }
+    if (error != 0) {
+      unlink(temporary.c_str());
+    }
+    forgetTemporary();
   }
   if (error != 0) {
-    unlink(temporary.c_str());
     return result(OutputStatus::kFailed, error);
   }
   // The rename is made lasting with the directory's own flush; a system that can't flush a
   // directory (some network file systems) still has the file whole under its name.
-  const int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
+  syncDirectory(directory.c_str());
   return result(OutputStatus::kWritten);
 }

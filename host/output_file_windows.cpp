@@ -5,6 +5,9 @@
 #include <string>
 
 #include "host/output_file.h"
+#include "host/system_error_windows.h"
+
+using system_error_windows::errnoOf;
 
 namespace {
 
@@ -13,37 +16,6 @@ OutputResult result(OutputStatus status, int error = 0) {
   out.status = status;
   out.error = error;
   return out;
-}
-
-// The errno value whose message says what the system's error says.
-int errnoOf(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return EACCES;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return EEXIST;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_DIRECTORY:
-      return EINVAL;
-    case ERROR_FILENAME_EXCED_RANGE:
-      return ENAMETOOLONG;
-    case ERROR_WRITE_PROTECT:
-      return EROFS;
-    case ERROR_FILE_TOO_LARGE:
-      return EFBIG;
-    default:
-      return EIO;
-  }
 }
 
 // The path in UTF-16; a path that is no UTF-8 is taken in the ANSI code page, as the image file's

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <random>
 #include <string>
 
 #include "imagebuilder/image_builder.h"
@@ -43,6 +45,34 @@ void checkOutThroughLinksAndLimits(const ScratchDir& dir, const Bytes& image) {
   EXPECT_EQ(contents(dir, "link.d88"), "<link>");
   EXPECT_EQ(contents(dir, "old.d88").substr(0, 6), "LINKED");
   EXPECT_EQ(dir.entries().size(), 5u);
+}
+
+// A run stopped by SIGINT, SIGTERM or SIGHUP while it writes its OUT leaves no temporary file.
+TEST(D88conv, StoppedRunLeavesNoTemporaryFile) {
+  d88build::ImageBuilder builder;
+  for (int t = 0; t < 160; ++t) {
+    builder.track(t, d88build::standardTrack(t, t));
+  }
+  const Bytes image = builder.build();
+  std::mt19937 random(1);
+  std::uniform_int_distribution<int> delay(0, 300);
+  for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int run = 0; run < 4; ++run) {
+      ScratchDir dir;
+      put(dir, "in.d88",
+          d88build::concat({image, image, image, image, image, image, image, image}));
+      d88test::RunOptions options;
+      options.signal = stop;
+      options.signalOnEntry = ".d88-";
+      options.signalDelay = delay(random);
+      const RunResult r = conv({"-i", "all", "in.d88", "out-%d.d88"}, dir, options);
+      EXPECT_EQ(r.signal, stop) << r.err;
+      for (const auto& entry : dir.entries()) {
+        EXPECT_NE(entry.first.rfind(".d88-", 0), 0u)
+            << "signal " << stop << " after " << options.signalDelay << " us left " << entry.first;
+      }
+    }
+  }
 }
 
 }  // namespace d88convtest

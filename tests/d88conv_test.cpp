@@ -8,16 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "imagebuilder/image_builder.h"
 #include "tests/d88conv_test.h"
+#include "tests/option_words.h"
 #include "tests/run_program.h"
 
 namespace {
@@ -345,37 +343,8 @@ TEST(D88conv, HelpAndManualPageNameTheOptionsTheProgramTakes) {
   const RunResult help = conv({"--help"}, dir);
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(asInvoked(help.out).rfind("Usage: d88conv [OPTION...] IN... OUT\n", 0), 0u);
-  std::ifstream page(MAN_D88CONV_PATH);
-  std::stringstream manual;
-  manual << page.rdbuf();
-  std::string text = manual.str();
-  for (std::size_t at; (at = text.find("\\-")) != std::string::npos;) {
-    text.replace(at, 2, "-");
-  }
-  // Every word that starts an option: - or -- and a letter, after a blank, '[', ',' or '('.
-  auto optionsIn = [](const std::string& s) {
-    std::set<std::string> found;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      const bool starts = i == 0 || std::string(" \t\n[,(").find(s[i - 1]) != std::string::npos;
-      if (!starts || s[i] != '-') {
-        continue;
-      }
-      std::size_t at = i + (s.compare(i, 2, "--") == 0 ? 2 : 1);
-      if (at >= s.size() || !std::isalpha(static_cast<unsigned char>(s[at]))) {
-        continue;
-      }
-      while (at < s.size() && (std::isalnum(static_cast<unsigned char>(s[at])) || s[at] == '-')) {
-        ++at;
-      }
-      found.insert(s.substr(i, at - i));
-      i = at;
-    }
-    return found;
-  };
-  const std::set<std::string> inHelp = optionsIn(help.out);
-  const std::size_t options = text.find(".SH OPTIONS");
-  ASSERT_NE(options, std::string::npos);
-  EXPECT_EQ(inHelp, optionsIn(text.substr(options, text.find(".SH", options + 1) - options)));
+  const std::set<std::string> inHelp = d88test::optionWords(help.out);
+  EXPECT_EQ(inHelp, d88test::manualPageOptions(MAN_D88CONV_PATH));
   EXPECT_EQ(inHelp.size(), 19u);
   for (const std::string& option : inHelp) {
     if (option == "-h" || option == "--help" || option == "--version") {

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -20,6 +19,7 @@
 
 #include "imagebuilder/image_builder.h"
 #include "tests/d88cp_test.h"
+#include "tests/option_words.h"
 #include "tests/run_program.h"
 
 namespace {
@@ -491,40 +491,8 @@ TEST(D88cp, HelpAndManualPageNameTheOptionsTheProgramTakes) {
   const RunResult help = d88test::runProgram(program, "./d88cp", {"--help"}, dir.path());
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: ./d88cp [OPTION...] IMAGE [NAME...]\n", 0), 0u);
-  std::ifstream page(MAN_D88CP_PATH);
-  std::stringstream manual;
-  manual << page.rdbuf();
-  // In the manual page the options are written as \-x and \-\-long.
-  std::string text = manual.str();
-  for (std::size_t at; (at = text.find("\\-")) != std::string::npos;) {
-    text.replace(at, 2, "-");
-  }
-  // Every word that starts an option: - or -- and a letter, after a blank, '[', ',' or '('.
-  auto optionsIn = [](const std::string& s) {
-    std::set<std::string> found;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      const bool starts = i == 0 || std::string(" \t\n[,(").find(s[i - 1]) != std::string::npos;
-      if (!starts || s[i] != '-') {
-        continue;
-      }
-      std::size_t at = i + (s.compare(i, 2, "--") == 0 ? 2 : 1);
-      if (at >= s.size() || !std::isalpha(static_cast<unsigned char>(s[at]))) {
-        continue;
-      }
-      while (at < s.size() && (std::isalnum(static_cast<unsigned char>(s[at])) || s[at] == '-')) {
-        ++at;
-      }
-      found.insert(s.substr(i, at - i));
-      i = at;
-    }
-    return found;
-  };
-  const std::set<std::string> inHelp = optionsIn(help.out);
-  std::set<std::string> inManual;
-  const std::size_t options = text.find(".SH OPTIONS");
-  ASSERT_NE(options, std::string::npos);
-  inManual = optionsIn(text.substr(options, text.find(".SH", options + 1) - options));
-  EXPECT_EQ(inHelp, inManual);
+  const std::set<std::string> inHelp = d88test::optionWords(help.out);
+  EXPECT_EQ(inHelp, d88test::manualPageOptions(MAN_D88CP_PATH));
   EXPECT_EQ(inHelp.size(), 17u) << "each option has a short and a long form, but --version";
   TempFile image(mixedDisk().build());
   for (const std::string& option : inHelp) {

@@ -4,13 +4,13 @@
 // failure leaves the image file byte for byte, inode and times as it was.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/option_words.h"
 #include "tests/writers_test.h"
 
 namespace d88writerstest {
@@ -303,26 +303,6 @@ TEST(Writers, FormatNeverReplacesWithoutForce) {
 
 // Every option the help names is in the manual page's OPTIONS, and no other; and each is taken.
 TEST(Writers, HelpAndManualPagesNameTheOptionsTheProgramsTake) {
-  // Every word that starts an option: - or -- and a letter, after a blank, '[', ',' or '('.
-  auto optionsIn = [](const std::string& s) {
-    std::set<std::string> found;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      const bool starts = i == 0 || std::string(" \t\n[,(").find(s[i - 1]) != std::string::npos;
-      if (!starts || s[i] != '-') {
-        continue;
-      }
-      std::size_t at = i + (s.compare(i, 2, "--") == 0 ? 2 : 1);
-      if (at >= s.size() || !std::isalpha(static_cast<unsigned char>(s[at]))) {
-        continue;
-      }
-      while (at < s.size() && (std::isalnum(static_cast<unsigned char>(s[at])) || s[at] == '-')) {
-        ++at;
-      }
-      found.insert(s.substr(i, at - i));
-      i = at;
-    }
-    return found;
-  };
   struct Case {
     const char* program;
     const char* name;
@@ -334,17 +314,8 @@ TEST(Writers, HelpAndManualPagesNameTheOptionsTheProgramsTake) {
     ScratchDir dir;
     const RunResult help = run(c.program, c.name, {"--help"}, dir.path());
     EXPECT_EQ(help.status, 0);
-    std::ifstream page(std::string(MAN_DIR) + "/" + c.name + ".1");
-    std::stringstream manual;
-    manual << page.rdbuf();
-    std::string text = manual.str();
-    for (std::size_t at; (at = text.find("\\-")) != std::string::npos;) {
-      text.replace(at, 2, "-");
-    }
-    const std::size_t options = text.find(".SH OPTIONS");
-    ASSERT_NE(options, std::string::npos);
-    const std::set<std::string> inHelp = optionsIn(help.out);
-    EXPECT_EQ(inHelp, optionsIn(text.substr(options, text.find(".SH", options + 1) - options)));
+    const std::set<std::string> inHelp = d88test::optionWords(help.out);
+    EXPECT_EQ(inHelp, d88test::manualPageOptions(std::string(MAN_DIR) + "/" + c.name + ".1"));
     EXPECT_EQ(inHelp.size(), c.options);
     const RunResult version = run(c.program, c.name, {"--version"}, dir.path());
     EXPECT_EQ(version.out.rfind(std::string(c.name) + " ", 0), 0u);

@@ -6,6 +6,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/console_text.h"
+#include "host/host_file.h"
+#include "host/program_arguments.h"
+
+const char* startWriter(int* argc, char*** argv, const char* program) {
+  takeUnicodeArguments(argc, argv);
+  useBinaryStandardStreams();
+  ignoreWriteSignals();
+  removeTemporaryOnStop();
+  return *argc > 0 && (*argv)[0] != nullptr ? (*argv)[0] : program;
+}
+
 int usageError(const char* program, const char* message, const char* arg) {
   std::fprintf(stderr, "%s: ", program);
   std::fprintf(stderr, message, arg);
@@ -74,6 +86,21 @@ int finishInformation(const char* program) {
   std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
                std::strerror(flushed ? EIO : error));
   return 1;
+}
+
+void printUsage(std::FILE* to, const char* invokedAs, const char* operands) {
+  std::fprintf(to, "Usage: %s [OPTION...] %s\n", invokedAs, operands);
+}
+
+int showHelp(const char* program, const char* invokedAs, const char* operands, const char* text) {
+  printUsage(stdout, invokedAs, operands);
+  std::fputs(text, stdout);
+  return finishInformation(program);
+}
+
+int showVersion(const char* program, const char* version) {
+  std::printf("%s %s\n", program, version);
+  return finishInformation(program);
 }
 
 bool parseIndex(const char* text, long limit, int* value) {

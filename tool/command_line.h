@@ -6,7 +6,31 @@
 
 #include <getopt.h>
 
+#include <cstdio>
+
 #include "diskimage/disk_image.h"
+
+// The version --version names, set by the build; a build that sets none says so.
+#ifndef D88_VERSION
+#define D88_VERSION "unknown"
+#endif
+
+/// The start of a program that writes files: takes the arguments as UTF-8 where the system gives
+/// them as UTF-16, makes the standard streams binary, has a failed write to a closed pipe or past
+/// a file-size limit be an error rather than the program's end, and has SIGINT, SIGTERM and
+/// SIGHUP remove the named temporary file being written. Returns the name the program was
+/// invoked as (`argv[0]`), or `program` when there is none.
+const char* startWriter(int* argc, char*** argv, const char* program);
+
+/// Writes "Usage: INVOKED [OPTION...] OPERANDS" and a newline to `to`.
+void printUsage(std::FILE* to, const char* invokedAs, const char* operands);
+
+/// Writes for --help the usage line and `text` to standard output, then ends as
+/// finishInformation.
+int showHelp(const char* program, const char* invokedAs, const char* operands, const char* text);
+
+/// Writes "PROGRAM VERSION" to standard output for --version, then ends as finishInformation.
+int showVersion(const char* program, const char* version);
 
 /// Writes "PROGRAM: MESSAGE" (with `arg` in place of %s in `message`) and a line that points to
 /// --help to standard error. Returns the exit status of a usage error, 1.

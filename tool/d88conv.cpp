@@ -26,43 +26,33 @@
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
 
-#ifndef D88_VERSION
-#define D88_VERSION "unknown"
-#endif
-
 namespace {
 
 const char* const kProgram = "d88conv";
 const char* invokedAs = "d88conv";
 
-void usage(std::FILE* to) {
-  std::fprintf(to, "Usage: %s [OPTION...] IN... OUT\n", invokedAs);
-}
-
-void help() {
-  usage(stdout);
-  std::fputs(
-      "Convert between D88 files and raw sector images (.2d .2dd .2hd .hdm .xdf .img), take one\n"
-      "image out of a D88 file, join several into one or split one into a file per image, and\n"
-      "set the header's disk name, write-protect byte and media byte.\n"
-      "\n"
-      "  -i, --image INDEX|all  the image to take (default: all of a D88 OUT, 0 for a raw OUT);\n"
-      "                         'all' writes each image to its own file, OUT holding %d\n"
-      "  -g, --geometry C,H,S,SIZE  a raw IN's cylinders, heads, sectors a track and sector\n"
-      "                         size, for a size that names none\n"
-      "  -t, --type 2D|2DD|2HD  the media byte of a D88 OUT\n"
-      "  -n, --name NAME        the disk name of a D88 OUT (at most 16 bytes)\n"
-      "  -w, --protect          set the write-protect byte of a D88 OUT\n"
-      "  -W, --unprotect        clear it\n"
-      "  -f, --force            replace an existing OUT\n"
-      "      --from raw|d88     read every IN as that, whatever its name\n"
-      "      --to raw|d88       write OUT as that, whatever its name\n"
-      "  -h, --help             show this help and exit\n"
-      "      --version          show the version and exit\n"
-      "\n"
-      "Exit status: 0 when OUT was written, 1 when the conversion was refused or failed.\n",
-      stdout);
-}
+// The operands the usage line names, and what --help says after it.
+const char* const kOperands = "IN... OUT";
+const char* const kHelp =
+    "Convert between D88 files and raw sector images (.2d .2dd .2hd .hdm .xdf .img), take one\n"
+    "image out of a D88 file, join several into one or split one into a file per image, and\n"
+    "set the header's disk name, write-protect byte and media byte.\n"
+    "\n"
+    "  -i, --image INDEX|all  the image to take (default: all of a D88 OUT, 0 for a raw OUT);\n"
+    "                         'all' writes each image to its own file, OUT holding %d\n"
+    "  -g, --geometry C,H,S,SIZE  a raw IN's cylinders, heads, sectors a track and sector\n"
+    "                         size, for a size that names none\n"
+    "  -t, --type 2D|2DD|2HD  the media byte of a D88 OUT\n"
+    "  -n, --name NAME        the disk name of a D88 OUT (at most 16 bytes)\n"
+    "  -w, --protect          set the write-protect byte of a D88 OUT\n"
+    "  -W, --unprotect        clear it\n"
+    "  -f, --force            replace an existing OUT\n"
+    "      --from raw|d88     read every IN as that, whatever its name\n"
+    "      --to raw|d88       write OUT as that, whatever its name\n"
+    "  -h, --help             show this help and exit\n"
+    "      --version          show the version and exit\n"
+    "\n"
+    "Exit status: 0 when OUT was written, 1 when the conversion was refused or failed.\n";
 
 // The two kinds of file.
 enum class Kind { kD88, kRaw };
@@ -378,12 +368,7 @@ struct Output {
 }  // namespace
 
 int main(int argc, char** argv) {
-  takeUnicodeArguments(&argc, &argv);
-  useBinaryStandardStreams();
-  ignoreWriteSignals();
-  if (argc > 0 && argv[0] != nullptr) {
-    invokedAs = argv[0];
-  }
+  invokedAs = startWriter(&argc, &argv, kProgram);
   Settings settings;
   OutputOptions outputOptions;
   const char* indexText = nullptr;
@@ -443,17 +428,15 @@ int main(int argc, char** argv) {
         (option == 'F' ? fromGiven : toGiven) = true;
         break;
       case 'h':
-        help();
-        return finishInformation(kProgram);
+        return showHelp(kProgram, invokedAs, kOperands, kHelp);
       case 'V':
-        std::printf("d88conv %s\n", D88_VERSION);
-        return finishInformation(kProgram);
+        return showVersion(kProgram, D88_VERSION);
       default:
         return optionError(kProgram, argv[optind - 1], kShortOptions, kOptions);
     }
   }
   if (argc - optind < 2) {
-    usage(stderr);
+    printUsage(stderr, invokedAs, kOperands);
     return 1;
   }
   const int firstIn = optind;

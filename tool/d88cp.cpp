@@ -25,10 +25,6 @@
 #include "tool/extract.h"
 #include "tool/name_pattern.h"
 
-#ifndef D88_VERSION
-#define D88_VERSION "unknown"
-#endif
-
 namespace {
 
 const char* const kProgram = "d88cp";
@@ -47,30 +43,24 @@ const char* patterns[kMaxNames];
 constexpr std::size_t kConvertedBytes = 1 << 20;
 char converted[kConvertedBytes];
 
-void usage(std::FILE* to) {
-  std::fprintf(to, "Usage: %s [OPTION...] IMAGE [NAME...]\n", invokedAs);
-}
-
-void help() {
-  usage(stdout);
-  std::fputs(
-      "Copy files out of a disk image of a D88 file: all of them, or those whose names match a\n"
-      "NAME (exactly, or as a shell wildcard pattern such as '*.BAS').\n"
-      "\n"
-      "  -i, --image INDEX      the image of the file to copy from (default 0)\n"
-      "  -C, --directory DIR    write into DIR, made (with its parents) when missing\n"
-      "  -n, --dry-run          list what would be written, and write nothing\n"
-      "  -k, --keep             never replace an existing file\n"
-      "  -p, --dates            give each file the date of its date stamp\n"
-      "  -u, --utf8-names       name files in UTF-8, converted from the disk's Shift_JIS,\n"
-      "                         and take each NAME as UTF-8\n"
-      "  -q, --quiet            no listing\n"
-      "  -h, --help             show this help and exit\n"
-      "      --version          show the version and exit\n"
-      "\n"
-      "Exit status: 0 when every file chosen was written whole, 1 otherwise.\n",
-      stdout);
-}
+// The operands the usage line names, and what --help says after it.
+const char* const kOperands = "IMAGE [NAME...]";
+const char* const kHelp =
+    "Copy files out of a disk image of a D88 file: all of them, or those whose names match a\n"
+    "NAME (exactly, or as a shell wildcard pattern such as '*.BAS').\n"
+    "\n"
+    "  -i, --image INDEX      the image of the file to copy from (default 0)\n"
+    "  -C, --directory DIR    write into DIR, made (with its parents) when missing\n"
+    "  -n, --dry-run          list what would be written, and write nothing\n"
+    "  -k, --keep             never replace an existing file\n"
+    "  -p, --dates            give each file the date of its date stamp\n"
+    "  -u, --utf8-names       name files in UTF-8, converted from the disk's Shift_JIS,\n"
+    "                         and take each NAME as UTF-8\n"
+    "  -q, --quiet            no listing\n"
+    "  -h, --help             show this help and exit\n"
+    "      --version          show the version and exit\n"
+    "\n"
+    "Exit status: 0 when every file chosen was written whole, 1 otherwise.\n";
 
 // Sets `patterns` to the `count` NAME arguments at `names`, converted from UTF-8 when `utf8`
 // is set. Returns false after a message on standard error when one does not convert, or when
@@ -102,13 +92,7 @@ bool takeNames(char** names, int count, bool utf8) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  takeUnicodeArguments(&argc, &argv);
-  useBinaryStandardStreams();
-  ignoreWriteSignals();
-  removeTemporaryOnStop();
-  if (argc > 0 && argv[0] != nullptr) {
-    invokedAs = argv[0];
-  }
+  invokedAs = startWriter(&argc, &argv, kProgram);
   CopyOptions options;
   options.program = kProgram;
   const char* indexText = nullptr;
@@ -145,17 +129,15 @@ int main(int argc, char** argv) {
         options.quiet = true;
         break;
       case 'h':
-        help();
-        return finishInformation(kProgram);
+        return showHelp(kProgram, invokedAs, kOperands, kHelp);
       case 'V':
-        std::printf("d88cp %s\n", D88_VERSION);
-        return finishInformation(kProgram);
+        return showVersion(kProgram, D88_VERSION);
       default:
         return optionError(kProgram, argv[optind - 1], kShortOptions, kOptions);
     }
   }
   if (optind >= argc) {
-    usage(stderr);
+    printUsage(stderr, invokedAs, kOperands);
     return 1;
   }
   const char* path = argv[optind];

@@ -11,50 +11,33 @@
 
 #include "filesystem/disk_format.h"
 #include "host/console_text.h"
-#include "host/host_file.h"
 #include "host/image_update.h"
-#include "host/program_arguments.h"
 #include "tool/command_line.h"
-
-#ifndef D88_VERSION
-#define D88_VERSION "unknown"
-#endif
 
 namespace {
 
 const char* const kProgram = "d88format";
 const char* invokedAs = "d88format";
 
-void usage(std::FILE* to) {
-  std::fprintf(to, "Usage: %s [OPTION...] IMAGE\n", invokedAs);
-}
-
-void help() {
-  usage(stdout);
-  std::fputs(
-      "Make the D88 file IMAGE with one blank disk: 16 sectors of 256 bytes a track, an empty\n"
-      "directory in track 1, every other sector filled with 0xE5.\n"
-      "\n"
-      "  -t, --type 2D|2DD      the disk: 2D, 40 cylinders (the default), or 2DD, 80 cylinders\n"
-      "  -n, --name NAME        the disk name, at most 16 bytes\n"
-      "  -w, --write-protect    set the write-protect byte\n"
-      "  -f, --force            replace an existing file\n"
-      "  -h, --help             show this help and exit\n"
-      "      --version          show the version and exit\n"
-      "\n"
-      "Exit status: 0 when the file was made, 1 otherwise (an existing file is then as it was).\n",
-      stdout);
-}
+// The operands the usage line names, and what --help says after it.
+const char* const kOperands = "IMAGE";
+const char* const kHelp =
+    "Make the D88 file IMAGE with one blank disk: 16 sectors of 256 bytes a track, an empty\n"
+    "directory in track 1, every other sector filled with 0xE5.\n"
+    "\n"
+    "  -t, --type 2D|2DD      the disk: 2D, 40 cylinders (the default), or 2DD, 80 cylinders\n"
+    "  -n, --name NAME        the disk name, at most 16 bytes\n"
+    "  -w, --write-protect    set the write-protect byte\n"
+    "  -f, --force            replace an existing file\n"
+    "  -h, --help             show this help and exit\n"
+    "      --version          show the version and exit\n"
+    "\n"
+    "Exit status: 0 when the file was made, 1 otherwise (an existing file is then as it was).\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  takeUnicodeArguments(&argc, &argv);
-  useBinaryStandardStreams();
-  ignoreWriteSignals();
-  if (argc > 0 && argv[0] != nullptr) {
-    invokedAs = argv[0];
-  }
+  invokedAs = startWriter(&argc, &argv, kProgram);
   DiskKind kind = DiskKind::k2D;
   std::string name;
   bool protect = false;
@@ -89,17 +72,15 @@ int main(int argc, char** argv) {
         replace = true;
         break;
       case 'h':
-        help();
-        return finishInformation(kProgram);
+        return showHelp(kProgram, invokedAs, kOperands, kHelp);
       case 'V':
-        std::printf("d88format %s\n", D88_VERSION);
-        return finishInformation(kProgram);
+        return showVersion(kProgram, D88_VERSION);
       default:
         return optionError(kProgram, argv[optind - 1], kShortOptions, kOptions);
     }
   }
   if (argc - optind != 1) {
-    usage(stderr);
+    printUsage(stderr, invokedAs, kOperands);
     return 1;
   }
   if (name.size() > 16) {

@@ -10,7 +10,6 @@
 #include "filesystem/file_rename.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
-#include "host/host_file.h"
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
@@ -18,34 +17,24 @@
 #include "tool/text_sink.h"
 #include "tool/writer_messages.h"
 
-#ifndef D88_VERSION
-#define D88_VERSION "unknown"
-#endif
-
 namespace {
 
 const char* const kProgram = "d88mv";
 const char* invokedAs = "d88mv";
 
-void usage(std::FILE* to) {
-  std::fprintf(to, "Usage: %s [OPTION...] IMAGE OLD NEW\n", invokedAs);
-}
-
-void help() {
-  usage(stdout);
-  std::fputs(
-      "Rename the file OLD on the disk of a D88 image to NEW, a name not yet on the disk.\n"
-      "\n"
-      "  -i, --image INDEX      the image of the file to write (needed when it holds several)\n"
-      "  -u, --utf8-names       take OLD and NEW as UTF-8 and store NEW in Shift_JIS\n"
-      "      --force            write a write-protected image all the same\n"
-      "  -h, --help             show this help and exit\n"
-      "      --version          show the version and exit\n"
-      "\n"
-      "Exit status: 0 when the file was renamed, 1 when the command was refused or failed\n"
-      "(the image is then as it was).\n",
-      stdout);
-}
+// The operands the usage line names, and what --help says after it.
+const char* const kOperands = "IMAGE OLD NEW";
+const char* const kHelp =
+    "Rename the file OLD on the disk of a D88 image to NEW, a name not yet on the disk.\n"
+    "\n"
+    "  -i, --image INDEX      the image of the file to write (needed when it holds several)\n"
+    "  -u, --utf8-names       take OLD and NEW as UTF-8 and store NEW in Shift_JIS\n"
+    "      --force            write a write-protected image all the same\n"
+    "  -h, --help             show this help and exit\n"
+    "      --version          show the version and exit\n"
+    "\n"
+    "Exit status: 0 when the file was renamed, 1 when the command was refused or failed\n"
+    "(the image is then as it was).\n";
 
 bool stored(const char* word, bool convert, std::string* out) {
   *out = word;
@@ -66,12 +55,7 @@ bool stored(const char* word, bool convert, std::string* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  takeUnicodeArguments(&argc, &argv);
-  useBinaryStandardStreams();
-  ignoreWriteSignals();
-  if (argc > 0 && argv[0] != nullptr) {
-    invokedAs = argv[0];
-  }
+  invokedAs = startWriter(&argc, &argv, kProgram);
   WriterOptions writer;
   writer.program = kProgram;
   bool utf8 = false;
@@ -93,17 +77,15 @@ int main(int argc, char** argv) {
         writer.force = true;
         break;
       case 'h':
-        help();
-        return finishInformation(kProgram);
+        return showHelp(kProgram, invokedAs, kOperands, kHelp);
       case 'V':
-        std::printf("d88mv %s\n", D88_VERSION);
-        return finishInformation(kProgram);
+        return showVersion(kProgram, D88_VERSION);
       default:
         return optionError(kProgram, argv[optind - 1], kShortOptions, kOptions);
     }
   }
   if (argc - optind != 3) {
-    usage(stderr);
+    printUsage(stderr, invokedAs, kOperands);
     return 1;
   }
   writer.path = argv[optind];

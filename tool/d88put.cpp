@@ -14,7 +14,6 @@
 #include "filesystem/file_put.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
-#include "host/host_file.h"
 #include "host/input_file.h"
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
@@ -23,41 +22,31 @@
 #include "tool/text_sink.h"
 #include "tool/writer_messages.h"
 
-#ifndef D88_VERSION
-#define D88_VERSION "unknown"
-#endif
-
 namespace {
 
 const char* const kProgram = "d88put";
 const char* invokedAs = "d88put";
 
-void usage(std::FILE* to) {
-  std::fprintf(to, "Usage: %s [OPTION...] IMAGE FILE...\n", invokedAs);
-}
-
-void help() {
-  usage(stdout);
-  std::fputs(
-      "Copy host files onto the disk of a D88 image, each as one contiguous run of sectors,\n"
-      "named by its base name. Nothing is changed unless every file can be stored.\n"
-      "\n"
-      "  -i, --image INDEX      the image of the file to write (needed when it holds several)\n"
-      "  -N, --name NAME        store the one FILE under NAME\n"
-      "  -r, --replace          replace a file of the same name on the disk\n"
-      "  -k, --keep             keep a file of the same name on the disk, and skip the new one\n"
-      "  -m, --mode MODE        the mode byte of new entries, 1 to 255 (default 1)\n"
-      "  -u, --utf8-names       take the names as UTF-8 and store them in Shift_JIS\n"
-      "  -n, --dry-run          say where each file would go, and change nothing\n"
-      "  -q, --quiet            no listing\n"
-      "      --force            write a write-protected image all the same\n"
-      "  -h, --help             show this help and exit\n"
-      "      --version          show the version and exit\n"
-      "\n"
-      "Exit status: 0 when every file was stored, 1 when the command was refused or failed\n"
-      "(the image is then as it was).\n",
-      stdout);
-}
+// The operands the usage line names, and what --help says after it.
+const char* const kOperands = "IMAGE FILE...";
+const char* const kHelp =
+    "Copy host files onto the disk of a D88 image, each as one contiguous run of sectors,\n"
+    "named by its base name. Nothing is changed unless every file can be stored.\n"
+    "\n"
+    "  -i, --image INDEX      the image of the file to write (needed when it holds several)\n"
+    "  -N, --name NAME        store the one FILE under NAME\n"
+    "  -r, --replace          replace a file of the same name on the disk\n"
+    "  -k, --keep             keep a file of the same name on the disk, and skip the new one\n"
+    "  -m, --mode MODE        the mode byte of new entries, 1 to 255 (default 1)\n"
+    "  -u, --utf8-names       take the names as UTF-8 and store them in Shift_JIS\n"
+    "  -n, --dry-run          say where each file would go, and change nothing\n"
+    "  -q, --quiet            no listing\n"
+    "      --force            write a write-protected image all the same\n"
+    "  -h, --help             show this help and exit\n"
+    "      --version          show the version and exit\n"
+    "\n"
+    "Exit status: 0 when every file was stored, 1 when the command was refused or failed\n"
+    "(the image is then as it was).\n";
 
 void quoted(const char* text) {
   std::fputc('\'', stderr);
@@ -86,12 +75,7 @@ bool storedName(const char* name, bool convert, std::string* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  takeUnicodeArguments(&argc, &argv);
-  useBinaryStandardStreams();
-  ignoreWriteSignals();
-  if (argc > 0 && argv[0] != nullptr) {
-    invokedAs = argv[0];
-  }
+  invokedAs = startWriter(&argc, &argv, kProgram);
   WriterOptions writer;
   writer.program = kProgram;
   const char* name = nullptr;
@@ -143,17 +127,15 @@ int main(int argc, char** argv) {
         writer.force = true;
         break;
       case 'h':
-        help();
-        return finishInformation(kProgram);
+        return showHelp(kProgram, invokedAs, kOperands, kHelp);
       case 'V':
-        std::printf("d88put %s\n", D88_VERSION);
-        return finishInformation(kProgram);
+        return showVersion(kProgram, D88_VERSION);
       default:
         return optionError(kProgram, argv[optind - 1], kShortOptions, kOptions);
     }
   }
   if (argc - optind < 2) {
-    usage(stderr);
+    printUsage(stderr, invokedAs, kOperands);
     return 1;
   }
   if (put.replace && put.keep) {

@@ -13,53 +13,37 @@
 #include "filesystem/file_remove.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
-#include "host/host_file.h"
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
 #include "tool/image_writer.h"
 #include "tool/name_pattern.h"
 
-#ifndef D88_VERSION
-#define D88_VERSION "unknown"
-#endif
-
 namespace {
 
 const char* const kProgram = "d88rm";
 const char* invokedAs = "d88rm";
 
-void usage(std::FILE* to) {
-  std::fprintf(to, "Usage: %s [OPTION...] IMAGE NAME...\n", invokedAs);
-}
-
-void help() {
-  usage(stdout);
-  std::fputs(
-      "Remove the files whose names match a NAME (exactly, or as a shell wildcard pattern such\n"
-      "as '*.BAS') from the disk of a D88 image. Nothing is changed unless every NAME matches.\n"
-      "\n"
-      "  -i, --image INDEX      the image of the file to write (needed when it holds several)\n"
-      "  -n, --dry-run          list the files that would be removed, and change nothing\n"
-      "  -f, --ignore-missing   a NAME that matches nothing is no error\n"
-      "      --force            write a write-protected image all the same\n"
-      "  -h, --help             show this help and exit\n"
-      "      --version          show the version and exit\n"
-      "\n"
-      "Exit status: 0 when the files were removed, 1 when the command was refused or failed\n"
-      "(the image is then as it was).\n",
-      stdout);
-}
+// The operands the usage line names, and what --help says after it.
+const char* const kOperands = "IMAGE NAME...";
+const char* const kHelp =
+    "Remove the files whose names match a NAME (exactly, or as a shell wildcard pattern such\n"
+    "as '*.BAS') from the disk of a D88 image. Nothing is changed unless every NAME matches.\n"
+    "\n"
+    "  -i, --image INDEX      the image of the file to write (needed when it holds several)\n"
+    "  -n, --dry-run          list the files that would be removed, and change nothing\n"
+    "  -f, --ignore-missing   a NAME that matches nothing is no error\n"
+    "      --force            write a write-protected image all the same\n"
+    "  -h, --help             show this help and exit\n"
+    "      --version          show the version and exit\n"
+    "\n"
+    "Exit status: 0 when the files were removed, 1 when the command was refused or failed\n"
+    "(the image is then as it was).\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  takeUnicodeArguments(&argc, &argv);
-  useBinaryStandardStreams();
-  ignoreWriteSignals();
-  if (argc > 0 && argv[0] != nullptr) {
-    invokedAs = argv[0];
-  }
+  invokedAs = startWriter(&argc, &argv, kProgram);
   WriterOptions writer;
   writer.program = kProgram;
   bool dryRun = false;
@@ -88,17 +72,15 @@ int main(int argc, char** argv) {
         writer.force = true;
         break;
       case 'h':
-        help();
-        return finishInformation(kProgram);
+        return showHelp(kProgram, invokedAs, kOperands, kHelp);
       case 'V':
-        std::printf("d88rm %s\n", D88_VERSION);
-        return finishInformation(kProgram);
+        return showVersion(kProgram, D88_VERSION);
       default:
         return optionError(kProgram, argv[optind - 1], kShortOptions, kOptions);
     }
   }
   if (argc - optind < 2) {
-    usage(stderr);
+    printUsage(stderr, invokedAs, kOperands);
     return 1;
   }
   writer.path = argv[optind];
