@@ -6,8 +6,6 @@
 #include "tool/media_name.h"
 #include "tool/padded_name.h"
 
-namespace {
-
 std::int32_t tracksPresent(const d88::DiskImage& image) {
   std::int32_t present = 0;
   for (std::int32_t t = 0; t < d88::ImageHeader::kTrackCount; ++t) {
@@ -17,8 +15,6 @@ std::int32_t tracksPresent(const d88::DiskImage& image) {
   }
   return present;
 }
-
-}  // namespace
 
 void printImageTable(d88::DiskImage& image) {
   std::printf("IMAGE  NAME              MEDIA   WP        SIZE  TRACKS\n");

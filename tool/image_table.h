@@ -3,7 +3,13 @@
 #ifndef TOOL_IMAGE_TABLE_H
 #define TOOL_IMAGE_TABLE_H
 
+#include <cstdint>
+
 #include "diskimage/disk_image.h"
+
+/// The tracks of the image selected in `image` that the reader uses (trackPresent): the table's
+/// TRACKS column. 0 when none is, or no image is selected.
+std::int32_t tracksPresent(const d88::DiskImage& image);
 
 /// Prints the table of the images of the file open in `image` (selecting each in turn), and a
 /// note when the file holds more images than can be read.

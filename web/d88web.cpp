@@ -25,6 +25,7 @@
 #include "host/shift_jis.h"
 #include "tool/check_report.h"
 #include "tool/files_view.h"
+#include "tool/image_table.h"
 #include "tool/media_name.h"
 #include "tool/text_sink.h"
 #include "web/json_text.h"
@@ -99,17 +100,13 @@ EMSCRIPTEN_KEEPALIVE const char* d88webOpen(const char* name) {
       if (!image.selectImage(i)) {
         continue;
       }
-      std::int32_t tracks = 0;
-      for (std::int32_t t = 0; t < d88::ImageHeader::kTrackCount; ++t) {
-        tracks += image.trackPresent(t) ? 1 : 0;
-      }
       json.text += '{';
       json.field("index", static_cast<std::int64_t>(i));
       json.field("name", shownName(image.diskName()));
       json.field("media", static_cast<std::int64_t>(image.mediaType()));
       json.field("mediaName", std::string(mediaName(image.mediaType())));
       json.field("size", static_cast<std::int64_t>(image.imageSize()));
-      json.field("tracks", static_cast<std::int64_t>(tracks));
+      json.field("tracks", static_cast<std::int64_t>(tracksPresent(image)));
       json.field("writeProtect", static_cast<std::int64_t>(image.writeProtect()));
       json.close('}');
       json.text += ',';
