@@ -260,6 +260,7 @@ FileImages findImages(const std::vector<std::uint8_t>& bytes) {
     return out;
   }
   out.trailing = size - position;
+  out.pastLimit = out.images.size() == 64 && out.trailing >= ImageHeader::kSize;
   return out;
 }
 

@@ -144,6 +144,9 @@ enum class SpanProblem : std::uint8_t {
 struct FileImages {
   std::vector<ImageSpan> images;
   std::int64_t trailing = 0;  ///< bytes after the end of the last image, part of none
+  /// The scan stopped at 64 images with a whole header after them: the file holds more images
+  /// than the readers take, and `trailing` counts theirs.
+  bool pastLimit = false;
   SpanProblem problem = SpanProblem::kNone;
   std::int32_t image = -1;  ///< for kTooSmall and kCut: the image
   bool ok() const { return problem == SpanProblem::kNone; }

@@ -233,6 +233,30 @@ TEST(D88conv, SplitThenJoinGivesTheFileBack) {
   EXPECT_EQ(past.err, "d88conv: bad image index '3': 'all.d88' holds 3 images (0 to 2)\n");
 }
 
+// A file of more images than the readers take (64) is refused whole rather than cut short: the
+// images past the 64th would be lost without a word. One image of the first 64 can still be had.
+TEST(D88conv, FileOfMoreImagesThanCanBeReadIsRefused) {
+  std::vector<Bytes> images;
+  for (int i = 0; i < 70; ++i) {
+    images.push_back(ImageBuilder().name("DISK " + std::to_string(i)).build());
+  }
+  ScratchDir dir;
+  put(dir, "many.d88", d88build::concat(images));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"many.d88", "joined.d88"},
+        std::vector<std::string>{"-i", "all", "many.d88", "disk-%d.d88"}}) {
+    const RunResult r = conv(args, dir);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.err,
+              "d88conv: 'many.d88' holds more images than can be read: only the first 64 can; "
+              "take one out with -i\n")
+        << args[0];
+    EXPECT_EQ(dir.entries().size(), 1u) << args[0];  // nothing written
+  }
+  EXPECT_EQ(conv({"-i", "63", "many.d88", "last.d88"}, dir).status, 0);
+  EXPECT_TRUE(contents(dir, "last.d88") == asString(images[63]));
+}
+
 // -n, -w, -W and -t change their fields in every image written, and nothing else.
 TEST(D88conv, HeaderFieldsChangeAndNothingElse) {
   const Bytes one = regular(2).name("OLD NAME").headerByte(17, 0x99).build();

@@ -584,6 +584,13 @@ int main(int argc, char** argv) {
                        : "runs past the end of the file");
       return 1;
     }
+    // Images past the 64th would be left out of a whole conversion without a word.
+    if (!settings.haveIndex && found.pastLimit) {
+      aboutFile(input.path,
+                " holds more images than can be read: only the first 64 can; take one out "
+                "with -i\n");
+      return 1;
+    }
     if (settings.haveIndex && !reached) {
       std::fprintf(stderr, "%s: bad image index '%s': ", kProgram, indexText);
       quoted(stderr, input.path);
