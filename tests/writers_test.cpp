@@ -126,6 +126,13 @@ TEST(Writers, RefusalsLeaveTheImageUntouched) {
        "d88put",
        {"-N", "A\x1B[2J", "@5"},
        "d88put: cannot store the name 'A\\x1B[2J': it holds the control byte 0x1B\n"},
+      {"a new name Shift_JIS lacks, with -u",
+       plain.build(),
+       D88MV_PATH,
+       "d88mv",
+       {"-u", "GAME.BAS", "\xF0\x9F\x98\x80"},
+       "d88mv: cannot store the name '\xF0\x9F\x98\x80': it does not convert from UTF-8 to "
+       "Shift_JIS\n"},
       {"a new name with DEL",
        plain.build(),
        D88MV_PATH,
