@@ -36,16 +36,40 @@ void forEachPosition(const std::uint8_t* entry, Visit visit) {
 
 }  // namespace
 
-bool storableName(const char* name, std::int32_t length) {
-  if (length < 1 || length > kNameBytes) {
-    return false;
+NameFault nameFault(const char* name, std::int32_t length, std::int32_t* byte) {
+  if (length < 1) {
+    return NameFault::kEmpty;
+  }
+  if (length > kNameBytes) {
+    return NameFault::kTooLong;
   }
   for (std::int32_t k = 0; k < length; ++k) {
-    if (name[k] == 0x00 || name[k] == 0x0D) {
-      return false;
+    const auto b = static_cast<unsigned char>(name[k]);
+    if (b < 0x20 || b == 0x7F) {
+      if (byte != nullptr) {
+        *byte = b;
+      }
+      return NameFault::kControlByte;
     }
   }
-  return true;
+  if ((length == 1 && name[0] == '.') || (length == 2 && name[0] == '.' && name[1] == '.')) {
+    return NameFault::kDotName;
+  }
+  return NameFault::kNone;
+}
+
+bool storableName(const char* name, std::int32_t length) {
+  return nameFault(name, length) == NameFault::kNone;
+}
+
+EditRefusal nameRefusal(const std::string& name) {
+  EditRefusal refusal;
+  refusal.fault = nameFault(name.data(), static_cast<std::int32_t>(name.size()), &refusal.byte);
+  if (refusal.fault != NameFault::kNone) {
+    refusal.what = Refusal::kBadName;
+    refusal.name = name;
+  }
+  return refusal;
 }
 
 EditRefusal DiskEdit::load(const d88::MemoryImage& image, DiskEdit* out) {

@@ -4,7 +4,9 @@
 // failure leaves the image file byte for byte, inode and times as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -96,8 +98,47 @@ TEST(Writers, RefusalsLeaveTheImageUntouched) {
        D88PUT_PATH,
        "d88put",
        {"-N", "SEVENTEEN-BYTES.X", "@5"},
-       "d88put: cannot store the name 'SEVENTEEN-BYTES.X': a name is 1 to 16 bytes, without "
-       "0x00 or 0x0D\n"},
+       "d88put: cannot store the name 'SEVENTEEN-BYTES.X': a name has at most 16 bytes\n"},
+      // A name d88cp could not write back under itself is no name to store.
+      {"an empty name",
+       plain.build(),
+       D88PUT_PATH,
+       "d88put",
+       {"-N", "", "@5"},
+       "d88put: cannot store the name '': a name has at least one byte\n"},
+      {"the name '.'",
+       plain.build(),
+       D88PUT_PATH,
+       "d88put",
+       {"-N", ".", "@5"},
+       "d88put: cannot store the name '.': it names a directory on the host, so the file could "
+       "not be copied back out under it\n"},
+      {"the new name '..'",
+       plain.build(),
+       D88MV_PATH,
+       "d88mv",
+       {"GAME.BAS", ".."},
+       "d88mv: cannot store the name '..': it names a directory on the host, so the file could "
+       "not be copied back out under it\n"},
+      {"a control byte",
+       plain.build(),
+       D88PUT_PATH,
+       "d88put",
+       {"-N", "A\x1B[2J", "@5"},
+       "d88put: cannot store the name 'A\\x1B[2J': it holds the control byte 0x1B\n"},
+      {"a new name Shift_JIS lacks, with -u",
+       plain.build(),
+       D88MV_PATH,
+       "d88mv",
+       {"-u", "GAME.BAS", "\xF0\x9F\x98\x80"},
+       "d88mv: cannot store the name '\xF0\x9F\x98\x80': it does not convert from UTF-8 to "
+       "Shift_JIS\n"},
+      {"a new name with DEL",
+       plain.build(),
+       D88MV_PATH,
+       "d88mv",
+       {"GAME.BAS", "A\x7F"},
+       "d88mv: cannot store the name 'A\\x7F': it holds the control byte 0x7F\n"},
       {"65,536 bytes",
        plain.build(),
        D88PUT_PATH,
@@ -281,6 +322,174 @@ TEST(Writers, KeepAndReplace) {
   EXPECT_EQ(files.at("GAME.BAS"), d88test::asString(pattern(100, 2)));
 }
 
+// What d88put stores comes back out of d88cp as it went in: a '/' as '_', the largest file, a
+// name filling the field, and an empty file as an empty file (d88extract writes none for it).
+TEST(Writers, WhatIsPutComesBackOutOfD88cp) {
+  struct Case {
+    const char* name;  // stored with -N
+    std::size_t size;
+    const char* host;  // what d88cp writes
+  };
+  const std::vector<Case> cases = {
+      {"A/B", 10, "A_B"},
+      {"BIG", 65535, "BIG"},
+      {"SIXTEEN-BYTES.XY", 1, "SIXTEEN-BYTES.XY"},
+      {"EMPTY", 0, "EMPTY"},
+  };
+  ScratchDir dir;
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/IMAGE", DiskBuilder(80).build()));
+  std::map<std::string, std::string> want;
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.name);
+    const Bytes data = pattern(c.size, static_cast<int>(k));
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/IN", data));
+    const RunResult r = run(D88PUT_PATH, "d88put", {"-q", "-N", c.name, "IMAGE", "IN"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    want[c.host] = d88test::asString(data);
+  }
+  ScratchDir out;
+  const RunResult copied = run(D88CP_PATH, "d88cp", {"-q", dir.path() + "/IMAGE"}, out.path());
+  EXPECT_EQ(copied.status, 0) << copied.err;
+  EXPECT_EQ(out.entries(), want);
+}
+
+// Where a disk has one name twice, `d88put -r` and d88mv change the entry d88extract leaves
+// standing, the last; a name field ended by a 0 byte, or padded with zeros, is found by its name;
+// and d88mv -u finds a character by whichever of its codes the disk has (≒ as 87 90, the NEC
+// code, where the UTF-8 converts to 81 E0).
+TEST(Writers, TheEntryANameFindsIsTheOneD88extractWrites) {
+  DiskBuilder twice(8);
+  twice.addFile("TWICE", pattern(10, 1));
+  twice.addFile("OTHER", pattern(20, 2));
+  twice.addFile("TWICE", pattern(30, 3));
+  DiskBuilder zeros(8);
+  zeros.addFile(std::string("ZERO\0\0\0\0\0\0\0\0\0\0\0\0", 16), pattern(10, 4));
+  zeros.addFile(std::string("SHORT\0JUNK.JUNK.", 16), pattern(20, 5));
+  DiskBuilder nec(8);
+  nec.addFile("\x87\x90.TXT", pattern(10, 6));
+  const std::string fresh = d88test::asString(pattern(5, 9));  // the file d88put is given
+  struct Case {
+    const char* what;
+    const DiskBuilder* disk;
+    const char* program;
+    const char* name;
+    std::vector<std::string> args;  // after the image; IN is `fresh`
+    long entries;                   // the entries the directory then holds
+    std::map<std::string, std::string> files;
+  };
+  const std::vector<Case> cases = {
+      {"put -r of a name held twice",
+       &twice,
+       D88PUT_PATH,
+       "d88put",
+       {"-r", "-q", "-N", "TWICE", "IN"},
+       3,
+       {{"TWICE", fresh}, {"OTHER", d88test::asString(pattern(20, 2))}}},
+      {"mv of a name held twice",
+       &twice,
+       D88MV_PATH,
+       "d88mv",
+       {"TWICE", "NEW"},
+       3,
+       {{"TWICE", d88test::asString(pattern(10, 1))},
+        {"OTHER", d88test::asString(pattern(20, 2))},
+        {"NEW", d88test::asString(pattern(30, 3))}}},
+      {"mv of a zero-padded name",
+       &zeros,
+       D88MV_PATH,
+       "d88mv",
+       {"ZERO", "Z2"},
+       2,
+       {{"Z2", d88test::asString(pattern(10, 4))}, {"SHORT", d88test::asString(pattern(20, 5))}}},
+      {"put -r of a name ended by 0",
+       &zeros,
+       D88PUT_PATH,
+       "d88put",
+       {"-r", "-q", "-N", "SHORT", "IN"},
+       2,
+       {{"ZERO", d88test::asString(pattern(10, 4))}, {"SHORT", fresh}}},
+      {"mv -u of the other code of a character",
+       &nec,
+       D88MV_PATH,
+       "d88mv",
+       {"-u", "\xE2\x89\x92.TXT", "X"},
+       1,
+       {{"X", d88test::asString(pattern(10, 6))}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/IMAGE", c.disk->build()));
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/IN", pattern(5, 9)));
+    std::vector<std::string> args = {"IMAGE"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = run(c.program, c.name, args, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The entry found was changed, and no other added: one listing line a file.
+    ScratchDir out;
+    const RunResult e = run(D88EXTRACT_PATH, "d88extract", {dir.path() + "/IMAGE"}, out.path());
+    EXPECT_EQ(std::count(e.out.begin(), e.out.end(), '\n'), c.entries);
+    EXPECT_EQ(out.entries(), c.files);
+  }
+}
+
+// The names in a listing of d88cp or d88rm: each line's first 16 columns, less their padding.
+std::set<std::string> listedNames(const std::string& listing) {
+  std::set<std::string> names;
+  for (std::size_t at = 0, end; (end = listing.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string name = listing.substr(at, std::min<std::size_t>(16, end - at));
+    name.erase(name.find_last_not_of(' ') + 1);
+    names.insert(name);
+  }
+  return names;
+}
+
+// A NAME equal to a stored name selects that entry alone, though as a pattern it would match
+// others; with -u a NAME names characters, so both codes of ≒ (87 90 and 81 E0) are selected.
+// d88cp and d88rm select alike.
+TEST(Writers, NamesSelectTheSameEntriesInD88cpAndD88rm) {
+  const std::string nec = "\x87\x90.TXT";
+  const std::string jis = "\x81\xE0.TXT";
+  DiskBuilder disk(8);
+  for (const std::string& name :
+       {std::string("A[1].TXT"), std::string("A1.TXT"), nec, jis, std::string("B.TXT")}) {
+    disk.addFile(name, pattern(10, 1));
+  }
+  const std::string nearlyEqual = "\xE2\x89\x92";  // ≒ in UTF-8
+  struct Case {
+    bool utf8;  // -u
+    std::vector<std::string> names;
+    std::set<std::string> selected;
+  };
+  const std::vector<Case> cases = {
+      {false, {"A[1].TXT"}, {"A[1].TXT"}},
+      {false, {"A[1]*"}, {"A1.TXT"}},
+      {false, {"A[1].TXT", "A?.TXT"}, {"A[1].TXT", "A1.TXT"}},
+      {true, {nearlyEqual + ".TXT"}, {nec, jis}},
+      {true, {"[" + nearlyEqual + "B].TXT"}, {nec, jis, "B.TXT"}},
+      {true, {"?.TXT"}, {nec, jis, "B.TXT"}},
+  };
+  ScratchDir dir;
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/IMAGE", disk.build()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names.back());
+    for (const auto& [program, name] :
+         {std::pair<const char*, const char*>{D88CP_PATH, "d88cp"}, {D88RM_PATH, "d88rm"}}) {
+      SCOPED_TRACE(name);
+      std::vector<std::string> args = {"-n"};
+      if (c.utf8) {
+        args.push_back("-u");
+      }
+      args.push_back("IMAGE");
+      args.insert(args.end(), c.names.begin(), c.names.end());
+      const RunResult r = run(program, name, args, dir.path());
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(listedNames(r.out), c.selected);
+    }
+  }
+}
+
 TEST(Writers, FormatNeverReplacesWithoutForce) {
   ScratchDir dir;
   ASSERT_TRUE(d88build::writeFile(dir.path() + "/IMAGE", pattern(100, 1)));
@@ -309,7 +518,7 @@ TEST(Writers, HelpAndManualPagesNameTheOptionsTheProgramsTake) {
     std::size_t options;
   };
   for (const Case& c : {Case{D88FORMAT_PATH, "d88format", 11}, Case{D88PUT_PATH, "d88put", 20},
-                        Case{D88RM_PATH, "d88rm", 10}, Case{D88MV_PATH, "d88mv", 8}}) {
+                        Case{D88RM_PATH, "d88rm", 12}, Case{D88MV_PATH, "d88mv", 8}}) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     const RunResult help = run(c.program, c.name, {"--help"}, dir.path());

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "filesystem/file_rename.h"
 #include "host/console_text.h"
@@ -14,6 +15,7 @@
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
 #include "tool/image_writer.h"
+#include "tool/name_pattern.h"
 #include "tool/text_sink.h"
 #include "tool/writer_messages.h"
 
@@ -36,14 +38,23 @@ const char* const kHelp =
     "Exit status: 0 when the file was renamed, 1 when the command was refused or failed\n"
     "(the image is then as it was).\n";
 
-bool stored(const char* word, bool convert, std::string* out) {
+// Sets `out` to `word` as the disk's names are written: its bytes, or converted from UTF-8 to
+// Shift_JIS. Returns false after a message when it does not convert: OLD then names no file, and
+// NEW is a name that can't be stored.
+bool stored(const char* word, bool convert, bool isNew, std::string* out) {
   *out = word;
   if (!convert) {
     return true;
   }
   char sjis[256];
   if (!utf8ToShiftJis(word, sjis, sizeof sjis)) {
-    std::fprintf(stderr, "%s: cannot convert '", kProgram);
+    std::fprintf(stderr, "%s: ", kProgram);
+    if (isNew) {
+      StreamSink message(stderr);
+      writeUnconvertibleName(word, message);
+      return false;
+    }
+    std::fputs("cannot convert '", stderr);
     printEscaped(stderr, word);
     std::fputs("' from UTF-8 to Shift_JIS\n", stderr);
     return false;
@@ -92,14 +103,22 @@ int main(int argc, char** argv) {
   const bool convert = utf8 || argumentsAreUtf8();
   std::string from;
   std::string to;
-  if (!stored(argv[optind + 1], convert, &from) || !stored(argv[optind + 2], convert, &to)) {
+  if (!stored(argv[optind + 1], convert, false, &from) ||
+      !stored(argv[optind + 2], convert, true, &to)) {
     return 1;
   }
   ImageWriter image;
   if (!image.begin(writer)) {
     return 1;
   }
-  const std::int32_t slot = image.edit().find(from);
+  // OLD given as UTF-8 names a character, whichever of its codes the disk has; where names
+  // repeat, the file renamed is the one d88extract leaves standing, the last.
+  std::vector<std::string> names;
+  for (std::int32_t s = 0; s < image.edit().used(); ++s) {
+    names.push_back(image.edit().name(s));
+  }
+  const std::int32_t slot =
+      findName(from, names, convert ? NameMatching::kDecoded : NameMatching::kBytes);
   if (slot < 0) {
     std::fprintf(stderr, "%s: ", kProgram);
     StreamSink out(stderr);

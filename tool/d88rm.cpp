@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "filesystem/file_remove.h"
@@ -33,6 +34,8 @@ const char* const kHelp =
     "  -i, --image INDEX      the image of the file to write (needed when it holds several)\n"
     "  -n, --dry-run          list the files that would be removed, and change nothing\n"
     "  -f, --ignore-missing   a NAME that matches nothing is no error\n"
+    "  -u, --utf8-names       take each NAME as UTF-8, matched by the characters the disk's\n"
+    "                         Shift_JIS names decode to\n"
     "      --force            write a write-protected image all the same\n"
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
@@ -48,14 +51,13 @@ int main(int argc, char** argv) {
   writer.program = kProgram;
   bool dryRun = false;
   bool missingOk = false;
-  static const option kOptions[] = {{"image", required_argument, nullptr, 'i'},
-                                    {"dry-run", no_argument, nullptr, 'n'},
-                                    {"ignore-missing", no_argument, nullptr, 'f'},
-                                    {"force", no_argument, nullptr, 'F'},
-                                    {"help", no_argument, nullptr, 'h'},
-                                    {"version", no_argument, nullptr, 'V'},
-                                    {nullptr, 0, nullptr, 0}};
-  static const char kShortOptions[] = ":i:nfh";
+  bool utf8 = false;
+  static const option kOptions[] = {
+      {"image", required_argument, nullptr, 'i'},    {"dry-run", no_argument, nullptr, 'n'},
+      {"ignore-missing", no_argument, nullptr, 'f'}, {"utf8-names", no_argument, nullptr, 'u'},
+      {"force", no_argument, nullptr, 'F'},          {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},        {nullptr, 0, nullptr, 0}};
+  static const char kShortOptions[] = ":i:nfuh";
   opterr = 0;
   for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
     switch (option) {
@@ -67,6 +69,9 @@ int main(int argc, char** argv) {
         break;
       case 'f':
         missingOk = true;
+        break;
+      case 'u':
+        utf8 = true;
         break;
       case 'F':
         writer.force = true;
@@ -84,14 +89,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   writer.path = argv[optind];
-  // The disk's names are Shift_JIS; where the command line comes as Unicode, so must the NAMEs.
+  // The disk's names are Shift_JIS, and so must be what is matched against them; where the
+  // command line comes as Unicode, the NAMEs always are UTF-8, and name characters.
+  const bool convert = utf8 || argumentsAreUtf8();
   const int count = argc - optind - 1;
   std::vector<std::string> patterns(static_cast<std::size_t>(count));
   for (int k = 0; k < count; ++k) {
     const char* word = argv[optind + 1 + k];
     patterns[static_cast<std::size_t>(k)] = word;
     char sjis[4096];
-    if (argumentsAreUtf8()) {
+    if (convert) {
       if (!utf8ToShiftJis(word, sjis, sizeof sjis)) {
         std::fprintf(stderr, "%s: cannot convert '", kProgram);
         printEscaped(stderr, word);
@@ -107,17 +114,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   DiskEdit& edit = image.edit();
+  std::vector<std::string> stored;
+  for (std::int32_t s = 0; s < edit.used(); ++s) {
+    stored.push_back(edit.name(s));
+  }
+  std::vector<bool> matched;
+  const std::vector<bool> chosen = selectNames(
+      patterns, stored, convert ? NameMatching::kDecoded : NameMatching::kBytes, &matched);
   bool remove[kDirectoryEntries] = {};
+  for (std::int32_t s = 0; s < edit.used(); ++s) {
+    remove[s] = chosen[static_cast<std::size_t>(s)];
+  }
   bool ok = true;
   for (int k = 0; k < count; ++k) {
-    bool matched = false;
-    for (std::int32_t s = 0; s < edit.used(); ++s) {
-      if (nameMatches(patterns[static_cast<std::size_t>(k)].c_str(), edit.name(s).c_str())) {
-        remove[s] = true;
-        matched = true;
-      }
-    }
-    if (!matched && !missingOk) {
+    if (!matched[static_cast<std::size_t>(k)] && !missingOk) {
       std::fprintf(stderr, "%s: no file on the disk matches '", kProgram);
       printEscaped(stderr, argv[optind + 1 + k]);
       std::fputs("'\n", stderr);

@@ -65,7 +65,25 @@ void writeRefusal(std::int32_t image, const EditRefusal& refusal, TextSink& out)
     case Refusal::kBadName:
       out.text("cannot store the name ");
       quotedStored(refusal.name, out);
-      out.text(": a name is 1 to 16 bytes, without 0x00 or 0x0D\n");
+      switch (refusal.fault) {
+        case NameFault::kEmpty:
+          out.text(": a name has at least one byte\n");
+          return;
+        case NameFault::kTooLong:
+          out.text(": a name has at most 16 bytes\n");
+          return;
+        case NameFault::kDotName:
+          out.text(
+              ": it names a directory on the host, so the file could not be copied back "
+              "out under it\n");
+          return;
+        case NameFault::kControlByte:
+        case NameFault::kNone:
+          std::snprintf(words, sizeof words, ": it holds the control byte 0x%02X\n",
+                        static_cast<unsigned>(refusal.byte));
+          out.text(words);
+          return;
+      }
       return;
     case Refusal::kTooLarge:
       out.text("cannot put ");
