@@ -10,6 +10,7 @@ out=${1:-$here/dist}
 # others); a node that is not Debian's does not look there unless told.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 command -v em++ >/dev/null || { echo "build.sh: em++ not found (apt-get install emscripten)" >&2; exit 77; }
+command -v node >/dev/null || { echo "build.sh: node not found (apt-get install nodejs)" >&2; exit 77; }
 fflate=$here/node_modules/fflate/umd/index.js
 [ -f "$fflate" ] || { echo "build.sh: $fflate not found (run npm ci in web/)" >&2; exit 77; }
 mkdir -p "$out"
@@ -32,7 +33,13 @@ em++ -std=c++17 -O2 -fno-exceptions -fno-rtti -I"$root" \
   -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createD88Web -sALLOW_MEMORY_GROWTH=1 \
   -sEXPORTED_RUNTIME_METHODS=FS,cwrap,UTF8ToString,HEAPU8 \
   -o "$out/d88web.js"
-cp "$here"/index.html "$here"/style.css "$here"/page.js "$out"/
+cp "$here"/index.html "$here"/style.css "$here"/page.js "$here"/manifest.webmanifest "$out"/
 cp "$root"/examples/sample.d88 "$out"/sample.d88
 cp "$fflate" "$out"/fflate.js
+node "$here"/make_icons.js "$out"
+# The service worker's cache is named after the files it keeps, so that a page built anew is
+# taken whole in place of the old one.
+build=$(cat "$out"/index.html "$out"/style.css "$out"/page.js "$out"/manifest.webmanifest \
+  "$out"/d88web.js "$out"/d88web.wasm "$out"/fflate.js "$out"/sample.d88 | sha256sum | cut -c1-16)
+sed "s/@BUILD@/$build/" "$here"/sw.js >"$out"/sw.js
 echo "built $out"
