@@ -94,9 +94,11 @@ function run(program, args) {
   }
 }
 
+// WEB_TEST_ONLY=REGEX runs only the checks whose names it matches (while working on the page).
+const only = process.env.WEB_TEST_ONLY ? new RegExp(process.env.WEB_TEST_ONLY) : null;
 const checks = [];
 function check(name, body) {
-  checks.push({ name, body });
+  if (!only || only.test(name)) checks.push({ name, body });
 }
 
 let page;
@@ -588,8 +590,9 @@ check("nothing lost: a mistaken drop, another file or a new disk asked first, a 
       resolve(dialog.type());
       await dialog.dismiss();
     }));
+    const reloaded = page.waitForNavigation().then(() => "reloaded without asking", () => "");
     await page.evaluate(() => { setTimeout(() => location.reload(), 0); });
-    assert.equal(await asked, "beforeunload");
+    assert.equal(await Promise.race([asked, reloaded]), "beforeunload");
     await same("a reload refused");
     // Once downloaded, nothing is unsaved: another file opens without a question.
     await download("#download-image");
