@@ -346,6 +346,7 @@
     state = ++states;
     savedState = state;
     $("force").checked = false;
+    $("new-form").hidden = true;
     showImage(0);
   }
 

@@ -109,10 +109,17 @@ let downloads;
 let ready = false;
 const requests = [];
 
-// Loads the page afresh (nothing unsaved may be open); the requests of loading it are not late.
+// Loads the page afresh, leaving whatever is unsaved (the browser's question answered yes); the
+// requests of loading it are not late.
 async function reload() {
   ready = false;
-  await page.reload();
+  const leave = (dialog) => dialog.accept();
+  page.on("dialog", leave);
+  try {
+    await page.reload();
+  } finally {
+    page.off("dialog", leave);
+  }
   await page.waitForSelector("body[data-ready]");
   ready = true;
 }
