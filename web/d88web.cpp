@@ -25,6 +25,7 @@
 #include "host/host_path.h"
 #include "host/shift_jis.h"
 #include "tool/check_report.h"
+#include "tool/disk_map.h"
 #include "tool/files_view.h"
 #include "tool/image_table.h"
 #include "tool/media_name.h"
@@ -40,6 +41,7 @@ FilesView filesView;
 // downloads.
 FilesView outView;
 CheckReport checkReport;
+DiskMap diskMap;
 std::uint8_t directory[kDirectoryBytes];
 std::uint8_t fileBytes[65536];
 JsonText json;
@@ -245,6 +247,50 @@ EMSCRIPTEN_KEEPALIVE const char* d88webCheck(std::int32_t index) {
   }
   json.close(']');
   json.text += ',';
+  json.close('}');
+  return json.text.c_str();
+}
+
+/// The map of image `index` of the open file, d88info -m's. Returns JSON: {"tracks":N,
+/// "symbols":S,"holders":H,"files":[...],"text":T}: for each sector, track by track and sector 1
+/// to 16 in each, its letter in d88info -m's map (S), what holds it (H: 's' system, 'd'
+/// directory, 'f' a file, '.' free) and the directory position of the file whose run covers it
+/// (-1 for none); T is d88info -m's text, uncoloured. {"tracks":0} when there is no such image.
+EMSCRIPTEN_KEEPALIVE const char* d88webMap(std::int32_t index) {
+  json.text = "{";
+  if (!image.selectImage(index)) {
+    json.field("tracks", static_cast<std::int64_t>(0));
+    json.close('}');
+    return json.text.c_str();
+  }
+  diskMap.read(image);
+  std::string symbols;
+  std::string holders;
+  for (std::int32_t track = 0; track < diskMap.tracks(); ++track) {
+    for (std::int32_t r = kFirstSector; r <= kLastSector; ++r) {
+      const DiskMap::Cell& cell = diskMap.cell(track, r);
+      symbols += DiskMap::symbol(cell);
+      holders += cell.holder == DiskMap::Holder::kSystem      ? 's'
+                 : cell.holder == DiskMap::Holder::kDirectory ? 'd'
+                 : cell.holder == DiskMap::Holder::kFile      ? 'f'
+                                                              : '.';
+    }
+  }
+  json.field("tracks", static_cast<std::int64_t>(diskMap.tracks()));
+  json.field("symbols", symbols);
+  json.field("holders", holders);
+  json.text += "\"files\":[";
+  for (std::int32_t track = 0; track < diskMap.tracks(); ++track) {
+    for (std::int32_t r = kFirstSector; r <= kLastSector; ++r) {
+      json.text += std::to_string(diskMap.cell(track, r).file);
+      json.text += ',';
+    }
+  }
+  json.close(']');
+  json.text += ',';
+  PageText text;
+  diskMap.write(text, false);
+  json.field("text", text.shown);
   json.close('}');
   return json.text.c_str();
 }

@@ -48,6 +48,7 @@
   const rename = lib.cwrap("d88webRename", "number", ["number", "number", "number", "string",
     "string"]);
   const storedHex = lib.cwrap("d88webStoredName", "string", ["string"]);
+  const mapOf = lib.cwrap("d88webMap", "number", ["number"]);
   // The page's file: what was opened, with the changes made to it. A file being opened is
   // tried at its own path first, so that one that is no image never takes the open one's place.
   const imagePath = "/image.d88";
@@ -189,6 +190,65 @@
     return text;
   }
 
+  // The map of image `index`, d88info -m's cells drawn in colour: a column per track.
+  const kinds = { s: "system", d: "directory", ".": "free", x: "short", "-": "missing" };
+  let mapCells = [];
+  function showMap(index) {
+    const map = call(mapOf, index);
+    $("map-image").textContent = String(index);
+    const grid = $("map-grid");
+    const cells = [];
+    const count = { file: 0, free: 0, short: [], missing: [] };
+    for (let k = 0; k < map.tracks * 16; k += 1) {
+      const symbol = map.symbols[k];
+      const file = map.files[k];
+      const cell = document.createElement("span");
+      const kind = kinds[symbol] || "file";
+      cell.className = `cell ${kind}${kind === "file" ? ` f${file % 8}` : ""}`;
+      cell.dataset.track = String(Math.floor(k / 16));
+      cell.dataset.sector = String((k % 16) + 1);
+      cell.dataset.symbol = symbol;
+      cell.dataset.file = String(file);
+      if (kind === "file") count.file += 1;
+      if (kind === "free") count.free += 1;
+      if (kind === "short" || kind === "missing") {
+        count[kind].push(`track ${cell.dataset.track} sector ${cell.dataset.sector}`);
+      }
+      cells.push(cell);
+    }
+    grid.replaceChildren(...cells);
+    mapCells = cells;
+    const damage = [["short", count.short], ["missing", count.missing]].filter(([, l]) => l.length)
+      .map(([what, list]) => `${list.length} ${what} (${list.slice(0, 8).join(", ")}` +
+        `${list.length > 8 ? ", …" : ""})`);
+    $("map-summary").textContent = `Map of ${map.tracks} tracks of 16 sectors: ` +
+      `${count.file} held by files, ${count.free} free` +
+      `${damage.length ? `, ${damage.join(", ")}` : ", none damaged"}.`;
+    $("map-under").textContent = "\u00a0";
+    $("map").hidden = false;
+  }
+
+  // What holds the cell under the pointer, in words.
+  function cellWords(cell) {
+    const kind = cell.classList[1];
+    const file = Number(cell.dataset.file);
+    const entry = listing && listing.files ? listing.files.find((f) => f.position === file) : null;
+    const holder = entry ? entry.name : { system: "the system's track", directory: "the directory",
+      free: "free", short: "nothing", missing: "nothing" }[kind];
+    const state = kind === "short" ? ", short: part of the sector is missing" :
+      kind === "missing" ? ", missing" : "";
+    return `Track ${cell.dataset.track}, sector ${cell.dataset.sector}: ${holder}${state}`;
+  }
+  $("map-grid").addEventListener("mouseover", (e) => {
+    if (e.target.classList.contains("cell")) $("map-under").textContent = cellWords(e.target);
+  });
+
+  // The selected files' sectors, outlined on the map.
+  function lightMap() {
+    const lit = new Set(selected());
+    for (const cell of mapCells) cell.classList.toggle("lit", lit.has(Number(cell.dataset.file)));
+  }
+
   function showFiles(index, focusRow) {
     const changed = index !== chosen;
     chosen = index;
@@ -203,6 +263,7 @@
     $("force-label").hidden = !image || image.writeProtect === 0;
     $("image-number").textContent = String(index);
     listing = call(files, index);
+    showMap(index);
     showCheck(index);
     const rows = $("file-rows");
     rows.replaceChildren();
@@ -233,7 +294,8 @@
       box.addEventListener("change", selectionChanged);
       pick.appendChild(box);
       cell(row, String(f.position), "number position");
-      cell(row, f.name, "name");
+      // A click on the name selects the file, and so lights its sectors on the map.
+      cell(row, f.name, "name").addEventListener("click", () => box.click());
       // The day with its century; a stamp that is no date as its bytes, as d88info shows it.
       const date = cell(row, f.day || f.date, "date mono");
       date.title = `stamp ${f.date}`;
@@ -305,6 +367,7 @@
     opened = result.status === "ok";
     $("files").hidden = true;
     $("check").hidden = true;
+    $("map").hidden = true;
     if (opened) {
       const keepForce = $("force").checked;
       showImages(result, index);
@@ -390,6 +453,7 @@
     $("remove").disabled = !readable || count === 0;
     $("rename").disabled = !readable || count !== 1;
     $("remove").textContent = count > 1 ? `Remove the ${count} selected` : "Remove the selected";
+    lightMap();
   }
 
   function writingState() {

@@ -907,6 +907,68 @@ check("the zip dates each file by its stamp", async () => {
   }
 });
 
+// d88info -m's lines of the tracks (the header and the legend left off).
+function mapLines(image) {
+  let out;
+  try {
+    out = execFileSync(path.join(build, "d88info"), ["-m", image], { encoding: "latin1" });
+  } catch (e) {
+    out = e.stdout; // status 2: a sector short or missing
+  }
+  return out.split("\n").slice(1).filter((line) => /^\s+\d+  /.test(line));
+}
+
+check("the map: each sector as d88info -m has it, coloured by what holds it; the file under " +
+  "the pointer named; the selected files lit", async () => {
+  for (const file of [path.join(fixtures, "damaged.d88"), path.join(examples, "damaged.d88"),
+    path.join(fixtures, "verdict.d88"), path.join(examples, "sample.d88"),
+    path.join(fixtures, "lost-directory.d88")]) {
+    await openFixture(file);
+    const cells = await page.$$eval("#map-grid .cell", (cs) => cs.map((c) => ({
+      track: Number(c.dataset.track), symbol: c.dataset.symbol, file: Number(c.dataset.file),
+      kind: c.classList[1], colour: getComputedStyle(c).backgroundColor })));
+    const lines = [];
+    for (const c of cells) {
+      lines[c.track] = (lines[c.track] || `${String(c.track).padStart(5)}  `) + c.symbol;
+    }
+    const name = path.basename(file);
+    assert.deepEqual(lines, mapLines(file), name);
+    // Each kind in the legend's colour; every sector of one file in one colour, none a colour
+    // of the legend's other kinds.
+    const legend = new Map(await page.$$eval(".map-legend .cell", (cs) => cs.map((c) =>
+      [c.className.replace(/^cell /, ""), getComputedStyle(c).backgroundColor])));
+    const kindOf = { s: "system", d: "directory", ".": "free", x: "short", "-": "missing" };
+    const others = new Set(Object.values(kindOf).map((k) => legend.get(k)));
+    const fileColours = new Map();
+    for (const c of cells) {
+      const kind = kindOf[c.symbol];
+      if (kind) {
+        assert.equal(c.colour, legend.get(kind), `${name}: ${c.symbol} at track ${c.track}`);
+      } else {
+        assert.ok(!others.has(c.colour), `${name}: file ${c.file} at track ${c.track}`);
+        assert.equal(fileColours.get(c.file) || c.colour, c.colour, `${name}: file ${c.file}`);
+        fileColours.set(c.file, c.colour);
+      }
+    }
+  }
+  // The damage under the pointer, named; a click on a file's name lights its sectors alone.
+  await openFixture(path.join(fixtures, "damaged.d88"));
+  for (const [sector, words] of [[6, "Track 2, sector 6: LOST.DAT, missing"],
+    [4, "Track 2, sector 4: CUT.DAT, short: part of the sector is missing"],
+    [1, "Track 2, sector 1: GOOD.TXT"], [16, "Track 2, sector 16: free"]]) {
+    await page.$eval(`#map-grid .cell[data-track='2'][data-sector='${sector}']`, (c) =>
+      c.dispatchEvent(new MouseEvent("mouseover", { bubbles: true })));
+    assert.equal(await page.$eval("#map-under", (e) => e.textContent), words);
+  }
+  await page.click("#file-rows tr:nth-child(2) td.name");
+  const lit = await page.$$eval("#map-grid .cell.lit", (cs) => cs.map((c) =>
+    `${c.dataset.track}:${c.dataset.sector}`));
+  assert.deepEqual(lit, ["2:2", "2:3", "2:4", "2:5"]);
+  assert.match(await page.$eval("#map-summary", (e) => e.textContent),
+    /^Map of \d+ tracks of 16 sectors: \d+ held by files, \d+ free, 1 short \(track 2 sector 4\), 1 missing \(track 2 sector 6\)\.$/);
+  await assertAccessible("a damaged disk's map, a file lit");
+});
+
 check("the screenshots: the first view, a damaged disk, a phone", async () => {
   await reload();
   await page.setViewport({ width: 900, height: 700 });
