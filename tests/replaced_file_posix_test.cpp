@@ -25,8 +25,6 @@
 namespace d88writerstest {
 namespace {
 
-const char* const kImageName = "IMAGE";
-
 // Runs `program` as the user nobody (65534) with no groups, through setpriv.
 RunResult runAsNobody(const std::string& setpriv, const char* program,
                       const std::vector<std::string>& args, const std::string& cwd) {
