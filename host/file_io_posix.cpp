@@ -276,8 +276,11 @@ PlaceResult placeNewFile(const NewFile& file, const std::uint8_t* data, std::siz
     if (result.step == PlaceStep::kDone && !file.replaced->attributes.empty()) {
       result = copyAttributes(file.replaced->attributes, fd);
     }
-  } else if (fchmod(fd, file.newMode) != 0 && !nothingToSet(fd, errno)) {
-    result = {PlaceStep::kWrite, errno, std::string()};
+  } else if (fchmod(fd, file.newMode) != 0) {
+    const int error = errno;
+    if (!nothingToSet(fd, error)) {
+      result = {PlaceStep::kWrite, error, std::string()};
+    }
   }
   if (result.step == PlaceStep::kDone && (!writeAll(fd, data, size) || fsync(fd) != 0)) {
     result = {PlaceStep::kWrite, errno, std::string()};

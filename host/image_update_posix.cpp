@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The POSIX half of the image update: flock on the image file, mkstemp beside it, fsync, rename.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -51,6 +52,42 @@ bool readAll(int fd, std::int64_t length, std::vector<std::uint8_t>* out) {
   }
   return true;
 }
+
+// While the new file is made, SIGQUIT (whose handler is the system's: it dumps core) waits, so
+// that it leaves no temporary file behind; the stop signals are placeNewFile's to hold. A
+// file-size limit must fail the write (EFBIG) rather than kill the program with the file
+// half-written.
+class QuitHeld {
+ public:
+  QuitHeld() {
+    sigset_t quit;
+    sigemptyset(&quit);
+    sigaddset(&quit, SIGQUIT);
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &quit, &before);
+    wasHeld_ = sigismember(&before, SIGQUIT) == 1;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &oldFileSize_);
+  }
+  ~QuitHeld() {
+    sigaction(SIGXFSZ, &oldFileSize_, nullptr);
+    if (!wasHeld_) {
+      // Only SIGQUIT is let go: the stop signals may be held to the end of the run by now.
+      sigset_t quit;
+      sigemptyset(&quit);
+      sigaddset(&quit, SIGQUIT);
+      sigprocmask(SIG_UNBLOCK, &quit, nullptr);
+    }
+  }
+  QuitHeld(const QuitHeld&) = delete;
+  QuitHeld& operator=(const QuitHeld&) = delete;
+
+ private:
+  bool wasHeld_ = false;
+  struct sigaction oldFileSize_ {};
+};
 
 }  // namespace
 
@@ -220,7 +257,11 @@ UpdateStatus ImageUpdate::replace(const std::uint8_t* data, std::size_t size) {
   file.replaced = &old;
   file.namedAfterTarget = true;
   file.finishAfterRename = true;
-  const UpdateStatus status = statusOf(placeNewFile(file, data, size));
+  UpdateStatus status;
+  {
+    const QuitHeld held;
+    status = statusOf(placeNewFile(file, data, size));
+  }
   close();
   return status;
 }
@@ -258,5 +299,6 @@ UpdateStatus createImageFile(const char* path, const std::uint8_t* data, std::si
   const mode_t mask = umask(0);
   umask(mask);
   file.newMode = static_cast<mode_t>(0666 & ~mask);
+  const QuitHeld held;
   return statusOf(placeNewFile(file, data, size));
 }
