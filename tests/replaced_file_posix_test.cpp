@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -33,6 +34,17 @@ RunResult runAsNobody(const std::string& setpriv, const char* program,
   RunOptions options;
   options.timeLimit = 60;
   return run(setpriv.c_str(), "setpriv", all, cwd, options);
+}
+
+// How a writer runs under strace: not under D88_TEST_WRAPPER, another tracer, and without an
+// instrumented build's leak check, which can't run under a tracer.
+RunOptions underTracer() {
+  RunOptions options;
+  options.useWrapper = false;
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.environment = {
+      {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
+  return options;
 }
 
 // Every extended attribute of `path` (the ACLs among them): name -> value.
@@ -369,8 +381,7 @@ TEST(ReplacedFile, TheFileIsFlushedBeforeTheRenameAndAStopAfterItEndsNoRun) {
   if (strace.empty()) {
     GTEST_SKIP() << "needs strace (apt-get install strace) to trace the writers' system calls";
   }
-  RunOptions plain;
-  plain.useWrapper = false;
+  const RunOptions plain = underTracer();
   const std::vector<Replacing> commands = {{D88PUT_PATH, "d88put", {"IMAGE", "IN"}},
                                            {D88MV_PATH, "d88mv", {"IMAGE", "GAME.BAS", "NEW.BAS"}},
                                            {D88FORMAT_PATH, "d88format", {"-f", "IMAGE"}},
@@ -425,8 +436,7 @@ TEST(ReplacedFile, ANewFileIsMadeWithoutHardLinks) {
   if (strace.empty()) {
     GTEST_SKIP() << "needs strace (apt-get install strace) to inject the file system's errors";
   }
-  RunOptions plain;
-  plain.useWrapper = false;
+  const RunOptions plain = underTracer();
   const std::vector<std::vector<std::string>> injections = {
       {"inject=link,linkat:error=EPERM"},
       {"inject=link,linkat:error=EOPNOTSUPP"},
