@@ -25,6 +25,7 @@
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
+#include "tool/image_writer.h"
 
 namespace {
 
@@ -639,6 +640,8 @@ int main(int argc, char** argv) {
   // Nothing is written before every OUT is known to be free to write.
   for (int pass = 0; pass < 2; ++pass) {
     for (const Output& out : outputs) {
+      // Once the last OUT is in place the run is done: a stop signal then no longer ends it.
+      outputOptions.lastChange = &out == &outputs.back();
       const OutputResult done = pass == 0 ? checkOutputFile(out.path.c_str(), outputOptions)
                                           : writeOutputFile(out.path.c_str(), out.bytes.data(),
                                                             out.bytes.size(), outputOptions);
@@ -651,6 +654,8 @@ int main(int argc, char** argv) {
         aboutFile(out.path.c_str(), " is the IN ");
         quoted(stderr, inputs[done.protectedIndex].path);
         std::fputs(" (the same file): a conversion never writes over what it reads\n", stderr);
+      } else if (done.status == OutputStatus::kRefused) {
+        printFileRefusal(kProgram, out.path.c_str(), done.why, "");
       } else {
         std::fprintf(stderr, "%s: cannot write ", kProgram);
         quoted(stderr, out.path.c_str());

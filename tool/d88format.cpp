@@ -13,6 +13,7 @@
 #include "host/console_text.h"
 #include "host/image_update.h"
 #include "tool/command_line.h"
+#include "tool/image_writer.h"
 
 namespace {
 
@@ -103,12 +104,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: '%s' is busy: another program is changing it; try again\n",
                    kProgram, path);
       return 1;
-    case UpdateError::kNotRegular:
-      std::fprintf(stderr, "%s: cannot replace '%s': not a regular file\n", kProgram, path);
-      return 1;
     default:
-      std::fprintf(stderr, "%s: cannot write '%s': %s\n", kProgram, path,
-                   std::strerror(status.error));
+      printFileRefusal(kProgram, path, status, "");
       return 1;
   }
 }

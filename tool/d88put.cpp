@@ -159,6 +159,12 @@ int main(int argc, char** argv) {
       return 1;
     }
     const int error = readInputFile(path, kMaxFileBytes, &input);
+    if (error == kNotRegularFile) {
+      std::fprintf(stderr, "%s: ", kProgram);
+      quoted(path);
+      std::fprintf(stderr, " is not a regular file\n");
+      return 1;
+    }
     if (error != 0) {
       std::fprintf(stderr, "%s: cannot read ", kProgram);
       quoted(path);

@@ -42,7 +42,9 @@ bool ImageWriter::begin(const WriterOptions& options) {
                    std::strerror(opened.error));
       return false;
     case UpdateError::kNotRegular:
-      std::fprintf(stderr, "%s: cannot open '%s': not a regular file\n", program, path);
+    case UpdateError::kLinked:
+    case UpdateError::kNotWritable:
+      printFileRefusal(program, path, opened, "");
       return false;
     case UpdateError::kTooLarge:
       std::fprintf(stderr, "%s: '%s' is too large to be a D88 file of floppy images\n", program,
@@ -55,6 +57,9 @@ bool ImageWriter::begin(const WriterOptions& options) {
     case UpdateError::kRead:
     case UpdateError::kWrite:
     case UpdateError::kExists:
+    case UpdateError::kDirectory:
+    case UpdateError::kOwner:
+    case UpdateError::kAttributes:
       std::fprintf(stderr, "%s: cannot read '%s': %s\n", program, path,
                    std::strerror(opened.error));
       return false;
@@ -109,11 +114,17 @@ bool ImageWriter::commit() {
   const std::vector<std::uint8_t>& bytes = edit_->bytes();
   const UpdateStatus status = update_.replace(bytes.data(), bytes.size());
   if (!status.ok()) {
-    std::fprintf(stderr, "%s: cannot write '%s': %s; the image is as it was\n", options_.program,
-                 options_.path, std::strerror(status.error));
+    printFileRefusal(options_.program, options_.path, status, "; the image is as it was");
     return false;
   }
   return true;
+}
+
+void printFileRefusal(const char* program, const char* path, const UpdateStatus& status,
+                      const char* tail) {
+  std::fprintf(stderr, "%s: ", program);
+  StreamSink out(stderr);
+  writeFileRefusal(path, status, tail, out);
 }
 
 void printRefusal(const char* program, std::int32_t image, const EditRefusal& refusal) {

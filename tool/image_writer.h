@@ -46,8 +46,9 @@ class ImageWriter {
   std::int32_t imageIndex() const { return imageIndex_; }
 
   /// Writes the edited file in place of the old one when the edit changed anything. Returns true
-  /// when it is in place (or nothing was to change); false after "PROGRAM: cannot write 'PATH':
-  /// REASON; the image is as it was" on standard error.
+  /// when it is in place (or nothing was to change), the stop signals then held to the end of
+  /// the run; false after "PROGRAM: cannot write 'PATH': REASON; the image is as it was" (or
+  /// what writeFileRefusal says of what could not be kept) on standard error.
   bool commit();
 
  private:
@@ -57,6 +58,11 @@ class ImageWriter {
   std::int32_t imageIndex_ = 0;
   std::unique_ptr<DiskEdit> edit_;
 };
+
+/// Writes "PROGRAM: " and writeFileRefusal's words for `status` of the file `path`, with `tail`,
+/// to standard error.
+void printFileRefusal(const char* program, const char* path, const UpdateStatus& status,
+                      const char* tail);
 
 /// Writes the message for `refusal` to standard error, beginning "PROGRAM: ", with the image's
 /// index `image` where it names a track and record.
