@@ -41,7 +41,7 @@ void checkOutThroughLinksAndLimits(const ScratchDir& dir, const Bytes& image) {
   ASSERT_EQ(stat((dir.path() + "/old.d88").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
   ASSERT_EQ(symlink("old.d88", (dir.path() + "/link.d88").c_str()), 0);
-  EXPECT_EQ(conv({"-f", "-n", "LINKED", "in.d88", "link.d88"}, dir).status, 0);
+  EXPECT_EQ(conv({"-f", "-L", "LINKED", "in.d88", "link.d88"}, dir).status, 0);
   EXPECT_EQ(contents(dir, "link.d88"), "<link>");
   EXPECT_EQ(contents(dir, "old.d88").substr(0, 6), "LINKED");
   EXPECT_EQ(dir.entries().size(), 5u);

@@ -104,7 +104,7 @@ TEST(D88conv, DiskThroughARawImageKeepsItsFiles) {
   put(dir, "disk.d88", disk.build());
   ASSERT_EQ(conv({"disk.d88", "disk.2d"}, dir).status, 0);
   const RunResult back =
-      conv({"-g", "40,2,16,256", "-t", "2dd", "-n", "BACK", "disk.2d", "back.d88"}, dir);
+      conv({"-g", "40,2,16,256", "-t", "2dd", "-L", "BACK", "disk.2d", "back.d88"}, dir);
   ASSERT_EQ(back.status, 0) << back.err;
   const std::string again = contents(dir, "back.d88");
   EXPECT_EQ(again.substr(0, 5), std::string("BACK\0", 5));
@@ -257,7 +257,8 @@ TEST(D88conv, FileOfMoreImagesThanCanBeReadIsRefused) {
   EXPECT_TRUE(contents(dir, "last.d88") == asString(images[63]));
 }
 
-// -n, -w, -W and -t change their fields in every image written, and nothing else.
+// -L (with -u, from UTF-8 to Shift_JIS), -w, -W and -t change their fields in every image
+// written, and nothing else.
 TEST(D88conv, HeaderFieldsChangeAndNothingElse) {
   const Bytes one = regular(2).name("OLD NAME").headerByte(17, 0x99).build();
   const Bytes two = ImageBuilder().name("SECOND").writeProtected(true).build();
@@ -268,10 +269,15 @@ TEST(D88conv, HeaderFieldsChangeAndNothingElse) {
     int media;         // -1 to keep the byte
   };
   const Case cases[] = {
-      {{"-n", "NEW"}, std::string("NEW\0\0\0\0\0\0\0\0\0\0\0\0\0", 16), -1, -1},
+      {{"-L", "NEW"}, std::string("NEW\0\0\0\0\0\0\0\0\0\0\0\0\0", 16), -1, -1},
       {{"-w"}, "", 0x10, -1},
       {{"-W", "-t", "2HD"}, "", 0x00, 0x20},
-      {{"-n", "SIXTEEN BYTES 16", "-w", "-t", "2dd"}, "SIXTEEN BYTES 16", 0x10, 0x10},
+      {{"-L", "SIXTEEN BYTES 16", "-w", "-t", "2dd"}, "SIXTEEN BYTES 16", 0x10, 0x10},
+      // Eight characters of 24 bytes in UTF-8 are the 16 bytes of a name in Shift_JIS.
+      {{"-u", "--label", "\u30b2\u30fc\u30e0\u30c7\u30a3\u30b9\u30af\u3060"},
+       "\x83\x51\x81\x5b\x83\x80\x83\x66\x83\x42\x83\x58\x83\x4e\x82\xbe",
+       -1,
+       -1},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -313,7 +319,7 @@ TEST(D88conv, OutIsNeverLostNorAnIn) {
   EXPECT_EQ(kept.status, 1);
   EXPECT_EQ(kept.err, "d88conv: 'old.d88' exists: -f replaces it\n");
   EXPECT_EQ(contents(dir, "old.d88"), asString(Bytes(5, 1)));
-  const RunResult same = conv({"-f", "-n", "X", "in.d88", "./in.d88"}, dir);
+  const RunResult same = conv({"-f", "-L", "X", "in.d88", "./in.d88"}, dir);
   EXPECT_EQ(same.status, 1);
   EXPECT_EQ(same.err,
             "d88conv: './in.d88' is the IN 'in.d88' (the same file): a conversion never writes "
@@ -332,8 +338,8 @@ TEST(D88conv, UsageErrorsWriteNothing) {
       {{"in.d88"}, "Usage: d88conv [OPTION...] IN... OUT\n"},
       {{"-w", "-W", "in.d88", "out.d88"},
        "d88conv: -w sets the write-protect byte and -W clears it: give one\n" + help},
-      {{"-n", "in.d88", "in.d88", "out.2d"},
-       "d88conv: a raw image has no header: -n, -w, -W and -t are for a D88 OUT\n" + help},
+      {{"-L", "in.d88", "in.d88", "out.2d"},
+       "d88conv: a raw image has no header: -L, -w, -W and -t are for a D88 OUT\n" + help},
       {{"in.d88", "in.d88", "out.2hd"},
        "d88conv: a raw image holds one disk: give one IN for a raw OUT\n" + help},
       {{"-i", "all", "in.d88", "out.d88"},
@@ -348,8 +354,23 @@ TEST(D88conv, UsageErrorsWriteNothing) {
            help},
       {{"-t", "3HD", "in.d88", "out.d88"},
        "d88conv: bad media type '3HD': give 2D, 2DD or 2HD\n" + help},
-      {{"-n", "SEVENTEEN BYTES!!", "in.d88", "out.d88"},
+      {{"--name", "SEVENTEEN BYTES!!", "in.d88", "out.d88"},
        "d88conv: the disk name 'SEVENTEEN BYTES!!' is longer than 16 bytes\n" + help},
+      // Nine characters: 18 bytes in Shift_JIS, though fewer than 16 characters.
+      {{"-u", "-L", "\u30b2\u30fc\u30e0\u30c7\u30a3\u30b9\u30af\u3060\u3088", "in.d88", "out.d88"},
+       "d88conv: the disk name "
+       "'\u30b2\u30fc\u30e0\u30c7\u30a3\u30b9\u30af\u3060\u3088' is longer than 16 bytes in "
+       "Shift_JIS\n" +
+           help},
+      // A number of the geometry with bytes after it is no number.
+      {{"-g", "40,2,16,256junk", "in.2d", "out.d88"},
+       "d88conv: bad geometry '40,2,16,256junk': give C,H,S,SIZE: 1 or 2 heads, at most 164 "
+       "tracks, 1 to 255 sectors of 128, 256, ... 32768 bytes\n" +
+           help},
+      // An unknown option after the operands is named itself, not the operand before it.
+      {{"in.d88", "out.d88", "-xyz"}, "d88conv: unknown option '-xyz'\n" + help},
+      {{"-L", "-x", "in.d88", "out.d88", "-qz"}, "d88conv: unknown option '-qz'\n" + help},
+      {{"in.d88", "out.d88", "-i"}, "d88conv: option '-i' needs a value\n" + help},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -369,7 +390,7 @@ TEST(D88conv, HelpAndManualPageNameTheOptionsTheProgramTakes) {
   EXPECT_EQ(asInvoked(help.out).rfind("Usage: d88conv [OPTION...] IN... OUT\n", 0), 0u);
   const std::set<std::string> inHelp = d88test::optionWords(help.out);
   EXPECT_EQ(inHelp, d88test::manualPageOptions(MAN_D88CONV_PATH));
-  EXPECT_EQ(inHelp.size(), 19u);
+  EXPECT_EQ(inHelp.size(), 24u);
   for (const std::string& option : inHelp) {
     if (option == "-h" || option == "--help" || option == "--version") {
       continue;

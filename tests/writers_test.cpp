@@ -18,7 +18,7 @@ namespace d88writerstest {
 TEST(Writers, WorkedExampleRoundTrips) {
   ScratchDir dir;
   const std::string image = dir.path() + "/disk.d88";
-  ASSERT_EQ(run(D88FORMAT_PATH, "d88format", {"-t", "2DD", "-n", "WORK", image}, dir.path()).status,
+  ASSERT_EQ(run(D88FORMAT_PATH, "d88format", {"-t", "2DD", "-L", "WORK", image}, dir.path()).status,
             0);
   ASSERT_TRUE(d88build::writeFile(dir.path() + "/GAME.BAS", pattern(3000, 1)));
   ASSERT_TRUE(d88build::writeFile(dir.path() + "/README.TXT", pattern(40, 2)));
@@ -289,8 +289,9 @@ TEST(Writers, FormatNeverReplacesWithoutForce) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "d88format: 'IMAGE' exists; -f replaces it\n");
   expectUnchanged(before, dir.path() + "/IMAGE");
-  EXPECT_EQ(run(D88FORMAT_PATH, "d88format", {"-f", "-w", "-n", "NEW", "IMAGE"}, dir.path()).status,
-            0);
+  EXPECT_EQ(
+      run(D88FORMAT_PATH, "d88format", {"-f", "-w", "--label", "NEW", "IMAGE"}, dir.path()).status,
+      0);
   const Bytes made = readBytes(dir.path() + "/IMAGE");
   ASSERT_EQ(made.size(), 688u + 80 * 16 * 272);
   EXPECT_EQ(std::string(made.begin(), made.begin() + 4), std::string("NEW\0", 4));
@@ -308,8 +309,8 @@ TEST(Writers, HelpAndManualPagesNameTheOptionsTheProgramsTake) {
     const char* name;
     std::size_t options;
   };
-  for (const Case& c : {Case{D88FORMAT_PATH, "d88format", 11}, Case{D88PUT_PATH, "d88put", 20},
-                        Case{D88RM_PATH, "d88rm", 10}, Case{D88MV_PATH, "d88mv", 8}}) {
+  for (const Case& c : {Case{D88FORMAT_PATH, "d88format", 16}, Case{D88PUT_PATH, "d88put", 20},
+                        Case{D88RM_PATH, "d88rm", 10}, Case{D88MV_PATH, "d88mv", 10}}) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     const RunResult help = run(c.program, c.name, {"--help"}, dir.path());

@@ -83,7 +83,8 @@ bool ImageWriter::begin(const WriterOptions& options) {
         d88::MemoryImage::fromBytes(first.value.bytes(), index);
     image_ = std::move(chosen.value);
   }
-  if (image_.writeProtected() && !options.force) {
+  needsForce_ = image_.writeProtected() && !options.force;
+  if (needsForce_ && !options.dryRun) {
     std::fprintf(stderr, "%s: ", program);
     StreamSink out(stderr);
     writeWriteProtected(index, path, out);
@@ -111,6 +112,23 @@ bool ImageWriter::commit() {
   if (!status.ok()) {
     std::fprintf(stderr, "%s: cannot write '%s': %s; the image is as it was\n", options_.program,
                  options_.path, std::strerror(status.error));
+    return false;
+  }
+  return true;
+}
+
+bool ImageWriter::finish() {
+  if (!finishListing(options_.program, options_.dryRun ? "" : "; the image is as it was")) {
+    return false;
+  }
+  if (!options_.dryRun) {
+    return commit();
+  }
+  update_.close();
+  if (needsForce_) {
+    std::fprintf(stderr, "%s: ", options_.program);
+    StreamSink out(stderr);
+    writeWriteProtected(imageIndex_, options_.path, out);
     return false;
   }
   return true;
