@@ -203,6 +203,113 @@ TEST(D88conv, UnknownRawSizeIsRefusedWithTheSizesKnown) {
   EXPECT_EQ(static_cast<std::uint8_t>(contents(dir, "odd.d88")[27]), 0x00);
 }
 
+// A raw image is one disk: from a file of several, which one is named with -i, never guessed;
+// -i 1 gives image 1's sectors.
+TEST(D88conv, ARawOutOfSeveralImagesNeedsAnIndex) {
+  const Bytes second = regular(4).name("SECOND").build();
+  ScratchDir dir;
+  put(dir, "two.d88", d88build::concat({regular(2).build(), second}));
+  put(dir, "second.d88", second);
+  const RunResult guessed = conv({"two.d88", "out.2d"}, dir);
+  EXPECT_EQ(guessed.status, 1);
+  EXPECT_EQ(guessed.err,
+            "d88conv: 'two.d88' holds 2 images, and a raw image is one disk: name the one to "
+            "convert with -i (0 to 1), or -i all for a file each\n");
+  EXPECT_EQ(contents(dir, "out.2d"), "<missing>");
+  const RunResult chosen = conv({"-i", "1", "two.d88", "out.2d"}, dir);
+  EXPECT_EQ(chosen.status, 0) << chosen.err;
+  EXPECT_EQ(conv({"second.d88", "alone.2d"}, dir).status, 0);
+  EXPECT_EQ(contents(dir, "out.2d").size(), 4u * 16 * 256);
+  EXPECT_TRUE(contents(dir, "out.2d") == contents(dir, "alone.2d"));
+}
+
+// A name ending in .raw tells no geometry, so the file is read as D88; when it is none, the
+// message points to --from raw (and only for such a name).
+TEST(D88conv, AnInNamedRawThatIsNoD88FilePointsToFromRaw) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string hint = "; for a raw sector image give --from raw\n";
+  const Case cases[] = {
+      {{"dump.raw", "out.d88"}, "d88conv: 'dump.raw' holds no disk image" + hint},
+      {{"DUMP.RAW", "out.d88"}, "d88conv: 'DUMP.RAW' holds no disk image" + hint},
+      {{"dump.bin", "out.d88"}, "d88conv: 'dump.bin' holds no disk image\n"},
+      {{"big.raw", "out.d88"},
+       "d88conv: 'big.raw' image 0: its size field 4294967295 runs past the end of the file" +
+           hint},
+      {{"--from", "raw", "dump.raw", "out.d88"},
+       "d88conv: 'dump.raw' is 600 bytes, a size no usual raw image has: give its geometry "
+       "with -g C,H,S,SIZE\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    // Too short for a header, or a header whose size field is far past the file.
+    for (const char* name : {"dump.raw", "DUMP.RAW", "dump.bin"}) {
+      put(dir, name, Bytes(600, 0));
+    }
+    put(dir, "big.raw", Bytes(5000, 0xFF));
+    const RunResult r = conv(c.args, dir);
+    EXPECT_EQ(r.status, 1) << c.args[0];
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.args[0];
+    EXPECT_EQ(contents(dir, "out.d88"), "<missing>") << c.args[0];
+  }
+}
+
+// -n works everything out and refuses what the real run refuses before writing, with its status,
+// and says what it would write; it writes nothing.
+TEST(D88conv, DryRunSaysWhatItWouldWriteAndWritesNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"-n", "two.d88", "new.d88"},
+       0,
+       "would write 'new.d88': 27488 bytes, a D88 file of 2 images\n",
+       ""},
+      {{"two.d88", "-n", "-i", "1", "new.2d"},
+       0,
+       "would write 'new.2d': 16384 bytes, a raw sector image\n",
+       ""},
+      {{"-n", "-i", "all", "two.d88", "disk-%d.d88"},
+       0,
+       "would write 'disk-0.d88': 9392 bytes, a D88 file of 1 image\n"
+       "would write 'disk-1.d88': 18096 bytes, a D88 file of 1 image\n",
+       ""},
+      {{"-n", "two.d88", "old.d88"}, 1, "", "d88conv: 'old.d88' exists: -f replaces it\n"},
+      {{"-n", "-f", "two.d88", "old.d88"},
+       0,
+       "would write 'old.d88': 27488 bytes, a D88 file of 2 images\n",
+       ""},
+      {{"-n", "-f", "two.d88", "two.d88"},
+       1,
+       "",
+       "d88conv: 'two.d88' is the IN 'two.d88' (the same file): a conversion never writes over "
+       "what it reads\n"},
+      {{"-n", "two.d88", "new.2d"},
+       1,
+       "",
+       "d88conv: 'two.d88' holds 2 images, and a raw image is one disk: name the one to convert "
+       "with -i (0 to 1), or -i all for a file each\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const Bytes two = d88build::concat({regular(2).build(), regular(4).build()});
+    put(dir, "two.d88", two);
+    put(dir, "old.d88", Bytes(5, 1));
+    const RunResult r = conv(c.args, dir);
+    EXPECT_EQ(r.status, c.status) << c.args[1];
+    EXPECT_EQ(r.out, c.out) << c.args[1];
+    EXPECT_EQ(r.err, c.err) << c.args[1];
+    EXPECT_EQ(dir.entries().size(), 2u) << c.args[1];
+    EXPECT_EQ(contents(dir, "old.d88"), asString(Bytes(5, 1))) << c.args[1];
+    EXPECT_TRUE(contents(dir, "two.d88") == asString(two)) << c.args[1];
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Between D88 files
 

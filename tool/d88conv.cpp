@@ -698,8 +698,10 @@ int main(int argc, char** argv) {
       }
       // Each OUT is old or whole, but those before this one are written: a status of its own
       // tells a script that some files changed.
-      std::fprintf(stderr, "%s: the first %d of the %zu OUTs were written, the others not\n",
-                   kProgram, written, outputs.size());
+      std::fprintf(
+          stderr,
+          "%s: written before the failure: %d of the %zu OUTs; the others are as they were\n",
+          kProgram, written, outputs.size());
       return 2;
     }
     if (pass == 0 && dryRun) {
