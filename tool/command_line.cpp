@@ -224,8 +224,8 @@ bool takeDiskName(const char* program, const char* text, bool utf8, std::string*
   const std::string bytes = convert ? std::string(converted.c_str()) : std::string(text);
   if (bytes.size() > 16) {
     usageError(program,
-               convert ? "the disk name '%s' is longer than 16 bytes in Shift_JIS"
-                       : "the disk name '%s' is longer than 16 bytes",
+               bytes != text ? "the disk name '%s' is longer than 16 bytes in Shift_JIS"
+                             : "the disk name '%s' is longer than 16 bytes",
                text);
     return false;
   }

@@ -65,7 +65,7 @@ bool parseByteValue(const char* text, int low, int high, int* value);
 /// as they are, or converted from UTF-8 to Shift_JIS when `utf8` (-u) is given or the system
 /// gives its arguments as UTF-8. True with `*name` set; false after a usage error ("the disk name
 /// 'X' does not convert from UTF-8 to Shift_JIS", "... is longer than 16 bytes", with " in
-/// Shift_JIS" when converted) on standard error.
+/// Shift_JIS" when the conversion changed its bytes) on standard error.
 bool takeDiskName(const char* program, const char* text, bool utf8, std::string* name);
 
 /// Opens the D88 file `path` in `image`. Returns true when it is open and holds an image; false
