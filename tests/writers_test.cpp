@@ -20,7 +20,7 @@ namespace d88writerstest {
 TEST(Writers, WorkedExampleRoundTrips) {
   ScratchDir dir;
   const std::string image = dir.path() + "/disk.d88";
-  ASSERT_EQ(run(D88FORMAT_PATH, "d88format", {"-t", "2DD", "-n", "WORK", image}, dir.path()).status,
+  ASSERT_EQ(run(D88FORMAT_PATH, "d88format", {"-t", "2DD", "-L", "WORK", image}, dir.path()).status,
             0);
   ASSERT_TRUE(d88build::writeFile(dir.path() + "/GAME.BAS", pattern(3000, 1)));
   ASSERT_TRUE(d88build::writeFile(dir.path() + "/README.TXT", pattern(40, 2)));
@@ -299,6 +299,191 @@ TEST(Writers, DryRunsChangeNothing) {
   expectUnchanged(before, dir.path() + "/IMAGE");
 }
 
+// A dry run of a write-protected image shows the plan, then says the real run needs --force,
+// with the real run's status; with --force it is a plain dry run.
+TEST(Writers, ADryRunOfAWriteProtectedImageShowsThePlan) {
+  DiskBuilder plain(80);
+  plain.addFile("GAME.BAS", pattern(300, 1));
+  struct Case {
+    const char* program;
+    const char* name;
+    std::vector<std::string> args;  // after -n and the image's path
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {D88PUT_PATH,
+       "d88put",
+       {"IN"},
+       "IN               86/12/24 TRK:02 SEC:03 SIZE:000A (would be new)\n"},
+      {D88RM_PATH,
+       "d88rm",
+       {"GAME.BAS"},
+       "GAME.BAS         86/12/24 TRK:02 SEC:01 SIZE:012C (would be removed)\n"},
+      {D88MV_PATH,
+       "d88mv",
+       {"GAME.BAS", "NEW.BAS"},
+       "NEW.BAS          86/12/24 TRK:02 SEC:01 SIZE:012C (would be renamed)\n"},
+  };
+  for (const Case& c : cases) {
+    for (const bool force : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (force ? " --force" : ""));
+      ScratchDir dir;
+      ASSERT_TRUE(
+          d88build::writeFile(dir.path() + "/IMAGE", plain.image().writeProtected(true).build()));
+      ASSERT_TRUE(d88build::writeFile(dir.path() + "/IN", pattern(10, 2)));
+      ASSERT_TRUE(d88test::setFileTime(dir.path() + "/IN", 535766400));  // 1986-12-24 UTC
+      std::vector<std::string> args = {"-n", "IMAGE"};
+      if (force) {
+        args.insert(args.begin(), "--force");
+      }
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      const Snapshot before = snapshot(dir.path() + "/IMAGE");
+      RunOptions utc;
+      utc.environment = {{"TZ", "UTC0"}};
+      const RunResult r = run(c.program, c.name, args, dir.path(), utc);
+      EXPECT_EQ(r.status, force ? 0 : 1);
+      EXPECT_EQ(r.out, c.out);
+      EXPECT_EQ(
+          r.err,
+          force ? ""
+                : std::string(c.name) +
+                      ": image 0 of 'IMAGE' is write-protected; --force writes it all the same\n");
+      expectUnchanged(before, dir.path() + "/IMAGE");
+    }
+  }
+}
+
+// -m takes decimal, or hexadecimal after 0x; a leading 0 is no octal; 0 and past 255 are refused.
+TEST(Writers, TheModeIsDecimalOrHex) {
+  struct Case {
+    const char* mode;
+    int stored;  // the mode byte of the new entry, or -1 when refused
+  };
+  const Case cases[] = {
+      {"1", 1},    {"255", 255}, {"010", 10},   {"0x1F", 0x1F}, {"0XfF", 0xFF},
+      {"0", -1},   {"256", -1},  {"0x100", -1}, {"0x", -1},     {"", -1},
+      {"12x", -1}, {"-1", -1},   {"0x0", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ScratchDir dir;
+    const DiskBuilder blank(80);
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/IMAGE", blank.build()));
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/IN", pattern(10, 1)));
+    const Snapshot before = snapshot(dir.path() + "/IMAGE");
+    const RunResult r = run(D88PUT_PATH, "d88put", {"-q", "-m", c.mode, "IMAGE", "IN"}, dir.path());
+    if (c.stored < 0) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, std::string("d88put: bad mode '") + c.mode +
+                           "': give 1 to 255, or 0x01 to 0xFF\nTry 'd88put --help' for more "
+                           "information.\n");
+      expectUnchanged(before, dir.path() + "/IMAGE");
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    const Bytes after = readBytes(dir.path() + "/IMAGE");
+    const long entry = blank.dataOffset(1, 1);
+    ASSERT_GT(after.size(), static_cast<std::size_t>(entry));
+    EXPECT_EQ(after[static_cast<std::size_t>(entry)], c.stored);
+  }
+}
+
+// An option the program does not take is named as given, wherever it stands: after the
+// operands (where getopt_long has moved them behind it), inside a word of several letters, or
+// after an option's value that looks like an option.
+TEST(Writers, AnOptionErrorNamesTheWordGiven) {
+  struct Case {
+    const char* program;
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {D88MV_PATH, "d88mv", {"o.d88", "A.TXT", "-xyz"}, "unknown option '-xyz'"},
+      {D88MV_PATH, "d88mv", {"o.d88", "-xyz", "A.TXT", "B.TXT"}, "unknown option '-xyz'"},
+      {D88FORMAT_PATH, "d88format", {"-xyz", "o.d88"}, "unknown option '-xyz'"},
+      {D88PUT_PATH, "d88put", {"o.d88", "-N", "-x", "IN", "-qx"}, "unknown option '-qx'"},
+      {D88RM_PATH, "d88rm", {"o.d88", "A.TXT", "-i"}, "option '-i' needs a value"},
+      {D88RM_PATH,
+       "d88rm",
+       {"o.d88", "A.TXT", "--dry-run=1"},
+       "option '--dry-run=1' takes no value"},
+      {D88PUT_PATH, "d88put", {"o.d88", "IN", "--no-such"}, "unknown option '--no-such'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    ScratchDir dir;
+    const RunResult r = run(c.program, c.name, c.args, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string(c.name) + ": " + c.message + "\nTry '" + c.name +
+                         " --help' for more information.\n");
+    EXPECT_EQ(dir.entries().size(), 0u);
+  }
+}
+
+// d88format's disk name: -L (and --name), with -u from UTF-8 to Shift_JIS, at most 16 bytes of
+// it; -n says what would be written, refuses what the real run refuses, and writes nothing.
+TEST(Writers, FormatLabelsAndDryRun) {
+  const std::string sixteen = "\x83\x51\x81\x5b\x83\x80\x83\x66\x83\x42\x83\x58\x83\x4e\x82\xbe";
+  const std::string eight = "\u30b2\u30fc\u30e0\u30c7\u30a3\u30b9\u30af\u3060";  // ゲームディスクだ
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+    std::string name;  // the 17 name bytes of the made file, or empty when none is made
+  };
+  const std::string help = "\nTry 'd88format --help' for more information.\n";
+  const std::vector<Case> cases = {
+      {{"-u", "-L", eight, "NEW"}, 0, "", "", sixteen + '\0'},
+      {{"-u", "--name", eight + "\u3088", "NEW"},
+       1,
+       "",
+       "d88format: the disk name '" + eight + "\u3088' is longer than 16 bytes in Shift_JIS" + help,
+       ""},
+      {{"--label", "SIXTEEN BYTES 16", "NEW"},
+       0,
+       "",
+       "",
+       "SIXTEEN BYTES 16" + std::string(1, '\0')},
+      {{"-n", "NEW"},
+       0,
+       "would write 'NEW': 348848 bytes, one 2D disk of 80 tracks, no disk name\n",
+       "",
+       ""},
+      {{"-n", "-t", "2DD", "-w", "-L", "WORK", "NEW"},
+       0,
+       "would write 'NEW': 697008 bytes, one 2DD disk of 160 tracks, disk name 'WORK', "
+       "write-protected\n",
+       "",
+       ""},
+      {{"-n", "IMAGE"}, 1, "", "d88format: 'IMAGE' exists; -f replaces it\n", ""},
+      {{"-n", "-f", "IMAGE"},
+       0,
+       "would write 'IMAGE': 348848 bytes, one 2D disk of 80 tracks, no disk name\n",
+       "",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/IMAGE", pattern(100, 1)));
+    const Snapshot before = snapshot(dir.path() + "/IMAGE");
+    const RunResult r = run(D88FORMAT_PATH, "d88format", c.args, dir.path());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    expectUnchanged(before, dir.path() + "/IMAGE");
+    if (c.name.empty()) {
+      EXPECT_EQ(strayFiles(dir.path(), {"IMAGE"}), std::vector<std::string>{});
+      continue;
+    }
+    const Bytes made = readBytes(dir.path() + "/NEW");
+    ASSERT_EQ(made.size(), 688u + 80 * 16 * 272);
+    EXPECT_EQ(std::string(made.begin(), made.begin() + 17), c.name);
+  }
+}
+
 // -k keeps the file of that name on the disk, says so, and puts the others; -r replaces it.
 TEST(Writers, KeepAndReplace) {
   DiskBuilder plain(80);
@@ -498,8 +683,9 @@ TEST(Writers, FormatNeverReplacesWithoutForce) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "d88format: 'IMAGE' exists; -f replaces it\n");
   expectUnchanged(before, dir.path() + "/IMAGE");
-  EXPECT_EQ(run(D88FORMAT_PATH, "d88format", {"-f", "-w", "-n", "NEW", "IMAGE"}, dir.path()).status,
-            0);
+  EXPECT_EQ(
+      run(D88FORMAT_PATH, "d88format", {"-f", "-w", "--label", "NEW", "IMAGE"}, dir.path()).status,
+      0);
   const Bytes made = readBytes(dir.path() + "/IMAGE");
   ASSERT_EQ(made.size(), 688u + 80 * 16 * 272);
   EXPECT_EQ(std::string(made.begin(), made.begin() + 4), std::string("NEW\0", 4));
@@ -517,8 +703,8 @@ TEST(Writers, HelpAndManualPagesNameTheOptionsTheProgramsTake) {
     const char* name;
     std::size_t options;
   };
-  for (const Case& c : {Case{D88FORMAT_PATH, "d88format", 11}, Case{D88PUT_PATH, "d88put", 20},
-                        Case{D88RM_PATH, "d88rm", 12}, Case{D88MV_PATH, "d88mv", 8}}) {
+  for (const Case& c : {Case{D88FORMAT_PATH, "d88format", 16}, Case{D88PUT_PATH, "d88put", 20},
+                        Case{D88RM_PATH, "d88rm", 12}, Case{D88MV_PATH, "d88mv", 10}}) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     const RunResult help = run(c.program, c.name, {"--help"}, dir.path());

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
         std::printf("d88info %s\n", D88_VERSION);
         return finishInformation(program);
       default:
-        return optionError(program, argv[optind - 1], kShortOptions, kOptions);
+        return optionError(program, argc, argv, kShortOptions, kOptions);
     }
   }
   if (optind >= argc) {

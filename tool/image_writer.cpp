@@ -88,7 +88,8 @@ bool ImageWriter::begin(const WriterOptions& options) {
         d88::MemoryImage::fromBytes(first.value.bytes(), index);
     image_ = std::move(chosen.value);
   }
-  if (image_.writeProtected() && !options.force) {
+  needsForce_ = image_.writeProtected() && !options.force;
+  if (needsForce_ && !options.dryRun) {
     std::fprintf(stderr, "%s: ", program);
     StreamSink out(stderr);
     writeWriteProtected(index, path, out);
@@ -125,6 +126,23 @@ void printFileRefusal(const char* program, const char* path, const UpdateStatus&
   std::fprintf(stderr, "%s: ", program);
   StreamSink out(stderr);
   writeFileRefusal(path, status, tail, out);
+}
+
+bool ImageWriter::finish() {
+  if (!finishListing(options_.program, options_.dryRun ? "" : "; the image is as it was")) {
+    return false;
+  }
+  if (!options_.dryRun) {
+    return commit();
+  }
+  update_.close();
+  if (needsForce_) {
+    std::fprintf(stderr, "%s: ", options_.program);
+    StreamSink out(stderr);
+    writeWriteProtected(imageIndex_, options_.path, out);
+    return false;
+  }
+  return true;
 }
 
 void printRefusal(const char* program, std::int32_t image, const EditRefusal& refusal) {

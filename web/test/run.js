@@ -294,7 +294,7 @@ check("writing: a new disk, two files added, one removed, the downloaded image r
     const files = writtenBy("d88extract", [], got);
     assertSameFiles(files, new Map([[hex("PROG.BAS"), fs.readFileSync(prog)]]), "d88extract");
     const made = path.join(dir, "made.d88");
-    assert.equal(write("d88format", ["-n", "WORK", made]).status, 0);
+    assert.equal(write("d88format", ["-L", "WORK", made]).status, 0);
     assert.equal(write("d88put", ["-q", made, prog, notes]).status, 0);
     assert.equal(write("d88rm", [made, "NOTES.TXT"]).status, 0);
     assert.ok(image.bytes.equals(fs.readFileSync(made)), "the page's image is d88format's");
