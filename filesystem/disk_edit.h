@@ -28,13 +28,16 @@
 enum class Refusal : std::uint8_t {
   kNone = 0,
   kUnsoundDirectory,  ///< directory sector `record` of track 1 is no sound standard record
-  kHiddenEntries,     ///< slot `record` past the directory's end holds an entry in use
-  kDirectoryFull,     ///< all 128 slots are in use
-  kDiskFull,          ///< `name` needs `needed` sectors; the largest free run has `largest`
-  kNameOnDisk,        ///< `name` is already on the disk (and neither replace nor keep was asked)
-  kSameName,          ///< two files of one command have the stored name `name`
-  kBadName,           ///< `name` can't be stored: not 1 to 16 bytes, or holds 0x00 or 0x0D
-  kTooLarge,          ///< `name` is larger than 65,535 bytes
+  /// the disk is of another format: track 1 holds `sectors` records of `sectorBytes` bytes each
+  /// (0 and 0 for a disk without track 1), not the file system's 16 of 256
+  kOtherFormat,
+  kHiddenEntries,  ///< slot `record` past the directory's end holds an entry in use
+  kDirectoryFull,  ///< all 128 slots are in use
+  kDiskFull,       ///< `name` needs `needed` sectors; the largest free run has `largest`
+  kNameOnDisk,     ///< `name` is already on the disk (and neither replace nor keep was asked)
+  kSameName,       ///< two files of one command have the stored name `name`
+  kBadName,        ///< `name` can't be stored: not 1 to 16 bytes, or holds 0x00 or 0x0D
+  kTooLarge,       ///< `name` is larger than 65,535 bytes
 };
 
 /// An edit's outcome: ok(), or what was refused, with what the refusal names. Nothing changed.
@@ -45,6 +48,8 @@ struct EditRefusal {
   std::string name;         ///< the stored name concerned
   std::int32_t needed = 0;  ///< for kDiskFull
   std::int32_t largest = 0;
+  std::int32_t sectors = 0;  ///< for kOtherFormat
+  std::int32_t sectorBytes = 0;
   bool ok() const { return what == Refusal::kNone; }
 };
 
@@ -62,8 +67,9 @@ bool storableName(const char* name, std::int32_t length);
 class DiskEdit {
  public:
   /// Takes the selected image of `image` (its bytes are copied: the image may go once this
-  /// returns). Refuses
-  /// with kUnsoundDirectory (naming the first directory sector that is not sound) or
+  /// returns). Refuses with kOtherFormat (a disk whose track 1 is absent, or holds records of one
+  /// size that are not 16 of 256 bytes: some other file system's), kUnsoundDirectory (naming the
+  /// first directory sector that is not sound) or
   /// kHiddenEntries (an entry in use after the slot that ends the directory, which any new entry
   /// would bring back), leaving `*out` unusable.
   static EditRefusal load(const d88::MemoryImage& image, DiskEdit* out);

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "diskimage/image_check.h"
 #include "diskimage/memory_image.h"
 #include "diskimage/raw_image.h"
+#include "diskimage/real_images.h"
 #include "diskimage/seekable_file.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
@@ -25,6 +27,8 @@
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
+#include "tool/not_d88_text.h"
+#include "tool/text_sink.h"
 
 namespace {
 
@@ -516,6 +520,17 @@ int main(int argc, char** argv) {
     input.identity = identityOf(input.path);
     identities.push_back(input.identity);
     const bool raw = fromGiven ? from == Kind::kRaw : hasRawName(input.path);
+    if (!raw && !input.bytes.empty()) {
+      const d88::D88Likeness likeness = d88::judgeD88(input.bytes.data(), input.bytes.size());
+      if (!likeness.d88 &&
+          input.bytes.size() >= static_cast<std::size_t>(d88::ImageHeader::kSize)) {
+        aboutFile(input.path, " ");
+        StreamSink out(stderr);
+        writeNotD88(likeness, out);
+        std::fputs("\n", stderr);
+        return 1;
+      }
+    }
     if (raw) {
       std::vector<std::uint8_t> made;
       if (!rawToD88(input.path, input.bytes, settings, &made)) {
@@ -540,7 +555,8 @@ int main(int argc, char** argv) {
         aboutFile(input.path, " holds no disk image\n");
         return 1;
       }
-      const int count = first.value.imageCount();
+      const int count =
+          d88::realImages(first.value.bytes().data(), first.value.bytes().size()).count;
       if (settings.haveIndex && settings.index >= count) {
         std::fprintf(stderr, "%s: bad image index '%s': ", kProgram, indexText);
         quoted(stderr, input.path);
