@@ -261,8 +261,11 @@ void printIrregular(const d88::Irregularity& at) {
     return;
   }
   if (at.reason == Irregular::kRecordCount) {
+    // A track listed in the table whose first record the file does not hold is absent from it
+    // (its entry points past the end of the file), not a track without records.
     if (at.value == 0) {
-      std::fprintf(stderr, "track %d holds no records", at.track);
+      std::fprintf(stderr, "track %d is absent: its entry points past the end of the file",
+                   at.track);
     } else {
       std::fprintf(stderr, "track %d holds %lld records, track 0 holds %lld", at.track,
                    static_cast<long long>(at.value), static_cast<long long>(at.expected));
