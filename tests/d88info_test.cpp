@@ -73,6 +73,28 @@ TEST(D88info, ListsEveryImageOfTheFile) {
             "    3                    42      00         688       0\n");
 }
 
+// Zero padding after a file's last image reads to the reader as more images, of size field 0;
+// the programs count only the images before it, and -c says the padding once.
+TEST(D88info, PaddingAfterTheLastImageIsNoImage) {
+  const Bytes disk = ImageBuilder().name("ONLY").track(0, standardTrack(0)).build();
+  TempFile file(d88build::concat({disk, Bytes(2000, 0)}));
+  const RunResult table = info({file.path()});
+  EXPECT_EQ(table.status, 0);
+  EXPECT_EQ(table.out,
+            "IMAGE  NAME              MEDIA   WP        SIZE  TRACKS\n"
+            "    0  ONLY              00 2D   00        5040       1\n");
+  const RunResult check = info({"-c", file.path()});
+  EXPECT_EQ(check.out,
+            "image 0: the directory can't be read: a sector of track 1 is missing or short\n"
+            "image 0: the file goes on for 2000 bytes after it, which belong to no image\n"
+            "2 problems found\n");
+  const std::string bad = "bad image index '1': the file holds 1 image (0 to 0)\n";
+  EXPECT_EQ(info({"-i", "1", "-f", file.path()}).err, "d88info: " + bad);
+  ScratchDir dir;
+  EXPECT_EQ(d88test::runProgram(D88CP_PATH, "d88cp", {"-i", "1", file.path()}, dir.path()).err,
+            "d88cp: " + bad);
+}
+
 TEST(D88info, ListsTheSectorIdsOfNamedTracksInFileOrder) {
   std::vector<Sector> track = standardTrack(3, 0, 1, 3);
   std::swap(track[0], track[2]);
