@@ -322,8 +322,11 @@ TEST(D88info, FileThatIsNoD88ImageIsSaidToBeNone) {
   // 0's entry at 32.
   auto reasons = [](const Bytes& b) {
     auto le32 = [&](std::size_t at) {
-      return std::to_string(static_cast<unsigned long>(b[at]) | b[at + 1] << 8 | b[at + 2] << 16 |
-                            static_cast<unsigned long>(b[at + 3]) << 24);
+      unsigned long value = 0;
+      for (std::size_t k = 4; k-- > 0;) {
+        value = value << 8 | b[at + k];
+      }
+      return std::to_string(value);
     };
     char media[3];
     std::snprintf(media, sizeof media, "%02X", b[27]);
