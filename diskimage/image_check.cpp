@@ -105,13 +105,16 @@ D88Likeness judge(Source& source, std::int64_t length) {
     if (k == 0 && !empty && !sane) {
       out.reasons |= static_cast<std::uint8_t>(NotD88::kNoSoundFirstRecord);
     }
-    // A header that passes every test is taken whatever its tracks are (an unformatted disk
-    // has none); the reasons stay the first image's: they say what is odd in it.
-    constexpr std::uint8_t kHeaderTests = static_cast<std::uint8_t>(NotD88::kSizeBelowHeader) |
-                                          static_cast<std::uint8_t>(NotD88::kSizeFarPastEnd) |
+    // A header that looks right is taken whatever its tracks are. A size field below the header
+    // is one damaged field among entries in order (the tracks are then past it, unread); of an
+    // empty table, the unformatted disk, it is all there is.
+    constexpr std::uint8_t kHeaderTests = static_cast<std::uint8_t>(NotD88::kSizeFarPastEnd) |
                                           static_cast<std::uint8_t>(NotD88::kUnknownMedia) |
                                           static_cast<std::uint8_t>(NotD88::kTableNotAscending);
-    if (sane || (k == 0 && (out.reasons & kHeaderTests) == 0)) {
+    const bool headerRight =
+        k == 0 && (out.reasons & kHeaderTests) == 0 &&
+        (!empty || (out.reasons & static_cast<std::uint8_t>(NotD88::kSizeBelowHeader)) == 0);
+    if (sane || headerRight) {
       out.d88 = true;
       break;
     }

@@ -89,9 +89,11 @@ enum class NotD88 : std::uint8_t {
 /// neither 0 nor past the size field) whose first record header is sane: whole in the file, a
 /// sector count of 1 or more, a size code of 0 to 8 and the data size it means (128 << N).
 /// The file is taken as one when some image of it (of the real ones, realImages) passes the
-/// tracks' test, or its first image passes every test of the header (an unformatted disk, its
-/// table empty, is one). So a damaged image is taken as long as its header or one of its tracks
-/// looks right; a file is "not a D88 image" only when both fail.
+/// tracks' test, or its first image's header looks right: it passes the tests of the media byte,
+/// of the table and of a size field far past the file, and, when its table is empty (an
+/// unformatted disk), that of a size field below the header. So a damaged image is taken as long
+/// as its header or one of its tracks looks right; a file is "not a D88 image" only when both
+/// fail.
 struct D88Likeness {
   bool d88 = false;
   std::uint8_t reasons = 0;     ///< NotD88 bits
