@@ -79,8 +79,9 @@ void judgeHeader(const JudgedHeader& h, std::int64_t length, D88Likeness* out) {
 }
 
 // Judges the file through `source`: `source.images()` real images, `source.header(k, &h)` reads
-// image k's header, `source.firstRecord(k, h, t, &count, &n, &dataSize)` the header of the first
-// record of its track t when the track is usable and that header lies whole in the file.
+// image k's header (k from 0 up, in turn), `source.firstRecord(h, t, &count, &n, &dataSize)` the
+// header of the first record of track t of that image when the track is usable and that header
+// lies whole in the file.
 template <typename Source>
 D88Likeness judge(Source& source, std::int64_t length) {
   D88Likeness out;
