@@ -86,7 +86,8 @@ endif()
 install(TARGETS diskimage EXPORT diskimageTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         COMPONENT development)
 install(FILES diskimage/disk_image.h diskimage/d88_format.h diskimage/image_check.h
-              diskimage/memory_image.h diskimage/raw_image.h diskimage/track_record.h
+              diskimage/memory_image.h diskimage/raw_image.h diskimage/real_images.h
+              diskimage/track_record.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/diskimage COMPONENT development)
 set(packageDir ${CMAKE_INSTALL_LIBDIR}/cmake/diskimage)
 install(EXPORT diskimageTargets NAMESPACE diskimage:: DESTINATION ${packageDir}

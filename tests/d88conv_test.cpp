@@ -151,6 +151,19 @@ TEST(D88conv, IrregularImagesAreRefusedWithTheirTrack) {
       {"an absent track in the middle",
        ImageBuilder().track(0, standardTrack(0)).track(2, standardTrack(2)).build(),
        "track 1 is absent, but track 2 is present"},
+      {"an absent track 0",
+       ImageBuilder().track(1, standardTrack(1)).track(2, standardTrack(2)).build(),
+       "track 0 is absent, but track 2 is present"},
+      {"a track 0 whose entry points past the end of the file",
+       regular(2).sizeField(0x100000).trackOffset(0, 0xF0000).build(),
+       "track 0 is absent: its entry points past the end of the file"},
+      {"a last record whose data is cut short",
+       [] {
+         Bytes b = regular(2).build();
+         b.resize(b.size() - 10);
+         return b;
+       }(),
+       "track 1 record 15 (C H R N = 00 01 10 01): its data runs past the end of the file"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -236,7 +249,11 @@ TEST(D88conv, AnInNamedRawThatIsNoD88FilePointsToFromRaw) {
       {{"DUMP.RAW", "out.d88"}, "d88conv: 'DUMP.RAW' holds no disk image" + hint},
       {{"dump.bin", "out.d88"}, "d88conv: 'dump.bin' holds no disk image\n"},
       {{"big.raw", "out.d88"},
-       "d88conv: 'big.raw' image 0: its size field 4294967295 runs past the end of the file" +
+       "d88conv: 'big.raw' is not a D88 image: its size field 4294967295 is more than twice the "
+       "file's 5000 bytes; its media byte FF is no drive's (00 2D, 10 2DD, 20 2HD, 30 1D, 40 1DD); "
+       "its first track entry (track 0) is 4294967295, not 688, where the header ends; no track's "
+       "first record header is sane (a sector count of 1 or more, a size code of 0 to 8 and the "
+       "data size it means)" +
            hint},
       {{"--from", "raw", "dump.raw", "out.d88"},
        "d88conv: 'dump.raw' is 600 bytes, a size no usual raw image has: give its geometry "
@@ -338,6 +355,56 @@ TEST(D88conv, SplitThenJoinGivesTheFileBack) {
   const RunResult past = conv({"-i", "3", "all.d88", "fourth.d88"}, dir);
   EXPECT_EQ(past.status, 1);
   EXPECT_EQ(past.err, "d88conv: bad image index '3': 'all.d88' holds 3 images (0 to 2)\n");
+}
+
+// What follows a file's last image is left out, with a warning, and OUT is its images' bytes:
+// junk, and zero padding (which the reader takes for more images, of size 0) alike. -i takes one
+// of the images, and a raw OUT is that image's sectors.
+TEST(D88conv, BytesAfterTheLastImageAreLeftOut) {
+  const Bytes first = regular(2).build();
+  const Bytes second = regular(2).track(1, standardTrack(1, 0x40)).build();
+  const Bytes two = d88build::concat({first, second});
+  const struct {
+    const char* what;
+    Bytes tail;
+  } cases[] = {{"junk", Bytes(100, 0xE5)}, {"zero padding", Bytes(4096, 0)}};
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    put(dir, "in.d88", d88build::concat({two, c.tail}));
+    const RunResult r = conv({"in.d88", "out.d88"}, dir);
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.err, "d88conv: warning: 'in.d88' has " + std::to_string(c.tail.size()) +
+                         " bytes past its last image, which are left out\n")
+        << c.what;
+    EXPECT_TRUE(contents(dir, "out.d88") == asString(two)) << c.what;
+    const RunResult past = conv({"-i", "2", "in.d88", "third.d88"}, dir);
+    EXPECT_EQ(past.status, 1) << c.what;
+    EXPECT_EQ(past.err, "d88conv: bad image index '2': 'in.d88' holds 2 images (0 to 1)\n")
+        << c.what;
+    const RunResult raw = conv({"-i", "1", "in.d88", "second.2d"}, dir);
+    EXPECT_EQ(raw.status, 0) << c.what << raw.err;
+    put(dir, "second.d88", second);
+    ASSERT_EQ(conv({"second.d88", "alone.2d"}, dir).status, 0) << c.what;
+    EXPECT_TRUE(contents(dir, "second.2d") == contents(dir, "alone.2d")) << c.what;
+  }
+}
+
+// A file that is not plausibly a D88 image is said to be none, with why, and nothing is written.
+TEST(D88conv, FileThatIsNoD88ImageIsRefused) {
+  ScratchDir dir;
+  put(dir, "notes.d88", Bytes(4000, 'x'));
+  for (const char* out : {"out.d88", "out.2d"}) {
+    const RunResult r = conv({"notes.d88", out}, dir);
+    EXPECT_EQ(r.status, 1) << out;
+    EXPECT_EQ(r.err,
+              "d88conv: 'notes.d88' is not a D88 image: its size field 2021161080 is more than "
+              "twice the file's 4000 bytes; its media byte 78 is no drive's (00 2D, 10 2DD, 20 "
+              "2HD, 30 1D, 40 1DD); its first track entry (track 0) is 2021161080, not 688, "
+              "where the header ends; no track's first record header is sane (a sector count of "
+              "1 or more, a size code of 0 to 8 and the data size it means)\n")
+        << out;
+    EXPECT_EQ(dir.entries().size(), 1u) << out;
+  }
 }
 
 // A file of more images than the readers take (64) is refused whole rather than cut short: the

@@ -17,6 +17,9 @@
 
 namespace d88writerstest {
 
+using d88build::ImageBuilder;
+using d88build::Sector;
+
 TEST(Writers, WorkedExampleRoundTrips) {
   ScratchDir dir;
   const std::string image = dir.path() + "/disk.d88";
@@ -65,6 +68,28 @@ TEST(Writers, RefusalsLeaveTheImageUntouched) {
   DiskBuilder unsound(80);
   unsound.addFile("GAME.BAS", pattern(300, 1));
   unsound.shortenSector(1, 9, 128);
+  // An entry in use in the slot right after the one that ends the directory.
+  DiskBuilder hidden(80);
+  hidden.addFile("GAME.BAS", pattern(300, 1));
+  hidden.entry(2, d88build::entryAt("HIDDEN", 3, 1, 10));
+  // A disk of another format: 1024-byte sectors, 8 a track.
+  ImageBuilder other;
+  for (int t = 0; t < 80; ++t) {
+    std::vector<Sector> sectors;
+    for (int r = 1; r <= 8; ++r) {
+      Sector s;
+      s.c = static_cast<std::uint8_t>(t / 2);
+      s.h = static_cast<std::uint8_t>(t % 2);
+      s.r = static_cast<std::uint8_t>(r);
+      s.n = 3;
+      s.count = 8;
+      s.data.assign(1024, 0xE5);
+      sectors.push_back(s);
+    }
+    other.track(t, sectors);
+  }
+  // A file that is no D88 image: 50 KB of text, its "size field" and entries 0x78787878.
+  const Bytes text(50 * 1024, 'x');
   struct Case {
     const char* what;
     Bytes image;
@@ -158,6 +183,38 @@ TEST(Writers, RefusalsLeaveTheImageUntouched) {
        {"GAME.BAS", "X"},
        "d88mv: image 0 track 1 record 9 is not a sound standard sector (ID 0 1 9 1, 256 bytes, "
        "status 0, on its track alone): the directory is not written\n"},
+      {"an entry in use one slot past the directory's end",
+       hidden.build(),
+       D88PUT_PATH,
+       "d88put",
+       {"@5"},
+       "d88put: image 0: directory slot 2 is in use after the slot that ends the directory: a "
+       "change would bring it back; nothing is written\n"},
+      {"a disk of 1024-byte sectors",
+       other.build(),
+       D88PUT_PATH,
+       "d88put",
+       {"@5"},
+       "d88put: image 0: the disk has 1024-byte sectors, 8 a track: only disks of the run file "
+       "system are written (256-byte sectors numbered 1 to 16, the directory on track 1); "
+       "nothing is written\n"},
+      {"a disk without track 1",
+       ImageBuilder().track(0, d88build::standardTrack(0)).build(),
+       D88RM_PATH,
+       "d88rm",
+       {"GAME.BAS"},
+       "d88rm: image 0: the disk has no track 1: only disks of the run file system are written "
+       "(256-byte sectors numbered 1 to 16, the directory on track 1); nothing is written\n"},
+      {"a file that is no D88 image",
+       text,
+       D88MV_PATH,
+       "d88mv",
+       {"A", "B"},
+       "d88mv: 'IMAGE' is not a D88 image: its size field 2021161080 is more than twice the "
+       "file's 51200 bytes; its media byte 78 is no drive's (00 2D, 10 2DD, 20 2HD, 30 1D, 40 "
+       "1DD); its first track entry (track 0) is 2021161080, not 688, where the header ends; no "
+       "track's first record header is sane (a sector count of 1 or more, a size code of 0 to 8 "
+       "and the data size it means)\n"},
       {"several images without -i",
        d88build::concat({plain.build(), plain.build()}),
        D88PUT_PATH,
@@ -223,6 +280,26 @@ TEST(Writers, ForceAndImageIndex) {
   EXPECT_TRUE(Bytes(after.begin(), after.begin() + static_cast<long>(first.size())) == first);
   const long directory = plain.dataOffset(1, 1) + static_cast<long>(first.size());
   EXPECT_EQ(after[static_cast<std::size_t>(directory)], 0);
+}
+
+// Padding after a file's one image (zeros where a header would be, which the reader takes for 63
+// images of no bytes) is no image: the writers change the image without -i, and keep the padding.
+TEST(Writers, PaddingAfterTheOnlyImageNeedsNoIndex) {
+  DiskBuilder plain(80);
+  plain.addFile("GAME.BAS", pattern(300, 1));
+  const Bytes disk = plain.build();
+  ScratchDir dir;
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/IMAGE", d88build::concat({disk, Bytes(4096, 0)})));
+  const RunResult removed = run(D88RM_PATH, "d88rm", {"IMAGE", "GAME.BAS"}, dir.path());
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  EXPECT_EQ(removed.err, "");
+  const Bytes after = readBytes(dir.path() + "/IMAGE");
+  ASSERT_EQ(after.size(), disk.size() + 4096);
+  EXPECT_TRUE(Bytes(after.begin() + static_cast<long>(disk.size()), after.end()) == Bytes(4096, 0));
+  EXPECT_TRUE(extracted(dir.path() + "/IMAGE").empty());
+  const RunResult past = run(D88RM_PATH, "d88rm", {"-i", "1", "IMAGE", "X"}, dir.path());
+  EXPECT_EQ(past.status, 1);
+  EXPECT_EQ(past.err, "d88rm: bad image index '1': the file holds 1 image (0 to 0)\n");
 }
 
 // Two writers started together: both changes land, one after the other (or one says the image is

@@ -6,10 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "diskimage/image_check.h"
+#include "diskimage/real_images.h"
+
 #include "host/console_text.h"
 #include "host/host_file.h"
+#include "host/host_path.h"
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
+#include "tool/not_d88_text.h"
+#include "tool/text_sink.h"
 
 const char* startWriter(int* argc, char*** argv, const char* program) {
   takeUnicodeArguments(argc, argv);
@@ -250,13 +256,28 @@ bool openImageFile(const char* program, d88::DiskImage& image, const char* path)
     std::fprintf(stderr, "%s: '%s' holds no disk image\n", program, path);
     return false;
   }
+  const d88::D88Likeness likeness = d88::judgeD88(image, regularFileLength(path));
+  // A read that failed is no proof that the file is something else.
+  if (!likeness.d88 && image.ioError()) {
+    std::fprintf(stderr, "%s: cannot read '%s': %s\n", program, path,
+                 std::strerror(image.ioErrorNumber()));
+    return false;
+  }
+  if (!likeness.d88) {
+    std::fprintf(stderr, "%s: '%s' ", program, path);
+    StreamSink out(stderr);
+    writeNotD88(likeness, out);
+    std::fputs("\n", stderr);
+    return false;
+  }
   return true;
 }
 
-bool chooseImage(const char* program, const d88::DiskImage& image, const char* path,
+bool chooseImage(const char* program, d88::DiskImage& image, const char* path,
                  const char* indexText, int* index) {
   *index = 0;
-  if (indexText == nullptr || parseIndex(indexText, image.imageCount(), index)) {
+  const d88::RealImages real = d88::realImages(image, regularFileLength(path));
+  if (indexText == nullptr || parseIndex(indexText, real.count, index)) {
     return true;
   }
   // An index past the images found may name one that the scan could not read, or one past the
@@ -264,15 +285,14 @@ bool chooseImage(const char* program, const d88::DiskImage& image, const char* p
   if (image.ioError()) {
     std::fprintf(stderr, "%s: cannot read '%s': %s\n", program, path,
                  std::strerror(image.ioErrorNumber()));
-  } else if (image.imagesPastLimit()) {
+  } else if (real.pastLimit) {
     std::fprintf(stderr,
                  "%s: bad image index '%s': only the first %d images of the file can be read "
                  "(0 to %d)\n",
-                 program, indexText, image.imageCount(), image.imageCount() - 1);
+                 program, indexText, real.count, real.count - 1);
   } else {
     std::fprintf(stderr, "%s: bad image index '%s': the file holds %d image%s (0 to %d)\n", program,
-                 indexText, image.imageCount(), image.imageCount() == 1 ? "" : "s",
-                 image.imageCount() - 1);
+                 indexText, real.count, real.count == 1 ? "" : "s", real.count - 1);
   }
   return false;
 }

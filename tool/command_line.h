@@ -68,19 +68,20 @@ bool parseByteValue(const char* text, int low, int high, int* value);
 /// Shift_JIS" when the conversion changed its bytes) on standard error.
 bool takeDiskName(const char* program, const char* text, bool utf8, std::string* name);
 
-/// Opens the D88 file `path` in `image`. Returns true when it is open and holds an image; false
-/// after "PROGRAM: cannot open 'PATH': REASON" (REASON "not a regular file or a block device"
-/// for a FIFO, a terminal or another device), "PROGRAM: cannot read 'PATH': REASON" (reading met
-/// an I/O error before any image was found) or "PROGRAM: 'PATH' holds no disk image" on standard
-/// error.
+/// Opens the D88 file `path` in `image`. Returns true when it is open and holds a D88 image (by
+/// judgeD88); false after "PROGRAM: cannot open 'PATH': REASON" (REASON "not a regular file or a
+/// block device" for a FIFO, a terminal or another device), "PROGRAM: cannot read 'PATH': REASON"
+/// (reading met an I/O error), "PROGRAM: 'PATH' holds no disk image" or "PROGRAM: 'PATH' is not
+/// a D88 image: REASONS" on standard error. Leaves no image selected.
 bool openImageFile(const char* program, d88::DiskImage& image, const char* path);
 
 /// Which image of the file `path` open in `image` the -i word `indexText` names (image 0 when it
-/// is null). Returns true with `*index` set; false after "PROGRAM: bad image index 'X': the file
+/// is null), of the file's images (realImages: those before an image whose size field is below
+/// 688). Returns true with `*index` set; false after "PROGRAM: bad image index 'X': the file
 /// holds N images (0 to N-1)" on standard error, with "only the first N images of the file can
 /// be read" when it holds more than the reader reaches, or after "PROGRAM: cannot read 'PATH':
-/// REASON" when the scan for images met an I/O error.
-bool chooseImage(const char* program, const d88::DiskImage& image, const char* path,
+/// REASON" when the scan for images met an I/O error. Leaves no image selected.
+bool chooseImage(const char* program, d88::DiskImage& image, const char* path,
                  const char* indexText, int* index);
 
 /// Selects image `index` of the file `path` open in `image`. Returns true when it is selected;

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "diskimage/image_check.h"
 #include "diskimage/memory_image.h"
 #include "diskimage/raw_image.h"
+#include "diskimage/real_images.h"
 #include "diskimage/seekable_file.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
@@ -24,6 +26,8 @@
 #include "host/output_file.h"
 #include "tool/command_line.h"
 #include "tool/image_writer.h"
+#include "tool/not_d88_text.h"
+#include "tool/text_sink.h"
 
 namespace {
 
@@ -276,8 +280,11 @@ void printIrregular(const d88::Irregularity& at) {
     return;
   }
   if (at.reason == Irregular::kRecordCount) {
+    // A track listed in the table whose first record the file does not hold is absent from it
+    // (its entry points past the end of the file), not a track without records.
     if (at.value == 0) {
-      std::fprintf(stderr, "track %d holds no records", at.track);
+      std::fprintf(stderr, "track %d is absent: its entry points past the end of the file",
+                   at.track);
     } else {
       std::fprintf(stderr, "track %d holds %lld records, track 0 holds %lld", at.track,
                    static_cast<long long>(at.value), static_cast<long long>(at.expected));
@@ -541,6 +548,17 @@ int main(int argc, char** argv) {
     input.identity = identityOf(input.path);
     identities.push_back(input.identity);
     const bool raw = fromGiven ? from == Kind::kRaw : hasRawName(input.path);
+    if (!raw && !input.bytes.empty()) {
+      const d88::D88Likeness likeness = d88::judgeD88(input.bytes.data(), input.bytes.size());
+      if (!likeness.d88 &&
+          input.bytes.size() >= static_cast<std::size_t>(d88::ImageHeader::kSize)) {
+        aboutFile(input.path, " ");
+        StreamSink out(stderr);
+        writeNotD88(likeness, out);
+        std::fprintf(stderr, "%s\n", looksRaw(input.path) && !fromGiven ? kRawHint : "");
+        return 1;
+      }
+    }
     if (raw) {
       std::vector<std::uint8_t> made;
       if (!rawToD88(input.path, input.bytes, settings, &made)) {
@@ -565,7 +583,8 @@ int main(int argc, char** argv) {
         holdsNoImage(input.path, fromGiven);
         return 1;
       }
-      const int count = first.value.imageCount();
+      const int count =
+          d88::realImages(first.value.bytes().data(), first.value.bytes().size()).count;
       // A raw image is one disk: which of several is not guessed, as the writers don't guess.
       if (!settings.haveIndex && !settings.all && count > 1) {
         aboutFile(input.path, "");

@@ -5,9 +5,12 @@
 #include <cstring>
 #include <utility>
 
+#include "diskimage/image_check.h"
+#include "diskimage/real_images.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
 #include "tool/command_line.h"
+#include "tool/not_d88_text.h"
 #include "tool/text_sink.h"
 #include "tool/writer_messages.h"
 
@@ -69,7 +72,17 @@ bool ImageWriter::begin(const WriterOptions& options) {
     std::fprintf(stderr, "%s: '%s' holds no disk image\n", program, path);
     return false;
   }
-  const std::int32_t count = first.value.imageCount();
+  const std::vector<std::uint8_t>& held = first.value.bytes();
+  const d88::D88Likeness likeness = d88::judgeD88(held.data(), held.size());
+  if (!likeness.d88) {
+    std::fprintf(stderr, "%s: '%s' ", program, path);
+    StreamSink out(stderr);
+    writeNotD88(likeness, out);
+    std::fputs("\n", stderr);
+    return false;
+  }
+  // The images are the file's real ones: padding after the last is not more of them.
+  const std::int32_t count = d88::realImages(held.data(), held.size()).count;
   int index = 0;
   if (options.indexText == nullptr && count > 1) {
     std::fprintf(stderr, "%s: '%s' holds %d images: name the one to change with -i (0 to %d)\n",

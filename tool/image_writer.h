@@ -39,9 +39,10 @@ class ImageWriter {
   ImageWriter(const ImageWriter&) = delete;
   ImageWriter& operator=(const ImageWriter&) = delete;
 
-  /// Locks and reads the file, chooses the image, refuses a write-protected one (unless forced,
-  /// or a dry run) and takes its directory into edit(). Returns true when the edit may begin; false
-  /// after a message on standard error, the file untouched.
+  /// Locks and reads the file, refuses one that is not a D88 image (judgeD88), chooses the image
+  /// among the file's (realImages: with one, -i is not needed), refuses a write-protected one
+  /// (unless forced, or a dry run) and takes its directory into edit(). Returns true when the edit
+  /// may begin; false after a message on standard error, the file untouched.
   bool begin(const WriterOptions& options);
   /// The disk under change, after begin() succeeded.
   DiskEdit& edit() { return *edit_; }

@@ -34,6 +34,18 @@ void writeRefusal(std::int32_t image, const EditRefusal& refusal, TextSink& out)
                     refusal.record);
       out.text(words);
       return;
+    case Refusal::kOtherFormat:
+      if (refusal.sectors == 0) {
+        std::snprintf(words, sizeof words, "image %d: the disk has no track 1", image);
+      } else {
+        std::snprintf(words, sizeof words, "image %d: the disk has %d-byte sectors, %d a track",
+                      image, refusal.sectorBytes, refusal.sectors);
+      }
+      out.text(words);
+      out.text(
+          ": only disks of the run file system are written (256-byte sectors numbered 1 to 16, "
+          "the directory on track 1); nothing is written\n");
+      return;
     case Refusal::kHiddenEntries:
       std::snprintf(words, sizeof words,
                     "image %d: directory slot %d is in use after the slot that ends the "
