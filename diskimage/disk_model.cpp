@@ -25,16 +25,20 @@ bool fitsDiskName(const std::string& name) {
 
 void nameFromComment(DiskModel* disk, std::vector<FormatNote>* notes) {
   const std::string& comment = disk->comment;
-  if (fitsDiskName(comment)) {
-    disk->name = comment;
-    return;
-  }
-  // A long comment usually opens with the title; the first line is what a name can keep.
-  std::size_t end = comment.find_first_of(std::string("\r\n\0", 3));
-  end = std::min<std::size_t>(end == std::string::npos ? comment.size() : end,
-                              static_cast<std::size_t>(ImageHeader::kNameLength));
+  // A long comment usually opens with the title; the first line is what a name can keep. Line
+  // breaks that only end the comment are no loss worth a note.
+  const std::size_t lineEnd = comment.find_first_of(std::string("\r\n\0", 3));
+  const std::size_t end =
+      std::min<std::size_t>(lineEnd == std::string::npos ? comment.size() : lineEnd,
+                            static_cast<std::size_t>(ImageHeader::kNameLength));
   disk->name = comment.substr(0, end);
-  addNote(notes, FormatNoteKind::kCommentCut, -1, static_cast<std::int64_t>(comment.size() - end));
+  std::size_t kept = comment.size();
+  while (kept > end && (comment[kept - 1] == '\r' || comment[kept - 1] == '\n')) {
+    --kept;
+  }
+  if (kept > end) {
+    addNote(notes, FormatNoteKind::kCommentCut, -1, static_cast<std::int64_t>(kept - end));
+  }
 }
 
 std::int32_t sectorSizeFor(std::int32_t n) {

@@ -126,9 +126,10 @@ void addNote(std::vector<FormatNote>* notes, FormatNoteKind kind, std::int32_t t
 /// True when `name` can be a D88 disk name: at most 16 bytes, no 0 byte.
 bool fitsDiskName(const std::string& name);
 
-/// Sets the disk name from the comment: the comment itself when it fits a disk name; else the
-/// bytes before its first line break or 0 byte, up to 16, with a kCommentCut note of how many
-/// bytes were left out. The comment itself is kept whole.
+/// Sets the disk name from the comment: its first line (up to a CR, LF or 0 byte), at most 16
+/// bytes of it, so that a name never holds a line break. Where more of the comment than line
+/// breaks that end it is left out, a kCommentCut note counts those bytes. The comment itself is
+/// kept whole.
 void nameFromComment(DiskModel* disk, std::vector<FormatNote>* notes);
 
 /// The model of image `image` holds: the header's name, write-protect flag and media byte, and
