@@ -2,6 +2,7 @@
 #include "diskimage/imd_image.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -45,7 +46,14 @@ std::uint8_t statusFor(bool deleted, bool error) {
 }  // namespace
 
 bool imdSigned(const std::uint8_t* bytes, std::size_t size) {
-  return size >= 4 && std::memcmp(bytes, "IMD ", 4) == 0;
+  if (size < 4 || std::memcmp(bytes, "IMD ", 4) != 0) {
+    return false;
+  }
+  std::size_t at = 4;
+  while (at < size && at < 16 && (std::isdigit(bytes[at]) != 0 || bytes[at] == '.')) {
+    ++at;
+  }
+  return at > 4 && at < size && bytes[at] == ':';
 }
 
 FormatStatus imdToModel(const std::uint8_t* bytes, std::size_t size, DiskModel* out,

@@ -48,7 +48,8 @@ struct ImdTrack {
   static constexpr std::uint8_t kCommentEnd = 0x1A;
 };
 
-/// True when `bytes[0..size)` begins with "IMD ", as every IMD file's signature line does.
+/// True when `bytes[0..size)` begins as every IMD file's signature line does: "IMD ", the version
+/// (digits and dots) and a colon.
 bool imdSigned(const std::uint8_t* bytes, std::size_t size);
 
 /// Reads the IMD file `bytes[0..size)` into `*out`, with notes of what D88 can't keep. Refuses,

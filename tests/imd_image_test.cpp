@@ -250,7 +250,9 @@ TEST(ImdImage, DamagedFilesAreRefusedNamingWhere) {
     std::int64_t offset;
   };
   const Case cases[] = {
-      {"no signature", [](ImdFile* f) { f->line = "XMD 1.18"; }, -1, FormatFault::kSignature,
+      {"no signature", [](ImdFile* f) { f->line = "XMD 1.18: x"; }, -1, FormatFault::kSignature,
+       "signature", -1, -1, 0},
+      {"no version", [](ImdFile* f) { f->line = "IMD disk"; }, -1, FormatFault::kSignature,
        "signature", -1, -1, 0},
       {"a comment with no end", nullptr, 40, FormatFault::kTooShort, "comment", -1, -1, 0},
       {"a track header cut short", nullptr, track1 + 3, FormatFault::kTooShort, "track header", 1,
