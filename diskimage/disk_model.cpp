@@ -41,6 +41,20 @@ void nameFromComment(DiskModel* disk, std::vector<FormatNote>* notes) {
   }
 }
 
+std::int32_t headsOf(const DiskModel& disk) {
+  if (disk.heads == 1 || disk.heads == 2) {
+    return disk.heads;
+  }
+  for (const DiskTrack& track : disk.tracks) {
+    for (const DiskSector& sector : track.sectors) {
+      if (track.present && sector.h != 0) {
+        return 2;
+      }
+    }
+  }
+  return 1;
+}
+
 std::int32_t sectorSizeFor(std::int32_t n) {
   return n >= 0 && n <= 8 ? 128 << n : -1;
 }

@@ -66,8 +66,16 @@ struct DiskModel {
   std::string comment;  ///< the source format's own comment, whole (empty when it has none)
   bool writeProtected = false;
   std::uint8_t mediaType = 0x00;  ///< D88's media byte: 0x00 2D, 0x10 2DD, 0x20 2HD
+  /// The sides, 1 or 2, where the source format says (IMD's physical heads, NFD's heads byte);
+  /// 0 where it doesn't (D88 doesn't), and a writer that needs it goes by the sectors' H.
+  std::int32_t heads = 0;
   std::vector<DiskTrack> tracks = std::vector<DiskTrack>(kTrackCount);  ///< by D88 track index
 };
+
+/// The sides a writer takes the disk to have: `disk.heads` where known; else 2 when some sector's
+/// H is not 0, 1 when none is (a D88 image can't tell a one-sided disk, whose track index is the
+/// cylinder, from a two-sided one whose IDs all say H = 0).
+std::int32_t headsOf(const DiskModel& disk);
 
 /// Why a file could not be read as a format, or a disk can't be written in one.
 enum class FormatFault : std::uint8_t {

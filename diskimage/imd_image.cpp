@@ -192,6 +192,7 @@ FormatStatus imdToModel(const std::uint8_t* bytes, std::size_t size, DiskModel* 
     lastCylinder = std::max<std::int32_t>(lastCylinder, track.cylinder);
   }
   disk.mediaType = fast ? 0x20 : lastCylinder + 1 > 42 ? 0x10 : 0x00;
+  disk.heads = twoSided ? 2 : 1;
   std::vector<FormatNote> found;
   nameFromComment(&disk, &found);
   if (slow > 0) {
@@ -210,12 +211,7 @@ FormatStatus imdFromModel(const DiskModel& disk, const std::string& stamp,
     return fault(FormatFault::kCannotHold, "comment", -1, -1, -1, static_cast<std::int64_t>(stop),
                  0);
   }
-  bool twoSided = false;
-  for (const DiskTrack& track : disk.tracks) {
-    for (const DiskSector& sector : track.sectors) {
-      twoSided = twoSided || (track.present && sector.h != 0);
-    }
-  }
+  const bool twoSided = headsOf(disk) == 2;
   const std::string line = "IMD 1.18: " + stamp + "\r\n";
   std::vector<std::uint8_t> bytes(line.begin(), line.end());
   bytes.insert(bytes.end(), comment.begin(), comment.end());

@@ -24,8 +24,9 @@
 // unavailable one status 0xF0 (no data mark) and no data, so that its ID survives. The media byte
 // is 0x20 where a track is at 500 kbps, else 0x10 for more than 42 cylinders and 0x00 for fewer;
 // 300 kbps has no D88 equivalent and is noted. A disk whose tracks all have head 0 is one-sided:
-// its D88 track index is the cylinder; else cylinder x 2 + head. The comment becomes the disk
-// name where it fits (nameFromComment).
+// its D88 track index is the cylinder; else cylinder x 2 + head. Writing places each track the
+// same way, with the sides headsOf gives (the file's own for a disk read from IMD). The comment
+// becomes the disk name where it fits (nameFromComment).
 #ifndef DISKIMAGE_IMD_IMAGE_H
 #define DISKIMAGE_IMD_IMAGE_H
 

@@ -87,6 +87,7 @@ FormatStatus readCommon(const std::uint8_t* bytes, std::size_t size, const char*
   const char* comment = reinterpret_cast<const char*>(bytes + NfdHeader::kCommentOffset);
   disk->comment.assign(comment, std::find(comment, comment + NfdHeader::kCommentLength, '\0'));
   disk->writeProtected = bytes[NfdHeader::kProtectOffset] != 0;
+  disk->heads = heads;
   *headerSize = declared;
   return FormatStatus{};
 }
@@ -302,7 +303,7 @@ FormatStatus nfdR1ToModel(const std::uint8_t* bytes, std::size_t size, DiskModel
 
 FormatStatus nfdR0FromModel(const DiskModel& disk, std::vector<std::uint8_t>* out,
                             std::vector<FormatNote>* notes) {
-  bool twoHeads = false;
+  const bool twoHeads = headsOf(disk) == 2;
   for (std::int32_t t = 0; t < DiskModel::kTrackCount; ++t) {
     const DiskTrack& track = disk.tracks[static_cast<std::size_t>(t)];
     if (!track.present || track.sectors.empty()) {
@@ -332,7 +333,6 @@ FormatStatus nfdR0FromModel(const DiskModel& disk, std::vector<std::uint8_t>* ou
       if (sector.deleted != 0x00 && sector.deleted != 0x10) {
         return fault(FormatFault::kCannotHold, "deleted mark", -1, t, s, sector.deleted, 0x10);
       }
-      twoHeads = twoHeads || sector.h != 0;
     }
   }
   // The device address follows the density the media byte names: the 1.44 MB layout (18 sectors

@@ -86,12 +86,13 @@ FormatStatus nfdR1ToModel(const std::uint8_t* bytes, std::size_t size, DiskModel
                           std::vector<FormatNote>* notes);
 
 /// Writes the disk as an NFD r0 file: the comment (the model's own, else the disk name; at most
-/// 255 bytes), the write-protect flag, 2 heads unless every sector's H is 0, each track's sectors
-/// in its table row in order, the unused entries with C = 0xFF, and the controller bytes as a good
-/// read gives them (ST0 the head bit, ST1 and ST2 0, the PDA of the disk's density). Refuses with
-/// kCannotHold, naming the first track (and sector) that breaks it: a track past index 162, more
-/// than 26 sectors, a C of 0xFF, data other than 128 << N bytes (N up to 8), a density byte
-/// other than 0x00 or 0x40, a deleted byte other than 0 or 0x10, or a comment of 256 bytes or more.
+/// 255 bytes), the write-protect flag, the heads byte of headsOf (the file's own, for a disk read
+/// from NFD), each track's sectors in its table row in order, the unused entries with C = 0xFF, and
+/// the controller bytes as a good read gives them (ST0 the head bit, ST1 and ST2 0, the PDA of the
+/// disk's density). Refuses with kCannotHold, naming the first track (and sector) that breaks it: a
+/// track past index 162, more than 26 sectors, a C of 0xFF, data other than 128 << N bytes (N up to
+/// 8), a density byte other than 0x00 or 0x40, a deleted byte other than 0 or 0x10, or a comment of
+/// 256 bytes or more.
 FormatStatus nfdR0FromModel(const DiskModel& disk, std::vector<std::uint8_t>* out,
                             std::vector<FormatNote>* notes);
 

@@ -155,6 +155,29 @@ TEST(ImdImage, OneSidedDisksAndSlowRatesArePlacedAndNoted) {
   EXPECT_EQ(notes[0].track, 10);
 }
 
+// Some formats number both sides' sectors with H = 0: the physical head of the file is what
+// places a track, and it is written back at the same place.
+TEST(ImdImage, ASideWhoseIdsSayHead0IsWrittenBackOnItsSide) {
+  ImdFile file;
+  for (int t = 0; t < 4; ++t) {
+    ImdTrackSpec track;
+    track.cylinder = static_cast<std::uint8_t>(t / 2);
+    track.head = static_cast<std::uint8_t>(t % 2);
+    track.headMap = track.head == 1;
+    track.sectors = {{1, 0, 0, 1, pattern(256, t)}, {2, 0, 0, 2, {0x40}}};
+    file.tracks.push_back(track);
+  }
+  const Bytes imd = d88build::imdFile(file);
+  DiskModel disk;
+  std::vector<FormatNote> notes;
+  ASSERT_TRUE(d88::imdToModel(imd.data(), imd.size(), &disk, &notes).ok());
+  EXPECT_EQ(disk.tracks[3].sectors[0].data, pattern(256, 3));
+  EXPECT_EQ(disk.tracks[3].sectors[0].h, 0);
+  std::vector<std::uint8_t> back;
+  ASSERT_TRUE(d88::imdFromModel(disk, "01/01/2000 00:00:00", &back, &notes).ok());
+  EXPECT_EQ(back, imd);
+}
+
 // D88 -> IMD -> D88 keeps every record IMD can hold, with its ID, mark, status and data.
 TEST(ImdImage, AD88DiskComesBackRecordForRecord) {
   DiskModel disk = d88test::regularDisk(40, 2, 16, 1, 0x00);

@@ -110,6 +110,24 @@ TEST(NfdImage, R0AndD88GoBackAndForthUnchanged) {
   EXPECT_TRUE(notes.empty());
 }
 
+// The heads byte is the file's own: a one-headed disk whose IDs say H = 1 keeps it.
+TEST(NfdImage, TheHeadsByteComesBackAsItWas) {
+  NfdR0File file;
+  file.heads = 1;
+  for (int t = 0; t < 3; ++t) {
+    file.tracks[t] = {nfdSector(static_cast<std::uint8_t>(t), 1, 1, 1, t)};
+    file.tracks[t][0].st0 = 0;
+  }
+  const Bytes nfd = d88build::nfdR0File(file);
+  DiskModel disk;
+  std::vector<FormatNote> notes;
+  ASSERT_TRUE(d88::nfdR0ToModel(nfd.data(), nfd.size(), &disk, &notes).ok());
+  EXPECT_TRUE(notes.empty());
+  std::vector<std::uint8_t> back;
+  ASSERT_TRUE(d88::nfdR0FromModel(disk, &back, &notes).ok());
+  EXPECT_EQ(back, nfd);
+}
+
 // Controller bytes that are not a good read's have no place in D88: they are said to be dropped.
 TEST(NfdImage, ControllerBytesD88CantKeepAreNoted) {
   NfdR0File file = sampleR0();
