@@ -83,6 +83,7 @@ FormatStatus imdToModel(const std::uint8_t* bytes, std::size_t size, DiskModel* 
   std::vector<ReadTrack> tracks;
   bool twoSided = false;
   bool fast = false;
+  std::int64_t total = 0;  // the sector data read so far
   std::int64_t slow = 0;
   std::int32_t slowTrack = -1;
   while (at < fileSize) {
@@ -152,6 +153,11 @@ FormatStatus imdToModel(const std::uint8_t* bytes, std::size_t size, DiskModel* 
         const bool deleted = kind == 1 || kind == 3;
         const bool error = kind >= 2;
         const std::int64_t stored = compressed ? 1 : length;
+        if (total + length > ImdTrack::kMaxDiskData) {
+          return fault(FormatFault::kTooLarge, "sector data", at, k, s, total + length,
+                       ImdTrack::kMaxDiskData);
+        }
+        total += length;
         if (fileSize - at < stored) {
           return fault(FormatFault::kTooShort, "sector data", at, k, s, fileSize - at, stored);
         }

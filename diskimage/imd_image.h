@@ -47,6 +47,9 @@ struct ImdTrack {
   static constexpr std::uint8_t kMaxSizeCode = 6;
   static constexpr std::uint8_t kMaxRecordType = 8;
   static constexpr std::uint8_t kCommentEnd = 0x1A;
+  /// The most sector data a file is read into. Compressed records let a file of a few hundred
+  /// kilobytes stand for 340 MB of sectors; no floppy holds a tenth of this.
+  static constexpr std::int64_t kMaxDiskData = 16 << 20;
 };
 
 /// True when `bytes[0..size)` begins as every IMD file's signature line does: "IMD ", the version
@@ -55,7 +58,8 @@ bool imdSigned(const std::uint8_t* bytes, std::size_t size);
 
 /// Reads the IMD file `bytes[0..size)` into `*out`, with notes of what D88 can't keep. Refuses,
 /// `*out` unchanged, a missing signature or comment end, a track cut short (naming the track in
-/// file order and the field it ends in), a field out of range, and two tracks at one place.
+/// file order and the field it ends in), a field out of range, two tracks at one place, and
+/// more than kMaxDiskData bytes of sector data in all (kTooLarge).
 FormatStatus imdToModel(const std::uint8_t* bytes, std::size_t size, DiskModel* out,
                         std::vector<FormatNote>* notes);
 

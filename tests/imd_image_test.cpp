@@ -303,6 +303,19 @@ TEST(ImdImage, DamagedFilesAreRefusedNamingWhere) {
        FormatFault::kBadValue, "sector size", 1, -1, track1 + 4},
       {"a record type of 9", [](ImdFile* f) { f->tracks[1].sectors[0].type = 9; }, -1,
        FormatFault::kBadValue, "record type", 1, 0, track1 + 9},
+      {"more than 16 MiB of sectors, compressed",
+       [](ImdFile* f) {
+         for (int t = 0; t < 9; ++t) {
+           ImdTrackSpec track;
+           track.cylinder = static_cast<std::uint8_t>(10 + t);
+           track.sizeCode = 6;
+           for (int r = 0; r < 255; ++r) {
+             track.sectors.push_back({static_cast<std::uint8_t>(r), 0, 0, 2, {0xE5}});
+           }
+           f->tracks.push_back(track);
+         }
+       },
+       -1, FormatFault::kTooLarge, "sector data", 14, 5, -5},
       {"one track twice", [](ImdFile* f) { f->tracks[4].cylinder = 0; }, -1, FormatFault::kMismatch,
        "cylinder and head (a second time)", 4, -1, -1},
   };
@@ -323,6 +336,12 @@ TEST(ImdImage, DamagedFilesAreRefusedNamingWhere) {
     }
     if (c.offset == -4) {
       offset = static_cast<std::int64_t>(imd.size());
+    }
+    if (c.offset == -5) {
+      // The record whose data would pass 16 MiB: the sample holds 16,896 bytes of sectors and
+      // each added track 255 of 8,192, so the sixth sector of the ninth added track is the one.
+      // Each added track takes 5 + 255 + 255 * 2 bytes of the file.
+      offset = static_cast<std::int64_t>(sound.size()) + 8 * 770 + 5 + 255 + 5 * 2 + 1;
     }
     DiskModel disk;
     disk.name = "UNCHANGED";
