@@ -115,7 +115,8 @@ enum class FormatNoteKind : std::uint8_t {
   kStatusChanged,    ///< IMD: `count` status bytes written as the nearest kind IMD records
   kDriveType,        ///< FDI: drive type `count` read as its usual value for that disk
   kEmptyTracks,      ///< `count` tracks present with no sector, written as absent
-  kHeaderSize,       ///< FDI: a header of `count` bytes, written back as the usual 4,096
+  kHeaderSize,       ///< FDI: a header of `count` bytes, or not all 0 past its fields, written
+                     ///< back as the usual 4,096 bytes of 0 around the fields
   kMoreImages,       ///< D88: the file holds `count` images; the first one was read
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "diskimage/fdi_image.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -142,7 +143,10 @@ FormatStatus fdiToD88(const std::uint8_t* bytes, std::size_t size, std::vector<s
   if (fdiDriveType(geometry, media) != type) {
     addNote(notes, FormatNoteKind::kDriveType, -1, type);
   }
-  if (headerSize != FdiHeader::kUsualSize) {
+  // Bytes past the fields (a comment, some writers' own data) are not kept either.
+  const bool padded = std::all_of(bytes + FdiHeader::kFieldsSize, bytes + headerSize,
+                                  [](std::uint8_t b) { return b == 0; });
+  if (headerSize != FdiHeader::kUsualSize || !padded) {
     addNote(notes, FormatNoteKind::kHeaderSize, -1, headerSize);
   }
   *out = std::move(made.value);

@@ -51,7 +51,8 @@ FormatStatus checkFdi(const std::uint8_t* bytes, std::size_t size, RawGeometry* 
 /// Reads the FDI file `bytes[0..size)` into a D88 file of one image, a blank formatted one holding
 /// its sectors: the media byte from the drive type (0x20 for the 2HD types, 0x10 for 2DD, 0x00
 /// for 2D), no name, not write-protected. A drive type or header size that writing would not
-/// give back is noted (kDriveType, kHeaderSize). Refuses as checkFdi does, `out` unchanged.
+/// give back is noted (kDriveType; kHeaderSize for a header of another size, or of bytes other
+/// than 0 past its fields). Refuses as checkFdi does, `out` unchanged.
 FormatStatus fdiToD88(const std::uint8_t* bytes, std::size_t size, std::vector<std::uint8_t>* out,
                       std::vector<FormatNote>* notes);
 

@@ -78,18 +78,23 @@ TEST(FdiImage, TheOtherDriveTypesAndHeaderSizesReadWithANote) {
   struct Case {
     std::uint32_t type;
     std::uint32_t headerSize;
+    bool comment;  // a byte other than 0 in the header past its fields
     FormatNoteKind kind;
     std::int64_t count;
   };
   const Case cases[] = {
-      {0xB0, 4096, FormatNoteKind::kDriveType, 0xB0},
-      {0x90, 32, FormatNoteKind::kHeaderSize, 32},
-      {0x90, 8192, FormatNoteKind::kHeaderSize, 8192},
+      {0xB0, 4096, false, FormatNoteKind::kDriveType, 0xB0},
+      {0x90, 32, false, FormatNoteKind::kHeaderSize, 32},
+      {0x90, 8192, false, FormatNoteKind::kHeaderSize, 8192},
+      {0x90, 4096, true, FormatNoteKind::kHeaderSize, 4096},
   };
   for (const Case& c : cases) {
     FdiFile file = c.type == 0xB0 ? fdiOf(0xB0, 80, 2, 18, 512) : fdiOf(0x90, 77, 2, 8, 1024);
     file.headerSize = c.headerSize;
-    const Bytes fdi = d88build::fdiFile(file);
+    Bytes fdi = d88build::fdiFile(file);
+    if (c.comment) {
+      fdi[100] = 'A';
+    }
     std::vector<std::uint8_t> d88;
     std::vector<FormatNote> notes;
     ASSERT_TRUE(d88::fdiToD88(fdi.data(), fdi.size(), &d88, &notes).ok()) << c.type;
