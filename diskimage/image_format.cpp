@@ -8,6 +8,7 @@
 #include "diskimage/fdi_image.h"
 #include "diskimage/imd_image.h"
 #include "diskimage/nfd_image.h"
+#include "diskimage/track_record.h"
 
 namespace d88 {
 
@@ -95,32 +96,36 @@ FormatStatus writeWith(const DiskModel& disk, const WriteOptions&, FormatBytes* 
   return status;
 }
 
-// D88: plausible when some image of the chain has a usable track whose first record header lies
-// in the bytes, or is an unformatted disk (every entry 0, a size field that covers the header),
-// as the readers' looksLikeD88 decides over a file.
+// D88: plausible when the first image's header has a media byte a drive has and a size field that
+// covers the header, and either some usable track's first record is sane (its header whole in the
+// bytes, a sector count of 1 or more, a size code of 0 to 8 and the data size it means) or every
+// entry is 0 (an unformatted disk). A raw image's first bytes are a boot sector's: numbers that
+// read as a size field and entries pointing into the file are common there, a sane record at
+// one of them is not.
 Recognition recogniseD88(const std::uint8_t* bytes, std::size_t size) {
   const std::int64_t fileSize = static_cast<std::int64_t>(size);
-  std::int64_t start = 0;
-  for (std::int32_t image = 0; image < 64 && fileSize - start >= ImageHeader::kSize; ++image) {
-    const std::uint8_t* header = bytes + start;
-    const std::int64_t sizeField = readLe32(header + ImageHeader::kImageSizeOffset);
-    bool anyEntry = false;
-    for (std::int32_t t = 0; t < ImageHeader::kTrackCount; ++t) {
-      const std::int64_t entry = readLe32(header + ImageHeader::kTrackTableOffset + 4 * t);
-      anyEntry = anyEntry || entry != 0;
-      if (entry != 0 && entry < sizeField && fileSize - start - entry >= SectorHeader::kSize) {
-        return Recognition::kByContent;
-      }
+  if (fileSize < ImageHeader::kSize) {
+    return Recognition::kNo;
+  }
+  const std::uint8_t media = bytes[ImageHeader::kMediaTypeOffset];
+  const std::int64_t sizeField = readLe32(bytes + ImageHeader::kImageSizeOffset);
+  if ((media != 0x00 && media != 0x10 && media != 0x20 && media != 0x30 && media != 0x40) ||
+      sizeField < ImageHeader::kSize) {
+    return Recognition::kNo;
+  }
+  bool anyEntry = false;
+  for (std::int32_t t = 0; t < ImageHeader::kTrackCount; ++t) {
+    const std::int64_t entry = readLe32(bytes + ImageHeader::kTrackTableOffset + 4 * t);
+    anyEntry = anyEntry || entry != 0;
+    TrackRecord record;
+    if (entry == 0 || entry >= sizeField || !parseTrackRecord(bytes, fileSize, entry, 0, &record)) {
+      continue;
     }
-    if (!anyEntry && sizeField >= ImageHeader::kSize) {
+    if (record.sectorCount >= 1 && sectorSizeFor(record.n) == record.dataSize) {
       return Recognition::kByContent;
     }
-    if (sizeField == 0) {
-      break;
-    }
-    start += sizeField;
   }
-  return Recognition::kNo;
+  return anyEntry ? Recognition::kNo : Recognition::kByContent;
 }
 
 FormatStatus d88AsItIs(const std::uint8_t* bytes, std::size_t size, const ReadOptions&,

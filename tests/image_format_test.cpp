@@ -74,6 +74,13 @@ TEST(ImageFormat, EachFormatIsRecognisedByContentOrBySizeAndName) {
   Bytes fdiOneByteShort = sampleFdi();
   fdiOneByteShort.pop_back();
   const Bytes raw2hd(1261568, 0);
+  // A boot sector's bytes that read as a D88 header with a size field and an entry into the
+  // file, where no sane record lies.
+  Bytes bootSector = pattern(1261568, 21);
+  bootSector[27] = 0x00;
+  d88::writeLe32(bootSector.data() + 28, 0x00100000);
+  d88::writeLe32(bootSector.data() + 32, 0x400);
+  bootSector[0x400 + 3] = 0x30;
   const Bytes raw2dd(737280, 0);
   const auto id = [](FormatId f) { return static_cast<int>(f); };
   const Case cases[] = {
@@ -88,6 +95,8 @@ TEST(ImageFormat, EachFormatIsRecognisedByContentOrBySizeAndName) {
       {"1.2 MB named .img", raw2hd, "disk.img", id(FormatId::kRaw)},
       {"1.2 MB without an ending", raw2hd, "disk", id(FormatId::kRaw)},
       {"720 KB named .hdm", raw2dd, "disk.hdm", id(FormatId::kRaw)},
+      {"1.2 MB whose boot sector reads as a D88 header", bootSector, "disk.hdm",
+       id(FormatId::kHdm)},
       {"a text file", Bytes(1000, 'a'), "notes.txt", -1},
   };
   for (const Case& c : cases) {
