@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "imagebuilder/format_builder.h"
 #include "imagebuilder/image_builder.h"
 
 using namespace d88build;
@@ -103,6 +104,63 @@ int main(int argc, char** argv) {
   Bytes shortHeader = ImageBuilder().build();
   shortHeader.resize(687);
   seeds.push_back({"short-header", shortHeader});
+
+  // The other formats, small: an FDI of one 2DD cylinder, an NFD r0 and r1 of a few sectors of
+  // every kind, an IMD with its maps and every record type.
+  FdiFile fdi;
+  fdi.driveType = 0x10;
+  fdi.cylinders = 1;
+  fdi.sectors = 4;
+  fdi.sectorSize = 256;
+  fdi.data = pattern(2048, 30);
+  seeds.push_back({"fdi", fdiFile(fdi)});
+  NfdR0File nfd0;
+  nfd0.comment = "SEED";
+  NfdR1File nfd1;
+  for (int t = 0; t < 3; ++t) {
+    for (int r = 1; r <= 3; ++r) {
+      NfdSector s;
+      s.c = static_cast<std::uint8_t>(t / 2);
+      s.h = static_cast<std::uint8_t>(t % 2);
+      s.r = static_cast<std::uint8_t>(r);
+      s.n = static_cast<std::uint8_t>(r - 1);
+      s.mfm = r == 1 ? 0 : 1;
+      s.ddam = r == 2 ? 1 : 0;
+      s.status = r == 3 ? 0xB0 : 0x00;
+      s.reads = {pattern(static_cast<std::size_t>(128) << (r - 1), t * 4 + r)};
+      nfd0.tracks[t].push_back(s);
+      s.retry = r == 3 ? 1 : 0;
+      if (s.retry != 0) {
+        s.reads.push_back(pattern(static_cast<std::size_t>(512), 99));
+      }
+      nfd1.tracks[t].sectors.push_back(s);
+    }
+  }
+  NfdSpecialRead special;
+  special.dataLength = 40;
+  special.reads = {pattern(40, 50)};
+  nfd1.tracks[1].specials = {special};
+  seeds.push_back({"nfd-r0", nfdR0File(nfd0)});
+  seeds.push_back({"nfd-r1", nfdR1File(nfd1)});
+  ImdFile imd;
+  imd.comment = "seed\r\n";
+  for (int t = 0; t < 3; ++t) {
+    ImdTrackSpec track;
+    track.mode = static_cast<std::uint8_t>(t == 0 ? 2 : 5);
+    track.cylinder = static_cast<std::uint8_t>(t / 2);
+    track.head = static_cast<std::uint8_t>(t % 2);
+    track.cylinderMap = t == 1;
+    track.headMap = t == 2;
+    for (std::uint8_t type = 0; type <= 8; ++type) {
+      const bool compressed = type == 2 || type == 4 || type == 6 || type == 8;
+      track.sectors.push_back({static_cast<std::uint8_t>(type + 1), 0, 0, type,
+                               type == 0    ? Bytes{}
+                               : compressed ? Bytes{0xE5}
+                                            : pattern(256, type)});
+    }
+    imd.tracks.push_back(track);
+  }
+  seeds.push_back({"imd", imdFile(imd)});
 
   for (const auto& [name, bytes] : seeds) {
     const std::string path = std::string(argv[1]) + "/" + name + ".d88";
