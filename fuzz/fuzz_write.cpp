@@ -3,8 +3,8 @@
 // (which image, a file to put with its name and size, whether to replace, a slot to remove, a new
 // name). Each edit either refuses, and then nothing is written, or gives bytes that differ from
 // the input only in the directory's sectors and the sectors of the runs it wrote; and the file
-// put reads back whole from the result, as do the files the edit did not touch. A file whose run
-// reads a byte of the directory's sectors is outside that promise: it changes with the directory.
+// put reads back whole from the result, as do the files the edit did not touch, but for the bytes
+// a file's run reads from the directory's sectors: those change with the directory.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -187,27 +187,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   // The files the edit did not touch still read as they did (a removal or a rename moves or
-  // renames entries, but never changes a run). A file that reads a byte of the directory's
-  // sectors (its run covers track 1) changes whenever the directory does, so is not compared;
-  // a run written never covers another file's sectors (they are not free, and a replacement is
-  // written in place only when no other run shares its sectors), so such files still are.
+  // renames entries, but never changes a run). Only the bytes a file reads from the directory's
+  // sectors (its run covers track 1) are left out: they change whenever the directory does. A
+  // run written never covers another file's sectors (they are not free, and a replacement is
+  // written in place only when no other run shares its sectors), so those are compared.
   if (plan.operation <= 2) {
     for (std::int32_t s = 0; s < static_cast<std::int32_t>(before.size()); ++s) {
       const Before& file = before[static_cast<std::size_t>(s)];
       if (s == touched || !file.readable) {
         continue;
       }
-      bool readsDirectory = false;
+      // No record's header changes, so the run reads whole again.
+      check(
+          readRun(written.value, file.start, file.size, &back) && back.size() == file.bytes.size(),
+          "another file reads whole as it did");
+      std::size_t k = 0;
       for (const auto& [at, length] : file.pieces) {
-        for (std::size_t k = at; k < at + length && !readsDirectory; ++k) {
-          readsDirectory = inDirectory[k];
+        for (std::size_t b = 0; b < length; ++b, ++k) {
+          check(inDirectory[at + b] || back[k] == file.bytes[k], "another file reads as it did");
         }
       }
-      if (readsDirectory) {
-        continue;
-      }
-      check(readRun(written.value, file.start, file.size, &back) && back == file.bytes,
-            "another file reads as it did");
     }
   }
   return 0;
