@@ -57,6 +57,17 @@ int main(int argc, char** argv) {
   names.addFile("", pattern(1, 0));
   seeds.push_back({"names", names.build()});
 
+  // An entry whose run is the end of track 0 and the whole of the directory's track: a put
+  // changes the directory, so that "file" reads differently after it but for its bytes in track
+  // 0, while every other file must read as it did. The 8 bytes after the image ask for a plain
+  // put of a 300-byte file named "A".
+  DiskBuilder overDirectory(4);
+  overDirectory.addFile("README.TXT", pattern(300, 1));
+  overDirectory.entry(1, entryAt("DIRECTORY", 0, 9, 24 * 256));
+  overDirectory.writeRun(0, 9, pattern(8 * 256, 7));
+  seeds.push_back(
+      {"over-directory", concat({overDirectory.build(), Bytes{0, 0, 0, 0x2C, 0x01, 0, 0, 0}})});
+
   DiskBuilder second(4);
   second.addFile("SECOND", pattern(100, 9));
   seeds.push_back({"two-images", concat({small.build(), second.build()})});
