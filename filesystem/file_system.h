@@ -191,8 +191,9 @@ class FileSystem {
   /// Every file and directory, each directory before what it holds, in the disk's order.
   /// Changed by the edits.
   virtual const std::vector<FileEntry>& entries() const = 0;
-  /// Reads entry `index` of entries() into `*data` (resized to its size; bytes past those read
-  /// are zeros) and says its fate. An index outside the listing is kUnreadable with no bytes.
+  /// Reads entry `index` of entries() into `*data` (resized to its size, or to all the disk's
+  /// data area can hold when the size says more; bytes past those read are zeros) and says its
+  /// fate. An index outside the listing is kUnreadable with no bytes.
   virtual FileRead read(std::int32_t index, std::vector<std::uint8_t>* data) = 0;
   /// Everything wrong with the disk's structure that a repair tool would name; empty when
   /// nothing is.

@@ -93,6 +93,8 @@ std::map<std::string, std::string> fates(FatFileSystem& fs) {
   for (std::size_t i = 0; i < fs.entries().size(); ++i) {
     if (!fs.entries()[i].isDirectory()) {
       out[fs.entries()[i].path] = fateText(fs.read(static_cast<std::int32_t>(i), &data));
+      EXPECT_LE(static_cast<std::int64_t>(data.size()),
+                static_cast<std::int64_t>(fs.layout().dataClusters) * fs.layout().clusterBytes());
     }
   }
   return out;
@@ -346,6 +348,15 @@ TEST(FatDamage, EachFilesFateAndTheFindingsAreNamed) {
        asBuilt,
        withA("short 3072"),
        {"A.TXT has 3 clusters for 5"}},
+      {"a size of 4 GiB: no more than the data area is held",
+       [](Bytes& raw) {
+         for (int k = 0; k < 4; ++k) {
+           raw[7 * 512 + 28 + static_cast<std::size_t>(k)] = 0xFF;
+         }
+       },
+       asBuilt,
+       withA("short 3072"),
+       {"A.TXT has 3 clusters for 4194304"}},
       {"a directory whose .. is wrong",
        [](Bytes& raw) { raw[24 * 512 + 32 + 26] = 5; },
        asBuilt,

@@ -184,7 +184,7 @@ TEST(FatPeers, DisksMtoolsFillsAreListedAndReadAsMcopyCopiesThem) {
   for (FatDisk disk : kDisks) {
     SCOPED_TRACE(diskName(disk));
     d88test::ScratchDir scratch;
-    std::vector<std::string> format = {"-C", "-i", "disk.img"};
+    std::vector<std::string> format = {"-C", "-i", "disk.img", "-v", "PEERS"};
     for (const std::string& option : mformatGeometry(disk)) {
       format.push_back(option);
     }
@@ -258,6 +258,7 @@ TEST(FatPeers, DisksMtoolsFillsAreListedAndReadAsMcopyCopiesThem) {
     const std::map<std::string, std::string> theirs = mcopyTree(raw);
     EXPECT_GT(theirs.size(), 3u);
     EXPECT_EQ(moduleTree(*opened->fs), theirs);
+    EXPECT_EQ(opened->fs->label(), "PEERS");
     EXPECT_TRUE(opened->fs->check().empty());
   }
 }

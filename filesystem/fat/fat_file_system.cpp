@@ -320,13 +320,18 @@ FileRead FatFileSystem::read(std::int32_t index, std::vector<std::uint8_t>* data
     read.fate = FileFate::kEmpty;
     return read;
   }
-  data->assign(static_cast<std::size_t>(entry.size), 0);
+  // A size field may say up to 4 GiB; no more than the data area can be read, so no more is
+  // held (the fate says the file is short).
+  const std::int64_t area =
+      static_cast<std::int64_t>(layout().dataClusters) * layout().clusterBytes();
+  const std::int64_t wanted = entry.size < area ? entry.size : area;
+  data->assign(static_cast<std::size_t>(wanted), 0);
   const std::int32_t bytesPerSector = layout().bytesPerSector;
   bool broken = false;
   int error = 0;
-  for (std::size_t k = 0; k < chain.clusters.size() && read.bytes < entry.size && !broken; ++k) {
+  for (std::size_t k = 0; k < chain.clusters.size() && read.bytes < wanted && !broken; ++k) {
     const std::int32_t first = layout().clusterSector(chain.clusters[k]);
-    for (std::int32_t s = 0; s < layout().sectorsPerCluster && read.bytes < entry.size; ++s) {
+    for (std::int32_t s = 0; s < layout().sectorsPerCluster && read.bytes < wanted; ++s) {
       const std::int32_t sector = first + s;
       if (sector >= layout().totalSectors || volume_.state(sector) != SectorState::kSound) {
         if (sector < layout().totalSectors && volume_.state(sector) == SectorState::kReadError) {
@@ -336,7 +341,7 @@ FileRead FatFileSystem::read(std::int32_t index, std::vector<std::uint8_t>* data
         break;
       }
       const std::int64_t part =
-          entry.size - read.bytes < bytesPerSector ? entry.size - read.bytes : bytesPerSector;
+          wanted - read.bytes < bytesPerSector ? wanted - read.bytes : bytesPerSector;
       std::memcpy(data->data() + read.bytes,
                   volume_.bytes().data() +
                       static_cast<std::size_t>(sector) * static_cast<std::size_t>(bytesPerSector),
