@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -65,9 +66,7 @@ struct Peers {
     for (const char* name : {"mformat", "mcopy", "mmd", "mdel", "mdeltree", "fsck.fat"}) {
       std::string found = d88test::findProgram(name);
       for (const char* dir : {"/usr/sbin/", "/sbin/"}) {
-        if (found.empty() && d88test::findProgram("sh") != "" &&
-            d88test::runProgram("sh", "sh", {"-c", std::string("test -x ") + dir + name}, ".")
-                    .status == 0) {
+        if (found.empty() && std::ifstream(std::string(dir) + name).good()) {
           found = std::string(dir) + name;
         }
       }
