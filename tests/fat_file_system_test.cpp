@@ -255,22 +255,84 @@ TEST(FatRecognition, TheBootSectorMustAgreeWithItselfAndTheRecords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Bytes raw = fattest::rawOf(fattest::blankDisk(c.kind));
+    auto made = openDisk(fattest::blankDisk(c.kind));
+    ASSERT_TRUE(made->fs->put("", "A.TXT", kA.data(), 3000, kStamp, false).ok());
+    ASSERT_TRUE(made->fs->commit().ok());
+    Bytes raw = fattest::rawOf(made->image.bytes());
     c.patch(raw);
     auto disk =
         openDisk(fattest::buildDisk(raw, c.kind, [](int, d88build::Sector&) { return true; }));
     EXPECT_EQ(disk->fs != nullptr, c.recognised);
     if (disk->fs != nullptr) {
+      // Whichever way it was told, the layout is the disk's: its file reads whole.
       EXPECT_EQ(disk->layout.bootSector, c.bootSector);
       EXPECT_EQ(disk->layout.totalSectors,
                 fatDiskShape(c.kind).cylinders * 2 * fatDiskShape(c.kind).sectorsPerTrack);
-      EXPECT_TRUE(disk->fs->check().empty() || !c.bootSector);
+      EXPECT_EQ(fates(*disk->fs), (std::map<std::string, std::string>{{"A.TXT", "ok"}}));
+      std::vector<std::uint8_t> data;
+      disk->fs->read(0, &data);
+      EXPECT_EQ(data, kA);
+      EXPECT_TRUE(disk->fs->check().empty());
     }
   }
   // The run file system's disk is no FAT disk.
   d88build::DiskBuilder runs;
   runs.addFile("FILE", d88build::pattern(300, 4));
   EXPECT_EQ(openDisk(runs.build())->fs, nullptr);
+}
+
+TEST(FatRecognition, WithoutABootSectorTheRecordsDecideWhatTheMediaByteMeans) {
+  // A single-sided disk of 40 cylinders of 8 sectors of 512 bytes, formatted without a
+  // parameter block: media 0xFE, 1 sector a cluster, FATs of 1 sector, 64 root entries (4
+  // sectors), 320 sectors; one file of 100 bytes in cluster 2 (logical sector 7).
+  Bytes raw(320 * 512, 0xF6);
+  for (int copy = 0; copy < 2; ++copy) {
+    std::fill(raw.begin() + 512 * (1 + copy), raw.begin() + 512 * (2 + copy), 0);
+    raw[static_cast<std::size_t>(512 * (1 + copy))] = 0xFE;
+    raw[static_cast<std::size_t>(512 * (1 + copy)) + 1] = 0xFF;
+    raw[static_cast<std::size_t>(512 * (1 + copy)) + 2] = 0xFF;
+  }
+  std::fill(raw.begin() + 3 * 512, raw.begin() + 7 * 512, 0);
+  for (int copy = 0; copy < 2; ++copy) {
+    setFatEntry(raw.data() + 512 * (1 + copy), 512, 2, 0xFFF);
+  }
+  std::uint8_t* entry = raw.data() + 3 * 512;
+  std::memcpy(entry, "A       TXT", 11);
+  entry[11] = 0x20;
+  entry[26] = 2;
+  entry[28] = 100;
+  std::copy(kC.begin(), kC.end(), raw.begin() + 7 * 512);
+  auto build = [&raw](int heads) {
+    d88build::ImageBuilder builder;
+    for (int t = 0; t < 40; ++t) {
+      std::vector<d88build::Sector> sectors;
+      for (int r = 1; r <= 8; ++r) {
+        d88build::Sector s;
+        s.c = static_cast<std::uint8_t>(t / heads);
+        s.h = static_cast<std::uint8_t>(t % heads);
+        s.r = static_cast<std::uint8_t>(r);
+        s.n = 2;
+        s.count = 8;
+        const auto from = raw.begin() + (t * 8 + r - 1) * 512;
+        s.data.assign(from, from + 512);
+        sectors.push_back(s);
+      }
+      builder.track(t, sectors);
+    }
+    return builder.build();
+  };
+  auto single = openDisk(build(1));
+  ASSERT_NE(single->fs, nullptr);
+  EXPECT_FALSE(single->layout.bootSector);
+  EXPECT_EQ(single->layout.heads, 1);
+  EXPECT_EQ(single->layout.rootStart(), 3);
+  EXPECT_EQ(fates(*single->fs), (std::map<std::string, std::string>{{"A.TXT", "ok"}}));
+  std::vector<std::uint8_t> data;
+  single->fs->read(0, &data);
+  EXPECT_EQ(data, kC);
+  EXPECT_TRUE(single->fs->check().empty());
+  // The same bytes on two sides: 0xFE with 512-byte sectors, 8 a track, is no two-sided disk.
+  EXPECT_EQ(openDisk(build(2))->fs, nullptr);
 }
 
 TEST(FatDamage, EachFilesFateAndTheFindingsAreNamed) {
