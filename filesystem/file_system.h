@@ -72,6 +72,7 @@ struct FileEntry {
   FileStamp stamp;
   std::uint8_t attributes = 0;  ///< FileAttributes bits
   DataStart start;
+  /// True for a directory.
   bool isDirectory() const { return (attributes & FileAttributes::kDirectory) != 0; }
 };
 
@@ -179,6 +180,7 @@ struct EditResult {
   std::int64_t free = 0;
   std::int32_t sector = -1;
   int error = 0;
+  /// True when the edit was made.
   bool ok() const { return what == Refused::kNone; }
 };
 

@@ -233,7 +233,7 @@ void LongNameReader::part(const std::uint8_t* entry) {
 }
 
 bool LongNameReader::finish(const std::uint8_t* entry, std::string* name) {
-  // expected_ 0 after parts were taken means the last one taken was part 1.
+  // expected_ 0 after parts were taken means the last one taken was number 1.
   const bool whole = expected_ == 0 && parts_ > 0 && checksum_ == longNameChecksum(entry);
   const std::int32_t parts = parts_;
   parts_ = 0;

@@ -32,6 +32,7 @@ struct ShortName {
   std::uint8_t caseBits = 0;    ///< 0x08 and 0x10 when the name or the extension was lower case
   NameFault fault = NameFault::kNone;
   std::uint8_t character = 0;  ///< for kBadCharacter
+  /// True when the name can be stored.
   bool ok() const { return fault == NameFault::kNone; }
 };
 

@@ -35,6 +35,7 @@ class FatFileSystem final : public FileSystem {
   FileSystemKind kind() const override { return FileSystemKind::kFat; }
   /// The root directory's volume label entry, spaces at its end dropped; empty when none.
   std::string label() const override { return label_; }
+  /// The tree as the copy in memory has it (listed again after every edit).
   const std::vector<FileEntry>& entries() const override { return entries_; }
   /// As FileSystem::read: the clusters of the entry's chain in order, as many as its size needs.
   /// kShort when the chain ends first or meets a cluster outside the data area, a free or bad
@@ -49,12 +50,22 @@ class FatFileSystem final : public FileSystem {
   /// The clusters whose FAT entry is free.
   SpaceFree freeSpace() const override;
 
+  /// As FileSystem::put: a new entry (archive bit set) in the directory's first free slot, a
+  /// subdirectory grown by a cluster when it has none; the data in the first free clusters.
+  /// With `replace`, the old file's clusters are freed first and may be taken again.
   EditResult put(const std::string& directory, const std::string& name, const std::uint8_t* data,
                  std::int64_t size, const FileStamp& stamp, bool replace) override;
+  /// As FileSystem::remove: the chains freed, the entry and its long name's parts marked 0xE5
+  /// (and, with `recursive`, the same for everything inside).
   EditResult remove(const std::string& path, bool recursive) override;
+  /// As FileSystem::rename: the entry keeps its attributes, stamp, cluster and size; a long name
+  /// it had is dropped (its parts marked 0xE5), since the new name is an 8.3 name.
   EditResult rename(const std::string& from, const std::string& to) override;
+  /// As FileSystem::makeDirectory: one cluster of zeros with its "." and ".." entries.
   EditResult makeDirectory(const std::string& path, const FileStamp& stamp) override;
+  /// True when the copy in memory differs from the disk.
   bool changed() const override { return volume_.bytes() != disk_; }
+  /// As FileSystem::commit: each changed logical sector written whole, in order.
   EditResult commit() override;
 
   /// The layout the object was made with.

@@ -44,10 +44,14 @@ struct FatLayout {
   /// The clusters the data area holds: more than `clusters` when the FAT is too small for them.
   std::int32_t dataClusters = 0;
 
+  /// The first logical sector of FAT copy `copy` (0 or 1).
   std::int32_t fatStart(std::int32_t copy) const { return reservedSectors + copy * fatSectors; }
+  /// The root directory's first logical sector, and how many it takes.
   std::int32_t rootStart() const { return reservedSectors + fatCount * fatSectors; }
   std::int32_t rootSectors() const { return rootEntries * 32 / bytesPerSector; }
+  /// The data area's first logical sector: cluster 2's.
   std::int32_t dataStart() const { return rootStart() + rootSectors(); }
+  /// The bytes of one cluster.
   std::int32_t clusterBytes() const { return sectorsPerCluster * bytesPerSector; }
   /// The first logical sector of cluster `cluster` (2 or more).
   std::int32_t clusterSector(std::int32_t cluster) const {
@@ -92,6 +96,7 @@ class FatVolume {
   /// an access that lists no records).
   FatVolume(SectorAccess& access, const FatLayout& layout);
 
+  /// The layout it was read with.
   const FatLayout& layout() const { return layout_; }
   /// The volume's bytes, logical sector after logical sector.
   std::vector<std::uint8_t>& bytes() { return bytes_; }
