@@ -2,13 +2,16 @@
 // FileSystem: what every program asks of the file system on a disk, whichever it is. A disk holds
 // the run file system (a 128-entry directory on track index 1, each file one contiguous run of
 // sectors, no allocation table) or FAT12 (an allocation table of 12-bit cluster links, a tree of
-// directories); each is an implementation of this interface over a SectorAccess, in a folder of
-// its own, and a program holds one without knowing which.
+// directories). Each is to be an implementation of this interface over a SectorAccess, in a
+// folder of its own, so that a program holds one without knowing which: FAT12 is, in
+// filesystem/fat/; the run file system follows when the programs move onto the interface.
 //
-// Everything here is data: a listing, a file's bytes with its fate, the check's findings, the
-// free space, and the edits with their refusals. Nothing prints and nothing touches the host.
-// The edits change the implementation's own copy of the disk only; commit() writes what they
-// changed through the access, so that a writer works everything out before a byte moves.
+// Recognition belongs to each implementation (FAT's is recognizeFat in filesystem/fat/), and
+// the programs will try them in turn. Everything here is data: a listing, a file's bytes with its
+// fate, the check's findings, the free space, and the edits with their refusals. Nothing prints and
+// nothing touches the host. The edits change the implementation's own copy of the disk only;
+// commit() writes what they changed through the access, so that a writer works everything out
+// before a byte moves.
 #ifndef FILESYSTEM_FILE_SYSTEM_H
 #define FILESYSTEM_FILE_SYSTEM_H
 
