@@ -81,9 +81,11 @@ bool recognizeFat(SectorAccess& access, FatLayout* layout);
 
 /// What reading a logical sector gave.
 enum class SectorState : std::uint8_t {
-  kSound,      ///< read whole
-  kMissing,    ///< no record with its ID, or one holding less than a sector
-  kBad,        ///< its record's status says the controller read it with an error
+  kSound,    ///< read whole
+  kMissing,  ///< no record with its ID, or one holding less than a sector
+  /// Its record's status says the controller read it with an error. Only an access that lists
+  /// records tells the status (the streaming reader's doesn't: there such a sector is kSound).
+  kBad,
   kReadError,  ///< reading met an I/O error
 };
 
