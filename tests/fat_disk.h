@@ -7,8 +7,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "diskimage/memory_image.h"
 #include "diskimage/raw_image.h"
@@ -106,6 +110,56 @@ inline void setLink(Bytes* raw, FatDisk kind, int copy, int cluster, int value) 
                   value);
     }
   }
+}
+
+/// A file's fate in words: "ok", "short N", "shared with PATH", "loops after N" ...
+inline std::string fateText(const FileRead& read) {
+  switch (read.fate) {
+    case FileFate::kOk:
+      return "ok";
+    case FileFate::kEmpty:
+      return "empty";
+    case FileFate::kShort:
+      return "short " + std::to_string(read.bytes);
+    case FileFate::kUnreadable:
+      return "unreadable";
+    case FileFate::kReadError:
+      return "read error";
+    case FileFate::kShared:
+      return "shared with " + read.other;
+    case FileFate::kLoops:
+      return "loops after " + std::to_string(read.bytes);
+  }
+  return "?";
+}
+
+/// What a disk holds, read back: each file's path and fate (a read holds no more than the data
+/// area).
+inline std::map<std::string, std::string> fates(FatFileSystem& fs) {
+  std::map<std::string, std::string> out;
+  std::vector<std::uint8_t> data;
+  for (std::size_t i = 0; i < fs.entries().size(); ++i) {
+    if (!fs.entries()[i].isDirectory()) {
+      out[fs.entries()[i].path] = fateText(fs.read(static_cast<std::int32_t>(i), &data));
+      EXPECT_LE(static_cast<std::int64_t>(data.size()),
+                static_cast<std::int64_t>(fs.layout().dataClusters) * fs.layout().clusterBytes());
+    }
+  }
+  return out;
+}
+
+/// A stamp with a date and a time.
+inline FileStamp stampOf(int year, int month, int day, int hour, int minute, int second) {
+  FileStamp stamp;
+  stamp.hasDate = true;
+  stamp.hasTime = true;
+  stamp.year = year;
+  stamp.month = month;
+  stamp.day = day;
+  stamp.hour = hour;
+  stamp.minute = minute;
+  stamp.second = second;
+  return stamp;
 }
 
 }  // namespace fattest

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// FAT12 over SectorAccess: the blank formats, recognition, damaged disks (each file's fate and
-// the check's findings named), the edits' order of clusters, and their refusals, which change
-// nothing.
+// FAT12 as a file system: damaged disks (each file's fate and the check's findings named), the
+// streaming reader against the in-memory image, the edits' order of clusters, and their
+// refusals, which change nothing.
 #include "filesystem/fat/fat_file_system.h"
 
 #include <gtest/gtest.h>
@@ -22,27 +22,8 @@
 namespace {
 
 using d88build::Bytes;
+using fattest::fates;
 using fattest::openDisk;
-
-std::string fateText(const FileRead& read) {
-  switch (read.fate) {
-    case FileFate::kOk:
-      return "ok";
-    case FileFate::kEmpty:
-      return "empty";
-    case FileFate::kShort:
-      return "short " + std::to_string(read.bytes);
-    case FileFate::kUnreadable:
-      return "unreadable";
-    case FileFate::kReadError:
-      return "read error";
-    case FileFate::kShared:
-      return "shared with " + read.other;
-    case FileFate::kLoops:
-      return "loops after " + std::to_string(read.bytes);
-  }
-  return "?";
-}
 
 std::string findingText(const CheckFinding& f) {
   std::ostringstream out;
@@ -86,20 +67,6 @@ std::string findingText(const CheckFinding& f) {
   return out.str();
 }
 
-// What a disk holds, read back: path -> fate, and the findings.
-std::map<std::string, std::string> fates(FatFileSystem& fs) {
-  std::map<std::string, std::string> out;
-  std::vector<std::uint8_t> data;
-  for (std::size_t i = 0; i < fs.entries().size(); ++i) {
-    if (!fs.entries()[i].isDirectory()) {
-      out[fs.entries()[i].path] = fateText(fs.read(static_cast<std::int32_t>(i), &data));
-      EXPECT_LE(static_cast<std::int64_t>(data.size()),
-                static_cast<std::int64_t>(fs.layout().dataClusters) * fs.layout().clusterBytes());
-    }
-  }
-  return out;
-}
-
 std::set<std::string> findings(FatFileSystem& fs) {
   std::set<std::string> out;
   for (const CheckFinding& f : fs.check()) {
@@ -108,20 +75,7 @@ std::set<std::string> findings(FatFileSystem& fs) {
   return out;
 }
 
-FileStamp stampOf(int year, int month, int day, int hour, int minute, int second) {
-  FileStamp stamp;
-  stamp.hasDate = true;
-  stamp.hasTime = true;
-  stamp.year = year;
-  stamp.month = month;
-  stamp.day = day;
-  stamp.hour = hour;
-  stamp.minute = minute;
-  stamp.second = second;
-  return stamp;
-}
-
-const FileStamp kStamp = stampOf(1993, 4, 5, 12, 34, 56);
+const FileStamp kStamp = fattest::stampOf(1993, 4, 5, 12, 34, 56);
 
 // The damage fixture, on a 720 KB disk (2 sectors of 512 bytes a cluster, the data area from
 // logical sector 14): A.TXT in clusters 2 to 4, B.TXT in 5 and 6, directory D in 7, D/C.TXT in 8.
@@ -149,190 +103,6 @@ Bytes fixtureFile(const std::function<void(Bytes&)>& patch,
 
 void link(Bytes& raw, int cluster, int value) {
   fattest::setLink(&raw, FatDisk::k2DD9, -1, cluster, value);
-}
-
-TEST(FatFormat, BlankDisksAreTheStandardLayoutsWithEverySectorSound) {
-  struct Case {
-    FatDisk kind;
-    int bytesPerSector, sectorsPerTrack, tracks, sectorsPerCluster, fatSectors, rootEntries,
-        totalSectors, media, d88Media;
-  };
-  const Case cases[] = {
-      {FatDisk::k2HD, 1024, 8, 154, 1, 2, 192, 1232, 0xFE, 0x20},
-      {FatDisk::k2DD, 512, 8, 160, 2, 2, 112, 1280, 0xFB, 0x10},
-      {FatDisk::k2DD9, 512, 9, 160, 2, 3, 112, 1440, 0xF9, 0x10},
-      {FatDisk::k1440, 512, 18, 160, 1, 9, 224, 2880, 0xF0, 0x20},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.totalSectors);
-    auto disk = openDisk(fattest::blankDisk(c.kind));
-    ASSERT_NE(disk->fs, nullptr);
-    const FatLayout& l = disk->layout;
-    EXPECT_TRUE(l.bootSector);
-    EXPECT_EQ(l.bytesPerSector, c.bytesPerSector);
-    EXPECT_EQ(l.sectorsPerCluster, c.sectorsPerCluster);
-    EXPECT_EQ(l.reservedSectors, 1);
-    EXPECT_EQ(l.fatCount, 2);
-    EXPECT_EQ(l.fatSectors, c.fatSectors);
-    EXPECT_EQ(l.rootEntries, c.rootEntries);
-    EXPECT_EQ(l.totalSectors, c.totalSectors);
-    EXPECT_EQ(l.media, c.media);
-    EXPECT_EQ(l.clusters, l.dataClusters);
-    EXPECT_EQ(disk->image.mediaType(), c.d88Media);
-    for (int t = 0; t < 164; ++t) {
-      const std::vector<d88::TrackRecord> records = disk->image.trackRecords(t);
-      if (t >= c.tracks) {
-        EXPECT_TRUE(records.empty()) << t;
-        continue;
-      }
-      ASSERT_EQ(records.size(), static_cast<std::size_t>(c.sectorsPerTrack)) << t;
-      for (std::size_t k = 0; k < records.size(); ++k) {
-        EXPECT_EQ(records[k].c, t / 2);
-        EXPECT_EQ(records[k].h, t % 2);
-        EXPECT_EQ(records[k].r, k + 1);
-        EXPECT_EQ(128 << records[k].n, c.bytesPerSector);
-        EXPECT_EQ(records[k].dataSize, c.bytesPerSector);
-        EXPECT_EQ(records[k].status, 0);
-      }
-    }
-    EXPECT_TRUE(disk->fs->entries().empty());
-    EXPECT_TRUE(disk->fs->check().empty());
-    EXPECT_EQ(disk->fs->freeSpace().units, l.clusters);
-    EXPECT_EQ(disk->fs->freeSpace().unitBytes, c.bytesPerSector * c.sectorsPerCluster);
-  }
-}
-
-TEST(FatRecognition, TheBootSectorMustAgreeWithItselfAndTheRecords) {
-  // A parameter block that disagrees is not taken; the disk may still be told by its FAT's
-  // media byte, which these disks' blank FATs hold.
-  struct Case {
-    const char* what;
-    FatDisk kind;
-    std::function<void(Bytes&)> patch;  // on the raw volume
-    bool recognised;
-    bool bootSector;
-  };
-  auto none = [](Bytes&) {};
-  auto le16 = [](int at, int value) {
-    return [=](Bytes& raw) {
-      raw[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(value & 0xFF);
-      raw[static_cast<std::size_t>(at) + 1] = static_cast<std::uint8_t>(value >> 8);
-    };
-  };
-  auto byte = [](int at, int value) {
-    return
-        [=](Bytes& raw) { raw[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(value); };
-  };
-  auto noBootSector = [](Bytes& raw) { std::fill(raw.begin(), raw.begin() + 512, 0); };
-  const Case cases[] = {
-      {"a blank 720 KB disk", FatDisk::k2DD9, none, true, true},
-      {"bytes a sector not the records' size", FatDisk::k2DD9, le16(11, 1024), true, false},
-      {"sectors a cluster not a power of two", FatDisk::k2DD9, byte(13, 3), true, false},
-      {"no reserved sector", FatDisk::k2DD9, le16(14, 0), true, false},
-      {"three FATs", FatDisk::k2DD9, byte(16, 3), true, false},
-      {"a root directory of part of a sector", FatDisk::k2DD9, le16(17, 113), true, false},
-      {"more sectors than the tracks hold", FatDisk::k2DD9, le16(19, 1441), true, false},
-      {"the total in the large field", FatDisk::k1440,
-       [](Bytes& raw) {
-         raw[19] = 0;
-         raw[20] = 0;
-         raw[32] = 0x40;  // 2,880
-         raw[33] = 0x0B;
-       },
-       true, true},
-      {"no parameter block, the 2HD media byte on 2HD records", FatDisk::k2HD, noBootSector, true,
-       false},
-      {"no parameter block, a media byte the records contradict", FatDisk::k2DD9,
-       [](Bytes& raw) {
-         std::fill(raw.begin(), raw.begin() + 512, 0);
-         raw[512] = 0xFE;  // 0xFE with 512-byte sectors is 8 a track, single-sided
-       },
-       false, false},
-      {"no parameter block, the 720 KB media byte on its records", FatDisk::k2DD9, noBootSector,
-       true, false},
-      {"no parameter block, no FAT either", FatDisk::k2DD9,
-       [](Bytes& raw) { std::fill(raw.begin(), raw.begin() + 1024, 0); }, false, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto made = openDisk(fattest::blankDisk(c.kind));
-    ASSERT_TRUE(made->fs->put("", "A.TXT", kA.data(), 3000, kStamp, false).ok());
-    ASSERT_TRUE(made->fs->commit().ok());
-    Bytes raw = fattest::rawOf(made->image.bytes());
-    c.patch(raw);
-    auto disk =
-        openDisk(fattest::buildDisk(raw, c.kind, [](int, d88build::Sector&) { return true; }));
-    EXPECT_EQ(disk->fs != nullptr, c.recognised);
-    if (disk->fs != nullptr) {
-      // Whichever way it was told, the layout is the disk's: its file reads whole.
-      EXPECT_EQ(disk->layout.bootSector, c.bootSector);
-      EXPECT_EQ(disk->layout.totalSectors,
-                fatDiskShape(c.kind).cylinders * 2 * fatDiskShape(c.kind).sectorsPerTrack);
-      EXPECT_EQ(fates(*disk->fs), (std::map<std::string, std::string>{{"A.TXT", "ok"}}));
-      std::vector<std::uint8_t> data;
-      disk->fs->read(0, &data);
-      EXPECT_EQ(data, kA);
-      EXPECT_TRUE(disk->fs->check().empty());
-    }
-  }
-  // The run file system's disk is no FAT disk.
-  d88build::DiskBuilder runs;
-  runs.addFile("FILE", d88build::pattern(300, 4));
-  EXPECT_EQ(openDisk(runs.build())->fs, nullptr);
-}
-
-TEST(FatRecognition, WithoutABootSectorTheRecordsDecideWhatTheMediaByteMeans) {
-  // A single-sided disk of 40 cylinders of 8 sectors of 512 bytes, formatted without a
-  // parameter block: media 0xFE, 1 sector a cluster, FATs of 1 sector, 64 root entries (4
-  // sectors), 320 sectors; one file of 100 bytes in cluster 2 (logical sector 7).
-  Bytes raw(320 * 512, 0xF6);
-  for (int copy = 0; copy < 2; ++copy) {
-    std::fill(raw.begin() + 512 * (1 + copy), raw.begin() + 512 * (2 + copy), 0);
-    raw[static_cast<std::size_t>(512 * (1 + copy))] = 0xFE;
-    raw[static_cast<std::size_t>(512 * (1 + copy)) + 1] = 0xFF;
-    raw[static_cast<std::size_t>(512 * (1 + copy)) + 2] = 0xFF;
-  }
-  std::fill(raw.begin() + 3 * 512, raw.begin() + 7 * 512, 0);
-  for (int copy = 0; copy < 2; ++copy) {
-    setFatEntry(raw.data() + 512 * (1 + copy), 512, 2, 0xFFF);
-  }
-  std::uint8_t* entry = raw.data() + 3 * 512;
-  std::memcpy(entry, "A       TXT", 11);
-  entry[11] = 0x20;
-  entry[26] = 2;
-  entry[28] = 100;
-  std::copy(kC.begin(), kC.end(), raw.begin() + 7 * 512);
-  auto build = [&raw](int heads) {
-    d88build::ImageBuilder builder;
-    for (int t = 0; t < 40; ++t) {
-      std::vector<d88build::Sector> sectors;
-      for (int r = 1; r <= 8; ++r) {
-        d88build::Sector s;
-        s.c = static_cast<std::uint8_t>(t / heads);
-        s.h = static_cast<std::uint8_t>(t % heads);
-        s.r = static_cast<std::uint8_t>(r);
-        s.n = 2;
-        s.count = 8;
-        const auto from = raw.begin() + (t * 8 + r - 1) * 512;
-        s.data.assign(from, from + 512);
-        sectors.push_back(s);
-      }
-      builder.track(t, sectors);
-    }
-    return builder.build();
-  };
-  auto single = openDisk(build(1));
-  ASSERT_NE(single->fs, nullptr);
-  EXPECT_FALSE(single->layout.bootSector);
-  EXPECT_EQ(single->layout.heads, 1);
-  EXPECT_EQ(single->layout.rootStart(), 3);
-  EXPECT_EQ(fates(*single->fs), (std::map<std::string, std::string>{{"A.TXT", "ok"}}));
-  std::vector<std::uint8_t> data;
-  single->fs->read(0, &data);
-  EXPECT_EQ(data, kC);
-  EXPECT_TRUE(single->fs->check().empty());
-  // The same bytes on two sides: 0xFE with 512-byte sectors, 8 a track, is no two-sided disk.
-  EXPECT_EQ(openDisk(build(2))->fs, nullptr);
 }
 
 TEST(FatDamage, EachFilesFateAndTheFindingsAreNamed) {
