@@ -222,13 +222,23 @@ TEST(FatPeers, DisksMtoolsFillsAreListedAndReadAsMcopyCopiesThem) {
     copy.push_back("::/");
     const d88test::RunResult copied = runPeer("mcopy", copy, scratch.path());
     ASSERT_EQ(copied.status, 0) << copied.err;
-    // Deletions: a file of the root and a directory with what it holds.
+    // Deletions: a file of the root with a long name (its parts go too), another in a
+    // directory, and a directory with what it holds.
     std::map<std::string, std::string> before;
     readTree(host, "", &before);
     bool fileGone = false;
+    bool innerGone = false;
     bool dirGone = false;
+    // From the last directory: the first, which goes whole, is taken below.
+    for (auto it = before.rbegin(); it != before.rend() && !innerGone; ++it) {
+      if (it->second != "<dir>" && it->first.find('/') != std::string::npos) {
+        ASSERT_EQ(runPeer("mdel", {"-i", "disk.img", "::/" + it->first}, scratch.path()).status, 0);
+        innerGone = true;
+      }
+    }
     for (const auto& [path, contents] : before) {
-      if (!fileGone && contents != "<dir>" && path.find('/') == std::string::npos) {
+      if (!fileGone && contents != "<dir>" && path.find('/') == std::string::npos &&
+          path.find(' ') != std::string::npos) {
         ASSERT_EQ(runPeer("mdel", {"-i", "disk.img", "::/" + path}, scratch.path()).status, 0);
         fileGone = true;
       } else if (!dirGone && contents == "<dir>" && path.find('/') == std::string::npos) {
