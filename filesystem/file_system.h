@@ -109,6 +109,7 @@ enum class Problem : std::uint8_t {
   kChainBadCluster,   ///< `path`'s chain goes from `cluster` to one marked bad
   kSizeMismatch,      ///< `path` has `value` clusters; its size needs `expected`
   kBadDotEntry,       ///< directory `path`'s "." (value 0) or ".." (1) is missing or wrong
+  kDirectorySize,     ///< directory `path`'s entry says a size of `value`: a directory's is 0
   kBootFieldDiffers,  ///< boot-sector field `field` says `value`, the disk `expected`
   kUnreadableSector,  ///< logical sector `sector` of the file system's own area can't be read
 };

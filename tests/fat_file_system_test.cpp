@@ -56,6 +56,9 @@ std::string findingText(const CheckFinding& f) {
       out << f.path << (f.value == 0 ? " ." : " ..") << " is " << f.cluster << " not "
           << f.expected;
       break;
+    case Problem::kDirectorySize:
+      out << f.path << " says " << f.value << " bytes";
+      break;
     case Problem::kBootFieldDiffers:
       out << "boot field " << static_cast<int>(f.field) << " says " << f.value << " not "
           << f.expected;
@@ -194,6 +197,11 @@ TEST(FatDamage, EachFilesFateAndTheFindingsAreNamed) {
        asBuilt,
        allOk,
        {"D .. is 5 not 0"}},
+      {"a directory whose entry says a size",
+       [](Bytes& raw) { raw[7 * 512 + 2 * 32 + 28] = 1; },
+       asBuilt,
+       allOk,
+       {"D says 1 bytes"}},
       {"a boot sector whose sectors a track disagree",
        [](Bytes& raw) { raw[24] = 8; },
        asBuilt,

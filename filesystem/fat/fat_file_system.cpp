@@ -486,6 +486,14 @@ std::vector<CheckFinding> FatFileSystem::check() {
       }
     }
     const Node& node = nodes_[i];
+    if (entry.isDirectory()) {
+      const std::uint32_t said = d88::readLe32(slotAt(entry.parent, node.slot) + 28);
+      if (said != 0) {
+        CheckFinding& f = add(Problem::kDirectorySize);
+        f.path = entry.path;
+        f.value = said;
+      }
+    }
     if (entry.isDirectory() && node.listed) {
       const std::int32_t parentCluster =
           entry.parent < 0 ? 0 : entries_[static_cast<std::size_t>(entry.parent)].start.cluster;

@@ -44,8 +44,8 @@ class FatFileSystem final : public FileSystem {
   FileRead read(std::int32_t index, std::vector<std::uint8_t>* data) override;
   /// What fsck.fat -n would name: the FAT copies differ, lost clusters, clusters in two chains,
   /// chains that loop, leave the data area or meet a free or bad cluster, sizes their chains
-  /// don't match, bad "." and ".." entries, boot-sector fields that disagree, unreadable sectors
-  /// of the FATs and the root directory.
+  /// don't match, bad "." and ".." entries, directories whose entries say a size, boot-sector
+  /// fields that disagree, unreadable sectors of the FATs and the root directory.
   std::vector<CheckFinding> check() override;
   /// The clusters whose FAT entry is free.
   SpaceFree freeSpace() const override;
