@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "diskimage/raw_image.h"
+#include "filesystem/fat/fat_file_system.h"
+#include "filesystem/fat/fat_format.h"
+#include "filesystem/memory_image_access.h"
 #include "imagebuilder/format_builder.h"
 #include "imagebuilder/image_builder.h"
 
@@ -172,6 +176,49 @@ int main(int argc, char** argv) {
     imd.tracks.push_back(track);
   }
   seeds.push_back({"imd", imdFile(imd)});
+  // For fuzz_fat: a plan (the disk, no sector left out or marked, four edits) and the first
+  // 32 KiB of a FAT12 volume of each disk holding two files and a directory.
+  for (int kind = 0; kind < 4; ++kind) {
+    d88::MemoryImage image = formatFat(static_cast<FatDisk>(kind), "", false).value;
+    MemoryImageAccess access(image);
+    FatLayout layout;
+    if (!recognizeFat(access, &layout)) {
+      std::fprintf(stderr, "a blank FAT disk is not recognised\n");
+      return 1;
+    }
+    FatFileSystem fs(access, layout);
+    FileStamp stamp;
+    stamp.hasDate = true;
+    stamp.year = 1995;
+    stamp.month = 5;
+    stamp.day = 5;
+    const Bytes readme = pattern(300, 1);
+    const Bytes data = pattern(3000, 2);
+    fs.put("", "README.TXT", readme.data(), 300, stamp, false);
+    fs.makeDirectory("DIR", stamp);
+    fs.put("DIR", "DATA.BIN", data.data(), 3000, stamp, false);
+    fs.commit();
+    const Bytes raw = d88::toRaw(image).bytes;
+    const int none = layout.totalSectors + 1;
+    Bytes seed = {static_cast<std::uint8_t>(kind),
+                  static_cast<std::uint8_t>(none & 0xFF),
+                  static_cast<std::uint8_t>(none >> 8),
+                  static_cast<std::uint8_t>(none & 0xFF),
+                  static_cast<std::uint8_t>(none >> 8),
+                  0xB0,
+                  0x10,
+                  0x31,
+                  0x02,
+                  0x12,
+                  0x03,
+                  0x24,
+                  0x04,
+                  0x45,
+                  0,
+                  0};
+    seed.insert(seed.end(), raw.begin(), raw.begin() + 32 * 1024);
+    seeds.push_back({"fat-" + std::to_string(kind), seed});
+  }
 
   for (const auto& [name, bytes] : seeds) {
     const std::string path = std::string(argv[1]) + "/" + name + ".d88";
