@@ -34,6 +34,29 @@ void forEachPosition(const std::uint8_t* entry, Visit visit) {
   }
 }
 
+// The refusal of a disk whose directory can't be written, `unsound` naming its first sector
+// that is not sound. When track 1 is not the file system's at all (absent, or records of one
+// size that are not 16 of 256 bytes) the disk is of another format, and is said to be: naming
+// a sector of it as "not sound" would read as a fault of a disk that is simply another kind.
+EditRefusal directoryRefusal(const d88::MemoryImage& image, const EditRefusal& unsound) {
+  const std::vector<d88::TrackRecord> records = image.trackRecords(kDirectoryTrack);
+  bool oneSize = !records.empty();
+  for (const d88::TrackRecord& record : records) {
+    oneSize = oneSize && record.dataSize == records[0].dataSize;
+  }
+  const auto count = static_cast<std::int32_t>(records.size());
+  if (!records.empty() &&
+      (!oneSize || (records[0].dataSize == kSectorBytes && count == kLastSector))) {
+    return unsound;
+  }
+  EditRefusal other;
+  other.what = Refusal::kOtherFormat;
+  other.track = kDirectoryTrack;
+  other.sectors = count;
+  other.sectorBytes = records.empty() ? 0 : records[0].dataSize;
+  return other;
+}
+
 }  // namespace
 
 NameFault nameFault(const char* name, std::int32_t length, std::int32_t* byte) {
@@ -108,7 +131,7 @@ EditRefusal DiskEdit::load(const d88::MemoryImage& image, DiskEdit* out) {
         break;
       }
     }
-    return refusal;
+    return directoryRefusal(image, refusal);
   }
   // A sound record must also lie inside its own image, past the header: a track entry that points
   // into the header or past the size field would have a write change the header or the next image.
@@ -139,7 +162,7 @@ EditRefusal DiskEdit::load(const d88::MemoryImage& image, DiskEdit* out) {
       refusal.what = Refusal::kUnsoundDirectory;
       refusal.track = kDirectoryTrack;
       refusal.record = r;
-      return refusal;
+      return directoryRefusal(image, refusal);
     }
     edit.directoryAt_[r - 1] = at;
     std::memcpy(edit.directory_ + (r - 1) * kSectorBytes,

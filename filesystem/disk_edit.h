@@ -28,13 +28,16 @@
 enum class Refusal : std::uint8_t {
   kNone = 0,
   kUnsoundDirectory,  ///< directory sector `record` of track 1 is no sound standard record
-  kHiddenEntries,     ///< slot `record` past the directory's end holds an entry in use
-  kDirectoryFull,     ///< all 128 slots are in use
-  kDiskFull,          ///< `name` needs `needed` sectors; the largest free run has `largest`
-  kNameOnDisk,        ///< `name` is already on the disk (and neither replace nor keep was asked)
-  kSameName,          ///< two files of one command have the stored name `name`
-  kBadName,           ///< `name` can't be stored: `fault` says why
-  kTooLarge,          ///< `name` is larger than 65,535 bytes
+  /// the disk is of another format: track 1 holds `sectors` records of `sectorBytes` bytes each
+  /// (0 and 0 for a disk without track 1), not the file system's 16 of 256
+  kOtherFormat,
+  kHiddenEntries,  ///< slot `record` past the directory's end holds an entry in use
+  kDirectoryFull,  ///< all 128 slots are in use
+  kDiskFull,       ///< `name` needs `needed` sectors; the largest free run has `largest`
+  kNameOnDisk,     ///< `name` is already on the disk (and neither replace nor keep was asked)
+  kSameName,       ///< two files of one command have the stored name `name`
+  kBadName,        ///< `name` can't be stored: `fault` says why
+  kTooLarge,       ///< `name` is larger than 65,535 bytes
 };
 
 /// Why a name can't be stored. A writer stores only a name that comes back out under itself: a
@@ -58,6 +61,8 @@ struct EditRefusal {
   std::int32_t largest = 0;
   NameFault fault = NameFault::kNone;  ///< for kBadName
   std::int32_t byte = 0;               ///< for kBadName with kControlByte: the first such byte
+  std::int32_t sectors = 0;            ///< for kOtherFormat
+  std::int32_t sectorBytes = 0;
   bool ok() const { return what == Refusal::kNone; }
 };
 
@@ -84,8 +89,9 @@ EditRefusal nameRefusal(const std::string& name);
 class DiskEdit {
  public:
   /// Takes the selected image of `image` (its bytes are copied: the image may go once this
-  /// returns). Refuses
-  /// with kUnsoundDirectory (naming the first directory sector that is not sound) or
+  /// returns). Refuses with kOtherFormat (a disk whose track 1 is absent, or holds records of one
+  /// size that are not 16 of 256 bytes: some other file system's), kUnsoundDirectory (naming the
+  /// first directory sector that is not sound) or
   /// kHiddenEntries (an entry in use after the slot that ends the directory, which any new entry
   /// would bring back), leaving `*out` unusable.
   static EditRefusal load(const d88::MemoryImage& image, DiskEdit* out);

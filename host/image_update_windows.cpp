@@ -90,7 +90,7 @@ void ImageUpdate::close() {
   }
 }
 
-UpdateStatus ImageUpdate::open(const char* path, int waitMilliseconds) {
+UpdateStatus ImageUpdate::open(const char* path, int waitMilliseconds, bool readBytes) {
   close();
   bytes_.clear();
   std::wstring wide;
@@ -124,7 +124,7 @@ UpdateStatus ImageUpdate::open(const char* path, int waitMilliseconds) {
   } else if (GetFileType(file) != FILE_TYPE_DISK || GetFileInformationByHandle(file, &info) == 0 ||
              (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     status = {UpdateError::kNotRegular, 0};
-  } else {
+  } else if (readBytes) {
     const std::uint64_t size =
         (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     if (size > static_cast<std::uint64_t>(kMaxBytes)) {
@@ -237,7 +237,7 @@ UpdateStatus createImageFile(const char* path, const std::uint8_t* data, std::si
   }
   if (replace && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
     ImageUpdate update;
-    const UpdateStatus opened = update.open(path, 10000);
+    const UpdateStatus opened = update.open(path, 10000, false);  // its old bytes aren't needed
     return opened.ok() ? update.replace(data, size) : opened;
   }
   wchar_t suffix[48];

@@ -17,10 +17,13 @@
 
 namespace d88writerstest {
 
+using d88build::ImageBuilder;
+using d88build::Sector;
+
 TEST(Writers, WorkedExampleRoundTrips) {
   ScratchDir dir;
   const std::string image = dir.path() + "/disk.d88";
-  ASSERT_EQ(run(D88FORMAT_PATH, "d88format", {"-t", "2DD", "-n", "WORK", image}, dir.path()).status,
+  ASSERT_EQ(run(D88FORMAT_PATH, "d88format", {"-t", "2DD", "-L", "WORK", image}, dir.path()).status,
             0);
   ASSERT_TRUE(d88build::writeFile(dir.path() + "/GAME.BAS", pattern(3000, 1)));
   ASSERT_TRUE(d88build::writeFile(dir.path() + "/README.TXT", pattern(40, 2)));
@@ -65,6 +68,28 @@ TEST(Writers, RefusalsLeaveTheImageUntouched) {
   DiskBuilder unsound(80);
   unsound.addFile("GAME.BAS", pattern(300, 1));
   unsound.shortenSector(1, 9, 128);
+  // An entry in use in the slot right after the one that ends the directory.
+  DiskBuilder hidden(80);
+  hidden.addFile("GAME.BAS", pattern(300, 1));
+  hidden.entry(2, d88build::entryAt("HIDDEN", 3, 1, 10));
+  // A disk of another format: 1024-byte sectors, 8 a track.
+  ImageBuilder other;
+  for (int t = 0; t < 80; ++t) {
+    std::vector<Sector> sectors;
+    for (int r = 1; r <= 8; ++r) {
+      Sector s;
+      s.c = static_cast<std::uint8_t>(t / 2);
+      s.h = static_cast<std::uint8_t>(t % 2);
+      s.r = static_cast<std::uint8_t>(r);
+      s.n = 3;
+      s.count = 8;
+      s.data.assign(1024, 0xE5);
+      sectors.push_back(s);
+    }
+    other.track(t, sectors);
+  }
+  // A file that is no D88 image: 50 KB of text, its "size field" and entries 0x78787878.
+  const Bytes text(50 * 1024, 'x');
   struct Case {
     const char* what;
     Bytes image;
@@ -158,6 +183,38 @@ TEST(Writers, RefusalsLeaveTheImageUntouched) {
        {"GAME.BAS", "X"},
        "d88mv: image 0 track 1 record 9 is not a sound standard sector (ID 0 1 9 1, 256 bytes, "
        "status 0, on its track alone): the directory is not written\n"},
+      {"an entry in use one slot past the directory's end",
+       hidden.build(),
+       D88PUT_PATH,
+       "d88put",
+       {"@5"},
+       "d88put: image 0: directory slot 2 is in use after the slot that ends the directory: a "
+       "change would bring it back; nothing is written\n"},
+      {"a disk of 1024-byte sectors",
+       other.build(),
+       D88PUT_PATH,
+       "d88put",
+       {"@5"},
+       "d88put: image 0: the disk has 1024-byte sectors, 8 a track: only disks of the run file "
+       "system are written (256-byte sectors numbered 1 to 16, the directory on track 1); "
+       "nothing is written\n"},
+      {"a disk without track 1",
+       ImageBuilder().track(0, d88build::standardTrack(0)).build(),
+       D88RM_PATH,
+       "d88rm",
+       {"GAME.BAS"},
+       "d88rm: image 0: the disk has no track 1: only disks of the run file system are written "
+       "(256-byte sectors numbered 1 to 16, the directory on track 1); nothing is written\n"},
+      {"a file that is no D88 image",
+       text,
+       D88MV_PATH,
+       "d88mv",
+       {"A", "B"},
+       "d88mv: 'IMAGE' is not a D88 image: its size field 2021161080 is more than twice the "
+       "file's 51200 bytes; its media byte 78 is no drive's (00 2D, 10 2DD, 20 2HD, 30 1D, 40 "
+       "1DD); its first track entry (track 0) is 2021161080, not 688, where the header ends; no "
+       "track's first record header is sane (a sector count of 1 or more, a size code of 0 to 8 "
+       "and the data size it means)\n"},
       {"several images without -i",
        d88build::concat({plain.build(), plain.build()}),
        D88PUT_PATH,
@@ -223,6 +280,26 @@ TEST(Writers, ForceAndImageIndex) {
   EXPECT_TRUE(Bytes(after.begin(), after.begin() + static_cast<long>(first.size())) == first);
   const long directory = plain.dataOffset(1, 1) + static_cast<long>(first.size());
   EXPECT_EQ(after[static_cast<std::size_t>(directory)], 0);
+}
+
+// Padding after a file's one image (zeros where a header would be, which the reader takes for 63
+// images of no bytes) is no image: the writers change the image without -i, and keep the padding.
+TEST(Writers, PaddingAfterTheOnlyImageNeedsNoIndex) {
+  DiskBuilder plain(80);
+  plain.addFile("GAME.BAS", pattern(300, 1));
+  const Bytes disk = plain.build();
+  ScratchDir dir;
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/IMAGE", d88build::concat({disk, Bytes(4096, 0)})));
+  const RunResult removed = run(D88RM_PATH, "d88rm", {"IMAGE", "GAME.BAS"}, dir.path());
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  EXPECT_EQ(removed.err, "");
+  const Bytes after = readBytes(dir.path() + "/IMAGE");
+  ASSERT_EQ(after.size(), disk.size() + 4096);
+  EXPECT_TRUE(Bytes(after.begin() + static_cast<long>(disk.size()), after.end()) == Bytes(4096, 0));
+  EXPECT_TRUE(extracted(dir.path() + "/IMAGE").empty());
+  const RunResult past = run(D88RM_PATH, "d88rm", {"-i", "1", "IMAGE", "X"}, dir.path());
+  EXPECT_EQ(past.status, 1);
+  EXPECT_EQ(past.err, "d88rm: bad image index '1': the file holds 1 image (0 to 0)\n");
 }
 
 // Two writers started together: both changes land, one after the other (or one says the image is
@@ -297,6 +374,191 @@ TEST(Writers, DryRunsChangeNothing) {
   const RunResult rm = run(D88RM_PATH, "d88rm", {"-n", "IMAGE", "GAME.BAS"}, dir.path());
   EXPECT_EQ(rm.out, "GAME.BAS         86/12/24 TRK:02 SEC:01 SIZE:012C (would be removed)\n");
   expectUnchanged(before, dir.path() + "/IMAGE");
+}
+
+// A dry run of a write-protected image shows the plan, then says the real run needs --force,
+// with the real run's status; with --force it is a plain dry run.
+TEST(Writers, ADryRunOfAWriteProtectedImageShowsThePlan) {
+  DiskBuilder plain(80);
+  plain.addFile("GAME.BAS", pattern(300, 1));
+  struct Case {
+    const char* program;
+    const char* name;
+    std::vector<std::string> args;  // after -n and the image's path
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {D88PUT_PATH,
+       "d88put",
+       {"IN"},
+       "IN               86/12/24 TRK:02 SEC:03 SIZE:000A (would be new)\n"},
+      {D88RM_PATH,
+       "d88rm",
+       {"GAME.BAS"},
+       "GAME.BAS         86/12/24 TRK:02 SEC:01 SIZE:012C (would be removed)\n"},
+      {D88MV_PATH,
+       "d88mv",
+       {"GAME.BAS", "NEW.BAS"},
+       "NEW.BAS          86/12/24 TRK:02 SEC:01 SIZE:012C (would be renamed)\n"},
+  };
+  for (const Case& c : cases) {
+    for (const bool force : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (force ? " --force" : ""));
+      ScratchDir dir;
+      ASSERT_TRUE(
+          d88build::writeFile(dir.path() + "/IMAGE", plain.image().writeProtected(true).build()));
+      ASSERT_TRUE(d88build::writeFile(dir.path() + "/IN", pattern(10, 2)));
+      ASSERT_TRUE(d88test::setFileTime(dir.path() + "/IN", 535766400));  // 1986-12-24 UTC
+      std::vector<std::string> args = {"-n", "IMAGE"};
+      if (force) {
+        args.insert(args.begin(), "--force");
+      }
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      const Snapshot before = snapshot(dir.path() + "/IMAGE");
+      RunOptions utc;
+      utc.environment = {{"TZ", "UTC0"}};
+      const RunResult r = run(c.program, c.name, args, dir.path(), utc);
+      EXPECT_EQ(r.status, force ? 0 : 1);
+      EXPECT_EQ(r.out, c.out);
+      EXPECT_EQ(
+          r.err,
+          force ? ""
+                : std::string(c.name) +
+                      ": image 0 of 'IMAGE' is write-protected; --force writes it all the same\n");
+      expectUnchanged(before, dir.path() + "/IMAGE");
+    }
+  }
+}
+
+// -m takes decimal, or hexadecimal after 0x; a leading 0 is no octal; 0 and past 255 are refused.
+TEST(Writers, TheModeIsDecimalOrHex) {
+  struct Case {
+    const char* mode;
+    int stored;  // the mode byte of the new entry, or -1 when refused
+  };
+  const Case cases[] = {
+      {"1", 1},    {"255", 255}, {"010", 10},   {"0x1F", 0x1F}, {"0XfF", 0xFF},
+      {"0", -1},   {"256", -1},  {"0x100", -1}, {"0x", -1},     {"", -1},
+      {"12x", -1}, {"-1", -1},   {"0x0", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ScratchDir dir;
+    const DiskBuilder blank(80);
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/IMAGE", blank.build()));
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/IN", pattern(10, 1)));
+    const Snapshot before = snapshot(dir.path() + "/IMAGE");
+    const RunResult r = run(D88PUT_PATH, "d88put", {"-q", "-m", c.mode, "IMAGE", "IN"}, dir.path());
+    if (c.stored < 0) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, std::string("d88put: bad mode '") + c.mode +
+                           "': give 1 to 255, or 0x01 to 0xFF\nTry 'd88put --help' for more "
+                           "information.\n");
+      expectUnchanged(before, dir.path() + "/IMAGE");
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    const Bytes after = readBytes(dir.path() + "/IMAGE");
+    const long entry = blank.dataOffset(1, 1);
+    ASSERT_GT(after.size(), static_cast<std::size_t>(entry));
+    EXPECT_EQ(after[static_cast<std::size_t>(entry)], c.stored);
+  }
+}
+
+// An option the program does not take is named as given, wherever it stands: after the
+// operands (where getopt_long has moved them behind it), inside a word of several letters, or
+// after an option's value that looks like an option.
+TEST(Writers, AnOptionErrorNamesTheWordGiven) {
+  struct Case {
+    const char* program;
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {D88MV_PATH, "d88mv", {"o.d88", "A.TXT", "-xyz"}, "unknown option '-xyz'"},
+      {D88MV_PATH, "d88mv", {"o.d88", "-xyz", "A.TXT", "B.TXT"}, "unknown option '-xyz'"},
+      {D88FORMAT_PATH, "d88format", {"-xyz", "o.d88"}, "unknown option '-xyz'"},
+      {D88PUT_PATH, "d88put", {"o.d88", "-N", "-x", "IN", "-qx"}, "unknown option '-qx'"},
+      {D88RM_PATH, "d88rm", {"o.d88", "A.TXT", "-i"}, "option '-i' needs a value"},
+      {D88RM_PATH,
+       "d88rm",
+       {"o.d88", "A.TXT", "--dry-run=1"},
+       "option '--dry-run=1' takes no value"},
+      {D88PUT_PATH, "d88put", {"o.d88", "IN", "--no-such"}, "unknown option '--no-such'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    ScratchDir dir;
+    const RunResult r = run(c.program, c.name, c.args, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string(c.name) + ": " + c.message + "\nTry '" + c.name +
+                         " --help' for more information.\n");
+    EXPECT_EQ(dir.entries().size(), 0u);
+  }
+}
+
+// d88format's disk name: -L (and --name), with -u from UTF-8 to Shift_JIS, at most 16 bytes of
+// it; -n says what would be written, refuses what the real run refuses, and writes nothing.
+TEST(Writers, FormatLabelsAndDryRun) {
+  const std::string sixteen = "\x83\x51\x81\x5b\x83\x80\x83\x66\x83\x42\x83\x58\x83\x4e\x82\xbe";
+  const std::string eight = "\u30b2\u30fc\u30e0\u30c7\u30a3\u30b9\u30af\u3060";  // ゲームディスクだ
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+    std::string name;  // the 17 name bytes of the made file, or empty when none is made
+  };
+  const std::string help = "\nTry 'd88format --help' for more information.\n";
+  const std::vector<Case> cases = {
+      {{"-u", "-L", eight, "NEW"}, 0, "", "", sixteen + '\0'},
+      {{"-u", "--name", eight + "\u3088", "NEW"},
+       1,
+       "",
+       "d88format: the disk name '" + eight + "\u3088' is longer than 16 bytes in Shift_JIS" + help,
+       ""},
+      {{"--label", "SIXTEEN BYTES 16", "NEW"},
+       0,
+       "",
+       "",
+       "SIXTEEN BYTES 16" + std::string(1, '\0')},
+      {{"-n", "NEW"},
+       0,
+       "would write 'NEW': 348848 bytes, one 2D disk of 80 tracks, no disk name\n",
+       "",
+       ""},
+      {{"-n", "-t", "2DD", "-w", "-L", "WORK", "NEW"},
+       0,
+       "would write 'NEW': 697008 bytes, one 2DD disk of 160 tracks, disk name 'WORK', "
+       "write-protected\n",
+       "",
+       ""},
+      {{"-n", "IMAGE"}, 1, "", "d88format: 'IMAGE' exists; -f replaces it\n", ""},
+      {{"-n", "-f", "IMAGE"},
+       0,
+       "would write 'IMAGE': 348848 bytes, one 2D disk of 80 tracks, no disk name\n",
+       "",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/IMAGE", pattern(100, 1)));
+    const Snapshot before = snapshot(dir.path() + "/IMAGE");
+    const RunResult r = run(D88FORMAT_PATH, "d88format", c.args, dir.path());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    expectUnchanged(before, dir.path() + "/IMAGE");
+    if (c.name.empty()) {
+      EXPECT_EQ(strayFiles(dir.path(), {"IMAGE"}), std::vector<std::string>{});
+      continue;
+    }
+    const Bytes made = readBytes(dir.path() + "/NEW");
+    ASSERT_EQ(made.size(), 688u + 80 * 16 * 272);
+    EXPECT_EQ(std::string(made.begin(), made.begin() + 17), c.name);
+  }
 }
 
 // -k keeps the file of that name on the disk, says so, and puts the others; -r replaces it.
@@ -498,8 +760,9 @@ TEST(Writers, FormatNeverReplacesWithoutForce) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "d88format: 'IMAGE' exists; -f replaces it\n");
   expectUnchanged(before, dir.path() + "/IMAGE");
-  EXPECT_EQ(run(D88FORMAT_PATH, "d88format", {"-f", "-w", "-n", "NEW", "IMAGE"}, dir.path()).status,
-            0);
+  EXPECT_EQ(
+      run(D88FORMAT_PATH, "d88format", {"-f", "-w", "--label", "NEW", "IMAGE"}, dir.path()).status,
+      0);
   const Bytes made = readBytes(dir.path() + "/IMAGE");
   ASSERT_EQ(made.size(), 688u + 80 * 16 * 272);
   EXPECT_EQ(std::string(made.begin(), made.begin() + 4), std::string("NEW\0", 4));
@@ -517,8 +780,8 @@ TEST(Writers, HelpAndManualPagesNameTheOptionsTheProgramsTake) {
     const char* name;
     std::size_t options;
   };
-  for (const Case& c : {Case{D88FORMAT_PATH, "d88format", 11}, Case{D88PUT_PATH, "d88put", 20},
-                        Case{D88RM_PATH, "d88rm", 12}, Case{D88MV_PATH, "d88mv", 8}}) {
+  for (const Case& c : {Case{D88FORMAT_PATH, "d88format", 16}, Case{D88PUT_PATH, "d88put", 20},
+                        Case{D88RM_PATH, "d88rm", 12}, Case{D88MV_PATH, "d88mv", 10}}) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     const RunResult help = run(c.program, c.name, {"--help"}, dir.path());

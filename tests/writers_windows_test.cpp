@@ -14,6 +14,10 @@ TEST(Writers, ALinkIsFollowedAndThePermissionsKept) {
   GTEST_SKIP() << "POSIX only: symbolic links and permission bits";
 }
 
+TEST(Writers, AListingThatCannotBeWrittenLeavesTheImage) {
+  GTEST_SKIP() << "POSIX only: /dev/full";
+}
+
 TEST(Writers, AFailedWriteLeavesTheOldImage) {
   GTEST_SKIP() << "POSIX only: file-size limits";
 }

@@ -31,12 +31,13 @@ const char* const kHelp =
     "\n"
     "  -i, --image INDEX      the image of the file to write (needed when it holds several)\n"
     "  -u, --utf8-names       take OLD and NEW as UTF-8 and store NEW in Shift_JIS\n"
+    "  -n, --dry-run          show the entry as it would be named, and change nothing\n"
     "      --force            write a write-protected image all the same\n"
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
     "\n"
-    "Exit status: 0 when the file was renamed, 1 when the command was refused or failed\n"
-    "(the image is then as it was).\n";
+    "Exit status: 0 when the file was renamed (with -n: would be), 1 when the command was\n"
+    "refused or failed (the image is then as it was).\n";
 
 // Sets `out` to `word` as the disk's names are written: its bytes, or converted from UTF-8 to
 // Shift_JIS. Returns false after a message when it does not convert: OLD then names no file, and
@@ -70,11 +71,14 @@ int main(int argc, char** argv) {
   WriterOptions writer;
   writer.program = kProgram;
   bool utf8 = false;
-  static const option kOptions[] = {
-      {"image", required_argument, nullptr, 'i'}, {"utf8-names", no_argument, nullptr, 'u'},
-      {"force", no_argument, nullptr, 'F'},       {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0}};
-  static const char kShortOptions[] = ":i:uh";
+  static const option kOptions[] = {{"image", required_argument, nullptr, 'i'},
+                                    {"utf8-names", no_argument, nullptr, 'u'},
+                                    {"dry-run", no_argument, nullptr, 'n'},
+                                    {"force", no_argument, nullptr, 'F'},
+                                    {"help", no_argument, nullptr, 'h'},
+                                    {"version", no_argument, nullptr, 'V'},
+                                    {nullptr, 0, nullptr, 0}};
+  static const char kShortOptions[] = ":i:unh";
   opterr = 0;
   for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
     switch (option) {
@@ -84,6 +88,9 @@ int main(int argc, char** argv) {
       case 'u':
         utf8 = true;
         break;
+      case 'n':
+        writer.dryRun = true;
+        break;
       case 'F':
         writer.force = true;
         break;
@@ -92,7 +99,7 @@ int main(int argc, char** argv) {
       case 'V':
         return showVersion(kProgram, D88_VERSION);
       default:
-        return optionError(kProgram, argv[optind - 1], kShortOptions, kOptions);
+        return optionError(kProgram, argc, argv, kShortOptions, kOptions);
     }
   }
   if (argc - optind != 3) {
@@ -136,5 +143,8 @@ int main(int argc, char** argv) {
     }
     return 1;
   }
-  return image.commit() ? 0 : 1;
+  if (writer.dryRun) {
+    printEntryLine(image.edit().slot(slot), "(would be renamed)");
+  }
+  return image.finish() ? 0 : 1;
 }

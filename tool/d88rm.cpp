@@ -40,8 +40,8 @@ const char* const kHelp =
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
     "\n"
-    "Exit status: 0 when the files were removed, 1 when the command was refused or failed\n"
-    "(the image is then as it was).\n";
+    "Exit status: 0 when the files were removed (with -n: would be), 1 when the command was\n"
+    "refused or failed (the image is then as it was).\n";
 
 }  // namespace
 
@@ -49,7 +49,6 @@ int main(int argc, char** argv) {
   invokedAs = startWriter(&argc, &argv, kProgram);
   WriterOptions writer;
   writer.program = kProgram;
-  bool dryRun = false;
   bool missingOk = false;
   bool utf8 = false;
   static const option kOptions[] = {
@@ -65,7 +64,7 @@ int main(int argc, char** argv) {
         writer.indexText = optarg;
         break;
       case 'n':
-        dryRun = true;
+        writer.dryRun = true;
         break;
       case 'f':
         missingOk = true;
@@ -81,7 +80,7 @@ int main(int argc, char** argv) {
       case 'V':
         return showVersion(kProgram, D88_VERSION);
       default:
-        return optionError(kProgram, argv[optind - 1], kShortOptions, kOptions);
+        return optionError(kProgram, argc, argv, kShortOptions, kOptions);
     }
   }
   if (argc - optind < 2) {
@@ -137,14 +136,14 @@ int main(int argc, char** argv) {
   if (!ok) {
     return 1;
   }
-  if (dryRun) {
+  if (writer.dryRun) {
     for (std::int32_t s = 0; s < edit.used(); ++s) {
       if (remove[s]) {
         printEntryLine(edit.slot(s), "(would be removed)");
       }
     }
-    return finishListing(kProgram) ? 0 : 1;
+  } else {
+    removeFiles(&edit, remove);
   }
-  removeFiles(&edit, remove);
-  return image.commit() ? 0 : 1;
+  return image.finish() ? 0 : 1;
 }

@@ -5,9 +5,12 @@
 #include <cstring>
 #include <utility>
 
+#include "diskimage/image_check.h"
+#include "diskimage/real_images.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
 #include "tool/command_line.h"
+#include "tool/not_d88_text.h"
 #include "tool/text_sink.h"
 #include "tool/writer_messages.h"
 
@@ -42,7 +45,9 @@ bool ImageWriter::begin(const WriterOptions& options) {
                    std::strerror(opened.error));
       return false;
     case UpdateError::kNotRegular:
-      std::fprintf(stderr, "%s: cannot open '%s': not a regular file\n", program, path);
+    case UpdateError::kLinked:
+    case UpdateError::kNotWritable:
+      printFileRefusal(program, path, opened, "");
       return false;
     case UpdateError::kTooLarge:
       std::fprintf(stderr, "%s: '%s' is too large to be a D88 file of floppy images\n", program,
@@ -55,6 +60,9 @@ bool ImageWriter::begin(const WriterOptions& options) {
     case UpdateError::kRead:
     case UpdateError::kWrite:
     case UpdateError::kExists:
+    case UpdateError::kDirectory:
+    case UpdateError::kOwner:
+    case UpdateError::kAttributes:
       std::fprintf(stderr, "%s: cannot read '%s': %s\n", program, path,
                    std::strerror(opened.error));
       return false;
@@ -64,7 +72,17 @@ bool ImageWriter::begin(const WriterOptions& options) {
     std::fprintf(stderr, "%s: '%s' holds no disk image\n", program, path);
     return false;
   }
-  const std::int32_t count = first.value.imageCount();
+  const std::vector<std::uint8_t>& held = first.value.bytes();
+  const d88::D88Likeness likeness = d88::judgeD88(held.data(), held.size());
+  if (!likeness.d88) {
+    std::fprintf(stderr, "%s: '%s' ", program, path);
+    StreamSink out(stderr);
+    writeNotD88(likeness, out);
+    std::fputs("\n", stderr);
+    return false;
+  }
+  // The images are the file's real ones: padding after the last is not more of them.
+  const std::int32_t count = d88::realImages(held.data(), held.size()).count;
   int index = 0;
   if (options.indexText == nullptr && count > 1) {
     std::fprintf(stderr, "%s: '%s' holds %d images: name the one to change with -i (0 to %d)\n",
@@ -83,7 +101,8 @@ bool ImageWriter::begin(const WriterOptions& options) {
         d88::MemoryImage::fromBytes(first.value.bytes(), index);
     image_ = std::move(chosen.value);
   }
-  if (image_.writeProtected() && !options.force) {
+  needsForce_ = image_.writeProtected() && !options.force;
+  if (needsForce_ && !options.dryRun) {
     std::fprintf(stderr, "%s: ", program);
     StreamSink out(stderr);
     writeWriteProtected(index, path, out);
@@ -109,8 +128,31 @@ bool ImageWriter::commit() {
   const std::vector<std::uint8_t>& bytes = edit_->bytes();
   const UpdateStatus status = update_.replace(bytes.data(), bytes.size());
   if (!status.ok()) {
-    std::fprintf(stderr, "%s: cannot write '%s': %s; the image is as it was\n", options_.program,
-                 options_.path, std::strerror(status.error));
+    printFileRefusal(options_.program, options_.path, status, "; the image is as it was");
+    return false;
+  }
+  return true;
+}
+
+void printFileRefusal(const char* program, const char* path, const UpdateStatus& status,
+                      const char* tail) {
+  std::fprintf(stderr, "%s: ", program);
+  StreamSink out(stderr);
+  writeFileRefusal(path, status, tail, out);
+}
+
+bool ImageWriter::finish() {
+  if (!finishListing(options_.program, options_.dryRun ? "" : "; the image is as it was")) {
+    return false;
+  }
+  if (!options_.dryRun) {
+    return commit();
+  }
+  update_.close();
+  if (needsForce_) {
+    std::fprintf(stderr, "%s: ", options_.program);
+    StreamSink out(stderr);
+    writeWriteProtected(imageIndex_, options_.path, out);
     return false;
   }
   return true;

@@ -71,6 +71,8 @@ const char* refusalKind(Refusal what) {
       return "none";
     case Refusal::kUnsoundDirectory:
       return "unsound-directory";
+    case Refusal::kOtherFormat:
+      return "other-format";
     case Refusal::kHiddenEntries:
       return "hidden-entries";
     case Refusal::kDirectoryFull:

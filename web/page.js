@@ -424,7 +424,8 @@
     if (result.status !== "ok") {
       lib.FS.unlink(trialPath);
       back();
-      say(where, result.status === "not-d88" ? `${name} is not a D88 image.${still}` :
+      // The library's reasons, in d88info's words ("is not a D88 image: ...").
+      say(where, result.status === "not-d88" ? `${name} ${result.reasons}.${still}` :
         `${name} can't be read.${still}`, true);
       return false;
     }
@@ -494,6 +495,9 @@
         if (result.fault === "dot-name") return "“.” and “..” can't be names of files.";
         return `The name ${name} holds a control character (byte ${hex(result.byte)}), which no ` +
           "name can hold.";
+      case "other-format":
+        return `Image ${chosen} is a disk of another format (not 16 sectors of 256 bytes a ` +
+          "track), so the page does not change it.";
       case "unsound-directory":
       case "hidden-entries":
         return `The directory of image ${chosen} is damaged, so the page does not change this ` +

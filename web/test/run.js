@@ -367,7 +367,7 @@ check("writing: a new disk, two files added, one removed, the downloaded image r
     const files = writtenBy("d88extract", [], got);
     assertSameFiles(files, new Map([[hex("PROG.BAS"), fs.readFileSync(prog)]]), "d88extract");
     const made = path.join(dir, "made.d88");
-    assert.equal(write("d88format", ["-n", "WORK", made]).status, 0);
+    assert.equal(write("d88format", ["-L", "WORK", made]).status, 0);
     assert.equal(write("d88put", ["-q", made, prog, notes]).status, 0);
     assert.equal(write("d88rm", [made, "NOTES.TXT"]).status, 0);
     assert.ok(image.bytes.equals(fs.readFileSync(made)), "the page's image is d88format's");
@@ -495,12 +495,19 @@ check("every character of Unicode's first plane gets the stored bytes d88put -u 
 for (const name of ["notes.txt", "short.txt"]) {
   check(`a text file (${name}): the plain statement that it is no D88 image`, async () => {
     const file = path.join(fixtures, name);
+    let said = "";
     assert.throws(() => execFileSync(path.join(build, "d88info"), [file], { stdio: "pipe" }),
-      (e) => /does not look like a D88 image|holds no disk image/.test(e.stderr.toString()));
+      (e) => { said = e.stderr.toString(); return /is not a D88 image: |holds no disk image/.test(said); });
     await reload();
     await openFixture(file);
-    assert.equal(await page.$eval("#open-result", (e) => e.textContent),
-      `${name} is not a D88 image.`);
+    // The page says why, in d88info's words.
+    const status = await page.$eval("#open-result", (e) => e.textContent);
+    assert.ok(status.startsWith(`${name} is not a D88 image`), status);
+    // A file too short to hold an image's header, d88info says holds none; the page just that it
+    // is none. Any other has d88info's reasons, word for word.
+    if (/is not a D88 image: /.test(said)) {
+      assert.equal(status, said.replace(/^d88info: '[^']*' /, `${name} `).replace(/\n$/, "."));
+    }
     assert.equal(await page.$eval("#images", (e) => e.hidden), true);
     assert.equal(await page.$eval("#files", (e) => e.hidden), true);
   });
@@ -574,8 +581,8 @@ check("nothing lost: a mistaken drop, another file or a new disk asked first, a 
     // A text file dropped beside the table is no image: the disk stays, and the page says so
     // where the person is.
     const notes = path.join(fixtures, "notes.txt");
-    assert.equal(await saysNext(() => dropFile(notes, "#images-heading")),
-      "notes.txt is not a D88 image. new.d88 is still open, as it was.");
+    assert.match(await saysNext(() => dropFile(notes, "#images-heading")),
+      /^notes\.txt is not a D88 image: .+\. new\.d88 is still open, as it was\.$/);
     await same("a text file dropped");
     for (const [what, action] of [
       ["another image opened", async () => (await page.$("#file")).uploadFile(
@@ -693,7 +700,7 @@ check("a name on the disk offers Replace and Keep both (a free name, editable); 
   assert.match(await saysAfter(() => page.click("#toolbar-result button:nth-of-type(2)")),
     /^hello2\.txt is on the disk now/);
   const made = path.join(fs.mkdtempSync(path.join(work, "keep-")), "made.d88");
-  write("d88format", ["-n", "KEEP", made]);
+  write("d88format", ["-L", "KEEP", made]);
   write("d88put", ["-q", made, first]);
   write("d88put", ["-q", "-N", "hello2.txt", made, second]);
   assert.ok(Buffer.from(await pageImage()).equals(fs.readFileSync(made)), "kept both");
