@@ -58,6 +58,37 @@ TEST(D88info, NamesAreDecodedOnAUtf8Terminal) {
   }
 }
 
+// The map is coloured on a terminal, and not when NO_COLOR is set or TERM is "dumb".
+TEST(D88info, MapIsColouredOnATerminalOnly) {
+  d88build::DiskBuilder disk(3);
+  disk.addFile("ONE.TXT", d88build::Bytes(10, 1));
+  TempFile file(disk.build());
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> environment;
+    bool coloured;
+  };
+  const Case cases[] = {
+      {{{"TERM", "xterm"}}, true},
+      {{{"TERM", "xterm"}, {"NO_COLOR", "1"}}, false},
+      {{{"TERM", "dumb"}}, false},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    d88test::RunOptions options;
+    options.stdoutTerminal = true;
+    options.environment = c.environment;
+    const RunResult r =
+        d88test::runProgram(D88INFO_PATH, "d88info", {"-m", file.path()}, dir.path(), options);
+    if (r.noTerminal) {
+      GTEST_SKIP() << "the system gives no pseudo-terminal (is /dev/pts mounted?)";
+    }
+    EXPECT_EQ(r.status, 0);
+    // The directory's sectors, white on blue, each reset after it.
+    EXPECT_EQ(r.terminal.find("\x1b[44;97md\x1b[0m") != std::string::npos, c.coloured);
+    EXPECT_EQ(r.terminal.find('\x1b') != std::string::npos, c.coloured);
+  }
+}
+
 // Images are read by seeking: a FIFO (here without a writer, where a plain open waits for ever)
 // is refused at once, with a message.
 TEST(ImageOpen, AFifoIsRefusedAtOnce) {

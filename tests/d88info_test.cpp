@@ -132,7 +132,8 @@ TEST(D88info, NoArgumentPrintsUsageNamingTheProgramAsInvoked) {
   EXPECT_EQ(r.err,
             "Usage: ./info [-i INDEX] IMAGE [TRACK...]\n"
             "       ./info [-i INDEX] -f IMAGE\n"
-            "       ./info [-i INDEX] -c IMAGE\n");
+            "       ./info [-i INDEX] -c IMAGE\n"
+            "       ./info [-i INDEX] -m IMAGE\n");
 }
 
 TEST(D88info, FailuresHaveAMessageAndStatusOne) {
@@ -183,9 +184,11 @@ TEST(D88info, UsageErrorsHaveAMessageAndStatusOne) {
       {{"-i", "2", path}, "d88info: bad image index '2': the file holds 2 images (0 to 1)\n"},
       {{"-i", "x", path}, "d88info: bad image index 'x': the file holds 2 images (0 to 1)\n"},
       {{"--image=-1", path}, "d88info: bad image index '-1': the file holds 2 images (0 to 1)\n"},
-      {{"-f", path, "1"}, "d88info: track numbers go with neither -f nor -c\n" + tryHelp},
-      {{"-c", path, "1"}, "d88info: track numbers go with neither -f nor -c\n" + tryHelp},
-      {{"-f", "-c", path}, "d88info: give only one of -f and -c\n" + tryHelp},
+      {{"-f", path, "1"}, "d88info: track numbers go with none of -f, -c and -m\n" + tryHelp},
+      {{"-c", path, "1"}, "d88info: track numbers go with none of -f, -c and -m\n" + tryHelp},
+      {{"-m", path, "1"}, "d88info: track numbers go with none of -f, -c and -m\n" + tryHelp},
+      {{"-f", "-c", path}, "d88info: give only one of -f, -c and -m\n" + tryHelp},
+      {{"-m", "-f", path}, "d88info: give only one of -f, -c and -m\n" + tryHelp},
       {{"-x", path}, "d88info: unknown option '-x'\n" + tryHelp},
       {{"--fils", path}, "d88info: unknown option '--fils'\n" + tryHelp},
       {{path, "-1"}, "d88info: unknown option '-1'\n" + tryHelp},
@@ -202,6 +205,46 @@ TEST(D88info, UsageErrorsHaveAMessageAndStatusOne) {
   }
 }
 
+// The map: each sector by track with what holds it, a short or missing one marked whatever
+// holds it, the tracks up to the last a file's run reaches; status 2 when a sector is damaged.
+TEST(D88info, MapShowsWhatHoldsEachSector) {
+  const std::string legend = "s system  d directory  . free  x short  - missing\n";
+  const std::string top =
+      "TRACK  SECTORS 1 TO 16\n    0  ssssssssssssssss\n"
+      "    1  dddddddddddddddd\n";
+  DiskBuilder damaged(4);
+  damaged.addFile("A", Bytes(300, 1));                           // 2:1-2
+  const DirectoryEntry b = damaged.addFile("B", Bytes(600, 2));  // 2:3-5
+  const DirectoryEntry c = damaged.addFile("C", Bytes(100, 3));  // 2:6
+  damaged.dropSector(b.track, b.sector + 1);
+  damaged.shortenSector(c.track, c.sector, 50);
+  damaged.entry(3, entryAt("FAR", 5, 16, 300));  // 5:16 and 6:1, past the image's 4 tracks
+  DiskBuilder sound(3);
+  sound.addFile("ONE.TXT", Bytes(10, 1));
+  sound.addFile("TWO.TXT", Bytes(700, 2));
+  struct Case {
+    Bytes image;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {damaged.build(), 2,
+       top +
+           "    2  001-1x..........\n    3  ................\n    4  ----------------\n"
+           "    5  ----------------\n    6  ----------------\n" +
+           legend + "0  A\n1  B\n2  C\n3  FAR\n"},
+      {sound.build(), 0, top + "    2  0111............\n" + legend + "0  ONE.TXT\n1  TWO.TXT\n"},
+  };
+  for (const Case& k : cases) {
+    TempFile file(k.image);
+    const RunResult r = info({"-m", file.path()});
+    EXPECT_EQ(r.status, k.status);
+    EXPECT_EQ(r.err, "");
+    // Written to a pipe: no colour.
+    EXPECT_EQ(r.out, k.out);
+  }
+}
+
 TEST(D88info, HelpAndVersionGoToStandardOutput) {
   ScratchDir dir;
   const std::string program = d88test::programNamed(D88INFO_PATH, dir.path(), "d88info");
@@ -209,8 +252,8 @@ TEST(D88info, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.rfind("Usage: ./d88info [-i INDEX] IMAGE [TRACK...]\n", 0), 0u);
-  for (const char* option :
-       {"-f, --files", "-c, --check", "-i, --image INDEX", "-h, --help", "--version"}) {
+  for (const char* option : {"-f, --files", "-c, --check", "-m, --map", "-i, --image INDEX",
+                             "-h, --help", "--version"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(d88test::runProgram(program, "./d88info", {"-h"}, dir.path()).out, r.out);

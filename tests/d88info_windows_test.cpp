@@ -11,6 +11,11 @@ TEST(D88info, NamesAreDecodedOnAUtf8Terminal) {
 }
 
 // POSIX only: the test is in d88info_posix_test.cpp.
+TEST(D88info, MapIsColouredOnATerminalOnly) {
+  GTEST_SKIP() << "POSIX only: pseudo-terminals (and d88info colours no Windows console)";
+}
+
+// POSIX only: the test is in d88info_posix_test.cpp.
 TEST(ImageOpen, AFifoIsRefusedAtOnce) {
   GTEST_SKIP() << "POSIX only: Windows has no FIFO in its file system";
 }

@@ -5,9 +5,10 @@
 //   d88info IMAGE TRACK...     the sector IDs of each named track
 //   d88info -f IMAGE           the directory: each file and whether it will come out whole
 //   d88info -c IMAGE           a soundness report of every image in the file
+//   d88info -m IMAGE           a map of the image's sectors and what holds each
 //
 // This file holds the command line; each view is a file of its own (image_table, track_listing,
-// files_view, check_report), and the check's findings come from the container library.
+// files_view, check_report, disk_map), and the check's findings come from the container library.
 //
 // It only reads. Its exit status tells scripts what it found: 0 nothing wrong, 2 something wrong
 // (a damaged file, a finding), 1 a usage error or a file it can't read.
@@ -24,8 +25,10 @@
 #include "host/console_text.h"
 #include "host/host_path.h"
 #include "host/program_arguments.h"
+#include "host/terminal.h"
 #include "tool/check_report.h"
 #include "tool/command_line.h"
+#include "tool/disk_map.h"
 #include "tool/files_view.h"
 #include "tool/image_table.h"
 #include "tool/text_sink.h"
@@ -46,6 +49,7 @@ d88::DiskImage image;
 TrackListing trackListing;
 FilesView filesView;
 CheckReport checkReport;
+DiskMap diskMap;
 
 // Messages name the program as "d88info"; the usage shows it as it was invoked.
 const char* const program = "d88info";
@@ -55,8 +59,9 @@ void usage(std::FILE* to) {
   std::fprintf(to,
                "Usage: %s [-i INDEX] IMAGE [TRACK...]\n"
                "       %s [-i INDEX] -f IMAGE\n"
-               "       %s [-i INDEX] -c IMAGE\n",
-               invokedAs, invokedAs, invokedAs);
+               "       %s [-i INDEX] -c IMAGE\n"
+               "       %s [-i INDEX] -m IMAGE\n",
+               invokedAs, invokedAs, invokedAs, invokedAs);
 }
 
 void help() {
@@ -68,12 +73,15 @@ void help() {
       "  IMAGE TRACK...      the sector IDs of each track named (0 to 163)\n"
       "  -f, --files         the image's directory: each file and whether it comes out whole\n"
       "  -c, --check         a soundness report of every image in the file\n"
-      "  -i, --image INDEX   the image that TRACK, -f and -c's directory look at (default 0)\n"
+      "  -m, --map           a map of the image's sectors, by track: what holds each, and\n"
+      "                      which are short or missing (coloured on a terminal)\n"
+      "  -i, --image INDEX   the image that TRACK, -f, -m and -c's directory look at (default 0)\n"
       "  -h, --help          show this help and exit\n"
       "      --version       show the version and exit\n"
       "\n"
       "Exit status: 0 when nothing is wrong, 2 when something is (a file that won't come out\n"
-      "whole, a finding of the check), 1 for a usage error or a file that can't be read.\n",
+      "whole, a finding of the check, a sector of the map short or missing), 1 for a usage\n"
+      "error or a file that can't be read.\n",
       stdout);
 }
 
@@ -102,23 +110,27 @@ int main(int argc, char** argv) {
   if (argc > 0 && argv[0] != nullptr) {
     invokedAs = argv[0];
   }
-  enum Mode { kImages, kTracks, kFiles, kCheck };
+  enum Mode { kImages, kTracks, kFiles, kCheck, kMap };
   Mode mode = kImages;
   const char* indexText = nullptr;
-  static const option kOptions[] = {
-      {"files", no_argument, nullptr, 'f'},       {"check", no_argument, nullptr, 'c'},
-      {"image", required_argument, nullptr, 'i'}, {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0}};
-  static const char kShortOptions[] = ":fci:h";
+  static const option kOptions[] = {{"files", no_argument, nullptr, 'f'},
+                                    {"check", no_argument, nullptr, 'c'},
+                                    {"map", no_argument, nullptr, 'm'},
+                                    {"image", required_argument, nullptr, 'i'},
+                                    {"help", no_argument, nullptr, 'h'},
+                                    {"version", no_argument, nullptr, 'V'},
+                                    {nullptr, 0, nullptr, 0}};
+  static const char kShortOptions[] = ":fcmi:h";
   opterr = 0;
   for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
     switch (option) {
       case 'f':
       case 'c':
+      case 'm':
         if (mode != kImages) {
-          return usageError(program, "give only one of -f and -c");
+          return usageError(program, "give only one of -f, -c and -m");
         }
-        mode = option == 'f' ? kFiles : kCheck;
+        mode = option == 'f' ? kFiles : option == 'c' ? kCheck : kMap;
         break;
       case 'i':
         indexText = optarg;
@@ -141,7 +153,7 @@ int main(int argc, char** argv) {
   const int firstTrack = optind + 1;
   if (firstTrack < argc) {
     if (mode != kImages) {
-      return usageError(program, "track numbers go with neither -f nor -c");
+      return usageError(program, "track numbers go with none of -f, -c and -m");
     }
     mode = kTracks;
   }
@@ -164,7 +176,8 @@ int main(int argc, char** argv) {
   }
   image.setSectorRange(kFirstSector, kLastSector);
   // The tracks and the files are those of the chosen image; the other views go through them all.
-  if ((mode == kTracks || mode == kFiles) && !selectChosenImage(program, image, index, path)) {
+  if ((mode == kTracks || mode == kFiles || mode == kMap) &&
+      !selectChosenImage(program, image, index, path)) {
     return kUsageError;
   }
   int status = 0;
@@ -187,6 +200,13 @@ int main(int argc, char** argv) {
     case kFiles:
       status = listFiles(path);
       break;
+    case kMap: {
+      diskMap.read(image);
+      StreamSink map(stdout);
+      diskMap.write(map, showsColour(stdout));
+      status = diskMap.damaged() ? kFound : 0;
+      break;
+    }
     case kCheck: {
       StreamSink listing(stdout);
       status = checkReport.run(image, filesView, program, path, length, index, listing);

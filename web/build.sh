@@ -10,6 +10,7 @@ out=${1:-$here/dist}
 # others); a node that is not Debian's does not look there unless told.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 command -v em++ >/dev/null || { echo "build.sh: em++ not found (apt-get install emscripten)" >&2; exit 77; }
+command -v node >/dev/null || { echo "build.sh: node not found (apt-get install nodejs)" >&2; exit 77; }
 fflate=$here/node_modules/fflate/umd/index.js
 [ -f "$fflate" ] || { echo "build.sh: $fflate not found (run npm ci in web/)" >&2; exit 77; }
 mkdir -p "$out"
@@ -26,13 +27,19 @@ em++ -std=c++17 -O2 -fno-exceptions -fno-rtti -I"$root" \
   "$root"/filesystem/*.cpp "$root"/host/host_name_posix.cpp "$root"/host/shift_jis.cpp \
   "$root"/host/escaped_text.cpp "$root"/host/host_path_posix.cpp "$root"/host/console_text.cpp \
   "$root"/host/console_text_posix.cpp "$root"/tool/written_names.cpp "$root"/tool/files_view.cpp \
-  "$root"/tool/check_report.cpp "$root"/tool/finding_text.cpp "$root"/tool/text_sink.cpp \
+  "$root"/tool/check_report.cpp "$root"/tool/disk_map.cpp "$root"/tool/finding_text.cpp "$root"/tool/text_sink.cpp \
   "$root"/tool/image_table.cpp "$root"/tool/media_name.cpp "$root"/tool/not_d88_text.cpp "$root"/tool/writer_messages.cpp "$here"/d88web_write.cpp \
   "$here"/shift_jis_web.cpp "$here"/json_text.cpp "$here"/page_text.cpp "$here"/d88web.cpp \
   -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createD88Web -sALLOW_MEMORY_GROWTH=1 \
   -sEXPORTED_RUNTIME_METHODS=FS,cwrap,UTF8ToString,HEAPU8 \
   -o "$out/d88web.js"
-cp "$here"/index.html "$here"/style.css "$here"/page.js "$out"/
+cp "$here"/index.html "$here"/style.css "$here"/page.js "$here"/manifest.webmanifest "$out"/
 cp "$root"/examples/sample.d88 "$out"/sample.d88
 cp "$fflate" "$out"/fflate.js
+node "$here"/make_icons.js "$out"
+# The service worker's cache is named after the files it keeps, so that a page built anew is
+# taken whole in place of the old one.
+build=$(cat "$out"/index.html "$out"/style.css "$out"/page.js "$out"/manifest.webmanifest \
+  "$out"/d88web.js "$out"/d88web.wasm "$out"/fflate.js "$out"/sample.d88 | sha256sum | cut -c1-16)
+sed "s/@BUILD@/$build/" "$here"/sw.js >"$out"/sw.js
 echo "built $out"

@@ -18,6 +18,7 @@
 #include "diskimage/disk_image.h"
 #include "diskimage/image_check.h"
 #include "diskimage/real_images.h"
+#include "filesystem/date_stamp.h"
 #include "filesystem/directory.h"
 #include "filesystem/file_read.h"
 #include "host/escaped_text.h"
@@ -25,6 +26,7 @@
 #include "host/host_path.h"
 #include "host/shift_jis.h"
 #include "tool/check_report.h"
+#include "tool/disk_map.h"
 #include "tool/files_view.h"
 #include "tool/image_table.h"
 #include "tool/media_name.h"
@@ -41,6 +43,7 @@ FilesView filesView;
 // downloads.
 FilesView outView;
 CheckReport checkReport;
+DiskMap diskMap;
 std::uint8_t directory[kDirectoryBytes];
 std::uint8_t fileBytes[65536];
 JsonText json;
@@ -78,6 +81,54 @@ std::string twoDigits(unsigned value, const char* format) {
   return text;
 }
 
+// The day the stamp `date` names with its century, as 1986-04-01; "" when the three bytes are
+// no date (the page then shows them as d88info does). The century is the writers' own rule, that
+// of stampTime: 80 to 99 the 1900s, 00 to 79 the 2000s.
+std::string fullDate(const std::uint8_t* date) {
+  std::int64_t time = 0;
+  if (!stampTime(date, &time)) {
+    return "";
+  }
+  const auto bcd = [](std::uint8_t b) { return static_cast<unsigned>((b >> 4) * 10 + (b & 15)); };
+  const unsigned year = bcd(date[0]) >= 80 ? 1900 + bcd(date[0]) : 2000 + bcd(date[0]);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u", year, bcd(date[1]), bcd(date[2]));
+  return text;
+}
+
+// The data bytes the records of the selected image hold, track by track: what the disk holds,
+// whatever its media byte claims.
+std::int64_t capacity(d88::DiskImage& disk) {
+  static d88::SectorRecord records[256];
+  std::int64_t bytes = 0;
+  for (std::int32_t track = 0; track < 164; ++track) {
+    if (!disk.trackPresent(track)) {
+      continue;
+    }
+    const std::int32_t count = disk.readTrackRecords(track, records, 256);
+    for (std::int32_t k = 0; k < count && k < 256; ++k) {
+      bytes += records[k].dataSize;
+    }
+  }
+  return bytes;
+}
+
+const char* fateKind(Fate fate) {
+  switch (fate) {
+    case Fate::kOk:
+      return "ok";
+    case Fate::kShort:
+      return "short";
+    case Fate::kUnreadable:
+      return "unreadable";
+    case Fate::kEmpty:
+      return "empty";
+    case Fate::kReadError:
+      break;
+  }
+  return "read-error";
+}
+
 }  // namespace
 
 extern "C" {
@@ -86,7 +137,7 @@ extern "C" {
 /// {"status":"unopenable"} when it can't be opened, {"status":"not-d88","reasons":"is not a D88
 /// image: ..."} when it is not a D88 image (as d88info decides, in its words), else
 /// {"status":"ok","images":[...]} with each image's index, shown name, media byte and name, size
-/// field, usable tracks and write-protect byte.
+/// field, usable tracks, write-protect byte and capacity (the data bytes its sector records hold).
 EMSCRIPTEN_KEEPALIVE const char* d88webOpen(const char* name) {
   path = name;
   fileLength = regularFileLength(name);
@@ -115,6 +166,7 @@ EMSCRIPTEN_KEEPALIVE const char* d88webOpen(const char* name) {
       json.field("size", static_cast<std::int64_t>(image.imageSize()));
       json.field("tracks", static_cast<std::int64_t>(tracksPresent(image)));
       json.field("writeProtect", static_cast<std::int64_t>(image.writeProtect()));
+      json.field("capacity", capacity(image));
       json.close('}');
       json.text += ',';
     }
@@ -128,8 +180,11 @@ EMSCRIPTEN_KEEPALIVE const char* d88webOpen(const char* name) {
 /// The directory of image `index` of the open file as d88info -f lists it. Returns JSON:
 /// {"directory":false} when the directory can't be read (a sector of track 1 missing or short),
 /// else {"directory":true,"summary":...,"files":[...]}: d88info -f's summary line, and each entry's
-/// position, shown name, date, track, sector, size, fate text, whether it comes out as it is on the
-/// disk, whether a file is written for it, the name `d88cp -u` writes it as, and whether it is
+/// position, shown name, date stamp as d88info shows it ("date") and as a day with its century
+/// ("day", "" for a stamp that is no date), track and sector (in hex as d88info shows them, and as
+/// numbers), size, fate text, fate kind ("ok", "short", "unreadable", "empty", "read-error"), the
+/// bytes that arrived, the entry that replaces it (-1 for none), whether it comes out as it is on
+/// the disk, whether a file is written for it, the name `d88cp -u` writes it as, and whether it is
 /// among the files an extraction of the whole directory leaves. Leaves image `index` selected.
 EMSCRIPTEN_KEEPALIVE const char* d88webFiles(std::int32_t index) {
   json.text = "{";
@@ -152,12 +207,18 @@ EMSCRIPTEN_KEEPALIVE const char* d88webFiles(std::int32_t index) {
     json.field("name", shownName(e.name));
     json.field("date", twoDigits(e.date[0], "%02x") + '/' + twoDigits(e.date[1], "%02x") + '/' +
                            twoDigits(e.date[2], "%02x"));
+    json.field("day", fullDate(e.date));
     json.field("track", twoDigits(static_cast<unsigned>(e.track), "%02X"));
     json.field("sector", twoDigits(static_cast<unsigned>(e.sector), "%02X"));
+    json.field("trackNumber", static_cast<std::int64_t>(e.track));
+    json.field("sectorNumber", static_cast<std::int64_t>(e.sector));
     json.field("size", static_cast<std::int64_t>(e.size));
     PageText fate;
     FilesView::writeFate(file, fate);
     json.field("fate", fate.shown);
+    json.field("fateKind", std::string(fateKind(file.fate)));
+    json.field("arrived", static_cast<std::int64_t>(file.read.arrived));
+    json.field("replacedBy", static_cast<std::int64_t>(file.replacedBy));
     json.field("whole", FilesView::comesOutWhole(file));
     // What a whole extraction leaves: the last file written under each name.
     const FilesView::File& out = outView.file(i);
@@ -192,6 +253,50 @@ EMSCRIPTEN_KEEPALIVE const char* d88webCheck(std::int32_t index) {
   }
   json.close(']');
   json.text += ',';
+  json.close('}');
+  return json.text.c_str();
+}
+
+/// The map of image `index` of the open file, d88info -m's. Returns JSON: {"tracks":N,
+/// "symbols":S,"holders":H,"files":[...],"text":T}: for each sector, track by track and sector 1
+/// to 16 in each, its letter in d88info -m's map (S), what holds it (H: 's' system, 'd'
+/// directory, 'f' a file, '.' free) and the directory position of the file whose run covers it
+/// (-1 for none); T is d88info -m's text, uncoloured. {"tracks":0} when there is no such image.
+EMSCRIPTEN_KEEPALIVE const char* d88webMap(std::int32_t index) {
+  json.text = "{";
+  if (!image.selectImage(index)) {
+    json.field("tracks", static_cast<std::int64_t>(0));
+    json.close('}');
+    return json.text.c_str();
+  }
+  diskMap.read(image);
+  std::string symbols;
+  std::string holders;
+  for (std::int32_t track = 0; track < diskMap.tracks(); ++track) {
+    for (std::int32_t r = kFirstSector; r <= kLastSector; ++r) {
+      const DiskMap::Cell& cell = diskMap.cell(track, r);
+      symbols += DiskMap::symbol(cell);
+      holders += cell.holder == DiskMap::Holder::kSystem      ? 's'
+                 : cell.holder == DiskMap::Holder::kDirectory ? 'd'
+                 : cell.holder == DiskMap::Holder::kFile      ? 'f'
+                                                              : '.';
+    }
+  }
+  json.field("tracks", static_cast<std::int64_t>(diskMap.tracks()));
+  json.field("symbols", symbols);
+  json.field("holders", holders);
+  json.text += "\"files\":[";
+  for (std::int32_t track = 0; track < diskMap.tracks(); ++track) {
+    for (std::int32_t r = kFirstSector; r <= kLastSector; ++r) {
+      json.text += std::to_string(diskMap.cell(track, r).file);
+      json.text += ',';
+    }
+  }
+  json.close(']');
+  json.text += ',';
+  PageText text;
+  diskMap.write(text, false);
+  json.field("text", text.shown);
   json.close('}');
   return json.text.c_str();
 }

@@ -64,8 +64,54 @@ bool writeFile(const char* path, const std::vector<std::uint8_t>& bytes) {
   return std::fclose(file) == 0 && ok;
 }
 
-// {"ok":true} or {"ok":false,"message":...}, the message without its line's end.
-const char* outcome(bool ok, std::string message) {
+// The kinds of refusal the page puts in its own words, by name.
+const char* refusalKind(Refusal what) {
+  switch (what) {
+    case Refusal::kNone:
+      return "none";
+    case Refusal::kUnsoundDirectory:
+      return "unsound-directory";
+    case Refusal::kOtherFormat:
+      return "other-format";
+    case Refusal::kHiddenEntries:
+      return "hidden-entries";
+    case Refusal::kDirectoryFull:
+      return "directory-full";
+    case Refusal::kDiskFull:
+      return "disk-full";
+    case Refusal::kNameOnDisk:
+      return "name-on-disk";
+    case Refusal::kSameName:
+      return "same-name";
+    case Refusal::kBadName:
+      return "bad-name";
+    case Refusal::kTooLarge:
+      return "too-large";
+  }
+  return "other";
+}
+
+const char* faultKind(NameFault fault) {
+  switch (fault) {
+    case NameFault::kEmpty:
+      return "empty";
+    case NameFault::kTooLong:
+      return "too-long";
+    case NameFault::kDotName:
+      return "dot-name";
+    case NameFault::kControlByte:
+      return "control-byte";
+    case NameFault::kNone:
+      break;
+  }
+  return "none";
+}
+
+// {"ok":true} or {"ok":false,"message":...,"refusal":KIND,...}: the programs' words without
+// their line's end, and what the page needs to say it in its own: the kind of refusal
+// ("write-protected", "unconvertible", "other" or one of refusalKind's) and what it names.
+const char* outcome(bool ok, std::string message, const char* kind = "other",
+                    const EditRefusal* refusal = nullptr, const std::string& name = "") {
   json.text = "{";
   json.field("ok", ok);
   if (!ok) {
@@ -73,36 +119,49 @@ const char* outcome(bool ok, std::string message) {
       message.pop_back();
     }
     json.field("message", message);
+    json.field("refusal", std::string(refusal != nullptr ? refusalKind(refusal->what) : kind));
+    json.field("name", refusal != nullptr ? shownName(refusal->name.c_str()) : name);
+    if (refusal != nullptr) {
+      json.field("needed", static_cast<std::int64_t>(refusal->needed));
+      json.field("largest", static_cast<std::int64_t>(refusal->largest));
+      json.field("fault", std::string(faultKind(refusal->fault)));
+      json.field("byte", static_cast<std::int64_t>(refusal->byte));
+      json.field("record", static_cast<std::int64_t>(refusal->record));
+    }
   }
   json.close('}');
   return json.text.c_str();
 }
 
+// A refusal of the edit, in the programs' words and by its kind.
+const char* refused(std::int32_t index, const EditRefusal& refusal) {
+  PageText said;
+  writeRefusal(index, refusal, said);
+  return outcome(false, said.shown, "", &refusal);
+}
+
 // Takes image `index` of the page's file for an edit, as the writers take theirs: refused when it
-// is write-protected (unless `force`) or its directory is no sound one. False with the words in
-// `said`.
-bool beginEdit(std::int32_t index, bool force, const char* shownPath, DiskEdit* edit,
-               PageText* said) {
+// is write-protected (unless `force`) or its directory is no sound one. Returns nullptr when the
+// edit may go on, else the refusal's outcome.
+const char* beginEdit(std::int32_t index, bool force, const char* shownPath, DiskEdit* edit) {
   std::vector<std::uint8_t> bytes;
   if (!readFile(kImagePath, &bytes)) {
-    said->text("the image can't be read\n");
-    return false;
+    return outcome(false, "the image can't be read");
   }
   d88::ImageResult<d88::MemoryImage> image = d88::MemoryImage::fromBytes(std::move(bytes), index);
   if (!image.ok()) {
-    said->text("the file holds no such image\n");
-    return false;
+    return outcome(false, "the file holds no such image");
   }
   if (image.value.writeProtected() && !force) {
-    writeWriteProtected(index, shownPath, *said);
-    return false;
+    PageText said;
+    writeWriteProtected(index, shownPath, said);
+    return outcome(false, said.shown, "write-protected");
   }
   const EditRefusal loaded = DiskEdit::load(image.value, edit);
   if (!loaded.ok()) {
-    writeRefusal(index, loaded, *said);
-    return false;
+    return refused(index, loaded);
   }
-  return true;
+  return nullptr;
 }
 
 // Ends an edit allowed whole: the page's file becomes the edited bytes.
@@ -128,7 +187,7 @@ EMSCRIPTEN_KEEPALIVE const char* d88webFormat(std::int32_t kind, const char* nam
   if (!utf8ToShiftJis(name, stored, sizeof stored)) {
     PageText said;
     writeUnconvertibleName(name, said);
-    return outcome(false, said.shown);
+    return outcome(false, said.shown, "unconvertible", nullptr, name);
   }
   const d88::ImageResult<d88::MemoryImage> disk =
       formatDisk(kind == 1 ? DiskKind::k2DD : DiskKind::k2D, stored, false);
@@ -163,10 +222,11 @@ EMSCRIPTEN_KEEPALIVE std::int32_t d88webStage(const char* path, const char* name
 /// Puts the staged files on image `index` of the page's file as d88put -u puts them, and forgets
 /// them: the stored names from the host names in Shift_JIS, a name already on the disk refused,
 /// the whole put refused when a file can't be put. `force` as d88put's --force; `shownPath` names
-/// the file in a message. Returns {"ok":true}, or {"ok":false,"message":...} with the page's
-/// file as it was.
+/// the file in a message; `replace` as d88put's -r (a file of a name already on the disk takes
+/// its place). Returns {"ok":true}, or {"ok":false,"message":...,"refusal":...} with the page's
+/// file as it was: the programs' words, and the kind of refusal with what it names.
 EMSCRIPTEN_KEEPALIVE const char* d88webPut(std::int32_t index, std::int32_t force,
-                                           const char* shownPath) {
+                                           std::int32_t replace, const char* shownPath) {
   std::vector<Staged> files;
   files.swap(staged);
   std::vector<PutFile> puts(files.size());
@@ -175,7 +235,7 @@ EMSCRIPTEN_KEEPALIVE const char* d88webPut(std::int32_t index, std::int32_t forc
     if (!utf8ToShiftJis(files[k].name.c_str(), stored, sizeof stored)) {
       PageText said;
       writeUnconvertibleName(files[k].name.c_str(), said);
-      return outcome(false, said.shown);
+      return outcome(false, said.shown, "unconvertible", nullptr, files[k].name);
     }
     puts[k].name = stored;
     puts[k].data = files[k].bytes.data();
@@ -184,15 +244,15 @@ EMSCRIPTEN_KEEPALIVE const char* d88webPut(std::int32_t index, std::int32_t forc
     puts[k].month = files[k].month;
     puts[k].day = files[k].day;
   }
-  PageText said;
-  if (!beginEdit(index, force != 0, shownPath, &edit, &said)) {
-    return outcome(false, said.shown);
+  if (const char* refusal = beginEdit(index, force != 0, shownPath, &edit)) {
+    return refusal;
   }
   std::vector<Placement> placed;
-  const EditRefusal refusal = putFiles(&edit, puts, PutOptions(), &placed);
+  PutOptions options;
+  options.replace = replace != 0;
+  const EditRefusal refusal = putFiles(&edit, puts, options, &placed);
   if (!refusal.ok()) {
-    writeRefusal(index, refusal, said);
-    return outcome(false, said.shown);
+    return refused(index, refusal);
   }
   return commit(edit);
 }
@@ -201,9 +261,8 @@ EMSCRIPTEN_KEEPALIVE const char* d88webPut(std::int32_t index, std::int32_t forc
 /// commas) from image `index` of the page's file, as d88rm removes them. Returns as d88webPut.
 EMSCRIPTEN_KEEPALIVE const char* d88webRemove(std::int32_t index, std::int32_t force,
                                               const char* positions, const char* shownPath) {
-  PageText said;
-  if (!beginEdit(index, force != 0, shownPath, &edit, &said)) {
-    return outcome(false, said.shown);
+  if (const char* refusal = beginEdit(index, force != 0, shownPath, &edit)) {
+    return refusal;
   }
   bool remove[kDirectoryEntries] = {};
   for (const char* p = positions; *p != 0;) {
@@ -228,10 +287,10 @@ EMSCRIPTEN_KEEPALIVE const char* d88webRename(std::int32_t index, std::int32_t f
   PageText said;
   if (!utf8ToShiftJis(name, stored, sizeof stored)) {
     writeUnconvertibleName(name, said);
-    return outcome(false, said.shown);
+    return outcome(false, said.shown, "unconvertible", nullptr, name);
   }
-  if (!beginEdit(index, force != 0, shownPath, &edit, &said)) {
-    return outcome(false, said.shown);
+  if (const char* refusal = beginEdit(index, force != 0, shownPath, &edit)) {
+    return refusal;
   }
   if (position < 0 || position >= edit.used()) {
     return outcome(false, "no such entry");
@@ -240,10 +299,9 @@ EMSCRIPTEN_KEEPALIVE const char* d88webRename(std::int32_t index, std::int32_t f
   if (!refusal.ok()) {
     if (refusal.what == Refusal::kNameOnDisk) {
       writeNameTaken(name, said);
-    } else {
-      writeRefusal(index, refusal, said);
+      return outcome(false, said.shown, "", &refusal);
     }
-    return outcome(false, said.shown);
+    return refused(index, refusal);
   }
   return commit(edit);
 }

@@ -16,6 +16,7 @@ const { serve } = require("./server");
 const [dist, build, work] = process.argv.slice(2).map((p) => path.resolve(p));
 const fixtures = path.join(work, "fixtures");
 const examples = path.join(__dirname, "..", "..", "examples");
+const axeSource = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
 
 // The files a program leaves in a directory of its own: host name (as bytes, hex) to contents.
 function writtenBy(program, args, image) {
@@ -50,10 +51,15 @@ function infoLines(image, options = []) {
 }
 
 // The page's directory rows, written as d88info -f writes its lines (names of ASCII), and its
-// summary.
+// summary. The page shows the stamp as a day and the track and sector in decimal; d88info's
+// spelling of each is its tooltip.
 async function pageLines(page) {
-  const rows = await page.$$eval("#file-rows tr", (trs) =>
-    trs.map((tr) => Array.from(tr.children, (td) => td.textContent)));
+  const rows = await page.$$eval("#file-rows tr", (trs) => trs.map((tr) => {
+    const [, position, name, date, track, sector, bytes, fate] = tr.children;
+    return [position.textContent, name.textContent, date.title.replace(/^stamp /, ""),
+      track.title.replace(/^hex /, ""), sector.title.replace(/^hex /, ""), bytes.dataset.bytes,
+      fate.textContent];
+  }));
   const lines = rows.map(([position, name, date, track, sector, bytes, fate]) =>
     `${position.padStart(3)}  ${name.padEnd(16)}  ${date}   ${track}  ${sector}  ` +
     `${bytes.padStart(5)}  ${fate}`);
@@ -63,11 +69,15 @@ async function pageLines(page) {
 // The page's image rows, and d88info's lines of the images, each with its names decoded and
 // its runs of spaces as one (a Japanese name takes fewer characters than columns).
 async function pageImageLines(page) {
-  const rows = await page.$$eval("#image-rows tr", (trs) =>
-    trs.map((tr) => Array.from(tr.children, (td) => td.textContent)));
-  // The write-protect cell is d88info's byte and a word for it.
-  return rows.map((row) => ` ${row.slice(0, 6).join(" ")}`.replace(/ (yes|no)\b/, "")
-    .replace(/ +/g, " "));
+  // The media and write-protect cells show words; their tooltips, d88info's bytes.
+  const rows = await page.$$eval("#image-rows tr", (trs) => trs.map((tr) => {
+    const [index, name, media, protect, size, tracks] = tr.children;
+    const mediaName = media.textContent.replace(/,.*$/, "").replace(/^unknown media$/, "");
+    return [index.textContent.trim(), name.textContent,
+      `${media.title.replace(/^media byte /, "")} ${mediaName}`,
+      protect.title.replace(/^write-protect byte /, ""), size.dataset.bytes, tracks.textContent];
+  }));
+  return rows.map((row) => ` ${row.join(" ")}`.replace(/ +/g, " "));
 }
 
 function infoImageLines(image) {
@@ -84,23 +94,61 @@ function run(program, args) {
   }
 }
 
+// WEB_TEST_ONLY=REGEX runs only the checks whose names it matches (while working on the page).
+const only = process.env.WEB_TEST_ONLY ? new RegExp(process.env.WEB_TEST_ONLY) : null;
 const checks = [];
 function check(name, body) {
-  checks.push({ name, body });
+  if (!only || only.test(name)) checks.push({ name, body });
 }
 
 let page;
 let base;
+let browser;
+let server;
 let downloads;
 let ready = false;
 const requests = [];
 
+// Loads the page afresh, leaving whatever is unsaved (the browser's question answered yes); the
+// requests of loading it are not late.
+async function reload() {
+  ready = false;
+  const leave = (dialog) => dialog.accept();
+  page.on("dialog", leave);
+  try {
+    await page.reload();
+  } finally {
+    page.off("dialog", leave);
+  }
+  await page.waitForSelector("body[data-ready]");
+  ready = true;
+}
+
+// Opens `file` with the page's "Open an image…"; when the page asks whether to drop unsaved
+// changes, says yes.
 async function openFixture(file) {
-  await page.$eval("#status", (e) => { e.textContent = ""; });
+  await page.$eval("#open-result", (e) => { e.textContent = ""; });
   const input = await page.$("#file");
   await input.uploadFile(file);
-  await page.waitForFunction((name) => document.getElementById("status").textContent
-    .startsWith(name), {}, path.basename(file));
+  const name = path.basename(file);
+  await page.waitForFunction((n) => document.getElementById("open-result").textContent
+    .startsWith(n) || document.getElementById("toolbar-result").textContent.startsWith(n) ||
+    document.getElementById("confirm").open, {}, name);
+  if (await page.$eval("#confirm", (e) => e.open)) {
+    await page.click("#confirm-yes");
+    await page.waitForFunction((n) => document.getElementById("open-result").textContent
+      .startsWith(n), {}, name);
+  }
+}
+
+// axe-core's findings on the page as it is now: none may be a violation.
+async function assertAccessible(state) {
+  const found = await page.evaluate(async (source) => {
+    if (!window.axe) (0, eval)(source);
+    const result = await window.axe.run(document);
+    return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(", ")}`);
+  }, axeSource);
+  assert.deepEqual(found, [], `axe-core in the state "${state}"`);
 }
 
 // Clicks `selector` and gives the one file the browser downloads: its name and bytes.
@@ -151,10 +199,13 @@ const utf8Hex = (s) => Buffer.from(s, "utf8").toString("hex");
 
 check("the sample, opened with the keyboard: four files, ok, as d88info -f lists them", async () => {
   await page.focus("#file");
-  await page.keyboard.press("Tab"); // on to "open the sample"
+  await page.keyboard.press("Tab"); // on to "New blank disk…"
+  assert.equal(await page.evaluate(() => document.activeElement.id), "new-disk");
+  await page.keyboard.press("Tab"); // on to "Open the sample"
   assert.equal(await page.evaluate(() => document.activeElement.id), "sample");
   await page.keyboard.press("Enter");
   await page.waitForSelector("#file-rows tr");
+  await assertAccessible("the sample open");
   const sample = path.join(examples, "sample.d88");
   const lines = await pageLines(page);
   assert.deepEqual(lines, infoLines(sample));
@@ -178,8 +229,7 @@ check("write-protect: shown for each image", async () => {
     [path.join(examples, "sample.d88"), "no"]]) {
     await openFixture(file);
     assert.deepEqual(await pageImageLines(page), infoImageLines(file));
-    assert.match(await page.$eval("#image-rows td:nth-child(4)", (e) => e.textContent),
-      new RegExp(` ${shown}$`));
+    assert.equal(await page.$eval("#image-rows td:nth-child(4)", (e) => e.textContent), shown);
   }
 });
 
@@ -243,12 +293,36 @@ async function dropFile(files, selector) {
   }, list, selector);
 }
 
-// Waits for the page to say something new; gives what it said.
-async function saysNext(action) {
-  await page.$eval("#status", (e) => { e.textContent = ""; });
+// Waits for the page to say something new beside the control used (`where`: the changes'
+// toolbar, or the open bar at the top); gives what it said.
+async function saysNext(action, where = "toolbar-result") {
+  await page.$eval(`#${where}`, (e) => { e.textContent = ""; });
   await action();
-  await page.waitForFunction(() => document.getElementById("status").textContent !== "");
-  return page.$eval("#status", (e) => e.textContent);
+  await page.waitForFunction((id) => document.getElementById(id).textContent !== "", {}, where);
+  return page.$eval(`#${where}`, (e) => e.textContent);
+}
+
+// As saysNext, for an action of the answer itself (its buttons go with the new answer).
+async function saysAfter(action) {
+  const before = await page.$eval("#toolbar-result", (e) => e.textContent);
+  await action();
+  await page.waitForFunction((old) => document.getElementById("toolbar-result").textContent !==
+    old, {}, before);
+  return page.$eval("#toolbar-result", (e) => e.textContent);
+}
+
+// Makes a new blank disk named `name` with the page's "New blank disk…", saying yes to dropping
+// unsaved changes.
+async function newDisk(name) {
+  await page.click("#new-disk");
+  await page.$eval("#new-name", (e, n) => { e.value = n; }, name);
+  await page.$eval("#open-result", (e) => { e.textContent = ""; });
+  await page.click("#new-make");
+  await page.waitForFunction(() => document.getElementById("open-result").textContent !== "" ||
+    document.getElementById("confirm").open);
+  if (await page.$eval("#confirm", (e) => e.open)) await page.click("#confirm-yes");
+  await page.waitForFunction(() => /new blank disk/.test(
+    document.getElementById("open-result").textContent));
 }
 
 // Runs a writer; gives its status and what it said on standard error.
@@ -261,10 +335,10 @@ function write(program, args) {
   }
 }
 
-check("a file dropped on the box opens", async () => {
-  await page.$eval("#status", (e) => { e.textContent = ""; });
-  await dropFile(path.join(fixtures, "damaged.d88"), "#drop p");
-  await page.waitForFunction(() => document.getElementById("status").textContent
+check("a file dropped on the page opens", async () => {
+  await page.$eval("#open-result", (e) => { e.textContent = ""; });
+  await dropFile(path.join(fixtures, "damaged.d88"), "#drop-note");
+  await page.waitForFunction(() => document.getElementById("open-result").textContent
     .startsWith("damaged.d88"));
   assert.deepEqual(await pageLines(page), infoLines(path.join(fixtures, "damaged.d88")));
 });
@@ -280,9 +354,8 @@ check("writing: a new disk, two files added, one removed, the downloaded image r
     const day = new Date(1999, 11, 31, 12).getTime() / 1000;
     fs.utimesSync(prog, day, day);
     fs.utimesSync(notes, day, day);
-    await page.$eval("#new-name", (e) => { e.value = "WORK"; });
-    assert.match(await saysNext(() => page.click("#new-disk")), /new blank disk/);
-    assert.match(await saysNext(() => dropFile([prog, notes], "#file-table")), /put on image 0/);
+    await newDisk("WORK");
+    assert.match(await saysNext(() => dropFile([prog, notes], "#file-table")), /on the disk now/);
     // The entry ticked and removed with the keyboard.
     await page.focus("#file-rows tr:nth-child(2) input.pick");
     await page.keyboard.press("Space");
@@ -300,7 +373,9 @@ check("writing: a new disk, two files added, one removed, the downloaded image r
     assert.ok(image.bytes.equals(fs.readFileSync(made)), "the page's image is d88format's");
   });
 
-check("writing: the programs' refusals in their words, the image as it was", async () => {
+// The page refuses what the writers refuse, the image then as it was, and says so in its own
+// words, never with a program's options.
+check("writing: the writers' refusals, in the page's own words, the image as it was", async () => {
   const dir = fs.mkdtempSync(path.join(work, "refuse-"));
   const one = path.join(dir, "ONE.TXT");
   fs.writeFileSync(one, "one\r\n");
@@ -311,24 +386,36 @@ check("writing: the programs' refusals in their words, the image as it was", asy
   write("d88put", ["-q", disk, one]);
   const before = fs.readFileSync(disk);
   await openFixture(disk);
-  for (const [file, args] of [[one, [disk, one]], [big, [disk, big]]]) {
-    const said = await saysNext(() => dropFile(file, "#file-table"));
-    const program = write("d88put", args);
-    assert.equal(program.status, 1);
-    assert.equal(`d88put: ${said}\n`, program.said);
-  }
-  await page.click("#file-rows tr:nth-child(1) input.pick");
-  await page.$eval("#rename-to", (e) => { e.value = "ONE.TXT"; });
-  const said = await saysNext(() => page.click("#rename"));
-  assert.equal(`d88mv: ${said}\n`, write("d88mv", [disk, "ONE.TXT", "ONE.TXT"]).said);
-  assert.ok((await download("#download-image")).bytes.equals(before));
-  assert.ok(fs.readFileSync(disk).equals(before));
   const locked = path.join(fixtures, "japanese.d88");
+  for (const [what, action, program, words] of [
+    ["a name on the disk", () => dropFile(one, "#file-table"), ["d88put", [disk, one]],
+      /^ONE\.TXT is already on the disk\.Replace/],
+    ["a file too large", () => dropFile(big, "#file-table"), ["d88put", [disk, big]],
+      /^BIG\.DAT is too large: a file on this disk has at most 65,535 bytes \(64 KB\)\.$/],
+    ["a rename to a name on the disk", async () => {
+      await page.click("#file-rows tr:nth-child(1) input.pick");
+      await page.$eval("#rename-to", (e) => { e.value = "ONE.TXT"; });
+      await page.click("#rename");
+    }, ["d88mv", [disk, "ONE.TXT", "ONE.TXT"]], /^ONE\.TXT is already on the disk\.$/],
+    ["a name too long", async () => {
+      await page.$eval("#rename-to", (e) => { e.value = "日本語の長い名前です.TXT"; });
+      await page.click("#rename");
+    }, ["d88mv", ["-u", disk, "ONE.TXT", "日本語の長い名前です.TXT"]],
+    /^The name 日本語の長い名前です\.TXT is too long: at most 16 bytes: 16 letters or half-width kana, or 8 kanji\.$/],
+  ]) {
+    const said = await saysNext(action);
+    assert.match(said, words, what);
+    assert.doesNotMatch(said, /(^|\s)-[a-z]\b|--force/, `${what}: no program's option`);
+    assert.equal(write(...program).status, 1, `${what}: ${program[0]} refuses it too`);
+    assert.ok((await download("#download-image")).bytes.equals(before), `${what}: as it was`);
+    assert.ok(fs.readFileSync(disk).equals(before));
+  }
+  await assertAccessible("a refusal shown");
   await openFixture(locked);
   await page.click("#file-rows tr:nth-child(1) input.pick");
   const refused = await saysNext(() => page.click("#remove"));
-  assert.equal(`d88rm: ${refused.replace("'japanese.d88'", `'${locked}'`)}\n`,
-    write("d88rm", [locked, "*"]).said);
+  assert.match(refused, /^Image 0 is write-protected, so it was not changed\./);
+  assert.equal(write("d88rm", [locked, "*"]).status, 1);
   assert.ok((await download("#download-image")).bytes.equals(fs.readFileSync(locked)));
 });
 
@@ -408,12 +495,19 @@ check("every character of Unicode's first plane gets the stored bytes d88put -u 
 for (const name of ["notes.txt", "short.txt"]) {
   check(`a text file (${name}): the plain statement that it is no D88 image`, async () => {
     const file = path.join(fixtures, name);
+    let said = "";
     assert.throws(() => execFileSync(path.join(build, "d88info"), [file], { stdio: "pipe" }),
-      (e) => /is not a D88 image: |holds no disk image/.test(e.stderr.toString()));
+      (e) => { said = e.stderr.toString(); return /is not a D88 image: |holds no disk image/.test(said); });
+    await reload();
     await openFixture(file);
     // The page says why, in d88info's words.
-    const status = await page.$eval("#status", (e) => e.textContent);
+    const status = await page.$eval("#open-result", (e) => e.textContent);
     assert.ok(status.startsWith(`${name} is not a D88 image`), status);
+    // A file too short to hold an image's header, d88info says holds none; the page just that it
+    // is none. Any other has d88info's reasons, word for word.
+    if (/is not a D88 image: /.test(said)) {
+      assert.equal(status, said.replace(/^d88info: '[^']*' /, `${name} `).replace(/\n$/, "."));
+    }
     assert.equal(await page.$eval("#images", (e) => e.hidden), true);
     assert.equal(await page.$eval("#files", (e) => e.hidden), true);
   });
@@ -429,12 +523,471 @@ check("a narrow window: the page does not scroll sideways", async () => {
   }
 });
 
-check("the screenshot of the sample", async () => {
+
+// The bytes of the page's file as it now is (changes and all), without downloading it.
+const pageImage = () => page.evaluate(() => Array.from(d88webModule.FS.readFile("/image.d88")));
+const rowNames = () => page.$$eval("#file-rows td.name", (tds) => tds.map((td) => td.textContent));
+
+// Files of a directory of their own, each dated 2001-02-03 (a day d88put stamps as 01/02/03).
+function hostFiles(files) {
+  const dir = fs.mkdtempSync(path.join(work, "host-"));
+  const day = new Date(2001, 1, 3, 12).getTime() / 1000;
+  return files.map(([name, contents]) => {
+    const sub = fs.mkdtempSync(path.join(dir, "f-"));
+    const file = path.join(sub, name);
+    fs.writeFileSync(file, contents);
+    fs.utimesSync(file, day, day);
+    return file;
+  });
+}
+
+// A new blank disk with `files` ([name, contents]) added: the page's file then has unsaved changes.
+async function diskWith(files) {
+  await newDisk("MINE");
+  const host = hostFiles(files);
+  assert.match(await saysNext(() => dropFile(host, "#file-table")), /on the disk now/);
+  return host;
+}
+
+check("the first view: Open an image and New blank disk side by side; nothing to change yet",
+  async () => {
+    await reload();
+    assert.deepEqual(await page.$$eval("#open > label, #open > button",
+      (es) => es.map((e) => e.textContent)), ["Open an image…", "New blank disk…", "Open the sample"]);
+    for (const hidden of ["#images", "#files", "#check"]) {
+      assert.equal(await page.$eval(hidden, (e) => e.hidden), true, hidden);
+    }
+    assert.equal(await page.$eval("#toolbar", (e) => e.offsetParent === null), true,
+      "the changes' controls wait for a disk");
+    await assertAccessible("the first view");
+    await page.click("#new-disk");
+    await assertAccessible("the new disk's form");
+    await page.click("#new-cancel");
+    await openFixture(path.join(examples, "sample.d88"));
+    assert.equal(await page.$eval("#toolbar", (e) => e.offsetParent !== null), true);
+    assert.equal(await page.$eval("#file-table thead th:first-child", (e) => e.textContent),
+      "Select", "the select box is the first column");
+    assert.equal(await page.$eval("#file-rows tr td:first-child input", (e) => e.type), "checkbox");
+  });
+
+check("nothing lost: a mistaken drop, another file or a new disk asked first, a reload warned",
+  async () => {
+    await diskWith([["ONE.TXT", "one\r\n"], ["TWO.TXT", "two\r\n"]]);
+    const mine = await pageImage();
+    const same = async (what) => {
+      assert.deepEqual(await rowNames(), ["ONE.TXT", "TWO.TXT"], what);
+      assert.deepEqual(await pageImage(), mine, what);
+    };
+    // A text file dropped beside the table is no image: the disk stays, and the page says so
+    // where the person is.
+    const notes = path.join(fixtures, "notes.txt");
+    assert.match(await saysNext(() => dropFile(notes, "#images-heading")),
+      /^notes\.txt is not a D88 image: .+\. new\.d88 is still open, as it was\.$/);
+    await same("a text file dropped");
+    for (const [what, action] of [
+      ["another image opened", async () => (await page.$("#file")).uploadFile(
+        path.join(examples, "sample.d88"))],
+      ["an image dropped", () => dropFile(path.join(examples, "sample.d88"), "#check-lines")],
+      ["a new blank disk", async () => { await page.click("#new-disk"); await page.click("#new-make"); }],
+    ]) {
+      await action();
+      await page.waitForFunction(() => document.getElementById("confirm").open);
+      assert.match(await page.$eval("#confirm-text", (e) => e.textContent),
+        /^new\.d88 has changes that are not downloaded yet\./, what);
+      await assertAccessible(`asked before ${what}`);
+      await page.click("#confirm-no");
+      await same(what);
+    }
+    await page.click("#new-cancel");
+    // Reloading (or closing) the tab: the browser asks, and staying keeps everything.
+    const asked = new Promise((resolve) => page.once("dialog", async (dialog) => {
+      resolve(dialog.type());
+      await dialog.dismiss();
+    }));
+    const reloaded = page.waitForNavigation().then(() => "reloaded without asking", () => "");
+    await page.evaluate(() => { setTimeout(() => location.reload(), 0); });
+    assert.equal(await Promise.race([asked, reloaded]), "beforeunload");
+    await same("a reload refused");
+    // Once downloaded, nothing is unsaved: another file opens without a question.
+    await download("#download-image");
+    await openFixture(path.join(examples, "sample.d88"));
+    assert.equal(await page.$eval("#confirm", (e) => e.open), false);
+  });
+
+check("undo and redo: each change back and forth, the last 20 at least", async () => {
+  await newDisk("UNDO");
+  const states = [await pageImage()];
+  const host = hostFiles([["A.TXT", "a\r\n"], ["B.TXT", "b\r\n"]]);
+  const changes = [
+    () => dropFile(host[0], "#file-table"),
+    () => dropFile(host[1], "#file-table"),
+    async () => {
+      await page.click("#file-rows tr:nth-child(1) input.pick");
+      await page.$eval("#rename-to", (e) => { e.value = "C.TXT"; });
+      await page.click("#rename");
+    },
+    async () => { await page.click("#file-rows tr:nth-child(2) input.pick"); await page.click("#remove"); },
+  ];
+  for (const change of changes) {
+    assert.doesNotMatch(await saysNext(change), /not|can't/);
+    states.push(await pageImage());
+  }
+  for (let k = states.length - 2; k >= 0; k -= 1) {
+    assert.match(await saysNext(() => page.click("#undo")), /^Undone/);
+    assert.deepEqual(await pageImage(), states[k], `undone to state ${k}`);
+  }
+  assert.equal(await page.$eval("#undo", (e) => e.disabled), true);
+  for (let k = 1; k < states.length; k += 1) {
+    assert.match(await saysNext(() => page.click("#redo")), /^Redone/);
+    assert.deepEqual(await pageImage(), states[k], `redone to state ${k}`);
+  }
+  // 25 renames one after another: the 20 last are undone.
+  const renames = [await pageImage()];
+  for (let k = 1; k <= 25; k += 1) {
+    await page.click("#file-rows tr:nth-child(1) input.pick");
+    await page.$eval("#rename-to", (e, n) => { e.value = n; }, `R${k}.TXT`);
+    assert.match(await saysNext(() => page.click("#rename")), /is named/);
+    renames.push(await pageImage());
+  }
+  for (let k = 0; k < 20; k += 1) await saysNext(() => page.click("#undo"));
+  assert.deepEqual(await pageImage(), renames[5]);
+});
+
+check("the write-protect override holds for one image: off again for every image opened",
+  async () => {
+    const locked = path.join(fixtures, "japanese.d88");
+    await openFixture(locked);
+    assert.equal(await page.$eval("#force-label", (e) => e.hidden), false);
+    await page.click("#force");
+    assert.equal(await page.$eval("#force", (e) => e.checked), true);
+    await openFixture(locked);
+    assert.equal(await page.$eval("#force", (e) => e.checked), false);
+    await page.click("#file-rows tr:nth-child(1) input.pick");
+    assert.match(await saysNext(() => page.click("#remove")), /write-protected, so it was not changed/);
+    assert.deepEqual(Buffer.from(await pageImage()), fs.readFileSync(locked));
+  });
+
+check("answers beside the control: a refusal on a 128-file disk is seen without scrolling",
+  async () => {
+    await openFixture(path.join(fixtures, "many.d88"));
+    assert.equal((await rowNames()).length, 128);
+    await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+    await page.click("#file-rows tr:last-child input.pick");
+    await page.$eval("#rename-to", (e) => { e.value = "F000.TXT"; });
+    assert.equal(await saysNext(() => page.click("#rename")), "F000.TXT is already on the disk.");
+    const inView = await page.$$eval("#toolbar, #toolbar-result", (es) => es.map((e) => {
+      const r = e.getBoundingClientRect();
+      return r.top >= 0 && r.bottom <= window.innerHeight && r.height > 0;
+    }));
+    assert.deepEqual(inView, [true, true]);
+    assert.ok(await page.evaluate(() => window.scrollY) > 1000, "the list was scrolled");
+    assert.deepEqual(await page.$$eval("#toolbar-result, #open-result",
+      (es) => es.map((e) => e.getAttribute("role"))), ["status", "status"]);
+    await page.evaluate(() => window.scrollTo(0, 0));
+  });
+
+check("a name on the disk offers Replace and Keep both (a free name, editable); the same image " +
+  "as d88put -r and d88put -N make; names counted as typed", async () => {
+  const [first, second, third] = hostFiles([["hello.txt", "first\r\n"], ["hello.txt", "second\r\n"],
+    ["hello.txt", "third\r\n"]]);
+  await newDisk("KEEP");
+  await saysNext(() => dropFile(first, "#file-table"));
+  assert.match(await saysNext(() => dropFile(second, "#file-table")),
+    /^hello\.txt is already on the disk\.ReplaceKeep both/);
+  assert.equal(await page.$eval("#keep-name", (e) => e.value), "hello~1.txt");
+  await assertAccessible("a name on the disk, with its ways out");
+  await page.$eval("#keep-name", (e) => { e.value = "hello2.txt"; });
+  assert.match(await saysAfter(() => page.click("#toolbar-result button:nth-of-type(2)")),
+    /^hello2\.txt is on the disk now/);
+  const made = path.join(fs.mkdtempSync(path.join(work, "keep-")), "made.d88");
+  write("d88format", ["-L", "KEEP", made]);
+  write("d88put", ["-q", made, first]);
+  write("d88put", ["-q", "-N", "hello2.txt", made, second]);
+  assert.ok(Buffer.from(await pageImage()).equals(fs.readFileSync(made)), "kept both");
+  await saysNext(() => dropFile(third, "#file-table"));
+  assert.match(await saysAfter(() => page.click("#toolbar-result button:nth-of-type(1)")),
+    /^hello\.txt is on the disk now/);
+  write("d88put", ["-q", "-r", made, third]);
+  assert.ok(Buffer.from(await pageImage()).equals(fs.readFileSync(made)), "replaced");
+  // Counted as typed: a kanji takes two bytes.
+  for (const [typed, count, over] of [["日本語", "6 of 16 bytes", false],
+    ["日本語のファイル名です", "22 of 16 bytes", true], ["ABCDEFGHIJKLMNOP", "16 of 16 bytes", false]]) {
+    await page.$eval("#rename-to", (e) => { e.value = ""; });
+    await page.type("#rename-to", typed);
+    assert.equal(await page.$eval("#rename-count", (e) => e.textContent), count);
+    assert.equal(await page.$eval("#rename-count", (e) => e.classList.contains("over")), over);
+  }
+  assert.match(await page.$eval("#name-limit", (e) => e.textContent.replace(/\s+/g, " ")),
+    /at most 16 bytes: 16 letters or half-width kana, or 8 kanji/);
+});
+
+check("a plain verdict, the fates' legend, days with their century, decimal tracks, media in KB",
+  async () => {
+    for (const [file, verdict] of [
+      [path.join(fixtures, "verdict.d88"), "3 files: 2 whole, 1 damaged (its last 1,152 bytes " +
+        "are missing; you can still download what there is)."],
+      [path.join(fixtures, "damaged.d88"), "6 files: 3 whole, 2 damaged (CUT.DAT lacks part of " +
+        "its bytes and can still be downloaded as far as it goes; LOST.DAT can't be read at all), " +
+        "1 empty. 1 file has a later file of the same name, which the zip of all holds in its place."],
+      [path.join(examples, "sample.d88"), "4 files: 4 whole."],
+    ]) {
+      await openFixture(file);
+      assert.equal(await page.$eval("#verdict", (e) => e.textContent), verdict);
+    }
+    await assertAccessible("a damaged disk");
+    await openFixture(path.join(fixtures, "verdict.d88"));
+    const rows = await page.$$eval("#file-rows tr", (trs) => trs.map((tr) => {
+      const cells = Array.from(tr.children);
+      return [cells[3].textContent, cells[4].textContent, cells[4].title, cells[5].textContent,
+        cells[5].title];
+    }));
+    assert.deepEqual(rows, [["1986-04-01", "2", "hex 02", "1", "hex 01"],
+      ["00/00/00", "2", "hex 02", "2", "hex 02"], ["1986-12-24", "10", "hex 0A", "12", "hex 0C"]]);
+    assert.deepEqual(await page.$$eval("#image-rows td:nth-child(3)",
+      (tds) => tds.map((td) => [td.textContent, td.title])), [["2D, 320 KB", "media byte 00"]]);
+    const legend = await page.$$eval(".legend dt", (dts) => dts.map((dt) => dt.textContent));
+    for (const fate of ["ok", "short N", "unreadable", "empty", "as NAME", "replaced by K"]) {
+      assert.ok(legend.includes(fate), fate);
+    }
+  });
+
+check("a 390-pixel phone: each file a row of name, size and fate with its actions, no sideways " +
+  "scrolling", async () => {
+  await page.setViewport({ width: 390, height: 844 });
+  try {
+    for (const file of [path.join(fixtures, "japanese.d88"), path.join(fixtures, "damaged.d88"),
+      path.join(fixtures, "many.d88")]) {
+      await openFixture(file);
+      assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= 390,
+        path.basename(file));
+      const bad = await page.$$eval("#file-rows tr", (trs) => trs.flatMap((tr) => {
+        const seen = (e) => {
+          const r = e.getBoundingClientRect();
+          return r.width > 0 && r.height > 0 && r.left >= 0 && r.right <= 390;
+        };
+        const wanted = [tr.querySelector("input.pick"), tr.querySelector("td.name"),
+          tr.querySelector("td.size"), tr.querySelector("td.fate"),
+          ...tr.querySelectorAll("td.actions button")];
+        return wanted.filter((e) => !seen(e)).map((e) => `${tr.dataset.position}: ${e.className || e.tagName}`);
+      }));
+      assert.deepEqual(bad, [], path.basename(file));
+    }
+    await assertAccessible("a phone");
+  } finally {
+    await page.setViewport({ width: 1000, height: 900 });
+  }
+});
+
+// Drags a file over `selector`: which drop target is lit.
+async function litOver(selector) {
+  return page.evaluate((sel) => {
+    const data = new DataTransfer();
+    data.items.add(new File(["x"], "X.TXT"));
+    document.querySelector(sel).dispatchEvent(new DragEvent("dragover", { dataTransfer: data,
+      bubbles: true, cancelable: true }));
+    return [document.body.classList.contains("drop-open"),
+      document.getElementById("files").classList.contains("drop-add")];
+  }, selector);
+}
+
+check("drop targets: the page opens, the list of files adds, each lit while dragged over; a " +
+  "drop on the toolbar does nothing", async () => {
   await openFixture(path.join(examples, "sample.d88"));
-  await page.$$eval("#new-name, #rename-to", (inputs) => inputs.forEach((e) => { e.value = ""; }));
+  for (const [selector, lit] of [["#file-rows tr:nth-child(2) td.name", [false, true]],
+    ["#verdict", [false, true]], ["#check-lines", [true, false]], ["h1", [true, false]],
+    ["#image-rows td", [true, false]], ["#toolbar", [false, false]], ["#open", [false, false]]]) {
+    assert.deepEqual(await litOver(selector), lit, selector);
+  }
+  await page.evaluate(() => document.dispatchEvent(new DragEvent("dragleave", { bubbles: true,
+    relatedTarget: null })));
+  assert.deepEqual(await page.$eval("body", (b) => [b.classList.contains("drop-open"),
+    document.getElementById("files").classList.contains("drop-add")]), [false, false]);
+  const before = await pageImage();
+  await page.$eval("#toolbar-result", (e) => { e.textContent = ""; });
+  await dropFile(path.join(fixtures, "notes.txt"), "#toolbar");
+  await dropFile(path.join(fixtures, "damaged.d88"), "#rename");
+  assert.deepEqual(await pageImage(), before);
+  assert.equal(await page.$eval("#toolbar-result", (e) => e.textContent), "");
+  assert.equal(await page.$eval("#file-name", (e) => e.textContent), "sample.d88");
+});
+
+check("keyboard: the images by number and name, Enter renames, the focus to the next row after " +
+  "a removal", async () => {
+  await openFixture(path.join(examples, "game.d88"));
+  const tree = await page.accessibility.snapshot();
+  const radios = [];
+  const walk = (node) => {
+    if (node.role === "radio") radios.push(node.name);
+    (node.children || []).forEach(walk);
+  };
+  walk(tree);
+  assert.deepEqual(radios, ["Image 0: GAME DISK 1, 2D", "Image 1: GAME DISK 2, 2D"]);
+  await diskWith([["A.TXT", "a\r\n"], ["B.TXT", "b\r\n"], ["C.TXT", "c\r\n"]]);
+  await page.focus("#file-rows tr:nth-child(2) input.pick");
+  await page.keyboard.press("Space");
+  await page.$eval("#rename-to", (e) => { e.value = ""; });
+  await page.focus("#rename-to");
+  await page.keyboard.type("D.TXT");
+  assert.equal(await saysNext(() => page.keyboard.press("Enter")), "B.TXT is named D.TXT now.");
+  assert.deepEqual(await rowNames(), ["A.TXT", "D.TXT", "C.TXT"]);
+  await page.focus("#file-rows tr:nth-child(2) input.pick");
+  await page.keyboard.press("Space");
+  await page.focus("#remove");
+  assert.match(await saysNext(() => page.keyboard.press("Enter")), /D\.TXT is removed/);
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute("aria-label")),
+    "Select C.TXT");
+});
+
+check("previews: Shift_JIS text with each line end; a binary in hex with its Shift_JIS beside " +
+  "it, a large one paged", async () => {
+  const texts = path.join(fixtures, "texts.d88");
+  await openFixture(texts);
+  const open = async (name) => {
+    await page.click(`#file-rows button[aria-label='Preview ${name}']`);
+    await page.waitForFunction(() => document.getElementById("preview").open);
+  };
+  for (const name of ["CRLF.TXT", "CR.TXT", "LF.TXT"]) {
+    await open(name);
+    assert.equal(await page.$eval("#preview-text", (e) => e.textContent), "日本語\nテキスト\nEND\n", name);
+    assert.equal(await page.$eval("#preview-name", (e) => e.textContent), name);
+    if (name === "CRLF.TXT") await assertAccessible("a text's preview");
+    await page.click("#preview-close");
+  }
+  await open("BIN.DAT");
+  assert.deepEqual((await page.$eval("#preview-text", (e) => e.textContent)).split("\n"), [
+    "00000  00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F  ................",
+    "00010  10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F  ................",
+    "00020  42 41 53 49 43 20 B9 DE B0 D1 20 93 FA 96 7B 8C  BASIC ｹﾞｰﾑ 日本語",
+    "00030  EA                                                "]);
+  await assertAccessible("a binary's preview");
+  await page.click("#preview-close");
+  await open("BIG.DAT");
+  const big = writtenBy("d88extract", [], texts).get(hex("BIG.DAT"));
+  const hexOf = (at) => Array.from(big.subarray(at, at + 16), (b) => b.toString(16).toUpperCase()
+    .padStart(2, "0")).join(" ");
+  for (let pageNumber = 1; pageNumber <= 5; pageNumber += 1) {
+    if (pageNumber > 1) await page.click("#preview-next");
+    const at = (pageNumber - 1) * 4096;
+    assert.match(await page.$eval("#preview-page", (e) => e.textContent),
+      new RegExp(`^Page ${pageNumber} of 5 `));
+    const first = (await page.$eval("#preview-text", (e) => e.textContent)).split("\n")[0];
+    assert.equal(first.slice(0, 54), `${at.toString(16).toUpperCase().padStart(5, "0")}  ${hexOf(at)}`);
+  }
+  assert.equal(await page.$eval("#preview-page", (e) => e.textContent),
+    "Page 5 of 5 (bytes 16,384 to 19,999)");
+  assert.equal(await page.$eval("#preview-next", (e) => e.disabled), true);
+  await page.click("#preview-close");
+});
+
+// The modification day of each file of a zip, from its central directory: name to
+// [year, month, day], time of day 0 asked.
+function zipDays(bytes) {
+  const days = new Map();
+  for (let at = 0; at + 46 <= bytes.length; at += 1) {
+    if (bytes.readUInt32LE(at) !== 0x02014b50) continue;
+    const time = bytes.readUInt16LE(at + 12);
+    const date = bytes.readUInt16LE(at + 14);
+    const name = bytes.subarray(at + 46, at + 46 + bytes.readUInt16LE(at + 28)).toString("utf8");
+    days.set(name, [1980 + (date >> 9), (date >> 5) & 15, date & 31, time]);
+  }
+  return days;
+}
+
+check("the zip dates each file by its stamp", async () => {
+  for (const file of [path.join(fixtures, "verdict.d88"), path.join(examples, "sample.d88")]) {
+    await openFixture(file);
+    const days = zipDays((await download("#zip")).bytes);
+    // Each entry's name in the zip: the name its download button gives it.
+    const hosts = new Map(await page.$$eval("#file-rows tr", (trs) => trs.map((tr) => [
+      tr.querySelector("td.name").textContent,
+      tr.querySelector("button").getAttribute("aria-label").replace(/^Download /, "")])));
+    for (const line of infoLines(file).slice(0, -1)) {
+      const [, stored, yy, mm, dd] = line.match(/^\s*\d+\s+(\S+)\s+(\w\w)\/(\w\w)\/(\w\w)/);
+      const name = hosts.get(stored);
+      const year = Number(yy) >= 80 ? 1900 + Number(yy) : 2000 + Number(yy);
+      if (yy === "00" && mm === "00") {
+        assert.notDeepEqual(days.get(name).slice(0, 3), [2000, 0, 0], name);
+      } else {
+        assert.deepEqual(days.get(name), [year, Number(mm), Number(dd), 0], name);
+      }
+    }
+  }
+});
+
+// d88info -m's lines of the tracks (the header and the legend left off).
+function mapLines(image) {
+  let out;
+  try {
+    out = execFileSync(path.join(build, "d88info"), ["-m", image], { encoding: "latin1" });
+  } catch (e) {
+    out = e.stdout; // status 2: a sector short or missing
+  }
+  return out.split("\n").slice(1).filter((line) => /^\s+\d+  /.test(line));
+}
+
+check("the map: each sector as d88info -m has it, coloured by what holds it; the file under " +
+  "the pointer named; the selected files lit", async () => {
+  for (const file of [path.join(fixtures, "damaged.d88"), path.join(examples, "damaged.d88"),
+    path.join(fixtures, "verdict.d88"), path.join(examples, "sample.d88"),
+    path.join(fixtures, "lost-directory.d88")]) {
+    await openFixture(file);
+    const cells = await page.$$eval("#map-grid .cell", (cs) => cs.map((c) => ({
+      track: Number(c.dataset.track), symbol: c.dataset.symbol, file: Number(c.dataset.file),
+      kind: c.classList[1], colour: getComputedStyle(c).backgroundColor })));
+    const lines = [];
+    for (const c of cells) {
+      lines[c.track] = (lines[c.track] || `${String(c.track).padStart(5)}  `) + c.symbol;
+    }
+    const name = path.basename(file);
+    assert.deepEqual(lines, mapLines(file), name);
+    // Each kind in the legend's colour; every sector of one file in one colour, none a colour
+    // of the legend's other kinds.
+    const legend = new Map(await page.$$eval(".map-legend .cell", (cs) => cs.map((c) =>
+      [c.className.replace(/^cell /, ""), getComputedStyle(c).backgroundColor])));
+    const kindOf = { s: "system", d: "directory", ".": "free", x: "short", "-": "missing" };
+    const others = new Set(Object.values(kindOf).map((k) => legend.get(k)));
+    const fileColours = new Map();
+    for (const c of cells) {
+      const kind = kindOf[c.symbol];
+      if (kind) {
+        assert.equal(c.colour, legend.get(kind), `${name}: ${c.symbol} at track ${c.track}`);
+      } else {
+        assert.ok(!others.has(c.colour), `${name}: file ${c.file} at track ${c.track}`);
+        assert.equal(fileColours.get(c.file) || c.colour, c.colour, `${name}: file ${c.file}`);
+        fileColours.set(c.file, c.colour);
+      }
+    }
+  }
+  // The damage under the pointer, named; a click on a file's name lights its sectors alone.
+  await openFixture(path.join(fixtures, "damaged.d88"));
+  for (const [sector, words] of [[6, "Track 2, sector 6: LOST.DAT, missing"],
+    [4, "Track 2, sector 4: CUT.DAT, short: part of the sector is missing"],
+    [1, "Track 2, sector 1: GOOD.TXT"], [16, "Track 2, sector 16: free"]]) {
+    await page.$eval(`#map-grid .cell[data-track='2'][data-sector='${sector}']`, (c) =>
+      c.dispatchEvent(new MouseEvent("mouseover", { bubbles: true })));
+    assert.equal(await page.$eval("#map-under", (e) => e.textContent), words);
+  }
+  await page.click("#file-rows tr:nth-child(2) td.name");
+  const lit = await page.$$eval("#map-grid .cell.lit", (cs) => cs.map((c) =>
+    `${c.dataset.track}:${c.dataset.sector}`));
+  assert.deepEqual(lit, ["2:2", "2:3", "2:4", "2:5"]);
+  assert.match(await page.$eval("#map-summary", (e) => e.textContent),
+    /^Map of \d+ tracks of 16 sectors: \d+ held by files, \d+ free, 1 short \(track 2 sector 4\), 1 missing \(track 2 sector 6\)\.$/);
+  await assertAccessible("a damaged disk's map, a file lit");
+});
+
+check("the screenshots: the first view, a damaged disk, a phone", async () => {
+  await reload();
   await page.setViewport({ width: 900, height: 700 });
+  await page.screenshot({ path: path.join(work, "screenshot-first.png") });
+  await openFixture(path.join(examples, "damaged.d88"));
   await page.evaluate(() => window.scrollTo(0, 0));
-  await page.screenshot({ path: path.join(work, "screenshot.png"), fullPage: true });
+  await page.screenshot({ path: path.join(work, "screenshot-damaged.png"), fullPage: true });
+  await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 1 });
+  await openFixture(path.join(fixtures, "japanese.d88"));
+  await page.evaluate(() => document.getElementById("files").scrollIntoView());
+  await page.screenshot({ path: path.join(work, "screenshot-phone.png") });
+  await page.setViewport({ width: 1000, height: 900 });
 });
 
 check("no request leaves 127.0.0.1, and none is made after the page has loaded", async () => {
@@ -444,15 +997,40 @@ check("no request leaves 127.0.0.1, and none is made after the page has loaded",
   assert.deepEqual(late.map((r) => r.url), []);
 });
 
+// Run last: it stops the server.
+check("offline once loaded: the service worker's files with the server gone; installable",
+  async () => {
+    const other = await browser.newPage();
+    try {
+      await other.goto(base);
+      await other.waitForSelector("body[data-ready]");
+      await other.waitForFunction(() => navigator.serviceWorker.controller !== null);
+      const cdp = await other.target().createCDPSession();
+      const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
+      assert.deepEqual(installabilityErrors, []);
+      server.closeAllConnections();
+      await new Promise((resolve) => server.close(resolve));
+      await other.setOfflineMode(true);
+      await other.reload();
+      await other.waitForSelector("body[data-ready]");
+      await other.click("#sample");
+      await other.waitForSelector("#file-rows tr");
+      assert.equal(await other.$$eval("#file-rows tr", (trs) => trs.length), 4);
+    } finally {
+      await other.close();
+    }
+  });
+
 async function main() {
   fs.mkdirSync(fixtures, { recursive: true });
   execFileSync(path.join(build, "web", "web_fixtures"), [fixtures]);
-  const { server, base: url } = await serve(dist);
-  base = url;
+  const served = await serve(dist);
+  server = served.server;
+  base = served.base;
   const args = ["--headless=new", "--disable-background-networking", "--disable-component-update",
     "--disable-sync", "--no-first-run", "--disable-gpu"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM, args });
+  browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM, args });
   let failed = 0;
   try {
     page = await browser.newPage();
@@ -474,7 +1052,7 @@ async function main() {
     }
   } finally {
     await browser.close();
-    server.close();
+    if (server.listening) server.close();
   }
   // (process.exit could cut off what is still on its way down a pipe.)
   process.exitCode = failed === 0 ? 0 : 1;
