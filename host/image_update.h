@@ -14,8 +14,8 @@
 // before it reads it, and keeps it until its new file has replaced it. A writer that waited for
 // the lock then finds that its path names another file (the one the first renamed into place):
 // it lets go and starts again on the new file, so that it reads what the first wrote. (Windows
-// renames over no file held open, so there the lock is a semaphore named after the image's path,
-// which outlives the rename.)
+// renames over no file held open, so there the lock is a mutex named after the file's identity,
+// its volume and file ID, which outlives the rename.)
 #ifndef HOST_IMAGE_UPDATE_H
 #define HOST_IMAGE_UPDATE_H
 
@@ -34,6 +34,8 @@ enum class UpdateError : std::uint8_t {
   kRead,        ///< reading the file failed
   kWrite,       ///< the new file could not be written, flushed or renamed into place
   kExists,      ///< createImageFile: a file of that name is there, and was kept
+  kInUse,       ///< Windows: another program holds the file open without sharing it; kept as it was
+  kDevice,      ///< Windows: the path names a device (NUL, CON, AUX.d88), not a file
 };
 
 /// The result of an ImageUpdate operation: ok(), or what failed and the errno value.

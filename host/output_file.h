@@ -55,6 +55,7 @@ enum class OutputStatus : std::uint8_t {
   kWritten,    ///< the target holds the new bytes
   kExists,     ///< the target exists and `replace` was not set; nothing written
   kProtected,  ///< the target is one of the protected files; nothing written
+  kDevice,     ///< Windows: the target's name is a device's (NUL, CON, AUX.d88); nothing written
   kFailed,     ///< nothing written, the target unchanged; `error` says why
 };
 

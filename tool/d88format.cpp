@@ -12,6 +12,8 @@
 #include "filesystem/disk_format.h"
 #include "host/console_text.h"
 #include "host/image_update.h"
+#include "host/program_arguments.h"
+#include "host/shift_jis.h"
 #include "tool/command_line.h"
 
 namespace {
@@ -33,6 +35,13 @@ const char* const kHelp =
     "      --version          show the version and exit\n"
     "\n"
     "Exit status: 0 when the file was made, 1 otherwise (an existing file is then as it was).\n";
+
+// "d88format: BEFORE'PATH'AFTER" on standard error, the path as the system's messages show one.
+void aboutPath(const char* path, const char* before, const char* after) {
+  std::fprintf(stderr, "%s: %s", kProgram, before);
+  printQuotedPath(stderr, path);
+  std::fputs(after, stderr);
+}
 
 }  // namespace
 
@@ -83,13 +92,23 @@ int main(int argc, char** argv) {
     printUsage(stderr, invokedAs, kOperands);
     return 1;
   }
+  // The disk's names are Shift_JIS; where the command line comes as Unicode, so does NAME.
+  const std::string given = name;
+  if (argumentsAreUtf8() && !name.empty()) {
+    char converted[64];
+    if (!utf8ToShiftJis(given.c_str(), converted, sizeof converted)) {
+      return usageError(kProgram, "the disk name '%s' has a character Shift_JIS lacks",
+                        given.c_str());
+    }
+    name = converted;
+  }
   if (name.size() > 16) {
-    return usageError(kProgram, "the disk name '%s' is longer than 16 bytes", name.c_str());
+    return usageError(kProgram, "the disk name '%s' is longer than 16 bytes", given.c_str());
   }
   const char* path = argv[optind];
   const d88::ImageResult<d88::MemoryImage> disk = formatDisk(kind, name, protect);
   if (!disk.ok()) {
-    return usageError(kProgram, "the disk name '%s' can't be stored", name.c_str());
+    return usageError(kProgram, "the disk name '%s' can't be stored", given.c_str());
   }
   const UpdateStatus status =
       createImageFile(path, disk.value.bytes().data(), disk.value.bytes().size(), replace);
@@ -97,18 +116,23 @@ int main(int argc, char** argv) {
     case UpdateError::kNone:
       return 0;
     case UpdateError::kExists:
-      std::fprintf(stderr, "%s: '%s' exists; -f replaces it\n", kProgram, path);
+      aboutPath(path, "", " exists; -f replaces it\n");
       return 1;
     case UpdateError::kBusy:
-      std::fprintf(stderr, "%s: '%s' is busy: another program is changing it; try again\n",
-                   kProgram, path);
+      aboutPath(path, "", " is busy: another program is changing it; try again\n");
       return 1;
     case UpdateError::kNotRegular:
-      std::fprintf(stderr, "%s: cannot replace '%s': not a regular file\n", kProgram, path);
+      aboutPath(path, "cannot replace ", ": not a regular file\n");
+      return 1;
+    case UpdateError::kInUse:
+      aboutPath(path, "", " is in use by another program; close it there and try again\n");
+      return 1;
+    case UpdateError::kDevice:
+      aboutPath(path, "", " is a device name, not a file\n");
       return 1;
     default:
-      std::fprintf(stderr, "%s: cannot write '%s': %s\n", kProgram, path,
-                   std::strerror(status.error));
+      aboutPath(path, "cannot write ", ": ");
+      std::fprintf(stderr, "%s\n", std::strerror(status.error));
       return 1;
   }
 }

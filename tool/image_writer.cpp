@@ -3,10 +3,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "host/console_text.h"
 #include "host/escaped_text.h"
+#include "host/host_path.h"
 #include "tool/command_line.h"
 #include "tool/text_sink.h"
 #include "tool/writer_messages.h"
@@ -23,6 +25,13 @@ void entryName(const std::uint8_t* entry, char* out) {
   out[length] = 0;
 }
 
+// "PROGRAM: BEFORE'PATH'AFTER" on standard error, the path as the system's messages show one.
+void aboutPath(const char* program, const char* before, const char* path, const char* after) {
+  std::fprintf(stderr, "%s: %s", program, before);
+  printQuotedPath(stderr, path);
+  std::fputs(after, stderr);
+}
+
 }  // namespace
 
 ImageWriter::ImageWriter() : edit_(new DiskEdit) {}
@@ -32,43 +41,58 @@ ImageWriter::~ImageWriter() = default;
 bool ImageWriter::begin(const WriterOptions& options) {
   options_ = options;
   const char* program = options.program;
-  const char* path = options.path;
+  // On Windows the program expands a wildcard itself; an IMAGE names one file.
+  static std::string expanded;
+  const std::vector<std::string> matches = expandWildcards(options.path);
+  if (matches.size() != 1) {
+    aboutPath(program, "", options.path, "");
+    std::fprintf(stderr, " matches %d files: IMAGE names one\n", static_cast<int>(matches.size()));
+    return false;
+  }
+  expanded = matches[0];
+  options_.path = expanded.c_str();
+  const char* path = options_.path;
   const UpdateStatus opened = update_.open(path, kLockWaitMilliseconds);
   switch (opened.what) {
     case UpdateError::kNone:
       break;
     case UpdateError::kOpen:
-      std::fprintf(stderr, "%s: cannot open '%s': %s\n", program, path,
-                   std::strerror(opened.error));
+      aboutPath(program, "cannot open ", path, ": ");
+      std::fprintf(stderr, "%s\n", std::strerror(opened.error));
       return false;
     case UpdateError::kNotRegular:
-      std::fprintf(stderr, "%s: cannot open '%s': not a regular file\n", program, path);
+      aboutPath(program, "cannot open ", path, ": not a regular file\n");
       return false;
     case UpdateError::kTooLarge:
-      std::fprintf(stderr, "%s: '%s' is too large to be a D88 file of floppy images\n", program,
-                   path);
+      aboutPath(program, "", path, " is too large to be a D88 file of floppy images\n");
       return false;
     case UpdateError::kBusy:
-      std::fprintf(stderr, "%s: '%s' is busy: another program is changing it; try again\n", program,
-                   path);
+      aboutPath(program, "", path, " is busy: another program is changing it; try again\n");
+      return false;
+    case UpdateError::kInUse:
+      aboutPath(program, "", path, " is in use by another program; close it there and try again\n");
+      return false;
+    case UpdateError::kDevice:
+      aboutPath(program, "", path, " is a device name, not a file\n");
       return false;
     case UpdateError::kRead:
     case UpdateError::kWrite:
     case UpdateError::kExists:
-      std::fprintf(stderr, "%s: cannot read '%s': %s\n", program, path,
-                   std::strerror(opened.error));
+      aboutPath(program, "cannot read ", path, ": ");
+      std::fprintf(stderr, "%s\n", std::strerror(opened.error));
       return false;
   }
   d88::ImageResult<d88::MemoryImage> first = d88::MemoryImage::fromBytes(update_.takeBytes(), 0);
   if (!first.ok()) {
-    std::fprintf(stderr, "%s: '%s' holds no disk image\n", program, path);
+    aboutPath(program, "", path, " holds no disk image\n");
     return false;
   }
   const std::int32_t count = first.value.imageCount();
   int index = 0;
   if (options.indexText == nullptr && count > 1) {
-    std::fprintf(stderr, "%s: '%s' holds %d images: name the one to change with -i (0 to %d)\n",
-                 program, path, count, count - 1);
+    aboutPath(program, "", path, "");
+    std::fprintf(stderr, " holds %d images: name the one to change with -i (0 to %d)\n", count,
+                 count - 1);
     return false;
   }
   if (options.indexText != nullptr && !parseIndex(options.indexText, count, &index)) {
@@ -108,9 +132,14 @@ bool ImageWriter::commit() {
   }
   const std::vector<std::uint8_t>& bytes = edit_->bytes();
   const UpdateStatus status = update_.replace(bytes.data(), bytes.size());
+  if (status.what == UpdateError::kInUse) {
+    aboutPath(options_.program, "cannot write ", options_.path,
+              ": it is in use by another program; the image is as it was\n");
+    return false;
+  }
   if (!status.ok()) {
-    std::fprintf(stderr, "%s: cannot write '%s': %s; the image is as it was\n", options_.program,
-                 options_.path, std::strerror(status.error));
+    aboutPath(options_.program, "cannot write ", options_.path, ": ");
+    std::fprintf(stderr, "%s; the image is as it was\n", std::strerror(status.error));
     return false;
   }
   return true;

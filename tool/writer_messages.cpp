@@ -91,6 +91,12 @@ void writeUnconvertibleName(const char* name, TextSink& out) {
   out.text(": it does not convert from UTF-8 to Shift_JIS\n");
 }
 
+void writeNameWithoutShiftJis(const char* name, TextSink& out) {
+  out.text("cannot store the name ");
+  quotedGiven(name, out);
+  out.text(": it has a character Shift_JIS lacks\n");
+}
+
 void writeNotOnDisk(const char* name, TextSink& out) {
   out.text("no file on the disk is named ");
   quotedGiven(name, out);

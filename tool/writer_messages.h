@@ -19,6 +19,10 @@ void writeWriteProtected(std::int32_t image, const char* path, TextSink& out);
 /// host's) and the line's end.
 void writeUnconvertibleName(const char* name, TextSink& out);
 
+/// Adds "cannot store the name 'NAME': it has a character Shift_JIS lacks" and the line's end: the
+/// words where names come as Unicode (Windows), with no UTF-8 in them to speak of.
+void writeNameWithoutShiftJis(const char* name, TextSink& out);
+
 /// Adds "no file on the disk is named 'NAME'" (NAME as given) and the line's end.
 void writeNotOnDisk(const char* name, TextSink& out);
 
