@@ -413,6 +413,69 @@ TEST(Writers, WildcardsAreExpandedByThePrograms) {
   EXPECT_EQ(extracted(dir.path() + "\\ONE.d88").size(), 1u);
 }
 
+// Ctrl+C removes the temporary file a writer or d88conv is writing: the image (or OUT) is then as
+// it was, and no .d88- file is left behind. (Ctrl+Break and closing the console go to the same
+// handler; Wine 8 can't send Ctrl+Break, its GenerateConsoleCtrlEvent refuses it.) The files are
+// large (45 MB), so that the event can land while the new file is written and flushed; a run that
+// finishes first is tried again, and a program never caught says so as the test's skip reason.
+TEST(Writers, CtrlCRemovesTheTemporaryFile) {
+  Bytes big = DiskBuilder(80).build();
+  const Bytes filler = DiskBuilder(164).build();
+  while (big.size() + filler.size() < 45000000u) {
+    big.insert(big.end(), filler.begin(), filler.end());
+  }
+  struct Case {
+    const char* program;
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {D88PUT_PATH, "d88put", {"-q", "-r", "-i", "0", "IMAGE", "A"}},
+      {D88MV_PATH, "d88mv", {"-i", "0", "IMAGE", "A", "B"}},
+      {D88CONV_PATH, "d88conv", {"-f", "IN", "IMAGE"}},
+      {D88CONV_PATH, "d88conv", {"IN", "NEW"}},
+  };
+  int caught = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + std::string(" ") + c.args.back());
+    ScratchDir dir;
+    DiskBuilder withA(80);
+    withA.addFile("A", pattern(100, 1));
+    Bytes image = withA.build();
+    image.insert(image.end(), big.begin() + static_cast<long>(DiskBuilder(80).build().size()),
+                 big.end());
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "\\IMAGE", image));
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "\\IN", big));
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "\\A", pattern(200, 2)));
+    const Snapshot before = snapshot(dir.path() + "\\IMAGE");
+    RunOptions stop;
+    stop.signal = 2;           // SIGINT: Ctrl+C
+    stop.signalOnEntry = ".";  // the temporary file, whatever its name
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const RunResult r = run(c.program, c.name, c.args, dir.path(), stop);
+      const auto entries = dir.entries();
+      const bool stopped = r.signal != 0 && readBytes(dir.path() + "\\IMAGE") == before.bytes &&
+                           entries.count("NEW") == 0;
+      EXPECT_EQ(strayFiles(dir.path(), {"IMAGE", "IN", "A", "NEW"}), std::vector<std::string>{})
+          << "a temporary file was left behind";
+      if (entries.count("NEW") != 0) {
+        EXPECT_TRUE(entries.at("NEW") == d88test::asString(big)) << "OUT is not whole";
+      }
+      if (stopped) {
+        ++caught;
+        break;
+      }
+      // Finished before the event landed: the next try starts from the old files.
+      ASSERT_TRUE(d88build::writeFile(dir.path() + "\\IMAGE", image));
+      DeleteFileW(wide(dir.path() + "\\NEW").c_str());
+    }
+  }
+  if (caught < static_cast<int>(cases.size())) {
+    GTEST_SKIP() << (cases.size() - static_cast<std::size_t>(caught)) << " of " << cases.size()
+                 << " programs finished every run before the console event reached them";
+  }
+}
+
 // Every program carries the manifest that makes it long-path aware. Wine does not enforce the
 // limit of 260 characters, so the test reads the manifest out of each program instead.
 TEST(Programs, CarryALongPathAwareManifest) {
