@@ -106,6 +106,54 @@ HANDLE lockOf(const BY_HANDLE_FILE_INFORMATION& info) {
   return CreateMutexW(nullptr, FALSE, name);
 }
 
+// The identities whose lock this process holds. A mutex taken again by the thread that holds it
+// is taken at once (it counts), which would let two updates of one process both read the old
+// file; so a lock this process holds is busy to it, as to any other.
+struct Held {
+  DWORD volume;
+  DWORD high;
+  DWORD low;
+  HANDLE lock;
+};
+SRWLOCK heldLock = SRWLOCK_INIT;
+Held held[16];
+int heldCount = 0;
+
+bool holdsAlready(const BY_HANDLE_FILE_INFORMATION& info) {
+  AcquireSRWLockShared(&heldLock);
+  bool found = false;
+  for (int k = 0; k < heldCount && !found; ++k) {
+    found = held[k].volume == info.dwVolumeSerialNumber && held[k].high == info.nFileIndexHigh &&
+            held[k].low == info.nFileIndexLow;
+  }
+  ReleaseSRWLockShared(&heldLock);
+  return found;
+}
+
+// Records the lock of `info` as this process's; false when it holds too many to record.
+bool noteHeld(const BY_HANDLE_FILE_INFORMATION& info, HANDLE lock) {
+  AcquireSRWLockExclusive(&heldLock);
+  const bool room = heldCount < 16;
+  if (room) {
+    held[heldCount++] = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, lock};
+  }
+  ReleaseSRWLockExclusive(&heldLock);
+  return room;
+}
+
+void forgetHeld(HANDLE lock) {
+  AcquireSRWLockExclusive(&heldLock);
+  for (int k = 0; k < heldCount; ++k) {
+    if (held[k].lock == lock) {
+      held[k] = held[--heldCount];
+      break;
+    }
+  }
+  ReleaseSRWLockExclusive(&heldLock);
+}
+
+// Lets go of the mutex. Only the thread that took it can release it; from any other the release
+// fails, and the lock goes when that thread ends (abandoned, which the next writer takes as free).
 void letGo(HANDLE lock) {
   ReleaseMutex(lock);
   CloseHandle(lock);
@@ -121,7 +169,9 @@ ImageUpdate::~ImageUpdate() {
 
 void ImageUpdate::close() {
   if (handle_ != -1) {
-    letGo(reinterpret_cast<HANDLE>(handle_));
+    const HANDLE lock = reinterpret_cast<HANDLE>(handle_);
+    forgetHeld(lock);
+    letGo(lock);
     handle_ = -1;
   }
 }
@@ -153,6 +203,10 @@ UpdateStatus ImageUpdate::open(const char* path, int waitMilliseconds) {
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
       CloseHandle(lock);
       return {waited == WAIT_TIMEOUT ? UpdateError::kBusy : UpdateError::kOpen, EIO};
+    }
+    if (holdsAlready(first.info)) {
+      letGo(lock);  // taken again by the thread that holds it: undone
+      return {UpdateError::kBusy, EIO};
     }
     // Under the lock no writer renames anything over this file: if the path still leads to it,
     // it is the one the new file will replace; if not, a writer replaced it while this one waited.
@@ -193,6 +247,10 @@ UpdateStatus ImageUpdate::open(const char* path, int waitMilliseconds) {
       bytes_.clear();
       letGo(lock);
       return status;
+    }
+    if (!noteHeld(first.info, lock)) {
+      letGo(lock);
+      return {UpdateError::kBusy, EIO};
     }
     handle_ = reinterpret_cast<std::intptr_t>(lock);
     // The wide path is kept in target_ as its bytes.

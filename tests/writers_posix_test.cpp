@@ -100,6 +100,10 @@ TEST(Writers, TheLockIsTheFilesWhateverItsPathsSpelling) {
                   "the file itself (TwoWritersAtOnceLoseNothing)";
 }
 
+TEST(Writers, ALockLeftByAWriterThatDiedIsNoLock) {
+  GTEST_SKIP() << "Windows only: its named lock (a POSIX lock goes with its descriptor)";
+}
+
 TEST(Writers, ALinkAsTheImageIsFollowed) {
   GTEST_SKIP() << "Windows only: its symbolic links (ALinkIsFollowedAndThePermissionsKept covers "
                   "POSIX)";

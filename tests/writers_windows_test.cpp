@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/image_update.h"
 #include "tests/writers_test.h"
 
 namespace d88writerstest {
@@ -146,6 +147,25 @@ TEST(Writers, TheLockIsTheFilesWhateverItsPathsSpelling) {
   EXPECT_EQ(strayFiles(dir.path(), {"LONGIMAGENAME.d88", "A", "B"}), std::vector<std::string>{});
 }
 
+// A writer that dies holding the lock leaves none behind: the next writer goes on at once, also
+// one that was waiting for it. The lock is taken here by the writers' own ImageUpdate on a thread
+// that then ends without letting go, as a killed writer's would, the object kept open as a waiting
+// writer's is.
+TEST(Writers, ALockLeftByAWriterThatDiedIsNoLock) {
+  ScratchDir dir;
+  const std::string image = dir.path() + "\\IMAGE";
+  ASSERT_TRUE(d88build::writeFile(image, DiskBuilder(80).build()));
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "\\A", pattern(100, 1)));
+  ImageUpdate held;
+  UpdateStatus taken;
+  std::thread died([&] { taken = held.open(image.c_str(), 1000); });
+  died.join();
+  ASSERT_TRUE(taken.ok());
+  const RunResult r = run(D88PUT_PATH, "d88put", {"-q", "IMAGE", "A"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(extracted(image).count("A"), 1u);
+}
+
 // A symbolic link as IMAGE is followed: the file it leads to gets the change, the link stays.
 TEST(Writers, ALinkAsTheImageIsFollowed) {
   ScratchDir dir;
@@ -231,6 +251,11 @@ TEST(Writers, AnImageInUseADirectoryOrADeviceIsNamedSo) {
        {"-f", "DIR"},
        "d88format: cannot replace 'DIR': not a regular file\n"},
       {none, D88RM_PATH, "d88rm", {"NUL", "A"}, "d88rm: 'NUL' is a device name, not a file\n"},
+      {none,
+       D88PUT_PATH,
+       "d88put",
+       {"IMAGE", "con.txt"},
+       "d88put: 'con.txt' is a device name, not a file\n"},
       {none,
        D88FORMAT_PATH,
        "d88format",
