@@ -59,7 +59,8 @@ class ImageUpdate {
   /// Opens the image file `path` (a symbolic link followed to the file it leads to), takes the
   /// update lock on it, waiting up to `waitMilliseconds` for another writer to let go, makes sure
   /// the path still names the file locked, and reads the whole file into bytes(). Fails with
-  /// kOpen, kNotRegular, kTooLarge, kBusy or kRead, holding nothing; the file is never changed.
+  /// kOpen, kNotRegular, kTooLarge, kBusy or kRead (on Windows also kInUse and kDevice), holding
+  /// nothing; the file is never changed.
   UpdateStatus open(const char* path, int waitMilliseconds);
 
   /// The file's bytes as open() read them.
@@ -69,8 +70,10 @@ class ImageUpdate {
 
   /// Replaces the file open() read with the `size` bytes at `data`: written to a new file in the
   /// same directory with the old file's permission bits, flushed, renamed over the old file's
-  /// name, the directory flushed, and the lock let go. Fails with kWrite, the old file then as it
-  /// was and no temporary file left; the lock is let go either way. Only after a successful open().
+  /// name, the directory flushed, and the lock let go. Fails with kWrite (on Windows kInUse when
+  /// another program holds the file open without sharing it for deletion), the old file then as
+  /// it was and no temporary file left; the lock is let go either way. Only after a successful
+  /// open().
   UpdateStatus replace(const std::uint8_t* data, std::size_t size);
 
   /// Lets go of the lock and the file, changing nothing (what the destructor does).
@@ -87,8 +90,8 @@ class ImageUpdate {
 /// written beside it, flushed, and only then given the name, so that nothing ever has the name
 /// with half the bytes. A file of that name is never replaced (kExists, nothing written) unless
 /// `replace` is set; then it is replaced as ImageUpdate replaces an image, under its lock, its
-/// permission bits kept. Fails with kExists, kOpen, kBusy or kWrite, leaving no temporary file and
-/// any old file as it was.
+/// permission bits kept. Fails with kExists, kOpen, kNotRegular, kBusy or kWrite (on Windows
+/// also kInUse and kDevice), leaving no temporary file and any old file as it was.
 UpdateStatus createImageFile(const char* path, const std::uint8_t* data, std::size_t size,
                              bool replace);
 
