@@ -56,7 +56,8 @@ enum class OutputStatus : std::uint8_t {
   kExists,     ///< the target exists and `replace` was not set; nothing written
   kProtected,  ///< the target is one of the protected files; nothing written
   kDevice,     ///< Windows: the target's name is a device's (NUL, CON, AUX.d88); nothing written
-  kFailed,     ///< nothing written, the target unchanged; `error` says why
+  kInUse,   ///< Windows: another program holds the target open without sharing it; kept as it was
+  kFailed,  ///< nothing written, the target unchanged; `error` says why
 };
 
 /// The outcome, with the errno value for kFailed, and which of the protected files the target is

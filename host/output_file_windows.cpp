@@ -196,8 +196,12 @@ OutputResult writeOutputFile(const char* path, const std::uint8_t* data, std::si
   // Without `replace`, the move fails rather than replace a file that took the name meanwhile.
   if (!temporary_file_windows::moveIntoPlace(target.path.c_str(), options.replace)) {
     error = GetLastError();
-    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS
-               ? result(OutputStatus::kExists)
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+      return result(OutputStatus::kExists);
+    }
+    // A program that holds the old file open without sharing it for deletion blocks the rename.
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION
+               ? result(OutputStatus::kInUse)
                : result(OutputStatus::kFailed, errnoOf(error));
   }
   if (target.attributes != 0) {

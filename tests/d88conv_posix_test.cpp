@@ -84,6 +84,10 @@ TEST(D88conv, DeviceNamesAreCalledSo) {
   GTEST_SKIP() << "Windows only: names the system gives to devices";
 }
 
+TEST(D88conv, AnOutInUseIsCalledSo) {
+  GTEST_SKIP() << "Windows only: files held open without sharing";
+}
+
 TEST(D88conv, AReplacedOutKeepsItsAttributes) {
   GTEST_SKIP() << "Windows only: file attributes";
 }

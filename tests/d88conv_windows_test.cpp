@@ -67,6 +67,24 @@ TEST(D88conv, DeviceNamesAreCalledSo) {
   }
 }
 
+// An OUT another program holds open without sharing it is called so, and kept as it was.
+TEST(D88conv, AnOutInUseIsCalledSo) {
+  ScratchDir dir;
+  put(dir, "in.d88", DiskBuilder(80).build());
+  put(dir, "out.d88", pattern(5, 1));
+  const HANDLE held = CreateFileW(wide(dir.path() + "\\out.d88").c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const RunResult r = conv({"-f", "in.d88", "out.d88"}, dir);
+  CloseHandle(held);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "d88conv: 'out.d88' is in use by another program; close it there and try again (it "
+            "is as it was)\n");
+  EXPECT_EQ(contents(dir, "out.d88"), d88test::asString(pattern(5, 1)));
+  EXPECT_EQ(dir.entries().size(), 2u);
+}
+
 // d88conv -f keeps the attributes of the OUT it replaces (hidden, archive), as the writers do.
 TEST(D88conv, AReplacedOutKeepsItsAttributes) {
   ScratchDir dir;

@@ -658,6 +658,10 @@ int main(int argc, char** argv) {
         aboutFile(out.path.c_str(), " exists: -f replaces it\n");
       } else if (done.status == OutputStatus::kDevice) {
         aboutFile(out.path.c_str(), " is a device name, not a file\n");
+      } else if (done.status == OutputStatus::kInUse) {
+        aboutFile(out.path.c_str(),
+                  " is in use by another program; close it there and try again (it is as it "
+                  "was)\n");
       } else if (done.status == OutputStatus::kProtected) {
         aboutFile(out.path.c_str(), " is the IN ");
         quoted(stderr, inputs[done.protectedIndex].path);
