@@ -6,31 +6,215 @@
 
 namespace d88 {
 
-// There is no magic number, so the test is whether anything of the file reads as an image. Text
-// holds no zero bytes, and its "offsets" are hundreds of megabytes; a picture's are as good as
-// random: neither leads to a record in the file. Where the entries point (into the header, say)
-// is left to the check to judge.
-bool looksLikeD88(DiskImage& image) {
-  SectorRecord first;
-  for (std::int32_t k = 0; k < image.imageCount(); ++k) {
-    if (!image.selectImage(k)) {
+// There is no magic number, so the test is whether the file reads as an image. Text holds no
+// zero bytes, and its size field and "offsets" are hundreds of megabytes; a picture's are as good
+// as random: a size field within twice the file, a known media byte and 164 entries in order are
+// each unlikely, and together never met; nor do the entries lead to a record whose header reads
+// as one (a size code of 0 to 8 and the data size it means is one chance in half a million for
+// random bytes, per track). A damaged image fails one kind of test or the other, not both.
+namespace {
+
+constexpr std::uint32_t kHeaderBytes = static_cast<std::uint32_t>(ImageHeader::kSize);
+// The header some tools write: 160 entries, the first track at 0x2A0.
+constexpr std::uint32_t kShortHeaderBytes = 0x2A0;
+constexpr std::int32_t kShortHeaderTracks = 160;
+
+// One image's header fields, as the judgement needs them.
+struct JudgedHeader {
+  std::int64_t start = 0;
+  std::uint32_t size = 0;
+  std::uint8_t media = 0;
+  std::uint32_t table[ImageHeader::kTrackCount] = {};
+};
+
+bool saneFirstRecord(std::uint16_t sectorCount, std::uint8_t n, std::uint16_t dataSize) {
+  return sectorCount >= 1 && n <= 8 && dataSize == (128u << n);
+}
+
+bool knownMedia(std::uint8_t media) {
+  return media == 0x00 || media == 0x10 || media == 0x20 || media == 0x30 || media == 0x40;
+}
+
+bool farPastEnd(const JudgedHeader& h, std::int64_t length) {
+  return length >= 0 && static_cast<std::int64_t>(h.size) > 2 * (length - h.start);
+}
+
+// The tests of the header alone, into `out` (the first image's).
+void judgeHeader(const JudgedHeader& h, std::int64_t length, D88Likeness* out) {
+  out->sizeField = h.size;
+  out->mediaType = h.media;
+  if (h.size < kHeaderBytes) {
+    out->reasons |= static_cast<std::uint8_t>(NotD88::kSizeBelowHeader);
+  } else if (farPastEnd(h, length)) {
+    out->reasons |= static_cast<std::uint8_t>(NotD88::kSizeFarPastEnd);
+  }
+  if (!knownMedia(h.media)) {
+    out->reasons |= static_cast<std::uint8_t>(NotD88::kUnknownMedia);
+  }
+  // A real table's entries ascend in index order from the header's end, each track after the
+  // one before it (or at the same place); of a 672-byte header only the 160 entries it has.
+  std::int32_t previous = -1;
+  std::int32_t entries = ImageHeader::kTrackCount;
+  for (std::int32_t t = 0; t < entries; ++t) {
+    const std::uint32_t offset = h.table[t];
+    if (offset == 0) {
       continue;
     }
+    if (previous < 0 && offset == kShortHeaderBytes) {
+      entries = kShortHeaderTracks;
+    }
+    // Entries of one offset are one track (a damaged table, not another kind of file).
+    const bool fits = previous < 0 ? offset == kHeaderBytes || offset == kShortHeaderBytes
+                                   : offset >= h.table[previous];
+    if (!fits) {
+      out->reasons |= static_cast<std::uint8_t>(NotD88::kTableNotAscending);
+      out->track = t;
+      out->offset = offset;
+      out->beforeTrack = previous;
+      out->before = previous < 0 ? 0 : h.table[previous];
+      return;
+    }
+    previous = t;
+  }
+}
+
+// Judges the file through `source`: `source.images()` real images, `source.header(k, &h)` reads
+// image k's header (k from 0 up, in turn), `source.firstRecord(h, t, &count, &n, &dataSize)` the
+// header of the first record of track t of that image when the track is usable and that header
+// lies whole in the file.
+template <typename Source>
+D88Likeness judge(Source& source, std::int64_t length) {
+  D88Likeness out;
+  out.length = length;
+  JudgedHeader h;
+  for (std::int32_t k = 0; k < source.images(); ++k) {
+    if (!source.header(k, &h)) {
+      break;
+    }
+    if (k == 0) {
+      judgeHeader(h, length, &out);
+    }
     bool empty = true;
-    for (std::int32_t t = 0; t < ImageHeader::kTrackCount; ++t) {
-      empty = empty && image.trackOffset(t) == 0;
-      if (image.readTrackRecords(t, &first, 1) == 1) {
-        return true;
-      }
+    bool sane = false;
+    for (std::int32_t t = 0; t < ImageHeader::kTrackCount && !sane; ++t) {
+      empty = empty && h.table[t] == 0;
+      std::uint16_t count = 0;
+      std::uint8_t n = 0;
+      std::uint16_t dataSize = 0;
+      sane = source.firstRecord(h, t, &count, &n, &dataSize) && saneFirstRecord(count, n, dataSize);
     }
-    if (empty && image.imageSize() >= static_cast<std::uint32_t>(ImageHeader::kSize)) {
-      return true;
+    if (k == 0 && !empty && !sane) {
+      out.reasons |= static_cast<std::uint8_t>(NotD88::kNoSoundFirstRecord);
     }
-    if (image.imageSize() == 0) {
-      break;  // the scan found this same image again
+    // A header that looks right is taken whatever its tracks are. A size field below the header
+    // is one damaged field among entries in order (the tracks are then past it, unread); of an
+    // empty table, the unformatted disk, it is all there is.
+    constexpr std::uint8_t kHeaderTests = static_cast<std::uint8_t>(NotD88::kSizeFarPastEnd) |
+                                          static_cast<std::uint8_t>(NotD88::kUnknownMedia) |
+                                          static_cast<std::uint8_t>(NotD88::kTableNotAscending);
+    const bool headerRight =
+        k == 0 && (out.reasons & kHeaderTests) == 0 &&
+        (!empty || (out.reasons & static_cast<std::uint8_t>(NotD88::kSizeBelowHeader)) == 0);
+    if (sane || headerRight) {
+      out.d88 = true;
+      break;
     }
   }
-  return false;
+  return out;
+}
+
+class StreamSource {
+ public:
+  StreamSource(DiskImage& image, std::int64_t length)
+      : image_(image), images_(realImages(image, length).count) {}
+  std::int32_t images() const { return images_; }
+  bool header(std::int32_t k, JudgedHeader* h) {
+    if (!image_.selectImage(k)) {
+      return false;
+    }
+    h->start = image_.imageStart();
+    h->size = image_.imageSize();
+    h->media = static_cast<std::uint8_t>(image_.mediaType());
+    for (std::int32_t t = 0; t < ImageHeader::kTrackCount; ++t) {
+      h->table[t] = image_.trackOffset(t);
+    }
+    return true;
+  }
+  bool firstRecord(const JudgedHeader&, std::int32_t t, std::uint16_t* count, std::uint8_t* n,
+                   std::uint16_t* dataSize) {
+    SectorRecord first;
+    if (image_.readTrackRecords(t, &first, 1) != 1) {
+      return false;
+    }
+    *count = first.sectorCount;
+    *n = first.n;
+    *dataSize = first.dataSize;
+    return true;
+  }
+
+ private:
+  DiskImage& image_;
+  std::int32_t images_;
+};
+
+class BytesSource {
+ public:
+  BytesSource(const std::uint8_t* bytes, std::size_t size)
+      : bytes_(bytes),
+        size_(static_cast<std::int64_t>(size)),
+        images_(realImages(bytes, size).count) {}
+  std::int32_t images() const { return images_; }
+  // Images are read in order, so each start is the one before's plus its size field.
+  bool header(std::int32_t k, JudgedHeader* h) {
+    if (k > 0) {
+      next_ += readLe32(bytes_ + next_ + ImageHeader::kImageSizeOffset);
+    }
+    if (size_ - next_ < ImageHeader::kSize) {
+      return false;
+    }
+    const std::uint8_t* header = bytes_ + next_;
+    h->start = next_;
+    h->size = readLe32(header + ImageHeader::kImageSizeOffset);
+    h->media = header[ImageHeader::kMediaTypeOffset];
+    for (std::int32_t t = 0; t < ImageHeader::kTrackCount; ++t) {
+      h->table[t] = readLe32(header + ImageHeader::kTrackTableOffset + 4 * t);
+    }
+    return true;
+  }
+  // As DiskImage::readTrackRecords finds a usable track's first record.
+  bool firstRecord(const JudgedHeader& h, std::int32_t t, std::uint16_t* count, std::uint8_t* n,
+                   std::uint16_t* dataSize) const {
+    const std::uint32_t offset = h.table[t];
+    const std::int64_t at = h.start + offset;
+    if (offset == 0 || offset > h.size || size_ - at < SectorHeader::kSize) {
+      return false;
+    }
+    const std::uint8_t* record = bytes_ + at;
+    *count = readLe16(record + SectorHeader::kSectorCountOffset);
+    *n = record[SectorHeader::kSizeCodeOffset];
+    *dataSize = readLe16(record + SectorHeader::kDataSizeOffset);
+    return true;
+  }
+
+ private:
+  const std::uint8_t* bytes_;
+  std::int64_t size_;
+  std::int32_t images_;
+  std::int64_t next_ = 0;
+};
+
+}  // namespace
+
+D88Likeness judgeD88(DiskImage& image, std::int64_t length) {
+  StreamSource source(image, length);
+  D88Likeness out = judge(source, length);
+  image.selectImage(-1);
+  return out;
+}
+
+D88Likeness judgeD88(const std::uint8_t* bytes, std::size_t size) {
+  BytesSource source(bytes, size);
+  return judge(source, static_cast<std::int64_t>(size));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -129,6 +313,7 @@ ImageCheck::~ImageCheck() = default;
 void ImageCheck::begin() {
   walked_.clear();
   count_ = 0;
+  followed_ = 0;
 }
 
 // The list has room for every finding an image can give (kMaxFindings counts them); should it
@@ -193,10 +378,30 @@ std::int32_t ImageCheck::listUnwalked(DiskImage& image, std::int32_t k, std::int
   return count;
 }
 
+// A track that runs into records an earlier track was checked through is, from there on, that
+// track's records: at the same place in its walk (the same record number) it ends where that
+// one's walk ended, so checking it further would only repeat. At another record number it ends
+// elsewhere, as each record's sector count is compared with its place in the walk, and may go on
+// past where the other's walk ended into records no track was checked through: those are followed
+// and checked as this track's own. The records it shares are passed without being checked again.
+// Following costs a walk of the whole track; after kFollowBudget records passed so, a file
+// whose entries lead that way time and again is not followed further.
 void ImageCheck::checkRecords(DiskImage& image, std::int32_t k, std::int32_t t,
                               std::int64_t length) {
   Walker met;
   const std::int32_t count = listUnwalked(image, k, t, &met);
+  std::int32_t total = count;
+  if (met.track >= 0 && met.record != count && followed_ < kFollowBudget) {
+    total = image.readTrackRecords(t, records_, kMaxRecords);
+    followed_ += total;
+    Walker other;
+    for (std::int32_t i = count; i < total; ++i) {
+      own_[i] = !walked_.find(records_[i].position, &other);
+      if (own_[i]) {
+        walked_.insert(records_[i].position, Walker{k, t, i});
+      }
+    }
+  }
   const std::int64_t first = static_cast<std::int64_t>(image.imageStart()) + image.trackOffset(t);
   extents_[t].start = first;
   extents_[t].end = first;
@@ -211,15 +416,20 @@ void ImageCheck::checkRecords(DiskImage& image, std::int32_t k, std::int32_t t,
     shown += wrong ? 1 : 0;
     return wrong;
   };
-  if (count == 0 && met.track < 0 && length >= 0 && first + SectorHeader::kSize > length) {
+  if (total == 0 && met.track < 0 && length >= 0 && first + SectorHeader::kSize > length) {
     add(FindingKind::kFirstRecordPastEnd, k, t, -1);
     return;
   }
-  findFirstOfEachId(count);
-  for (std::int32_t i = 0; i < count; ++i) {
+  findFirstOfEachId(total);
+  for (std::int32_t i = 0; i < total; ++i) {
+    if (i >= count && !own_[i]) {
+      continue;
+    }
     const SectorRecord& r = records_[i];
     const std::int64_t end = r.position + SectorHeader::kSize + r.dataSize;
-    extents_[t].end = end;
+    if (i < count) {
+      extents_[t].end = end;  // the records before another track's: where the two may overlap
+    }
     if (note(length >= 0 && end > length)) {
       add(FindingKind::kRecordPastEnd, k, t, i);
     }
@@ -250,12 +460,15 @@ void ImageCheck::checkRecords(DiskImage& image, std::int32_t k, std::int32_t t,
     }
   }
   // The walk ended at a header that can't be read whole, though the count says more follow.
-  if (met.track < 0 && count > 0 && count < records_[count - 1].sectorCount && length >= 0 &&
-      extents_[t].end + SectorHeader::kSize > length) {
+  const bool ownLast = total > 0 && (total == count ? met.track < 0 : own_[total - 1]);
+  if (ownLast && total < records_[total - 1].sectorCount && length >= 0 &&
+      records_[total - 1].position + SectorHeader::kSize + records_[total - 1].dataSize +
+              SectorHeader::kSize >
+          length) {
     if (note(true)) {
       Finding* f = add(FindingKind::kFileEndsInTrack, k, t, -1);
-      f->numbers[0] = count;
-      f->numbers[1] = records_[count - 1].sectorCount;
+      f->numbers[0] = total;
+      f->numbers[1] = records_[total - 1].sectorCount;
     }
   }
   if (more > 0) {
@@ -286,8 +499,6 @@ std::int32_t ImageCheck::checkImage(DiskImage& image, std::int32_t k, std::int64
   // Some tools write a header of 672 bytes, 160 track entries with the first track right after
   // them at 0x2A0. Read as the 688-byte header it is not, its last four entries are then the
   // first record's bytes; that is one finding, said as what it is, not four about those entries.
-  constexpr std::int32_t kShortHeaderTracks = 160;
-  constexpr std::uint32_t kShortHeaderSize = 0x2A0;
   std::uint32_t firstTrack = 0;
   for (std::int32_t t = 0; t < kShortHeaderTracks; ++t) {
     const std::uint32_t offset = image.trackOffset(t);
@@ -295,7 +506,7 @@ std::int32_t ImageCheck::checkImage(DiskImage& image, std::int32_t k, std::int64
       firstTrack = offset;
     }
   }
-  const bool shortHeader = firstTrack == kShortHeaderSize;
+  const bool shortHeader = firstTrack == kShortHeaderBytes;
   if (shortHeader) {
     add(FindingKind::kShortHeader, k, -1, -1);
   }
@@ -307,7 +518,7 @@ std::int32_t ImageCheck::checkImage(DiskImage& image, std::int32_t k, std::int64
     if (offset == 0 || (shortHeader && t >= kShortHeaderTracks)) {
       continue;
     }
-    if (offset < (shortHeader ? kShortHeaderSize : static_cast<std::uint32_t>(header))) {
+    if (offset < (shortHeader ? kShortHeaderBytes : static_cast<std::uint32_t>(header))) {
       add(FindingKind::kOffsetInHeader, k, t, -1)->numbers[0] = offset;
     }
     if (offset > size) {
@@ -349,18 +560,16 @@ std::int32_t ImageCheck::checkImage(DiskImage& image, std::int32_t k, std::int64
   return count_;
 }
 
-// Bytes after the last image that belong to none; after the most images the reader reaches,
-// they are further images, which it can't read.
+// Bytes after the last image that belong to none (zero padding, junk, or what reads as images
+// whose size fields are below the header's); after the most images the reader reaches, they are
+// further images, which it can't read.
 std::int32_t ImageCheck::checkEnd(DiskImage& image, std::int64_t length) {
   count_ = 0;
-  const std::int32_t last = image.imageCount() - 1;
-  if (image.imagesPastLimit()) {
-    add(FindingKind::kMoreImages, last, -1, -1)->numbers[0] = image.imageCount();
-  } else if (length >= 0 && image.selectImage(last) && image.imageSize() > 0) {
-    const std::int64_t end = static_cast<std::int64_t>(image.imageStart()) + image.imageSize();
-    if (end < length) {
-      add(FindingKind::kBytesAfter, last, -1, -1)->numbers[0] = length - end;
-    }
+  const RealImages real = realImages(image, length);
+  if (real.pastLimit) {
+    add(FindingKind::kMoreImages, real.count - 1, -1, -1)->numbers[0] = real.count;
+  } else if (real.count > 0 && real.trailing > 0) {
+    add(FindingKind::kBytesAfter, real.count - 1, -1, -1)->numbers[0] = real.trailing;
   }
   return count_;
 }

@@ -6,9 +6,11 @@
 // entry's); each track's records (running past the file, sector counts of 0 or that differ from
 // the first record's, data sizes that are not what the size code says, IDs a track holds twice, a
 // file that ends before the count's last record); tracks that run into, start inside or overlap
-// another's records; bytes after the last image, and images past those the reader can read. The
-// disk's own file system is judged elsewhere (filesystem/); the program that prints the findings
-// words them. Every record of the file is walked once, however many images and entries lead to it.
+// another's records (a track that joins another's at another place in its walk is followed on
+// past where that one's walk ended); bytes after the last image, and images past those the reader
+// can read. It also judges whether a file is plausibly a D88 image at all (judgeD88). The disk's
+// own file system is judged elsewhere (filesystem/); the program that prints the findings words
+// them. Every record of the file is checked once, however many images and entries lead to it.
 //
 // It prints nothing and allocates only its table of the records walked (with malloc, so the
 // programs need no C++ library at run time); the object holds a megabyte and a half of arrays, so
@@ -21,6 +23,7 @@
 
 #include "diskimage/d88_format.h"
 #include "diskimage/disk_image.h"
+#include "diskimage/real_images.h"
 
 namespace d88 {
 
@@ -66,12 +69,55 @@ struct Finding {
   std::int64_t weight() const { return kind == FindingKind::kMoreFindings ? numbers[0] : 1; }
 };
 
-/// True when something of the file reads as a D88 file, rather than some other file given by
-/// mistake: some image found has a usable track whose first record header lies in the file, or
-/// is an unformatted disk (every entry 0, a size field that covers the header). Selects images
-/// of `image` as it looks (leaving the last one looked at selected); an I/O error it meets is
-/// left in image.ioError().
-bool looksLikeD88(DiskImage& image);
+/// A test the first image of a file fails that a D88 image passes, as a bit of
+/// D88Likeness::reasons.
+enum class NotD88 : std::uint8_t {
+  kSizeBelowHeader = 1,      ///< its size field is below the 688-byte header
+  kSizeFarPastEnd = 2,       ///< its size field is more than twice the file's length
+  kUnknownMedia = 4,         ///< its media byte is none of 00, 10, 20, 30, 40
+  kTableNotAscending = 8,    ///< its track entries don't ascend from the header's end
+  kNoSoundFirstRecord = 16,  ///< it has track entries, but no track's first record is sane
+};
+
+/// Whether a file is plausibly a D88 image, rather than some other file given by mistake, and
+/// the tests its first image fails.
+///
+/// The header's tests: a size field from 688 up to twice the file's length (from the image's
+/// start), a media byte a drive has (00 2D, 10 2DD, 20 2HD, 30 1D, 40 1DD), and a track table
+/// whose entries other than 0 ascend in index order (or repeat) from the header's end, the first
+/// at 688 (or 672, the header some tools write). The tracks' test: a usable track (an entry
+/// neither 0 nor past the size field) whose first record header is sane: whole in the file, a
+/// sector count of 1 or more, a size code of 0 to 8 and the data size it means (128 << N).
+/// The file is taken as one when some image of it (of the real ones, realImages) passes the
+/// tracks' test, or its first image's header looks right: it passes the tests of the media byte,
+/// of the table and of a size field far past the file, and, when its table is empty (an
+/// unformatted disk), that of a size field below the header. So a damaged image is taken as long
+/// as its header or one of its tracks looks right; a file is "not a D88 image" only when both
+/// fail.
+struct D88Likeness {
+  bool d88 = false;
+  std::uint8_t reasons = 0;     ///< NotD88 bits
+  std::uint32_t sizeField = 0;  ///< the first image's
+  std::int64_t length = -1;     ///< the file's length; -1 when it can't be known
+  std::uint8_t mediaType = 0;   ///< the first image's
+  /// kTableNotAscending: the first entry that breaks the order (its track and value), and the
+  /// entry before it (track -1 when the broken entry is the first, which should be 688).
+  std::int32_t track = -1;
+  std::uint32_t offset = 0;
+  std::int32_t beforeTrack = -1;
+  std::uint32_t before = 0;
+
+  /// True when the first image fails `reason`.
+  bool has(NotD88 reason) const { return (reasons & static_cast<std::uint8_t>(reason)) != 0; }
+};
+
+/// Judges the file open in `image`, of `length` bytes (-1 when that can't be known). Selects
+/// images of `image` as it looks and leaves none selected; an I/O error it meets is left in
+/// image.ioError().
+D88Likeness judgeD88(DiskImage& image, std::int64_t length);
+
+/// Judges the D88 file `bytes[0..size)`, as the other judgeD88 judges the same file on disk.
+D88Likeness judgeD88(const std::uint8_t* bytes, std::size_t size);
 
 class ImageCheck {
  public:
@@ -82,6 +128,9 @@ class ImageCheck {
   static constexpr std::int32_t kMaxFindings = ImageHeader::kTrackCount * (kFindingsShown + 8) + 8;
   /// Room for the records of a track: more than any track's sector count can name.
   static constexpr std::int32_t kMaxRecords = 65536;
+  /// The most records of tracks that run into others' that one file's check walks again to
+  /// follow them past where the others' walks ended.
+  static constexpr std::int64_t kFollowBudget = 1 << 22;
 
   /// Constant-initialised: an object of static storage costs nothing at start-up.
   constexpr ImageCheck() = default;
@@ -95,8 +144,9 @@ class ImageCheck {
   /// (-1 when that can't be known). Replaces findings() with the image's, in the order they are
   /// met, and returns their count. An I/O error met is left in image.ioError().
   std::int32_t checkImage(DiskImage& image, std::int32_t k, std::int64_t length);
-  /// Checks what follows the last image (more images than can be read, bytes of no image).
-  /// Replaces findings() with those (at most one) and returns their count; selects the last image.
+  /// Checks what follows the last of the file's images (realImages): more images than can be
+  /// read, or bytes of no image. Replaces findings() with those (at most one) and returns their
+  /// count; leaves no image selected.
   std::int32_t checkEnd(DiskImage& image, std::int64_t length);
 
   /// The findings of the last checkImage or checkEnd.
@@ -151,6 +201,9 @@ class ImageCheck {
   WalkedRecords walked_;
   SectorRecord records_[kMaxRecords] = {};
   std::uint64_t idOrder_[kMaxRecords] = {};
+  // For a track followed past another's records: which of its records are its own to check.
+  bool own_[kMaxRecords] = {};
+  std::int64_t followed_ = 0;
   std::int32_t firstSame_[kMaxRecords] = {};
   Extent extents_[ImageHeader::kTrackCount] = {};
   // For each track, the earlier track of the same image whose records it ran into, or -1: the two

@@ -242,7 +242,12 @@ FileImages findImages(const std::vector<std::uint8_t>& bytes) {
     const std::uint32_t imageSize =
         readLe32(bytes.data() + position + ImageHeader::kImageSizeOffset);
     const std::int32_t index = static_cast<std::int32_t>(out.images.size());
+    // A size field below the header's ends the images: what follows (padding, junk) is bytes
+    // after the last of them. Only the first image has to be one.
     if (imageSize < static_cast<std::uint32_t>(ImageHeader::kSize)) {
+      if (index > 0) {
+        break;
+      }
       out.problem = SpanProblem::kTooSmall;
       out.image = index;
       return out;

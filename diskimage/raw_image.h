@@ -136,11 +136,12 @@ struct ImageSpan {
 enum class SpanProblem : std::uint8_t {
   kNone = 0,
   kNoImage,   ///< not even one whole header
-  kTooSmall,  ///< image `image`'s size field is smaller than its header
+  kTooSmall,  ///< the first image's size field is smaller than its header
   kCut,       ///< image `image`'s size field runs past the end of the file
 };
 
-/// The images of a D88 file, as the readers find them (at most 64), and the bytes past the last.
+/// The images of a D88 file, as the programs count them (realImages: at most 64, up to one whose
+/// size field is below 688), and the bytes past the last.
 struct FileImages {
   std::vector<ImageSpan> images;
   std::int64_t trailing = 0;  ///< bytes after the end of the last image, part of none
@@ -152,10 +153,11 @@ struct FileImages {
   bool ok() const { return problem == SpanProblem::kNone; }
 };
 
-/// Finds the images of the D88 file `bytes`. Refuses (problem set, `images` holding those before
-/// it) a file without a whole header, and an image whose size field is below 688 bytes (the next
-/// would start inside it or at the same place) or runs past the end of the file, since such an
-/// image has no bytes of its own to move.
+/// Finds the images of the D88 file `bytes`. An image after the first whose size field is below
+/// 688 bytes ends them: it and what follows are `trailing`. Refuses (problem set, `images`
+/// holding those before it) a file without a whole header, a first image whose size field is
+/// below 688 (the next would start inside it or at the same place), and an image whose size field
+/// runs past the end of the file, since such an image has no bytes of its own to move.
 FileImages findImages(const std::vector<std::uint8_t>& bytes);
 
 /// Which header fields a conversion sets; every other byte is kept.

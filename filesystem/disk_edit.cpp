@@ -34,18 +34,65 @@ void forEachPosition(const std::uint8_t* entry, Visit visit) {
   }
 }
 
+// The refusal of a disk whose directory can't be written, `unsound` naming its first sector
+// that is not sound. When track 1 is not the file system's at all (absent, or records of one
+// size that are not 16 of 256 bytes) the disk is of another format, and is said to be: naming
+// a sector of it as "not sound" would read as a fault of a disk that is simply another kind.
+EditRefusal directoryRefusal(const d88::MemoryImage& image, const EditRefusal& unsound) {
+  const std::vector<d88::TrackRecord> records = image.trackRecords(kDirectoryTrack);
+  bool oneSize = !records.empty();
+  for (const d88::TrackRecord& record : records) {
+    oneSize = oneSize && record.dataSize == records[0].dataSize;
+  }
+  const auto count = static_cast<std::int32_t>(records.size());
+  if (!records.empty() &&
+      (!oneSize || (records[0].dataSize == kSectorBytes && count == kLastSector))) {
+    return unsound;
+  }
+  EditRefusal other;
+  other.what = Refusal::kOtherFormat;
+  other.track = kDirectoryTrack;
+  other.sectors = count;
+  other.sectorBytes = records.empty() ? 0 : records[0].dataSize;
+  return other;
+}
+
 }  // namespace
 
-bool storableName(const char* name, std::int32_t length) {
-  if (length < 1 || length > kNameBytes) {
-    return false;
+NameFault nameFault(const char* name, std::int32_t length, std::int32_t* byte) {
+  if (length < 1) {
+    return NameFault::kEmpty;
+  }
+  if (length > kNameBytes) {
+    return NameFault::kTooLong;
   }
   for (std::int32_t k = 0; k < length; ++k) {
-    if (name[k] == 0x00 || name[k] == 0x0D) {
-      return false;
+    const auto b = static_cast<unsigned char>(name[k]);
+    if (b < 0x20 || b == 0x7F) {
+      if (byte != nullptr) {
+        *byte = b;
+      }
+      return NameFault::kControlByte;
     }
   }
-  return true;
+  if ((length == 1 && name[0] == '.') || (length == 2 && name[0] == '.' && name[1] == '.')) {
+    return NameFault::kDotName;
+  }
+  return NameFault::kNone;
+}
+
+bool storableName(const char* name, std::int32_t length) {
+  return nameFault(name, length) == NameFault::kNone;
+}
+
+EditRefusal nameRefusal(const std::string& name) {
+  EditRefusal refusal;
+  refusal.fault = nameFault(name.data(), static_cast<std::int32_t>(name.size()), &refusal.byte);
+  if (refusal.fault != NameFault::kNone) {
+    refusal.what = Refusal::kBadName;
+    refusal.name = name;
+  }
+  return refusal;
 }
 
 EditRefusal DiskEdit::load(const d88::MemoryImage& image, DiskEdit* out) {
@@ -84,7 +131,7 @@ EditRefusal DiskEdit::load(const d88::MemoryImage& image, DiskEdit* out) {
         break;
       }
     }
-    return refusal;
+    return directoryRefusal(image, refusal);
   }
   // A sound record must also lie inside its own image, past the header: a track entry that points
   // into the header or past the size field would have a write change the header or the next image.
@@ -115,7 +162,7 @@ EditRefusal DiskEdit::load(const d88::MemoryImage& image, DiskEdit* out) {
       refusal.what = Refusal::kUnsoundDirectory;
       refusal.track = kDirectoryTrack;
       refusal.record = r;
-      return refusal;
+      return directoryRefusal(image, refusal);
     }
     edit.directoryAt_[r - 1] = at;
     std::memcpy(edit.directory_ + (r - 1) * kSectorBytes,

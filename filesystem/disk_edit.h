@@ -28,13 +28,27 @@
 enum class Refusal : std::uint8_t {
   kNone = 0,
   kUnsoundDirectory,  ///< directory sector `record` of track 1 is no sound standard record
-  kHiddenEntries,     ///< slot `record` past the directory's end holds an entry in use
-  kDirectoryFull,     ///< all 128 slots are in use
-  kDiskFull,          ///< `name` needs `needed` sectors; the largest free run has `largest`
-  kNameOnDisk,        ///< `name` is already on the disk (and neither replace nor keep was asked)
-  kSameName,          ///< two files of one command have the stored name `name`
-  kBadName,           ///< `name` can't be stored: not 1 to 16 bytes, or holds 0x00 or 0x0D
-  kTooLarge,          ///< `name` is larger than 65,535 bytes
+  /// the disk is of another format: track 1 holds `sectors` records of `sectorBytes` bytes each
+  /// (0 and 0 for a disk without track 1), not the file system's 16 of 256
+  kOtherFormat,
+  kHiddenEntries,  ///< slot `record` past the directory's end holds an entry in use
+  kDirectoryFull,  ///< all 128 slots are in use
+  kDiskFull,       ///< `name` needs `needed` sectors; the largest free run has `largest`
+  kNameOnDisk,     ///< `name` is already on the disk (and neither replace nor keep was asked)
+  kSameName,       ///< two files of one command have the stored name `name`
+  kBadName,        ///< `name` can't be stored: `fault` says why
+  kTooLarge,       ///< `name` is larger than 65,535 bytes
+};
+
+/// Why a name can't be stored. A writer stores only a name that comes back out under itself: a
+/// file d88cp could not write as that name would be a file the disk holds and no one can copy.
+enum class NameFault : std::uint8_t {
+  kNone = 0,
+  kEmpty,        ///< no bytes
+  kTooLong,      ///< more than the name field's 16 bytes
+  kDotName,      ///< "." or "..", which name directories on every host, never a file
+  kControlByte,  ///< a byte 0x00 to 0x1F or 0x7F: 0x00 and 0x0D end a name in the name field,
+                 ///< and the others are a terminal's commands, not a name's text
 };
 
 /// An edit's outcome: ok(), or what was refused, with what the refusal names. Nothing changed.
@@ -45,6 +59,10 @@ struct EditRefusal {
   std::string name;         ///< the stored name concerned
   std::int32_t needed = 0;  ///< for kDiskFull
   std::int32_t largest = 0;
+  NameFault fault = NameFault::kNone;  ///< for kBadName
+  std::int32_t byte = 0;               ///< for kBadName with kControlByte: the first such byte
+  std::int32_t sectors = 0;            ///< for kOtherFormat
+  std::int32_t sectorBytes = 0;
   bool ok() const { return what == Refusal::kNone; }
 };
 
@@ -56,14 +74,24 @@ constexpr std::int32_t kPositions = kRunTracks * kLastSector;
 /// The first position a file may use: track index 2, sector 1.
 constexpr std::int32_t kFirstFilePosition = 2 * kLastSector;
 
-/// True when `name` (its `length` bytes) can be stored: 1 to 16 bytes, none of them 0x00 or 0x0D.
+/// Why the name `name` (its `length` bytes) can't be stored by a writer: kNone when it can (1 to
+/// 16 bytes, not "." or "..", no byte 0x00 to 0x1F or 0x7F). A '/' is allowed: it is written
+/// back as '_'. For kControlByte `*byte` (when given) is set to the first such byte.
+NameFault nameFault(const char* name, std::int32_t length, std::int32_t* byte = nullptr);
+
+/// True when nameFault finds nothing wrong with `name`.
 bool storableName(const char* name, std::int32_t length);
+
+/// A kBadName refusal of `name`, saying why (nameFault's reason); ok() when the name can be
+/// stored.
+EditRefusal nameRefusal(const std::string& name);
 
 class DiskEdit {
  public:
   /// Takes the selected image of `image` (its bytes are copied: the image may go once this
-  /// returns). Refuses
-  /// with kUnsoundDirectory (naming the first directory sector that is not sound) or
+  /// returns). Refuses with kOtherFormat (a disk whose track 1 is absent, or holds records of one
+  /// size that are not 16 of 256 bytes: some other file system's), kUnsoundDirectory (naming the
+  /// first directory sector that is not sound) or
   /// kHiddenEntries (an entry in use after the slot that ends the directory, which any new entry
   /// would bring back), leaving `*out` unusable.
   static EditRefusal load(const d88::MemoryImage& image, DiskEdit* out);

@@ -48,8 +48,9 @@ EditRefusal putFiles(DiskEdit* edit, const std::vector<PutFile>& files, const Pu
   placed->clear();
   for (std::size_t k = 0; k < files.size(); ++k) {
     const PutFile& file = files[k];
-    if (!storableName(file.name.data(), static_cast<std::int32_t>(file.name.size()))) {
-      return refuse(Refusal::kBadName, file.name);
+    const EditRefusal badName = nameRefusal(file.name);
+    if (!badName.ok()) {
+      return badName;
     }
     if (file.size < 0 || file.size > kMaxFileBytes) {
       return refuse(Refusal::kTooLarge, file.name);

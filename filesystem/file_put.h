@@ -43,7 +43,8 @@ struct Placement {
 /// bytes the file system does not interpret and writes the new bytes over the old run when they
 /// fit in it and no other entry's run shares its sectors, else into a new run; or options.keep,
 /// which leaves it (kKept). Refuses the whole list, with `edit` then to be thrown away, with
-/// kSameName (two files of the list with one name), kBadName, kTooLarge, kDirectoryFull or
+/// kSameName (two files of the list with one name), kBadName (a name nameFault finds fault
+/// with), kTooLarge, kDirectoryFull or
 /// kDiskFull.
 EditRefusal putFiles(DiskEdit* edit, const std::vector<PutFile>& files, const PutOptions& options,
                      std::vector<Placement>* placed);

@@ -4,12 +4,11 @@
 #include "filesystem/directory_entry.h"
 
 EditRefusal renameFile(DiskEdit* edit, std::int32_t slot, const std::string& name) {
-  EditRefusal refusal;
-  refusal.name = name;
-  if (!storableName(name.data(), static_cast<std::int32_t>(name.size()))) {
-    refusal.what = Refusal::kBadName;
+  EditRefusal refusal = nameRefusal(name);
+  if (!refusal.ok()) {
     return refusal;
   }
+  refusal.name = name;
   if (edit->find(name) >= 0) {
     refusal.what = Refusal::kNameOnDisk;
     return refusal;

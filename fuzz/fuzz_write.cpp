@@ -3,7 +3,8 @@
 // (which image, a file to put with its name and size, whether to replace, a slot to remove, a new
 // name). Each edit either refuses, and then nothing is written, or gives bytes that differ from
 // the input only in the directory's sectors and the sectors of the runs it wrote; and the file
-// put reads back whole from the result, as do the files the edit did not touch.
+// put reads back whole from the result, as do the files the edit did not touch, but for the bytes
+// a file's run reads from the directory's sectors: those change with the directory.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,11 +27,18 @@ void check(bool ok, const char* what) {
   }
 }
 
-// The bytes of the run of `sectors` sectors from `position` in `image`, read sector by sector as
-// a reader finds them; false when one can't be read whole.
+// Where a run's bytes lie in the file: each piece's offset and length.
+using Pieces = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// The `size` bytes of the run from `position` in `image`, read sector by sector as a reader finds
+// them, and (when `pieces` is given) where in the file each sector's part of them lies; false when
+// one can't be read whole.
 bool readRun(const d88::MemoryImage& image, std::int32_t position, std::int32_t size,
-             std::vector<std::uint8_t>* out) {
+             std::vector<std::uint8_t>* out, Pieces* pieces = nullptr) {
   out->clear();
+  if (pieces != nullptr) {
+    pieces->clear();
+  }
   for (std::int32_t done = 0; done < size; done += 256, ++position) {
     const std::int32_t track = position / 16;
     const d88::ImageResult<d88::SectorData> sector =
@@ -40,6 +48,10 @@ bool readRun(const d88::MemoryImage& image, std::int32_t position, std::int32_t 
     }
     const std::int32_t part = size - done < 256 ? size - done : 256;
     out->insert(out->end(), sector.value.data, sector.value.data + part);
+    if (pieces != nullptr) {
+      pieces->emplace_back(static_cast<std::size_t>(sector.value.data - image.bytes().data()),
+                           static_cast<std::size_t>(part));
+    }
   }
   return true;
 }
@@ -84,14 +96,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!DiskEdit::load(image, &edit).ok()) {
     return 0;
   }
-  // What the untouched files hold before the edit, to be read back after it.
-  std::vector<std::vector<std::uint8_t>> before(static_cast<std::size_t>(edit.used()));
-  std::vector<bool> readable(before.size(), false);
+  // What the files hold before the edit, and where they read it from, to be read back after it.
+  struct Before {
+    bool readable = false;
+    std::int32_t start = 0;
+    std::int32_t size = 0;
+    std::vector<std::uint8_t> bytes;
+    Pieces pieces;
+  };
+  std::vector<Before> before(static_cast<std::size_t>(edit.used()));
   for (std::int32_t s = 0; s < edit.used(); ++s) {
-    const std::int32_t start = edit.startTrack(s) * 16 + edit.startSector(s) - 1;
-    readable[static_cast<std::size_t>(s)] =
-        edit.startSector(s) >= 1 && edit.startSector(s) <= 16 &&
-        readRun(image, start, edit.size(s), &before[static_cast<std::size_t>(s)]);
+    Before& file = before[static_cast<std::size_t>(s)];
+    file.start = edit.startTrack(s) * 16 + edit.startSector(s) - 1;
+    file.size = edit.size(s);
+    file.readable = edit.startSector(s) >= 1 && edit.startSector(s) <= 16 &&
+                    readRun(image, file.start, file.size, &file.bytes, &file.pieces);
   }
   std::vector<std::uint8_t> contents(plan.size);
   for (std::size_t k = 0; k < contents.size(); ++k) {
@@ -112,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.replace = plan.operation == 1;
     options.keep = plan.operation == 2;
     refusal = putFiles(&edit, {file}, options, &placed);
-    if (refusal.ok()) {
-      touched = placed[0].slot;
+    if (refusal.ok() && placed[0].how != Placement::How::kKept) {
+      touched = placed[0].slot;  // a kept file is one the edit did not touch
     }
   } else if (plan.operation == 3) {
     bool remove[128] = {};
@@ -130,6 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Which bytes the edit may change: the directory's sectors and the runs written.
   std::vector<bool> mayChange(size, false);
+  std::vector<bool> inDirectory(size, false);
   auto allow = [&](std::int32_t position) {
     const std::int32_t track = position / 16;
     const d88::ImageResult<d88::SectorData> sector =
@@ -143,6 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::int32_t r = 0; r < 16; ++r) {
     allow(16 + r);
   }
+  inDirectory = mayChange;
   for (const Placement& place : placed) {
     if (place.how != Placement::How::kKept) {
       for (std::int32_t k = 0; k < place.sectors; ++k) {
@@ -166,16 +187,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   // The files the edit did not touch still read as they did (a removal or a rename moves or
-  // renames entries, but never changes a run).
+  // renames entries, but never changes a run). Only the bytes a file reads from the directory's
+  // sectors (its run covers track 1) are left out: they change whenever the directory does. A
+  // run written never covers another file's sectors (they are not free, and a replacement is
+  // written in place only when no other run shares its sectors), so those are compared.
   if (plan.operation <= 2) {
     for (std::int32_t s = 0; s < static_cast<std::int32_t>(before.size()); ++s) {
-      if (s == touched || !readable[static_cast<std::size_t>(s)]) {
+      const Before& file = before[static_cast<std::size_t>(s)];
+      if (s == touched || !file.readable) {
         continue;
       }
-      const std::int32_t start = edit.startTrack(s) * 16 + edit.startSector(s) - 1;
-      check(readRun(written.value, start, edit.size(s), &back) &&
-                back == before[static_cast<std::size_t>(s)],
-            "another file reads as it did");
+      // No record's header changes, so the run reads whole again.
+      check(
+          readRun(written.value, file.start, file.size, &back) && back.size() == file.bytes.size(),
+          "another file reads whole as it did");
+      std::size_t k = 0;
+      for (const auto& [at, length] : file.pieces) {
+        for (std::size_t b = 0; b < length; ++b, ++k) {
+          check(inDirectory[at + b] || back[k] == file.bytes[k], "another file reads as it did");
+        }
+      }
     }
   }
   return 0;

@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "diskimage/raw_image.h"
+#include "filesystem/fat/fat_file_system.h"
+#include "filesystem/fat/fat_format.h"
+#include "filesystem/memory_image_access.h"
+#include "imagebuilder/format_builder.h"
 #include "imagebuilder/image_builder.h"
 
 using namespace d88build;
@@ -56,6 +61,17 @@ int main(int argc, char** argv) {
   names.addFile("", pattern(1, 0));
   seeds.push_back({"names", names.build()});
 
+  // An entry whose run is the end of track 0 and the whole of the directory's track: a put
+  // changes the directory, so that "file" reads differently after it but for its bytes in track
+  // 0, while every other file must read as it did. The 8 bytes after the image ask for a plain
+  // put of a 300-byte file named "A".
+  DiskBuilder overDirectory(4);
+  overDirectory.addFile("README.TXT", pattern(300, 1));
+  overDirectory.entry(1, entryAt("DIRECTORY", 0, 9, 24 * 256));
+  overDirectory.writeRun(0, 9, pattern(8 * 256, 7));
+  seeds.push_back(
+      {"over-directory", concat({overDirectory.build(), Bytes{0, 0, 0, 0x2C, 0x01, 0, 0, 0}})});
+
   DiskBuilder second(4);
   second.addFile("SECOND", pattern(100, 9));
   seeds.push_back({"two-images", concat({small.build(), second.build()})});
@@ -103,6 +119,106 @@ int main(int argc, char** argv) {
   Bytes shortHeader = ImageBuilder().build();
   shortHeader.resize(687);
   seeds.push_back({"short-header", shortHeader});
+
+  // The other formats, small: an FDI of one 2DD cylinder, an NFD r0 and r1 of a few sectors of
+  // every kind, an IMD with its maps and every record type.
+  FdiFile fdi;
+  fdi.driveType = 0x10;
+  fdi.cylinders = 1;
+  fdi.sectors = 4;
+  fdi.sectorSize = 256;
+  fdi.data = pattern(2048, 30);
+  seeds.push_back({"fdi", fdiFile(fdi)});
+  NfdR0File nfd0;
+  nfd0.comment = "SEED";
+  NfdR1File nfd1;
+  for (int t = 0; t < 3; ++t) {
+    for (int r = 1; r <= 3; ++r) {
+      NfdSector s;
+      s.c = static_cast<std::uint8_t>(t / 2);
+      s.h = static_cast<std::uint8_t>(t % 2);
+      s.r = static_cast<std::uint8_t>(r);
+      s.n = static_cast<std::uint8_t>(r - 1);
+      s.mfm = r == 1 ? 0 : 1;
+      s.ddam = r == 2 ? 1 : 0;
+      s.status = r == 3 ? 0xB0 : 0x00;
+      s.reads = {pattern(static_cast<std::size_t>(128) << (r - 1), t * 4 + r)};
+      nfd0.tracks[t].push_back(s);
+      s.retry = r == 3 ? 1 : 0;
+      if (s.retry != 0) {
+        s.reads.push_back(pattern(static_cast<std::size_t>(512), 99));
+      }
+      nfd1.tracks[t].sectors.push_back(s);
+    }
+  }
+  NfdSpecialRead special;
+  special.dataLength = 40;
+  special.reads = {pattern(40, 50)};
+  nfd1.tracks[1].specials = {special};
+  seeds.push_back({"nfd-r0", nfdR0File(nfd0)});
+  seeds.push_back({"nfd-r1", nfdR1File(nfd1)});
+  ImdFile imd;
+  imd.comment = "seed\r\n";
+  for (int t = 0; t < 3; ++t) {
+    ImdTrackSpec track;
+    track.mode = static_cast<std::uint8_t>(t == 0 ? 2 : 5);
+    track.cylinder = static_cast<std::uint8_t>(t / 2);
+    track.head = static_cast<std::uint8_t>(t % 2);
+    track.cylinderMap = t == 1;
+    track.headMap = t == 2;
+    for (std::uint8_t type = 0; type <= 8; ++type) {
+      const bool compressed = type == 2 || type == 4 || type == 6 || type == 8;
+      track.sectors.push_back({static_cast<std::uint8_t>(type + 1), 0, 0, type,
+                               type == 0    ? Bytes{}
+                               : compressed ? Bytes{0xE5}
+                                            : pattern(256, type)});
+    }
+    imd.tracks.push_back(track);
+  }
+  seeds.push_back({"imd", imdFile(imd)});
+  // For fuzz_fat: a plan (the disk, no sector left out or marked, four edits) and the first
+  // 32 KiB of a FAT12 volume of each disk holding two files and a directory.
+  for (int kind = 0; kind < 4; ++kind) {
+    d88::MemoryImage image = formatFat(static_cast<FatDisk>(kind), "", false).value;
+    MemoryImageAccess access(image);
+    FatLayout layout;
+    if (!recognizeFat(access, &layout)) {
+      std::fprintf(stderr, "a blank FAT disk is not recognised\n");
+      return 1;
+    }
+    FatFileSystem fs(access, layout);
+    FileStamp stamp;
+    stamp.hasDate = true;
+    stamp.year = 1995;
+    stamp.month = 5;
+    stamp.day = 5;
+    const Bytes readme = pattern(300, 1);
+    const Bytes data = pattern(3000, 2);
+    fs.put("", "README.TXT", readme.data(), 300, stamp, false);
+    fs.makeDirectory("DIR", stamp);
+    fs.put("DIR", "DATA.BIN", data.data(), 3000, stamp, false);
+    fs.commit();
+    const Bytes raw = d88::toRaw(image).bytes;
+    const int none = layout.totalSectors + 1;
+    Bytes seed = {static_cast<std::uint8_t>(kind),
+                  static_cast<std::uint8_t>(none & 0xFF),
+                  static_cast<std::uint8_t>(none >> 8),
+                  static_cast<std::uint8_t>(none & 0xFF),
+                  static_cast<std::uint8_t>(none >> 8),
+                  0xB0,
+                  0x10,
+                  0x31,
+                  0x02,
+                  0x12,
+                  0x03,
+                  0x24,
+                  0x04,
+                  0x45,
+                  0,
+                  0};
+    seed.insert(seed.end(), raw.begin(), raw.begin() + 32 * 1024);
+    seeds.push_back({"fat-" + std::to_string(kind), seed});
+  }
 
   for (const auto& [name, bytes] : seeds) {
     const std::string path = std::string(argv[1]) + "/" + name + ".d88";

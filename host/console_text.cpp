@@ -22,14 +22,14 @@ void noteListingFailure() {
   }
 }
 
-bool finishListing(const char* program) {
+bool finishListing(const char* program, const char* after) {
   if (std::fflush(stdout) != 0) {
     noteListingFailure();
   }
   if (std::ferror(stdout) == 0) {
     return true;
   }
-  std::fprintf(stderr, "%s: cannot write the listing: %s\n", program,
-               std::strerror(listingError != 0 ? listingError : EIO));
+  std::fprintf(stderr, "%s: cannot write the listing: %s%s\n", program,
+               std::strerror(listingError != 0 ? listingError : EIO), after);
   return false;
 }

@@ -21,10 +21,10 @@ void useBinaryStandardStreams();
 void noteListingFailure();
 
 /// Flushes standard output. Returns true when everything written to it arrived; false after
-/// writing "PROGRAM: cannot write the listing: REASON" to standard error when some of it did not,
-/// REASON being the first failure's (a pipe whose reader has gone is "Broken pipe" on every
-/// system).
-bool finishListing(const char* program);
+/// writing "PROGRAM: cannot write the listing: REASON" and `after` to standard error when some of
+/// it did not, REASON being the first failure's (a pipe whose reader has gone is "Broken pipe" on
+/// every system).
+bool finishListing(const char* program, const char* after = "");
 
 /// The errno value a failed write to standard output is reported with: `error`, but on Windows a
 /// pipe whose reader has gone is EPIPE, as on POSIX systems.

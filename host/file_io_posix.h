@@ -5,9 +5,12 @@
 #define HOST_FILE_IO_POSIX_H
 
 #include <signal.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 namespace file_io_posix {
 
@@ -21,8 +24,14 @@ class StopSignalsHeld {
   StopSignalsHeld(const StopSignalsHeld&) = delete;
   StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
 
+  /// Keeps the stop signals held after this object is gone, to the end of the run: once a
+  /// change is in place, a stop must not turn the finished run into a death by signal. A stop
+  /// that arrives later is dropped as the program exits.
+  void keepToTheEnd() { kept_ = true; }
+
  private:
   sigset_t saved_;
+  bool kept_ = false;
 };
 
 /// Records the temporary file `name` (relative to the directory descriptor `directory`, or to
@@ -42,6 +51,62 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size);
 /// can't be opened or flushed (some network file systems) is passed over: the file is in place
 /// either way.
 void syncDirectory(const char* path);
+
+/// The file a new one takes the place of, and what the new one keeps of it.
+struct ReplacedFile {
+  uid_t owner = 0;
+  gid_t group = 0;
+  mode_t mode = 0;         ///< its permission bits (07777)
+  std::string attributes;  ///< the path whose extended attributes (ACLs too) are copied, or ""
+};
+
+/// How placeNewFile puts the bytes into place.
+struct NewFile {
+  /// The path the file gets, any symbolic link already resolved: the temporary file is made in
+  /// its directory.
+  std::string target;
+  /// The file replaced, renamed over; null for a new name, which is then never replaced.
+  const ReplacedFile* replaced = nullptr;
+  /// A new file's permission bits.
+  mode_t newMode = 0666;
+  /// The temporary file is named after the target (".NAME.XXXXXX", shortened to ".d88-XXXXXX"
+  /// when that would exceed the system's limit on a name); otherwise always ".d88-XXXXXX".
+  bool namedAfterTarget = false;
+  /// Once the file is in place, the stop signals stay held to the end of the run.
+  bool finishAfterRename = false;
+};
+
+/// Which step of placeNewFile failed.
+enum class PlaceStep : std::uint8_t {
+  kDone = 0,
+  kDirectory,   ///< the temporary file could not be made: the directory is not writable to us
+  kOwner,       ///< the replaced file's owner and group could not be given to the new one
+  kAttributes,  ///< an extended attribute of the replaced file could not be copied
+  kWrite,       ///< making, writing, flushing or renaming the new file failed
+  kExists,      ///< a new name was taken meanwhile; nothing replaced
+};
+
+/// The outcome of placeNewFile: the step, the errno value, and for kOwner "UID:GID", for
+/// kAttributes the attribute's name.
+struct PlaceResult {
+  PlaceResult() = default;
+  PlaceResult(PlaceStep step_, int error_, std::string detail_ = std::string())
+      : step(step_), error(error_), detail(std::move(detail_)) {}
+  PlaceStep step = PlaceStep::kDone;
+  int error = 0;
+  std::string detail;
+};
+
+/// Writes the `size` bytes at `data` into a temporary file beside `file.target` and puts it in
+/// place: the replaced file's owner, group, mode and extended attributes given to it before the
+/// bytes, then written, flushed, and renamed over the target; or, for a new name, given the name
+/// without ever replacing what has it (a hard link; where the file system has none, a rename that
+/// doesn't replace; where that is missing too, an exclusive create of the name, then a rename
+/// over that empty file). The directory is flushed after. On a file system that keeps no owners
+/// or modes (FAT, exFAT, NTFS), owners and modes that can't be set are no failure. Returns kDone
+/// when the file is in place; otherwise the failed step, the target as it was and no temporary
+/// file left. A stop signal meanwhile removes the temporary file (removeTemporaryOnStop).
+PlaceResult placeNewFile(const NewFile& file, const std::uint8_t* data, std::size_t size);
 
 }  // namespace file_io_posix
 

@@ -16,8 +16,11 @@
 #include "host/file_io_posix.h"
 #include "host/image_update.h"
 
-using file_io_posix::syncDirectory;
-using file_io_posix::writeAll;
+using file_io_posix::NewFile;
+using file_io_posix::placeNewFile;
+using file_io_posix::PlaceResult;
+using file_io_posix::PlaceStep;
+using file_io_posix::ReplacedFile;
 
 namespace {
 
@@ -50,33 +53,39 @@ bool readAll(int fd, std::int64_t length, std::vector<std::uint8_t>* out) {
   return true;
 }
 
-// While the temporary file exists under its name, a signal that ends the program would leave it
-// behind: those signals wait until it is renamed or removed. A file-size limit must fail the
-// write (EFBIG) rather than kill the program with the file half-written.
-class QuietSpell {
+// While the new file is made, SIGQUIT (whose handler is the system's: it dumps core) waits, so
+// that it leaves no temporary file behind; the stop signals are placeNewFile's to hold. A
+// file-size limit must fail the write (EFBIG) rather than kill the program with the file
+// half-written.
+class QuitHeld {
  public:
-  QuietSpell() {
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    sigaddset(&stops, SIGHUP);
-    sigaddset(&stops, SIGQUIT);
-    sigprocmask(SIG_BLOCK, &stops, &old_);
+  QuitHeld() {
+    sigset_t quit;
+    sigemptyset(&quit);
+    sigaddset(&quit, SIGQUIT);
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &quit, &before);
+    wasHeld_ = sigismember(&before, SIGQUIT) == 1;
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGXFSZ, &ignore, &oldFileSize_);
   }
-  ~QuietSpell() {
+  ~QuitHeld() {
     sigaction(SIGXFSZ, &oldFileSize_, nullptr);
-    sigprocmask(SIG_SETMASK, &old_, nullptr);
+    if (!wasHeld_) {
+      // Only SIGQUIT is let go: the stop signals may be held to the end of the run by now.
+      sigset_t quit;
+      sigemptyset(&quit);
+      sigaddset(&quit, SIGQUIT);
+      sigprocmask(SIG_UNBLOCK, &quit, nullptr);
+    }
   }
-  QuietSpell(const QuietSpell&) = delete;
-  QuietSpell& operator=(const QuietSpell&) = delete;
+  QuitHeld(const QuitHeld&) = delete;
+  QuitHeld& operator=(const QuitHeld&) = delete;
 
  private:
-  sigset_t old_{};
+  bool wasHeld_ = false;
   struct sigaction oldFileSize_ {};
 };
 
@@ -95,7 +104,7 @@ void ImageUpdate::close() {
   }
 }
 
-UpdateStatus ImageUpdate::open(const char* path, int waitMilliseconds) {
+UpdateStatus ImageUpdate::open(const char* path, int waitMilliseconds, bool readBytes) {
   close();
   bytes_.clear();
   const std::int64_t deadline = nowMilliseconds() + (waitMilliseconds > 0 ? waitMilliseconds : 0);
@@ -106,7 +115,15 @@ UpdateStatus ImageUpdate::open(const char* path, int waitMilliseconds) {
     if (realpath(path, resolved) == nullptr) {
       return {UpdateError::kOpen, errno};
     }
-    // O_NONBLOCK: opening a FIFO must not wait for a writer at its other end.
+    // A device is never opened: opening some does something (a tape rewinds). And O_NONBLOCK:
+    // opening a FIFO that takes the name meanwhile must not wait for a writer at its other end.
+    struct stat seen {};
+    if (stat(resolved, &seen) != 0) {
+      return {UpdateError::kOpen, errno};
+    }
+    if (!S_ISREG(seen.st_mode)) {
+      return {UpdateError::kNotRegular, 0};
+    }
     const int fd = ::open(resolved, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
       return {UpdateError::kOpen, errno};
@@ -150,11 +167,21 @@ UpdateStatus ImageUpdate::open(const char* path, int waitMilliseconds) {
       ::close(fd);
       continue;
     }
-    if (held.st_size > kMaxBytes) {
+    if (held.st_nlink > 1) {
+      ::close(fd);
+      return {UpdateError::kLinked, static_cast<int>(held.st_nlink)};
+    }
+    // As the user, not the program, would open it (AT_EACCESS): root may write what root may.
+    if (faccessat(AT_FDCWD, resolved, W_OK, AT_EACCESS) != 0) {
+      const int error = errno;
+      ::close(fd);
+      return {UpdateError::kNotWritable, error};
+    }
+    if (readBytes && held.st_size > kMaxBytes) {
       ::close(fd);
       return {UpdateError::kTooLarge, 0};
     }
-    if (!readAll(fd, static_cast<std::int64_t>(held.st_size), &bytes_)) {
+    if (readBytes && !readAll(fd, static_cast<std::int64_t>(held.st_size), &bytes_)) {
       const int error = errno;
       ::close(fd);
       bytes_.clear();
@@ -163,47 +190,77 @@ UpdateStatus ImageUpdate::open(const char* path, int waitMilliseconds) {
     handle_ = fd;
     target_ = resolved;
     mode_ = static_cast<std::uint32_t>(held.st_mode & 07777);
+    owner_ = static_cast<std::uint32_t>(held.st_uid);
+    group_ = static_cast<std::uint32_t>(held.st_gid);
     return {};
   }
 }
 
+namespace {
+
+UpdateStatus statusOf(const PlaceResult& placed) {
+  switch (placed.step) {
+    case PlaceStep::kDone:
+      return {};
+    case PlaceStep::kDirectory:
+      return {UpdateError::kDirectory, placed.error, std::string()};
+    case PlaceStep::kOwner:
+      return {UpdateError::kOwner, placed.error, placed.detail};
+    case PlaceStep::kAttributes:
+      return {UpdateError::kAttributes, placed.error, placed.detail};
+    case PlaceStep::kExists:
+      return {UpdateError::kExists, placed.error, std::string()};
+    case PlaceStep::kWrite:
+      break;
+  }
+  return {UpdateError::kWrite, placed.error, std::string()};
+}
+
+// The file a symbolic link that leads nowhere names at its end, links followed: "" when `path`
+// is no such link (or the links go round).
+std::string danglingTarget(const std::string& path) {
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat status {};
+    if (lstat(at.c_str(), &status) != 0) {
+      return errno == ENOENT && hops > 0 ? at : std::string();
+    }
+    if (!S_ISLNK(status.st_mode)) {
+      return std::string();
+    }
+    char link[PATH_MAX];
+    const ssize_t length = readlink(at.c_str(), link, sizeof link - 1);
+    if (length <= 0) {
+      return std::string();
+    }
+    link[length] = 0;
+    const std::size_t slash = at.rfind('/');
+    at = link[0] == '/' || slash == std::string::npos ? std::string(link)
+                                                      : at.substr(0, slash + 1) + link;
+  }
+  return std::string();
+}
+
+}  // namespace
+
 UpdateStatus ImageUpdate::replace(const std::uint8_t* data, std::size_t size) {
   if (handle_ < 0) {
-    return {UpdateError::kWrite, EBADF};
+    return {UpdateError::kWrite, EBADF, std::string()};
   }
-  const std::size_t slash = target_.rfind('/');
-  const std::string directory = slash == 0 ? "/" : target_.substr(0, slash);
-  // A dot name, as temporary files are, beside the image: the rename stays in one file system.
-  std::string temporary =
-      target_.substr(0, slash + 1) + "." + target_.substr(slash + 1) + ".XXXXXX";
+  ReplacedFile old;
+  old.owner = static_cast<uid_t>(owner_);
+  old.group = static_cast<gid_t>(group_);
+  old.mode = static_cast<mode_t>(mode_);
+  old.attributes = target_;
+  NewFile file;
+  file.target = target_;
+  file.replaced = &old;
+  file.namedAfterTarget = true;
+  file.finishAfterRename = true;
   UpdateStatus status;
   {
-    QuietSpell quiet;
-    const int fd = mkstemp(&temporary[0]);
-    if (fd < 0) {
-      status = {UpdateError::kWrite, errno};
-    } else {
-      bool ok =
-          fchmod(fd, static_cast<mode_t>(mode_)) == 0 && writeAll(fd, data, size) && fsync(fd) == 0;
-      int error = ok ? 0 : errno;
-      if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-      }
-      if (ok && rename(temporary.c_str(), target_.c_str()) != 0) {
-        ok = false;
-        error = errno;
-      }
-      if (!ok) {
-        unlink(temporary.c_str());
-        status = {UpdateError::kWrite, error};
-      }
-    }
-  }
-  if (status.ok()) {
-    // The rename is lasting only once the directory is on the disk too. The new file is in place
-    // whatever this says: a failure here can't be undone, and no file was lost.
-    syncDirectory(directory.c_str());
+    const QuitHeld held;
+    status = statusOf(placeNewFile(file, data, size));
   }
   close();
   return status;
@@ -211,52 +268,37 @@ UpdateStatus ImageUpdate::replace(const std::uint8_t* data, std::size_t size) {
 
 UpdateStatus createImageFile(const char* path, const std::uint8_t* data, std::size_t size,
                              bool replace) {
+  NewFile file;
+  file.target = path;
+  file.namedAfterTarget = true;
+  file.finishAfterRename = true;
   struct stat existing {};
-  if (replace && stat(path, &existing) == 0) {
-    ImageUpdate update;
-    const UpdateStatus opened = update.open(path, 10000);
-    return opened.ok() ? update.replace(data, size) : opened;
+  if (lstat(path, &existing) == 0) {
+    struct stat followed {};
+    if (stat(path, &followed) != 0) {
+      // A link that leads nowhere: with `replace`, the file it names is made.
+      if (!replace) {
+        return {UpdateError::kExists, EEXIST, std::string()};
+      }
+      file.target = danglingTarget(path);
+      if (file.target.empty()) {
+        return {UpdateError::kOpen, ELOOP, std::string()};
+      }
+    } else if (!S_ISREG(followed.st_mode)) {
+      return {UpdateError::kNotRegular, 0, std::string()};
+    } else if (!replace) {
+      return {UpdateError::kExists, EEXIST, std::string()};
+    } else {
+      ImageUpdate update;
+      const UpdateStatus opened = update.open(path, 10000, false);
+      return opened.ok() ? update.replace(data, size) : opened;
+    }
+  } else if (errno != ENOENT) {
+    return {UpdateError::kOpen, errno, std::string()};
   }
-  const std::string name = path;
-  const std::size_t slash = name.rfind('/');
-  const std::string directory = slash == std::string::npos ? "."
-                                : slash == 0               ? "/"
-                                                           : name.substr(0, slash);
-  std::string temporary = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) +
-                          "." + name.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
   const mode_t mask = umask(0);
   umask(mask);
-  UpdateStatus status;
-  {
-    QuietSpell quiet;
-    const int fd = mkstemp(&temporary[0]);
-    if (fd < 0) {
-      return {UpdateError::kWrite, errno};
-    }
-    bool ok = fchmod(fd, static_cast<mode_t>(0666 & ~mask)) == 0 && writeAll(fd, data, size) &&
-              fsync(fd) == 0;
-    int error = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-      ok = false;
-      error = errno;
-    }
-    // A link fails rather than replace what has the name, also one made since the check above;
-    // with `replace` the name was free a moment ago, and a rename takes it either way.
-    if (ok && !replace && link(temporary.c_str(), path) != 0) {
-      ok = false;
-      error = errno;
-      status = {error == EEXIST ? UpdateError::kExists : UpdateError::kWrite, error};
-    } else if (ok && replace && rename(temporary.c_str(), path) != 0) {
-      ok = false;
-      error = errno;
-      status = {UpdateError::kWrite, error};
-    } else if (!ok) {
-      status = {UpdateError::kWrite, error};
-    }
-    unlink(temporary.c_str());
-  }
-  if (status.ok()) {
-    syncDirectory(directory.c_str());
-  }
-  return status;
+  file.newMode = static_cast<mode_t>(0666 & ~mask);
+  const QuitHeld held;
+  return statusOf(placeNewFile(file, data, size));
 }

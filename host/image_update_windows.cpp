@@ -176,7 +176,7 @@ void ImageUpdate::close() {
   }
 }
 
-UpdateStatus ImageUpdate::open(const char* path, int waitMilliseconds) {
+UpdateStatus ImageUpdate::open(const char* path, int waitMilliseconds, bool readBytes) {
   close();
   bytes_.clear();
   std::wstring wide;
@@ -223,7 +223,9 @@ UpdateStatus ImageUpdate::open(const char* path, int waitMilliseconds) {
     UpdateStatus status;
     const std::uint64_t size =
         (static_cast<std::uint64_t>(again.info.nFileSizeHigh) << 32) | again.info.nFileSizeLow;
-    if (size > static_cast<std::uint64_t>(kMaxBytes)) {
+    if (!readBytes) {
+      // Only the lock and the file's identity are wanted: a file about to be written over whole.
+    } else if (size > static_cast<std::uint64_t>(kMaxBytes)) {
       status = {UpdateError::kTooLarge, 0};
     } else {
       bytes_.assign(static_cast<std::size_t>(size), 0);
@@ -332,7 +334,7 @@ UpdateStatus createImageFile(const char* path, const std::uint8_t* data, std::si
   }
   if (replace && attributes != INVALID_FILE_ATTRIBUTES) {
     ImageUpdate update;
-    const UpdateStatus opened = update.open(path, 10000);
+    const UpdateStatus opened = update.open(path, 10000, false);  // its old bytes aren't needed
     return opened.ok() ? update.replace(data, size) : opened;
   }
   std::wstring full(wide_path_windows::kPathUnits, L'\0');

@@ -7,19 +7,25 @@
 #include <string>
 #include <vector>
 
+/// What readInputFile returns for a path that leads to no regular file (a directory, a FIFO, a
+/// device, a socket): no errno value is that.
+constexpr int kNotRegularFile = -1;
+
 /// A host file as d88put takes it.
 struct InputFile {
   std::vector<std::uint8_t> data;  ///< its bytes, at most `limit` + 1 of them
-  std::int64_t size = 0;           ///< its size as the system says it (may exceed data.size())
+  std::int64_t size = 0;           ///< its size: the bytes read, or more when over `limit`
   std::int32_t year = 0;           ///< its modification day, in local time
   std::int32_t month = 0;
   std::int32_t day = 0;
 };
 
-/// Reads the regular file `path` (bytes on POSIX systems, UTF-8 on Windows) into `*file`: its size
-/// and modification day always, and its bytes when it has at most `limit` of them. Returns 0 on
-/// success; the errno value when it can't be opened or read (EISDIR for a directory, EINVAL for
-/// anything else that is no regular file).
+/// Reads the regular file `path` (bytes on POSIX systems, UTF-8 on Windows) into `*file`: its
+/// modification day, and its bytes to its end (never trusting the size the system gives, which
+/// is 0 for many a file of /proc), but no more than `limit` + 1 of them, so that a file too large
+/// is known as one without being read whole. Returns 0 on success; kNotRegularFile, before
+/// opening it, for anything that is no regular file; the errno value when it can't be opened or
+/// read.
 int readInputFile(const char* path, std::int64_t limit, InputFile* file);
 
 /// The last part of `path`: what follows its last directory separator ('/' on POSIX systems; '/',

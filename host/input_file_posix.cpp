@@ -10,6 +10,15 @@
 #include "host/input_file.h"
 
 int readInputFile(const char* path, std::int64_t limit, InputFile* file) {
+  // Looked at before it is opened: opening a FIFO waits for a writer, and opening a device may
+  // do something of its own.
+  struct stat seen {};
+  if (stat(path, &seen) != 0) {
+    return errno;
+  }
+  if (!S_ISREG(seen.st_mode)) {
+    return kNotRegularFile;
+  }
   const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     return errno;
@@ -20,11 +29,10 @@ int readInputFile(const char* path, std::int64_t limit, InputFile* file) {
     close(fd);
     return error;
   }
-  if (!S_ISREG(status.st_mode)) {
+  if (!S_ISREG(status.st_mode)) {  // another file took the name meanwhile
     close(fd);
-    return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    return kNotRegularFile;
   }
-  file->size = static_cast<std::int64_t>(status.st_size);
   const time_t when = status.st_mtime;
   tm local{};
   if (localtime_r(&when, &local) != nullptr) {
@@ -32,21 +40,19 @@ int readInputFile(const char* path, std::int64_t limit, InputFile* file) {
     file->month = local.tm_mon + 1;
     file->day = local.tm_mday;
   }
-  file->data.clear();
-  if (file->size > limit) {
-    close(fd);
-    return 0;
-  }
-  file->data.resize(static_cast<std::size_t>(file->size));
+  // Read to the end, but no further than one byte past the limit: that byte says "too large".
+  const std::size_t most = static_cast<std::size_t>(limit < 0 ? 0 : limit) + 1;
+  file->data.assign(most, 0);
   std::size_t done = 0;
-  while (done < file->data.size()) {
-    const ssize_t got = read(fd, file->data.data() + done, file->data.size() - done);
+  while (done < most) {
+    const ssize_t got = read(fd, file->data.data() + done, most - done);
     if (got < 0 && errno == EINTR) {
       continue;
     }
     if (got < 0) {
       const int error = errno;
       close(fd);
+      file->data.clear();
       return error;
     }
     if (got == 0) {
@@ -56,6 +62,9 @@ int readInputFile(const char* path, std::int64_t limit, InputFile* file) {
   }
   file->data.resize(done);
   file->size = static_cast<std::int64_t>(done);
+  if (done == most && status.st_size > file->size) {
+    file->size = static_cast<std::int64_t>(status.st_size);
+  }
   close(fd);
   return 0;
 }

@@ -43,14 +43,14 @@ int readInputFile(const char* path, std::int64_t limit, InputFile* file) {
   if (in == nullptr) {
     struct _stat64 status {};
     if (_wstat64(wide, &status) == 0 && (status.st_mode & _S_IFDIR) != 0) {
-      return EISDIR;
+      return kNotRegularFile;
     }
     return error;
   }
   struct _stat64 status {};
   if (_fstat64(_fileno(in), &status) != 0 || (status.st_mode & _S_IFREG) == 0) {
     std::fclose(in);
-    return EINVAL;
+    return kNotRegularFile;
   }
   file->size = static_cast<std::int64_t>(status.st_size);
   const __time64_t when = status.st_mtime;

@@ -7,8 +7,12 @@
 // is as it was, so a write that fails (a full disk, a file-size limit) leaves it unchanged and
 // removes the temporary file; after it the new file is there whole. A symbolic link as the target
 // is followed, so that its target gets the new bytes and the link stays a link (a link that leads
-// nowhere is refused). A file that is replaced keeps its permission bits; a new one gets those a
-// new file gets (0666 less the umask). Files a run reads are named to the writer by identity, the
+// nowhere is refused). A file that is replaced keeps its owner, group, permission bits, extended
+// attributes and ACLs (on POSIX systems; a user who can't give them to a new file is refused);
+// a new one gets the permission bits a new file gets (0666 less the umask) and is never put over
+// a file made under its name meanwhile. Only a regular file is replaced, only one the user could
+// open for writing, and only one of a single name (a rename would leave its hard links on the
+// old bytes). Files a run reads are named to the writer by identity, the
 // device and file number (inode; on Windows the volume and file ID), so that no other name of
 // them, a hard link or a link, can be written over.
 //
@@ -23,6 +27,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "host/image_update.h"
 
 /// A file's identity: the device (or volume) and its number there. Two names lead to one file
 /// exactly when both identities are known and equal.
@@ -48,6 +54,9 @@ struct OutputOptions {
   /// of these `protectedCount` files.
   const FileIdentity* protectedFiles = nullptr;
   std::size_t protectedCount = 0;
+  /// The run's last change: once this file is in place, the stop signals no longer end the run
+  /// (POSIX), so that a finished run is never reported as killed.
+  bool lastChange = false;
 };
 
 /// What writeOutputFile did, or checkOutputFile says it would do.
@@ -56,21 +65,25 @@ enum class OutputStatus : std::uint8_t {
   kExists,     ///< the target exists and `replace` was not set; nothing written
   kProtected,  ///< the target is one of the protected files; nothing written
   kDevice,     ///< Windows: the target's name is a device's (NUL, CON, AUX.d88); nothing written
-  kInUse,   ///< Windows: another program holds the target open without sharing it; kept as it was
-  kFailed,  ///< nothing written, the target unchanged; `error` says why
+  kInUse,    ///< Windows: another program holds the target open without sharing it; kept as it was
+  kFailed,   ///< nothing written, the target unchanged; `error` says why
+  kRefused,  ///< the target is not to be replaced, or what it is can't be kept; `why` says why
 };
 
-/// The outcome, with the errno value for kFailed, and which of the protected files the target is
-/// for kProtected.
+/// The outcome, with the errno value for kFailed, which of the protected files the target is
+/// for kProtected, and for kRefused what ImageUpdate would say of such a file (kNotRegular,
+/// kLinked, kNotWritable, kDirectory, kOwner or kAttributes).
 struct OutputResult {
   OutputStatus status = OutputStatus::kFailed;
   int error = 0;
   std::size_t protectedIndex = 0;
+  UpdateStatus why;
 };
 
 /// What writeOutputFile would do with `path` as things stand now, writing nothing: kWritten when
-/// it would go on to write, or the kExists, kProtected or kFailed (a directory: EISDIR; a link to
-/// nothing with `replace`: ENOENT) it would return before writing.
+/// it would go on to write, or the kExists, kProtected, kRefused (no regular file, several names,
+/// read-only), kFailed (a link to nothing with `replace`: ENOENT) or, on Windows, kDevice or
+/// kInUse it would return before writing.
 OutputResult checkOutputFile(const char* path, const OutputOptions& options);
 
 /// Writes the `size` bytes at `data` as the file `path`, as the comment at the top says. Returns

@@ -12,11 +12,11 @@
 #include "host/file_io_posix.h"
 #include "host/output_file.h"
 
-using file_io_posix::forgetTemporary;
-using file_io_posix::registerTemporary;
-using file_io_posix::StopSignalsHeld;
-using file_io_posix::syncDirectory;
-using file_io_posix::writeAll;
+using file_io_posix::NewFile;
+using file_io_posix::placeNewFile;
+using file_io_posix::PlaceResult;
+using file_io_posix::PlaceStep;
+using file_io_posix::ReplacedFile;
 
 namespace {
 
@@ -35,12 +35,23 @@ OutputResult result(OutputStatus status, int error = 0) {
   return out;
 }
 
+OutputResult refused(UpdateError why, int error = 0) {
+  OutputResult out;
+  out.status = OutputStatus::kRefused;
+  out.error = error;
+  out.why.what = why;
+  out.why.error = error;
+  return out;
+}
+
 // Where the bytes go: the path itself, or the file its links lead to; with `mode` the permission
-// bits the new file gets, those of the file it replaces or of a new file.
+// bits a new file gets, and `replaced` what a new file keeps of the one it replaces.
 struct Target {
   OutputResult check;
   std::string path;
   mode_t mode = 0;
+  bool replacing = false;
+  ReplacedFile replaced;
 };
 
 mode_t newFileMode() {
@@ -83,8 +94,17 @@ Target findTarget(const char* path, const OutputOptions& options) {
     target.check = result(OutputStatus::kFailed, errno);  // a link that leads nowhere
     return target;
   }
-  if (S_ISDIR(followed.st_mode)) {
-    target.check = result(OutputStatus::kFailed, EISDIR);
+  if (!S_ISREG(followed.st_mode)) {
+    target.check = refused(UpdateError::kNotRegular);
+    return target;
+  }
+  if (followed.st_nlink > 1) {
+    target.check = refused(UpdateError::kLinked, static_cast<int>(followed.st_nlink));
+    return target;
+  }
+  // A read-only OUT is how a user protects a file: unlike cp -f, which would remove it.
+  if (faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) {
+    target.check = refused(UpdateError::kNotWritable, errno);
     return target;
   }
   if (S_ISLNK(status.st_mode)) {
@@ -96,18 +116,12 @@ Target findTarget(const char* path, const OutputOptions& options) {
     target.path = resolved;
     std::free(resolved);
   }
-  status = followed;
-  target.mode = static_cast<mode_t>(status.st_mode & 07777);
+  target.replacing = true;
+  target.replaced.owner = followed.st_uid;
+  target.replaced.group = followed.st_gid;
+  target.replaced.mode = static_cast<mode_t>(followed.st_mode & 07777);
+  target.replaced.attributes = target.path;
   return target;
-}
-
-// The directory part of `path`, for the temporary file beside it: "." when there is none.
-std::string directoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    return ".";
-  }
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace
@@ -134,41 +148,29 @@ OutputResult writeOutputFile(const char* path, const std::uint8_t* data, std::si
   if (target.check.status != OutputStatus::kWritten) {
     return target.check;
   }
-  const std::string directory = directoryOf(target.path);
-  std::string temporary = directory + "/.d88-XXXXXX";
-  int fd = -1;
-  {
-    const StopSignalsHeld held;
-    fd = mkstemp(&temporary[0]);
-    if (fd >= 0) {
-      registerTemporary(AT_FDCWD, temporary.c_str());
+  NewFile file;
+  file.target = target.path;
+  file.replaced = target.replacing ? &target.replaced : nullptr;
+  file.newMode = target.mode;
+  file.finishAfterRename = options.lastChange;
+  const PlaceResult placed = placeNewFile(file, data, size);
+  switch (placed.step) {
+    case PlaceStep::kDone:
+      return result(OutputStatus::kWritten);
+    case PlaceStep::kExists:
+      return result(OutputStatus::kExists);  // made under the name since the check
+    case PlaceStep::kDirectory:
+      return refused(UpdateError::kDirectory, placed.error);
+    case PlaceStep::kOwner:
+    case PlaceStep::kAttributes: {
+      OutputResult out =
+          refused(placed.step == PlaceStep::kOwner ? UpdateError::kOwner : UpdateError::kAttributes,
+                  placed.error);
+      out.why.detail = placed.detail;
+      return out;
     }
+    case PlaceStep::kWrite:
+      break;
   }
-  if (fd < 0) {
-    return result(OutputStatus::kFailed, errno);
-  }
-  int error = 0;
-  if (fchmod(fd, target.mode) != 0 || !writeAll(fd, data, size) || fsync(fd) != 0) {
-    error = errno;
-  }
-  if (close(fd) != 0 && error == 0) {
-    error = errno;
-  }
-  {
-    const StopSignalsHeld held;
-    if (error == 0 && rename(temporary.c_str(), target.path.c_str()) != 0) {
-      error = errno;
-    }
-    if (error != 0) {
-      unlink(temporary.c_str());
-    }
-    forgetTemporary();
-  }
-  if (error != 0) {
-    return result(OutputStatus::kFailed, error);
-  }
-  // The rename is made lasting with the directory's own flush; a system that can't flush a
-  // directory (some network file systems) still has the file whole under its name.
-  syncDirectory(directory.c_str());
-  return result(OutputStatus::kWritten);
+  return result(OutputStatus::kFailed, placed.error);
 }

@@ -118,7 +118,9 @@ Target findTarget(const char* path, const OutputOptions& options) {
     return target;
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    target.check = result(OutputStatus::kFailed, EISDIR);
+    // Refused in the words of the writers' refusal of a file that is none, as on POSIX systems.
+    target.check = result(OutputStatus::kRefused);
+    target.check.why = UpdateStatus(UpdateError::kNotRegular, 0);
     return target;
   }
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {

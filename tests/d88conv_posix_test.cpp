@@ -41,10 +41,42 @@ void checkOutThroughLinksAndLimits(const ScratchDir& dir, const Bytes& image) {
   ASSERT_EQ(stat((dir.path() + "/old.d88").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
   ASSERT_EQ(symlink("old.d88", (dir.path() + "/link.d88").c_str()), 0);
-  EXPECT_EQ(conv({"-f", "-n", "LINKED", "in.d88", "link.d88"}, dir).status, 0);
+  EXPECT_EQ(conv({"-f", "-L", "LINKED", "in.d88", "link.d88"}, dir).status, 0);
   EXPECT_EQ(contents(dir, "link.d88"), "<link>");
   EXPECT_EQ(contents(dir, "old.d88").substr(0, 6), "LINKED");
   EXPECT_EQ(dir.entries().size(), 5u);
+}
+
+// -i all writes its OUTs one by one: when one fails (here past a file-size limit that the first
+// fits under), each OUT is still old or whole, and the status is 2, not 1, since some were
+// written; the message says how many.
+TEST(D88conv, ASplitThatFailsPartWaySaysWhatItWrote) {
+  d88build::ImageBuilder large;
+  for (int t = 0; t < 8; ++t) {
+    large.track(t, d88build::standardTrack(t, t));
+  }
+  const Bytes small = d88build::ImageBuilder().name("SMALL").build();
+  ScratchDir dir;
+  put(dir, "in.d88", d88build::concat({small, large.build(), small}));
+  put(dir, "disk-2.d88", Bytes(5, 1));
+  d88test::RunOptions limited;
+  limited.fileSizeLimit = 10000;
+  const RunResult r = conv({"-f", "-i", "all", "in.d88", "disk-%d.d88"}, dir, limited);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "d88conv: cannot write 'disk-1.d88': File too large\n"
+            "d88conv: written before the failure: 1 of the 3 OUTs; the others are as they were\n");
+  EXPECT_TRUE(contents(dir, "disk-0.d88") == asString(small));
+  EXPECT_EQ(contents(dir, "disk-1.d88"), "<missing>");
+  EXPECT_EQ(contents(dir, "disk-2.d88"), asString(Bytes(5, 1)));
+  EXPECT_EQ(dir.entries().size(), 3u);  // in.d88, disk-0 and the old disk-2: no temporary file
+  // A failure on the first OUT has written nothing: status 1.
+  ScratchDir first;
+  put(first, "in.d88", d88build::concat({large.build(), small}));
+  const RunResult none = conv({"-i", "all", "in.d88", "disk-%d.d88"}, first, limited);
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "d88conv: cannot write 'disk-0.d88': File too large\n");
+  EXPECT_EQ(first.entries().size(), 1u);
 }
 
 // A run stopped by SIGINT, SIGTERM or SIGHUP while it writes its OUT leaves no temporary file.

@@ -104,7 +104,7 @@ TEST(D88conv, DiskThroughARawImageKeepsItsFiles) {
   put(dir, "disk.d88", disk.build());
   ASSERT_EQ(conv({"disk.d88", "disk.2d"}, dir).status, 0);
   const RunResult back =
-      conv({"-g", "40,2,16,256", "-t", "2dd", "-n", "BACK", "disk.2d", "back.d88"}, dir);
+      conv({"-g", "40,2,16,256", "-t", "2dd", "-L", "BACK", "disk.2d", "back.d88"}, dir);
   ASSERT_EQ(back.status, 0) << back.err;
   const std::string again = contents(dir, "back.d88");
   EXPECT_EQ(again.substr(0, 5), std::string("BACK\0", 5));
@@ -151,6 +151,19 @@ TEST(D88conv, IrregularImagesAreRefusedWithTheirTrack) {
       {"an absent track in the middle",
        ImageBuilder().track(0, standardTrack(0)).track(2, standardTrack(2)).build(),
        "track 1 is absent, but track 2 is present"},
+      {"an absent track 0",
+       ImageBuilder().track(1, standardTrack(1)).track(2, standardTrack(2)).build(),
+       "track 0 is absent, but track 2 is present"},
+      {"a track 0 whose entry points past the end of the file",
+       regular(2).sizeField(0x100000).trackOffset(0, 0xF0000).build(),
+       "track 0 is absent: its entry points past the end of the file"},
+      {"a last record whose data is cut short",
+       [] {
+         Bytes b = regular(2).build();
+         b.resize(b.size() - 10);
+         return b;
+       }(),
+       "track 1 record 15 (C H R N = 00 01 10 01): its data runs past the end of the file"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -203,6 +216,117 @@ TEST(D88conv, UnknownRawSizeIsRefusedWithTheSizesKnown) {
   EXPECT_EQ(static_cast<std::uint8_t>(contents(dir, "odd.d88")[27]), 0x00);
 }
 
+// A raw image is one disk: from a file of several, which one is named with -i, never guessed;
+// -i 1 gives image 1's sectors.
+TEST(D88conv, ARawOutOfSeveralImagesNeedsAnIndex) {
+  const Bytes second = regular(4).name("SECOND").build();
+  ScratchDir dir;
+  put(dir, "two.d88", d88build::concat({regular(2).build(), second}));
+  put(dir, "second.d88", second);
+  const RunResult guessed = conv({"two.d88", "out.2d"}, dir);
+  EXPECT_EQ(guessed.status, 1);
+  EXPECT_EQ(guessed.err,
+            "d88conv: 'two.d88' holds 2 images, and a raw image is one disk: name the one to "
+            "convert with -i (0 to 1), or -i all for a file each\n");
+  EXPECT_EQ(contents(dir, "out.2d"), "<missing>");
+  const RunResult chosen = conv({"-i", "1", "two.d88", "out.2d"}, dir);
+  EXPECT_EQ(chosen.status, 0) << chosen.err;
+  EXPECT_EQ(conv({"second.d88", "alone.2d"}, dir).status, 0);
+  EXPECT_EQ(contents(dir, "out.2d").size(), 4u * 16 * 256);
+  EXPECT_TRUE(contents(dir, "out.2d") == contents(dir, "alone.2d"));
+}
+
+// A name ending in .raw tells no geometry, so the file is read as D88; when it is none, the
+// message points to --from raw (and only for such a name).
+TEST(D88conv, AnInNamedRawThatIsNoD88FilePointsToFromRaw) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string hint = "; for a raw sector image give --from raw\n";
+  const Case cases[] = {
+      {{"dump.raw", "out.d88"}, "d88conv: 'dump.raw' holds no disk image" + hint},
+      {{"DUMP.RAW", "out.d88"}, "d88conv: 'DUMP.RAW' holds no disk image" + hint},
+      {{"dump.bin", "out.d88"}, "d88conv: 'dump.bin' holds no disk image\n"},
+      {{"big.raw", "out.d88"},
+       "d88conv: 'big.raw' is not a D88 image: its size field 4294967295 is more than twice the "
+       "file's 5000 bytes; its media byte FF is no drive's (00 2D, 10 2DD, 20 2HD, 30 1D, 40 1DD); "
+       "its first track entry (track 0) is 4294967295, not 688, where the header ends; no track's "
+       "first record header is sane (a sector count of 1 or more, a size code of 0 to 8 and the "
+       "data size it means)" +
+           hint},
+      {{"--from", "raw", "dump.raw", "out.d88"},
+       "d88conv: 'dump.raw' is 600 bytes, a size no usual raw image has: give its geometry "
+       "with -g C,H,S,SIZE\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    // Too short for a header, or a header whose size field is far past the file.
+    for (const char* name : {"dump.raw", "DUMP.RAW", "dump.bin"}) {
+      put(dir, name, Bytes(600, 0));
+    }
+    put(dir, "big.raw", Bytes(5000, 0xFF));
+    const RunResult r = conv(c.args, dir);
+    EXPECT_EQ(r.status, 1) << c.args[0];
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.args[0];
+    EXPECT_EQ(contents(dir, "out.d88"), "<missing>") << c.args[0];
+  }
+}
+
+// -n works everything out and refuses what the real run refuses before writing, with its status,
+// and says what it would write; it writes nothing.
+TEST(D88conv, DryRunSaysWhatItWouldWriteAndWritesNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"-n", "two.d88", "new.d88"},
+       0,
+       "would write 'new.d88': 27488 bytes, a D88 file of 2 images\n",
+       ""},
+      {{"two.d88", "-n", "-i", "1", "new.2d"},
+       0,
+       "would write 'new.2d': 16384 bytes, a raw sector image\n",
+       ""},
+      {{"-n", "-i", "all", "two.d88", "disk-%d.d88"},
+       0,
+       "would write 'disk-0.d88': 9392 bytes, a D88 file of 1 image\n"
+       "would write 'disk-1.d88': 18096 bytes, a D88 file of 1 image\n",
+       ""},
+      {{"-n", "two.d88", "old.d88"}, 1, "", "d88conv: 'old.d88' exists: -f replaces it\n"},
+      {{"-n", "-f", "two.d88", "old.d88"},
+       0,
+       "would write 'old.d88': 27488 bytes, a D88 file of 2 images\n",
+       ""},
+      {{"-n", "-f", "two.d88", "two.d88"},
+       1,
+       "",
+       "d88conv: 'two.d88' is the IN 'two.d88' (the same file): a conversion never writes over "
+       "what it reads\n"},
+      {{"-n", "two.d88", "new.2d"},
+       1,
+       "",
+       "d88conv: 'two.d88' holds 2 images, and a raw image is one disk: name the one to convert "
+       "with -i (0 to 1), or -i all for a file each\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const Bytes two = d88build::concat({regular(2).build(), regular(4).build()});
+    put(dir, "two.d88", two);
+    put(dir, "old.d88", Bytes(5, 1));
+    const RunResult r = conv(c.args, dir);
+    EXPECT_EQ(r.status, c.status) << c.args[1];
+    EXPECT_EQ(r.out, c.out) << c.args[1];
+    EXPECT_EQ(r.err, c.err) << c.args[1];
+    EXPECT_EQ(dir.entries().size(), 2u) << c.args[1];
+    EXPECT_EQ(contents(dir, "old.d88"), asString(Bytes(5, 1))) << c.args[1];
+    EXPECT_TRUE(contents(dir, "two.d88") == asString(two)) << c.args[1];
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Between D88 files
 
@@ -233,6 +357,56 @@ TEST(D88conv, SplitThenJoinGivesTheFileBack) {
   EXPECT_EQ(past.err, "d88conv: bad image index '3': 'all.d88' holds 3 images (0 to 2)\n");
 }
 
+// What follows a file's last image is left out, with a warning, and OUT is its images' bytes:
+// junk, and zero padding (which the reader takes for more images, of size 0) alike. -i takes one
+// of the images, and a raw OUT is that image's sectors.
+TEST(D88conv, BytesAfterTheLastImageAreLeftOut) {
+  const Bytes first = regular(2).build();
+  const Bytes second = regular(2).track(1, standardTrack(1, 0x40)).build();
+  const Bytes two = d88build::concat({first, second});
+  const struct {
+    const char* what;
+    Bytes tail;
+  } cases[] = {{"junk", Bytes(100, 0xE5)}, {"zero padding", Bytes(4096, 0)}};
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    put(dir, "in.d88", d88build::concat({two, c.tail}));
+    const RunResult r = conv({"in.d88", "out.d88"}, dir);
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.err, "d88conv: warning: 'in.d88' has " + std::to_string(c.tail.size()) +
+                         " bytes past its last image, which are left out\n")
+        << c.what;
+    EXPECT_TRUE(contents(dir, "out.d88") == asString(two)) << c.what;
+    const RunResult past = conv({"-i", "2", "in.d88", "third.d88"}, dir);
+    EXPECT_EQ(past.status, 1) << c.what;
+    EXPECT_EQ(past.err, "d88conv: bad image index '2': 'in.d88' holds 2 images (0 to 1)\n")
+        << c.what;
+    const RunResult raw = conv({"-i", "1", "in.d88", "second.2d"}, dir);
+    EXPECT_EQ(raw.status, 0) << c.what << raw.err;
+    put(dir, "second.d88", second);
+    ASSERT_EQ(conv({"second.d88", "alone.2d"}, dir).status, 0) << c.what;
+    EXPECT_TRUE(contents(dir, "second.2d") == contents(dir, "alone.2d")) << c.what;
+  }
+}
+
+// A file that is not plausibly a D88 image is said to be none, with why, and nothing is written.
+TEST(D88conv, FileThatIsNoD88ImageIsRefused) {
+  ScratchDir dir;
+  put(dir, "notes.d88", Bytes(4000, 'x'));
+  for (const char* out : {"out.d88", "out.2d"}) {
+    const RunResult r = conv({"notes.d88", out}, dir);
+    EXPECT_EQ(r.status, 1) << out;
+    EXPECT_EQ(r.err,
+              "d88conv: 'notes.d88' is not a D88 image: its size field 2021161080 is more than "
+              "twice the file's 4000 bytes; its media byte 78 is no drive's (00 2D, 10 2DD, 20 "
+              "2HD, 30 1D, 40 1DD); its first track entry (track 0) is 2021161080, not 688, "
+              "where the header ends; no track's first record header is sane (a sector count of "
+              "1 or more, a size code of 0 to 8 and the data size it means)\n")
+        << out;
+    EXPECT_EQ(dir.entries().size(), 1u) << out;
+  }
+}
+
 // A file of more images than the readers take (64) is refused whole rather than cut short: the
 // images past the 64th would be lost without a word. One image of the first 64 can still be had.
 TEST(D88conv, FileOfMoreImagesThanCanBeReadIsRefused) {
@@ -257,7 +431,8 @@ TEST(D88conv, FileOfMoreImagesThanCanBeReadIsRefused) {
   EXPECT_TRUE(contents(dir, "last.d88") == asString(images[63]));
 }
 
-// -n, -w, -W and -t change their fields in every image written, and nothing else.
+// -L (with -u, from UTF-8 to Shift_JIS), -w, -W and -t change their fields in every image
+// written, and nothing else.
 TEST(D88conv, HeaderFieldsChangeAndNothingElse) {
   const Bytes one = regular(2).name("OLD NAME").headerByte(17, 0x99).build();
   const Bytes two = ImageBuilder().name("SECOND").writeProtected(true).build();
@@ -268,10 +443,15 @@ TEST(D88conv, HeaderFieldsChangeAndNothingElse) {
     int media;         // -1 to keep the byte
   };
   const Case cases[] = {
-      {{"-n", "NEW"}, std::string("NEW\0\0\0\0\0\0\0\0\0\0\0\0\0", 16), -1, -1},
+      {{"-L", "NEW"}, std::string("NEW\0\0\0\0\0\0\0\0\0\0\0\0\0", 16), -1, -1},
       {{"-w"}, "", 0x10, -1},
       {{"-W", "-t", "2HD"}, "", 0x00, 0x20},
-      {{"-n", "SIXTEEN BYTES 16", "-w", "-t", "2dd"}, "SIXTEEN BYTES 16", 0x10, 0x10},
+      {{"-L", "SIXTEEN BYTES 16", "-w", "-t", "2dd"}, "SIXTEEN BYTES 16", 0x10, 0x10},
+      // Eight characters of 24 bytes in UTF-8 are the 16 bytes of a name in Shift_JIS.
+      {{"-u", "--label", "\u30b2\u30fc\u30e0\u30c7\u30a3\u30b9\u30af\u3060"},
+       "\x83\x51\x81\x5b\x83\x80\x83\x66\x83\x42\x83\x58\x83\x4e\x82\xbe",
+       -1,
+       -1},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -313,7 +493,7 @@ TEST(D88conv, OutIsNeverLostNorAnIn) {
   EXPECT_EQ(kept.status, 1);
   EXPECT_EQ(kept.err, "d88conv: 'old.d88' exists: -f replaces it\n");
   EXPECT_EQ(contents(dir, "old.d88"), asString(Bytes(5, 1)));
-  const RunResult same = conv({"-f", "-n", "X", "in.d88", "./in.d88"}, dir);
+  const RunResult same = conv({"-f", "-L", "X", "in.d88", "./in.d88"}, dir);
   EXPECT_EQ(same.status, 1);
   EXPECT_EQ(same.err,
             "d88conv: './in.d88' is the IN 'in.d88' (the same file): a conversion never writes "
@@ -332,8 +512,8 @@ TEST(D88conv, UsageErrorsWriteNothing) {
       {{"in.d88"}, "Usage: d88conv [OPTION...] IN... OUT\n"},
       {{"-w", "-W", "in.d88", "out.d88"},
        "d88conv: -w sets the write-protect byte and -W clears it: give one\n" + help},
-      {{"-n", "in.d88", "in.d88", "out.2d"},
-       "d88conv: a raw image has no header: -n, -w, -W and -t are for a D88 OUT\n" + help},
+      {{"-L", "in.d88", "in.d88", "out.2d"},
+       "d88conv: a raw image has no header: -L, -w, -W and -t are for a D88 OUT\n" + help},
       {{"in.d88", "in.d88", "out.2hd"},
        "d88conv: a raw image holds one disk: give one IN for a raw OUT\n" + help},
       {{"-i", "all", "in.d88", "out.d88"},
@@ -348,8 +528,23 @@ TEST(D88conv, UsageErrorsWriteNothing) {
            help},
       {{"-t", "3HD", "in.d88", "out.d88"},
        "d88conv: bad media type '3HD': give 2D, 2DD or 2HD\n" + help},
-      {{"-n", "SEVENTEEN BYTES!!", "in.d88", "out.d88"},
+      {{"--name", "SEVENTEEN BYTES!!", "in.d88", "out.d88"},
        "d88conv: the disk name 'SEVENTEEN BYTES!!' is longer than 16 bytes\n" + help},
+      // Nine characters: 18 bytes in Shift_JIS, though fewer than 16 characters.
+      {{"-u", "-L", "\u30b2\u30fc\u30e0\u30c7\u30a3\u30b9\u30af\u3060\u3088", "in.d88", "out.d88"},
+       "d88conv: the disk name "
+       "'\u30b2\u30fc\u30e0\u30c7\u30a3\u30b9\u30af\u3060\u3088' is longer than 16 bytes in "
+       "Shift_JIS\n" +
+           help},
+      // A number of the geometry with bytes after it is no number.
+      {{"-g", "40,2,16,256junk", "in.2d", "out.d88"},
+       "d88conv: bad geometry '40,2,16,256junk': give C,H,S,SIZE: 1 or 2 heads, at most 164 "
+       "tracks, 1 to 255 sectors of 128, 256, ... 32768 bytes\n" +
+           help},
+      // An unknown option after the operands is named itself, not the operand before it.
+      {{"in.d88", "out.d88", "-xyz"}, "d88conv: unknown option '-xyz'\n" + help},
+      {{"-L", "-x", "in.d88", "out.d88", "-qz"}, "d88conv: unknown option '-qz'\n" + help},
+      {{"in.d88", "out.d88", "-i"}, "d88conv: option '-i' needs a value\n" + help},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -369,7 +564,7 @@ TEST(D88conv, HelpAndManualPageNameTheOptionsTheProgramTakes) {
   EXPECT_EQ(asInvoked(help.out).rfind("Usage: d88conv [OPTION...] IN... OUT\n", 0), 0u);
   const std::set<std::string> inHelp = d88test::optionWords(help.out);
   EXPECT_EQ(inHelp, d88test::manualPageOptions(MAN_D88CONV_PATH));
-  EXPECT_EQ(inHelp.size(), 19u);
+  EXPECT_EQ(inHelp.size(), 24u);
   for (const std::string& option : inHelp) {
     if (option == "-h" || option == "--help" || option == "--version") {
       continue;

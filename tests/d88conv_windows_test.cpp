@@ -3,6 +3,7 @@
 // links need a privilege there, and there are neither POSIX permission bits nor file-size limits.
 // And what only Windows has: names whose dots and spaces at the end the system drops, device
 // names, attributes, and wildcards the program expands itself.
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include "tests/d88conv_test.h"
@@ -10,6 +11,10 @@
 namespace d88convtest {
 
 void checkOutThroughLinksAndLimits(const ScratchDir&, const Bytes&) {}
+
+TEST(D88conv, ASplitThatFailsPartWaySaysWhatItWrote) {
+  GTEST_SKIP() << "POSIX only: file-size limits";
+}
 
 namespace {
 

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // d88cp's tests that only POSIX systems can run (signals, file-size limits, mount namespaces), and
 // those of names that are bytes there; d88cp_windows_test.cpp says why each is skipped on Windows.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +36,42 @@ using d88cptest::line;
 using d88test::asString;
 using d88test::RunResult;
 using d88test::ScratchDir;
+
+// -p gives a file the local midnight of its stamp's day, as summer time has it that day: in a zone
+// with summer time, a summer date's midnight is an hour nearer UTC than a winter date's. The zones
+// are written as POSIX rules, so no time zone database is needed.
+TEST(D88cp, PreservedDatesAreLocalMidnightInSummerToo) {
+  struct Case {
+    std::uint8_t stamp[3];
+    const char* zone;
+    long long time;  // that day's local midnight, seconds since the epoch
+  };
+  const char* const berlin = "CET-1CEST,M3.5.0,M10.5.0/3";
+  const char* const newYork = "EST5EDT,M3.2.0,M11.1.0";
+  const Case cases[] = {
+      {{0x24, 0x07, 0x15}, berlin, 1721001600 - 2 * 3600},   // 2024-07-15, CEST
+      {{0x24, 0x01, 0x15}, berlin, 1705276800 - 1 * 3600},   // 2024-01-15, CET
+      {{0x24, 0x07, 0x15}, newYork, 1721001600 + 4 * 3600},  // EDT
+      {{0x24, 0x01, 0x15}, newYork, 1705276800 + 5 * 3600},  // EST
+      {{0x24, 0x03, 0x31}, berlin, 1711843200 - 1 * 3600},   // the day summer time begins, at 2:00
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.time));
+    DiskBuilder disk(4);
+    d88build::DirectoryEntry e = disk.addFile("F", pattern(10, 1));
+    std::copy(c.stamp, c.stamp + 3, e.date);
+    disk.entry(0, e);
+    TempFile image(disk.build());
+    ScratchDir dir;
+    d88test::RunOptions options;
+    options.environment = {{"TZ", c.zone}};
+    const RunResult r = cp({"-p", "-q", image.path()}, dir.path(), options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(stat((dir.path() + "/F").c_str(), &st), 0);
+    EXPECT_EQ(static_cast<long long>(st.st_mtime), c.time);
+  }
+}
 
 // Shift_JIS NAMEs match by character, so a trail byte 5C is no escape; with -u a NAME is UTF-8,
 // converted to Shift_JIS first.

@@ -64,7 +64,8 @@ DiskBuilder mixedDisk() {
 // ---------------------------------------------------------------------------------------------
 // What d88cp writes
 
-// With no option, d88cp writes exactly the files and the listing that d88extract writes.
+// With no option, d88cp writes exactly the files and the listing that d88extract writes, but for
+// an empty file: d88extract writes none, d88cp an empty one, listed in its place.
 TEST(D88cp, WritesWhatD88extractWrites) {
   TempFile image(mixedDisk().build());
   ScratchDir byExtract;
@@ -73,9 +74,14 @@ TEST(D88cp, WritesWhatD88extractWrites) {
       d88test::runProgram(D88EXTRACT_PATH, "d88extract", {image.path()}, byExtract.path());
   const RunResult c = cp({image.path()}, byCopy.path());
   EXPECT_EQ(e.status, 0);
-  EXPECT_EQ(c.out, e.out);
-  EXPECT_EQ(byCopy.entries(), byExtract.entries());
-  EXPECT_EQ(byCopy.entries().size(), 5u);  // GAME.BAS SAVE_1.DAT TITLE.BAS BROKEN.BIN TWICE
+  std::string withEmpty = e.out;
+  withEmpty.insert(withEmpty.find("TWICE"), line("EMPTY", "TRK:02 SEC:01 SIZE:0000"));
+  EXPECT_EQ(c.out, withEmpty);
+  auto extractedFiles = byExtract.entries();
+  EXPECT_EQ(extractedFiles.size(), 5u);  // GAME.BAS SAVE_1.DAT TITLE.BAS BROKEN.BIN TWICE
+  EXPECT_EQ(extractedFiles.count("EMPTY"), 0u);
+  extractedFiles["EMPTY"] = "";
+  EXPECT_EQ(byCopy.entries(), extractedFiles);
   // Unlike d88extract, it says what did not come out whole, and fails.
   EXPECT_EQ(c.status, 1);
   EXPECT_EQ(c.err,
@@ -97,7 +103,7 @@ TEST(D88cp, NamesChooseFilesExactlyOrByPattern) {
       {{"SAVE/?.DAT", "G[A-Z]ME.*"}, {"SAVE_1.DAT", "GAME.BAS"}, ""},
       {{"[!GS]*.BAS"}, {"TITLE.BAS"}, ""},
       {{"TWICE"}, {"TWICE"}, ""},
-      {{"EMPTY"}, {}, ""},
+      {{"EMPTY"}, {"EMPTY"}, ""},
       {{"*.bas", "TITLE.BAS"}, {"TITLE.BAS"}, "d88cp: no file on the disk matches '*.bas'\n"},
       {{"NOPE", "*.TXT"},
        {},
@@ -118,13 +124,16 @@ TEST(D88cp, NamesChooseFilesExactlyOrByPattern) {
   }
 }
 
-// A NAME equal to a stored name selects it, though it reads as a pattern too; the "no file
-// matches" message shows the NAME's control bytes escaped, as names are shown everywhere.
+// A NAME equal to a stored name selects that file alone, though as a pattern it would match
+// another; a NAME that is no stored name is a pattern. The "no file matches" message shows the
+// NAME's control bytes escaped, as names are shown everywhere.
 TEST(D88cp, ANameGivenExactlySelectsItself) {
   const std::string exact = line("A[1].TXT", "TRK:02 SEC:01 SIZE:000A");
   const std::string other = line("A1.TXT", "TRK:02 SEC:02 SIZE:0014");
   checkDryRuns({
-      {{"A[1].TXT"}, exact + other, ""},
+      {{"A[1].TXT"}, exact, ""},
+      {{"A[12].TXT"}, other, ""},
+      {{"A[1].TXT", "A?.TXT"}, exact + other, ""},
       {{"A\\[1].TXT"}, exact, ""},
       {{"NO\nPE", "\x1B[2J"},
        "",
@@ -192,6 +201,7 @@ TEST(D88cp, DryRunWritesNothing) {
                        line("SAVE/1.DAT", "TRK:02 SEC:03 SIZE:0258 as SAVE_1.DAT") +
                        line("TITLE.BAS", "TRK:02 SEC:06 SIZE:0014") +
                        line("BROKEN.BIN", "TRK:03 SEC:01 SIZE:0400") +
+                       line("EMPTY", "TRK:02 SEC:01 SIZE:0000") +
                        line("TWICE", "TRK:02 SEC:01 SIZE:000A") +
                        line("TWICE", "TRK:02 SEC:06 SIZE:0014"));
   EXPECT_TRUE(root.entries().empty());

@@ -70,6 +70,11 @@ TEST(D88cp, WindowsTakesPathsAndNamesInUnicode) {
 }
 
 // POSIX only: the test is in d88cp_posix_test.cpp.
+TEST(D88cp, PreservedDatesAreLocalMidnightInSummerToo) {
+  GTEST_SKIP() << "POSIX only: time zones given as POSIX rules in TZ";
+}
+
+// POSIX only: the test is in d88cp_posix_test.cpp.
 TEST(D88cp, FilesAreReplacedOnlyWhole) {
   GTEST_SKIP() << "POSIX only: file-size limits";
 }

@@ -73,6 +73,28 @@ TEST(D88info, ListsEveryImageOfTheFile) {
             "    3                    42      00         688       0\n");
 }
 
+// Zero padding after a file's last image reads to the reader as more images, of size field 0;
+// the programs count only the images before it, and -c says the padding once.
+TEST(D88info, PaddingAfterTheLastImageIsNoImage) {
+  const Bytes disk = ImageBuilder().name("ONLY").track(0, standardTrack(0)).build();
+  TempFile file(d88build::concat({disk, Bytes(2000, 0)}));
+  const RunResult table = info({file.path()});
+  EXPECT_EQ(table.status, 0);
+  EXPECT_EQ(table.out,
+            "IMAGE  NAME              MEDIA   WP        SIZE  TRACKS\n"
+            "    0  ONLY              00 2D   00        5040       1\n");
+  const RunResult check = info({"-c", file.path()});
+  EXPECT_EQ(check.out,
+            "image 0: the directory can't be read: a sector of track 1 is missing or short\n"
+            "image 0: the file goes on for 2000 bytes after it, which belong to no image\n"
+            "2 problems found\n");
+  const std::string bad = "bad image index '1': the file holds 1 image (0 to 0)\n";
+  EXPECT_EQ(info({"-i", "1", "-f", file.path()}).err, "d88info: " + bad);
+  ScratchDir dir;
+  EXPECT_EQ(d88test::runProgram(D88CP_PATH, "d88cp", {"-i", "1", file.path()}, dir.path()).err,
+            "d88cp: " + bad);
+}
+
 TEST(D88info, ListsTheSectorIdsOfNamedTracksInFileOrder) {
   std::vector<Sector> track = standardTrack(3, 0, 1, 3);
   std::swap(track[0], track[2]);
@@ -278,35 +300,76 @@ TEST(ImageOpen, AReadErrorBeforeAnyImageIsReportedAsOne) {
   }
 }
 
-// A file given by mistake gets a plain statement, whatever view was asked for.
+// A file given by mistake is said not to be a D88 image, with the tests it fails, whatever view
+// was asked for, by d88info and d88cp alike; a damaged image still shows.
 TEST(D88info, FileThatIsNoD88ImageIsSaidToBeNone) {
   std::string text;
   while (text.size() < 3000) {
     text += "# A README of some other project\n\nIt has many lines of plain text in it.\n";
   }
-  Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x01};
-  std::mt19937 random(7);
-  while (jpeg.size() < 5000) {
-    jpeg.push_back(static_cast<std::uint8_t>(random()));
+  Bytes random = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x01};
+  std::mt19937 generator(7);
+  while (random.size() < 50 * 1024) {
+    random.push_back(static_cast<std::uint8_t>(generator()));
   }
-  TempFile textFile(Bytes(text.begin(), text.end()));
-  TempFile jpegFile(jpeg);
+  const Bytes textBytes(text.begin(), text.end());
+  TempFile textFile(textBytes);
+  TempFile randomFile(random);
   TempFile empty(Bytes{});
   EXPECT_EQ(info({empty.path()}).err,
             "d88info: '" + std::string(empty.path()) + "' holds no disk image\n");
-  for (const TempFile* file : {&textFile, &jpegFile}) {
+  // The reasons, in the header's own numbers: the size field at 28, the media byte at 27, track
+  // 0's entry at 32.
+  auto reasons = [](const Bytes& b) {
+    auto le32 = [&](std::size_t at) {
+      unsigned long value = 0;
+      for (std::size_t k = 4; k-- > 0;) {
+        value = value << 8 | b[at + k];
+      }
+      return std::to_string(value);
+    };
+    char media[3];
+    std::snprintf(media, sizeof media, "%02X", b[27]);
+    return "is not a D88 image: its size field " + le32(28) + " is more than twice the file's " +
+           std::to_string(b.size()) + " bytes; its media byte " + media +
+           " is no drive's (00 2D, 10 2DD, 20 2HD, 30 1D, 40 1DD); its first track entry (track "
+           "0) is " +
+           le32(32) +
+           ", not 688, where the header ends; no track's first record header is sane (a sector "
+           "count of 1 or more, a size code of 0 to 8 and the data size it means)\n";
+  };
+  for (const TempFile* file : {&textFile, &randomFile}) {
     const std::string path = file->path();
+    const std::string why = reasons(file == &textFile ? textBytes : random);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{path}, {path, "1"}, {"-f", path}, {"-c", path}}) {
       const RunResult r = info(args);
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, "d88info: '" + path + "' does not look like a D88 image\n");
+      EXPECT_EQ(r.err, "d88info: '" + path + "' " + why);
     }
+    ScratchDir dir;
+    const RunResult copied = d88test::runProgram(D88CP_PATH, "d88cp", {path}, dir.path());
+    EXPECT_EQ(copied.status, 1);
+    EXPECT_EQ(copied.err, "d88cp: '" + path + "' " + why);
+    EXPECT_TRUE(dir.entries().empty());
   }
-  // An unformatted disk, its track table empty, is a D88 image all the same.
+  // An unformatted disk, its track table empty, is a D88 image all the same; so is a damaged one
+  // whose header is all wrong (a size field past 4 GB, a media byte no drive has, entries that
+  // point anywhere) but one track of which starts as a track does.
   TempFile blank(ImageBuilder().name("BLANK").build());
   EXPECT_EQ(info({blank.path()}).status, 0);
+  ImageBuilder hostile;
+  hostile.track(4, standardTrack(4)).trackOffset(1, 16).trackOffset(7, 0x7FFFFFF0u);
+  hostile.sizeField(0xFFFFFFFFu).mediaType(0x42);
+  TempFile hostileFile(hostile.build());
+  for (const char* path : {DAMAGED_PATH, hostileFile.path()}) {
+    const RunResult shown = info({path});
+    EXPECT_EQ(shown.status, 0) << path;
+    EXPECT_EQ(shown.err, "") << path;
+    EXPECT_EQ(shown.out.rfind("IMAGE  NAME", 0), 0u) << path;
+    EXPECT_EQ(info({"-c", path}).status, 2) << path;
+  }
 }
 
 // An image is shown whenever something of it can be read, however odd: here the directory
@@ -357,7 +420,10 @@ TEST(D88info, ImageWhoseDirectoryStartsInTheHeaderIsShown) {
   EXPECT_EQ(r.out,
             "image 0: the header holds 672 bytes (160 track entries, the first track at 0x2A0), as "
             "some tools write it: entries 160 to 163 are the first track's first record\n"
-            "1 problem found\n");
+            // Sectors 2 to 16 hold the builder's fill, not empty slots.
+            "image 0: directory slot 8 is in use after slot 1, which ends the directory: no "
+            "extraction lists it, and the writers refuse the disk\n"
+            "2 problems found\n");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -775,19 +841,19 @@ TEST(D88info, CheckFindsEachKindOfProblem) {
          return d88build::concat({soundDisk().build(), Bytes(100, 0xE5)});
        },
        "image 0: the file goes on for 100 bytes after it, which belong to no image\n"},
-      {"a size field smaller than the header",
+      // A header after the last image whose size field is below its own 688 bytes is no image:
+      // it, and what follows, are bytes after the last one, said once.
+      {"junk after the last image whose size field is smaller than a header",
        [] {
          return d88build::concat(
              {soundDisk().build(), ImageBuilder().sizeField(600).build(), Bytes(88, 0)});
        },
-       "image 1: size field 600 is smaller than the 688-byte header\n"
-       "image 1: the file goes on for 176 bytes after it, which belong to no image\n"},
-      {"a size field of 0, which the scan finds again and again",
+       "image 0: the file goes on for 776 bytes after it, which belong to no image\n"},
+      {"zero padding after the last image, which the scan finds again and again",
        [] {
          return d88build::concat({soundDisk().build(), ImageBuilder().sizeField(0).build()});
        },
-       "image 1: size field 0 is smaller than the 688-byte header: the next image would start at "
-       "the same place\n"},
+       "image 0: the file goes on for 688 bytes after it, which belong to no image\n"},
       {"a header of 672 bytes", [] { return withShortHeader(soundDisk()); },
        "image 0: the header holds 672 bytes (160 track entries, the first track at 0x2A0), as "
        "some tools write it: entries 160 to 163 are the first track's first record\n"},
@@ -814,6 +880,35 @@ TEST(D88info, CheckFindsEachKindOfProblem) {
          return soundDisk().track(6, lead).track(5, standardTrack(5)).build();
        },
        "image 0 track 6 record 1: is record 0 of track 5: the two run together from here\n"},
+      // Track 20 starts at track 3's record 2, so its walk ends two records after track 3's did:
+      // those two, which no other track reaches, are checked as track 20's.
+      {"a track that goes on past where the other's walk ended",
+       [] {
+         Bytes junk;
+         for (int r : {17, 18}) {
+           Sector s = standardTrack(3)[0];
+           s.r = static_cast<std::uint8_t>(r);
+           s.data.resize(128);
+           const Bytes record = d88build::sectorRecord(s);
+           junk.insert(junk.end(), record.begin(), record.end());
+         }
+         return soundDisk()
+             .rawTrack(-1, junk)
+             .trackOffset(20, 688 + 3 * 16 * 272 + 2 * 272)
+             .build();
+       },
+       "image 0 track 20 record 14: 128 data bytes, but size code 1 means 256\n"
+       "image 0 track 20 record 15: 128 data bytes, but size code 1 means 256\n"
+       "image 0 track 20: starts at record 2 of track 3: the two overlap\n"},
+      {"a directory slot in use after the slot that ends the directory",
+       [] {
+         DiskBuilder disk(4);
+         disk.addFile("FILE", Bytes(300, 7));
+         disk.entry(2, entryAt("HIDDEN", 2, 3, 10));
+         return disk.build();
+       },
+       "image 0: directory slot 2 is in use after slot 1, which ends the directory: no "
+       "extraction lists it, and the writers refuse the disk\n"},
       {"sector counts that disagree",
        [] {
          return soundDisk()

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -177,29 +178,71 @@ TEST(ImageCheck, WhatFollowsTheLastImage) {
   }
 }
 
-TEST(LooksLikeD88, OnlyFilesWithSomethingThatReadsAsAnImage) {
+// Both sides of the line: files given by mistake are not D88 images, with every test they fail;
+// a damaged image whose header looks right, or that still has one track starting as a track
+// does, is one. The reader's judgement and the one of the bytes in memory agree.
+TEST(JudgeD88, FilesThatAreNoImageAndDamagedImagesThatAre) {
+  using d88::NotD88;
+  const auto bits = [](std::initializer_list<NotD88> reasons) {
+    std::uint8_t out = 0;
+    for (NotD88 r : reasons) {
+      out = static_cast<std::uint8_t>(out | static_cast<std::uint8_t>(r));
+    }
+    return out;
+  };
   Bytes text(2000, 'x');
-  Bytes picture(3000);
-  for (std::size_t i = 0; i < picture.size(); ++i) {
-    picture[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+  Bytes random(50 * 1024);
+  std::mt19937 generator(24);
+  for (std::uint8_t& byte : random) {
+    byte = static_cast<std::uint8_t>(generator());
   }
-  Bytes unformatted = ImageBuilder().build();  // a header, every entry 0
+  // A damaged image: its size field far past the file, a media byte no drive has, its tracks out
+  // of order and one pointing into the header; track 3 starts as a track does.
+  ImageBuilder damaged = twoTracks([](std::vector<Sector>& s) { s[0].data.resize(100); });
+  damaged.track(3, d88build::standardTrack(3)).trackOffset(0, 40).sizeField(0xFFFFFFF0u);
+  damaged.mediaType(0x42);
+  // Only records whose first header is no record's: a size code and data size that disagree.
+  std::vector<Sector> odd = d88build::standardTrack(0);
+  odd[0].data.resize(100);
   const struct {
     const char* what;
     Bytes bytes;
-    bool looks;
+    bool d88;
+    std::uint8_t reasons;
   } cases[] = {
-      {"an image", twoTracks([](std::vector<Sector>&) {}).build(), true},
-      {"an unformatted disk", unformatted, true},
+      {"an image", twoTracks([](std::vector<Sector>&) {}).build(), true, 0},
+      {"an unformatted disk", ImageBuilder().build(), true, 0},
       {"an unformatted disk whose size field is below the header",
-       ImageBuilder().sizeField(100).build(), false},
-      {"text", text, false},
-      {"a picture", picture, false},
+       ImageBuilder().sizeField(100).build(), false, bits({NotD88::kSizeBelowHeader})},
+      {"an unformatted disk whose size field is far past the file",
+       ImageBuilder().sizeField(1377).build(), false, bits({NotD88::kSizeFarPastEnd})},
+      {"a damaged image", damaged.build(), true,
+       bits({NotD88::kSizeFarPastEnd, NotD88::kUnknownMedia, NotD88::kTableNotAscending})},
+      {"a damaged image whose size field is 0, its tracks past it",
+       ImageBuilder().track(0, d88build::standardTrack(0)).sizeField(0).build(), true,
+       bits({NotD88::kSizeBelowHeader, NotD88::kNoSoundFirstRecord})},
+      {"a header that looks right, its one track's first record no record's",
+       ImageBuilder().track(0, odd).build(), true, bits({NotD88::kNoSoundFirstRecord})},
+      {"tracks whose first records are no record's, a media byte no drive has",
+       ImageBuilder().track(0, odd).mediaType(0x42).build(), false,
+       bits({NotD88::kUnknownMedia, NotD88::kNoSoundFirstRecord})},
+      {"text", text, false,
+       bits({NotD88::kSizeFarPastEnd, NotD88::kUnknownMedia, NotD88::kTableNotAscending,
+             NotD88::kNoSoundFirstRecord})},
+      {"50 KB of random bytes", random, false,
+       bits({NotD88::kSizeFarPastEnd, NotD88::kUnknownMedia, NotD88::kTableNotAscending,
+             NotD88::kNoSoundFirstRecord})},
   };
   for (const auto& c : cases) {
     auto opened = std::make_unique<d88test::Opened>(c.bytes);
     ASSERT_TRUE(opened->opened) << c.what;
-    EXPECT_EQ(d88::looksLikeD88(opened->image), c.looks) << c.what;
+    const d88::D88Likeness read =
+        d88::judgeD88(opened->image, static_cast<std::int64_t>(c.bytes.size()));
+    const d88::D88Likeness held = d88::judgeD88(c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(read.d88, c.d88) << c.what;
+    EXPECT_EQ(static_cast<int>(read.reasons), static_cast<int>(c.reasons)) << c.what;
+    EXPECT_EQ(held.d88, read.d88) << c.what;
+    EXPECT_EQ(static_cast<int>(held.reasons), static_cast<int>(read.reasons)) << c.what;
   }
 }
 

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// d88cp's NAME arguments: a name given exactly selects itself; otherwise the shell's wildcard
-// rules, over Shift_JIS characters rather than bytes. The same on every system.
+// The NAME arguments of d88cp, d88rm and d88mv: a name given exactly selects the entries of that
+// name alone; otherwise the shell's wildcard rules, over Shift_JIS characters rather than bytes,
+// or with -u over the characters they decode to. The same on every system.
 #include "tool/name_pattern.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -118,6 +120,70 @@ TEST(NamePattern, NamesGivenExactlyAndShiftJisCharactersMatchWhole) {
         << ::testing::PrintToString(std::string(c.pattern)) << " "
         << ::testing::PrintToString(std::string(c.name));
   }
+}
+
+// With kDecoded the two codes of one character are one character (≒ is 81 E0 and 87 90; 纊 is
+// ED 40 among NEC's selection of the IBM extensions and FA 5C among IBM's own), and ranges go by
+// Unicode's order; a code that decodes to nothing (a lone 80) is only itself.
+TEST(NamePattern, DecodedNamesCompareByCharacter) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool bytes;    // as kBytes matches
+    bool decoded;  // as kDecoded matches
+  };
+  const Case cases[] = {
+      {"\x81\xE0", "\x87\x90", false, true},
+      {"\x87\x90.TXT", "\x81\xE0.TXT", false, true},
+      {"[\x81\xE0]*", "\x87\x90X", false, true},
+      {"\xED\x40", "\xFA\x5C", false, true},
+      {"?", "\x87\x90", true, true},
+      {"\x80", "\x80", true, true},
+      {"\x80", "\x81\x80", false, false},
+      {"?", "\x80", true, true},
+      {"\x83\x5C*", "\x83\x5C\x83\x74", true, true},  // ソ*: 5C is still no escape
+      {"*\\\\", "\x83\x5C", false, false},
+      {"[\xB1-\xB3]", "\xB2", true, true},              // ｱ-ｳ, half-width, in both orders
+      {"[\x82\xA0-\x82\xA4]", "\x82\xA2", true, true},  // [あ-う] い
+  };
+  for (const Case& c : cases) {
+    const std::string shown = ::testing::PrintToString(std::string(c.pattern)) + " " +
+                              ::testing::PrintToString(std::string(c.name));
+    EXPECT_EQ(nameMatches(c.pattern, c.name, NameMatching::kBytes), c.bytes) << shown;
+    EXPECT_EQ(nameMatches(c.pattern, c.name, NameMatching::kDecoded), c.decoded) << shown;
+  }
+}
+
+// Over a directory: a NAME equal to a stored name selects that name's entries alone; another is a
+// pattern; and the flags say which NAMEs selected something.
+TEST(NamePattern, ANameEqualToAStoredNameSelectsThatNameAlone) {
+  const std::vector<std::string> stored = {"A[1].TXT", "A1.TXT", "TWICE", "[*]", "TWICE", "*"};
+  struct Case {
+    std::vector<std::string> names;
+    std::vector<bool> chosen;
+    std::vector<bool> matched;
+  };
+  const Case cases[] = {
+      {{"A[1].TXT"}, {true, false, false, false, false, false}, {true}},
+      {{"A[12].TXT"}, {false, true, false, false, false, false}, {true}},
+      {{"TWICE"}, {false, false, true, false, true, false}, {true}},
+      {{"[*]"}, {false, false, false, true, false, false}, {true}},
+      {{"*"}, {false, false, false, false, false, true}, {true}},
+      {{"?WICE", "NOPE"}, {false, false, true, false, true, false}, {true, false}},
+  };
+  for (const Case& c : cases) {
+    std::vector<bool> matched;
+    EXPECT_EQ(selectNames(c.names, stored, NameMatching::kBytes, &matched), c.chosen) << c.names[0];
+    EXPECT_EQ(matched, c.matched) << c.names[0];
+  }
+  // One name: the last entry of it, which d88extract leaves standing; with kDecoded the bytes
+  // first, then the characters.
+  const std::vector<std::string> codes = {"\x87\x90", "X", "\x81\xE0", "\x87\x90", "X"};
+  EXPECT_EQ(findName("X", codes, NameMatching::kBytes), 4);
+  EXPECT_EQ(findName("\x81\xE0", codes, NameMatching::kDecoded), 2);
+  EXPECT_EQ(findName("\x81\xE0", {"\x87\x90", "\x87\x90", "Y"}, NameMatching::kDecoded), 1);
+  EXPECT_EQ(findName("\x81\xE0", {"\x87\x90"}, NameMatching::kBytes), -1);
+  EXPECT_EQ(findName("Z", codes, NameMatching::kDecoded), -1);
 }
 
 }  // namespace

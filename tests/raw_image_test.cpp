@@ -253,8 +253,8 @@ TEST(RawImage, ImagesOfAFileSplitAndJoinByteForByte) {
   EXPECT_TRUE(refused.empty());
 }
 
-// Images without bytes of their own are refused, naming the image; bytes after the last are
-// counted.
+// Images without bytes of their own are refused, naming the image; bytes after the last (and a
+// later image whose size field is below the header's, which is no image) are counted.
 TEST(RawImage, FilesWhoseImagesCantBeTakenApartAreRefused) {
   const Bytes one = ImageBuilder().track(0, standardTrack(0)).build();
   struct Case {
@@ -267,9 +267,12 @@ TEST(RawImage, FilesWhoseImagesCantBeTakenApartAreRefused) {
   const Case cases[] = {
       {"bytes after the last image", d88build::concat({one, Bytes(100, 0xE5)}),
        d88::SpanProblem::kNone, -1, 100},
-      {"a size field below the header",
-       d88build::concat({one, ImageBuilder().sizeField(600).build()}), d88::SpanProblem::kTooSmall,
-       1, 0},
+      // A later image's size field below the header ends the images: it is bytes after them.
+      {"a second image's size field below the header",
+       d88build::concat({one, ImageBuilder().sizeField(600).build()}), d88::SpanProblem::kNone, -1,
+       688},
+      {"the first image's size field below the header", ImageBuilder().sizeField(600).build(),
+       d88::SpanProblem::kTooSmall, 0, 0},
       {"an image cut off", Bytes(one.begin(), one.end() - 1), d88::SpanProblem::kCut, 0, 0},
       {"no whole header", Bytes(687, 0), d88::SpanProblem::kNoImage, -1, 0},
   };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,89 @@ TEST(Writers, ALinkIsFollowedAndThePermissionsKept) {
   EXPECT_EQ(strayFiles(dir.path(), {"real.d88", "link.d88", "IN"}), std::vector<std::string>{});
 }
 
+// The listing is written before the change is committed: when it can't be (a full disk, a pipe
+// whose reader has gone), the change is abandoned, so that status 1 always means the image is as
+// it was. Without a listing (-q, d88rm) the change is made.
+TEST(Writers, AListingThatCannotBeWrittenLeavesTheImage) {
+  if (access("/dev/full", W_OK) != 0) {
+    GTEST_SKIP() << "needs /dev/full to write to";
+  }
+  struct Case {
+    const char* program;
+    const char* name;
+    std::vector<std::string> args;  // after the image's path
+    bool closedPipe;                // else standard output is /dev/full
+    int status;
+    std::string err;
+  };
+  const std::string full = "No space left on device";
+  const std::vector<Case> cases = {
+      {D88PUT_PATH,
+       "d88put",
+       {"IN"},
+       false,
+       1,
+       "d88put: cannot write the listing: " + full + "; the image is as it was\n"},
+      {D88PUT_PATH,
+       "d88put",
+       {"IN"},
+       true,
+       1,
+       "d88put: cannot write the listing: Broken pipe; the image is as it was\n"},
+      {D88PUT_PATH,
+       "d88put",
+       {"-r", "GAME.BAS"},
+       false,
+       1,
+       "d88put: cannot write the listing: " + full + "; the image is as it was\n"},
+      {D88PUT_PATH, "d88put", {"-q", "IN"}, false, 0, ""},
+      {D88PUT_PATH,
+       "d88put",
+       {"-n", "IN"},
+       false,
+       1,
+       "d88put: cannot write the listing: " + full + "\n"},
+      {D88RM_PATH,
+       "d88rm",
+       {"-n", "GAME.BAS"},
+       false,
+       1,
+       "d88rm: cannot write the listing: " + full + "\n"},
+      {D88RM_PATH, "d88rm", {"GAME.BAS"}, false, 0, ""},
+      {D88MV_PATH,
+       "d88mv",
+       {"-n", "GAME.BAS", "X"},
+       true,
+       1,
+       "d88mv: cannot write the listing: Broken pipe\n"},
+  };
+  DiskBuilder plain(80);
+  plain.addFile("GAME.BAS", pattern(300, 1));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.args[0] +
+                 (c.closedPipe ? " | closed" : " > /dev/full"));
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/IMAGE", plain.build()));
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/IN", pattern(100, 2)));
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/GAME.BAS", pattern(100, 3)));
+    std::vector<std::string> args = {"IMAGE"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunOptions options;
+    options.brokenPipe = c.closedPipe;
+    options.stdoutPath = c.closedPipe ? nullptr : "/dev/full";
+    const Snapshot before = snapshot(dir.path() + "/IMAGE");
+    const RunResult r = run(c.program, c.name, args, dir.path(), options);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    if (c.status != 0) {
+      expectUnchanged(before, dir.path() + "/IMAGE");
+    } else {
+      EXPECT_FALSE(readBytes(dir.path() + "/IMAGE") == before.bytes) << "the change was not made";
+    }
+    EXPECT_EQ(strayFiles(dir.path(), {"IMAGE", "IN", "GAME.BAS"}), std::vector<std::string>{});
+  }
+}
+
 // A write that fails (here a file-size limit below the image's size) leaves the old image and
 // no temporary file.
 TEST(Writers, AFailedWriteLeavesTheOldImage) {
@@ -54,7 +138,8 @@ TEST(Writers, AFailedWriteLeavesTheOldImage) {
   const RunResult r = run(D88PUT_PATH, "d88put", {"IMAGE", "IN"}, dir.path(), limit);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "d88put: cannot write 'IMAGE': File too large; the image is as it was\n");
-  EXPECT_EQ(r.out, "");
+  // The listing goes out before the image is written, so it shows what was to be done.
+  EXPECT_EQ(r.out.substr(std::min<std::size_t>(r.out.size(), 26)), "TRK:02 SEC:03 SIZE:0064\n");
   expectUnchanged(before, dir.path() + "/IMAGE");
   EXPECT_EQ(strayFiles(dir.path(), {"IMAGE", "IN"}), std::vector<std::string>{});
 }
@@ -91,7 +176,9 @@ TEST(Writers, AFullFileSystemLeavesTheOldImage) {
           {flags, "sh", "-c", script, mountPoint.path(), work.path(), D88PUT_PATH}, "/", plainRun);
   EXPECT_EQ(r.err,
             "d88put: cannot write 'IMAGE': No space left on device; the image is as it was\n");
-  EXPECT_EQ(r.out, "status 1\nimage intact\n.\n..\nIMAGE\n");
+  const std::size_t listed = r.out.find('\n') + 1;
+  EXPECT_EQ(r.out.substr(0, std::min<std::size_t>(listed, 17)), "IN               ");
+  EXPECT_EQ(r.out.substr(listed), "status 1\nimage intact\n.\n..\nIMAGE\n");
 }
 
 // Windows only: the tests are in writers_windows_test.cpp.

@@ -94,6 +94,10 @@ TEST(Writers, ALinkIsFollowedAndThePermissionsKept) {
   GTEST_SKIP() << "POSIX only: permission bits (ALinkAsTheImageIsFollowed covers links here)";
 }
 
+TEST(Writers, AListingThatCannotBeWrittenLeavesTheImage) {
+  GTEST_SKIP() << "POSIX only: /dev/full";
+}
+
 TEST(Writers, AFailedWriteLeavesTheOldImage) {
   GTEST_SKIP() << "POSIX only: file-size limits";
 }
@@ -189,7 +193,7 @@ TEST(Writers, ALinkAsTheImageIsFollowed) {
   };
   const std::vector<Case> cases = {
       {D88PUT_PATH, "d88put", {"-q", "link.d88", "A"}},
-      {D88FORMAT_PATH, "d88format", {"-f", "-n", "NEW", "link.d88"}},
+      {D88FORMAT_PATH, "d88format", {"-f", "-L", "NEW", "link.d88"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,21 +239,13 @@ TEST(Writers, AnImageInUseADirectoryOrADeviceIsNamedSo) {
        "d88format",
        {"-f", "IMAGE"},
        "d88format: 'IMAGE' is in use by another program; close it there and try again\n"},
-      {none,
-       D88PUT_PATH,
-       "d88put",
-       {"-q", "DIR", "A"},
-       "d88put: cannot open 'DIR': not a regular file\n"},
-      {none,
-       D88FORMAT_PATH,
-       "d88format",
-       {"DIR"},
-       "d88format: cannot replace 'DIR': not a regular file\n"},
+      {none, D88PUT_PATH, "d88put", {"-q", "DIR", "A"}, "d88put: 'DIR' is not a regular file\n"},
+      {none, D88FORMAT_PATH, "d88format", {"DIR"}, "d88format: 'DIR' is not a regular file\n"},
       {none,
        D88FORMAT_PATH,
        "d88format",
        {"-f", "DIR"},
-       "d88format: cannot replace 'DIR': not a regular file\n"},
+       "d88format: 'DIR' is not a regular file\n"},
       {none, D88RM_PATH, "d88rm", {"NUL", "A"}, "d88rm: 'NUL' is a device name, not a file\n"},
       {none,
        D88PUT_PATH,
@@ -331,7 +327,7 @@ TEST(Writers, NamesAreStoredInShiftJis) {
   for (const Case& c : diskNames) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    const RunResult r = run(D88FORMAT_PATH, "d88format", {"-n", c.name, "IMAGE"}, dir.path());
+    const RunResult r = run(D88FORMAT_PATH, "d88format", {"-L", c.name, "IMAGE"}, dir.path());
     EXPECT_EQ(r.status, c.status);
     if (c.status != 0) {
       EXPECT_EQ(r.err, c.stored);

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "diskimage/real_images.h"
+
 #include "tool/finding_text.h"
 
 namespace {
@@ -25,7 +27,8 @@ int CheckReport::run(d88::DiskImage& image, FilesView& files, const char* progra
   problems_ = 0;
   check_.begin();
   bool readFailed = false;
-  for (std::int32_t k = 0; k < image.imageCount(); ++k) {
+  const std::int32_t images = d88::realImages(image, length).count;
+  for (std::int32_t k = 0; k < images; ++k) {
     if (!image.selectImage(k)) {
       continue;
     }
@@ -45,10 +48,6 @@ int CheckReport::run(d88::DiskImage& image, FilesView& files, const char* progra
         problems_ += 1;
       }
       readFailed = readFailed || image.ioError() || files.readError();
-    }
-    // A size field of 0 makes the scan find the same image again up to the cap: once is enough.
-    if (image.imageSize() == 0) {
-      break;
     }
   }
   check_.checkEnd(image, length);

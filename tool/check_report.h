@@ -13,11 +13,12 @@
 
 class CheckReport {
  public:
-  /// Checks every image of the file open in `image` and the files of image `filesOf` (read
-  /// through `files`), adding each finding's line and the summary line to `out`; `length` is the
-  /// file's length (-1 when it can't be known), `program` and `path` name the program and the file
-  /// in the message on standard error when a read failed (no summary line then). Returns the exit
-  /// status: 0 nothing found, 2 something found, 1 a read failed.
+  /// Checks every image of the file open in `image` (realImages: padding after the last is
+  /// bytes after it, said once) and the files of image `filesOf` (read through `files`), adding
+  /// each finding's line and the summary line to `out`; `length` is the file's length (-1 when it
+  /// can't be known), `program` and `path` name the program and the file in the message on standard
+  /// error when a read failed (no summary line then). Returns the exit status: 0 nothing found, 2
+  /// something found, 1 a read failed.
   int run(d88::DiskImage& image, FilesView& files, const char* program, const char* path,
           std::int64_t length, std::int32_t filesOf, TextSink& out);
 

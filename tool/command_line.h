@@ -7,6 +7,7 @@
 #include <getopt.h>
 
 #include <cstdio>
+#include <string>
 
 #include "diskimage/disk_image.h"
 
@@ -36,12 +37,16 @@ int showVersion(const char* program, const char* version);
 /// --help to standard error. Returns the exit status of a usage error, 1.
 int usageError(const char* program, const char* message, const char* arg = "");
 
-/// usageError for the word `arg` that getopt_long refused: an unknown option, one that needs a
-/// value and has none, one given a value it does not take, or an abbreviation of several long
-/// options (which are then named, in the table's order). Decided from the word itself and the
-/// option tables, as getopt_long reads them (a long option by its full name or by a beginning
+/// usageError for the option word that getopt_long refused in `argv` (`argc` words): an unknown
+/// option, one that needs a value and has none, one given a value it does not take, or an
+/// abbreviation of several long options (which are then named, in the table's order). The word
+/// is found again by reading `argv` as getopt_long reads it, the first word it can't take,
+/// and named whole ("unknown option '-xyz'"), wherever it stands: getopt_long moves the operands
+/// it passes over behind the options, and stays on a word of several letters until its last, so
+/// that `argv[optind - 1]` may be an operand or the word before. Decided from the word itself and
+/// the option tables, as getopt_long reads them (a long option by its full name or by a beginning
 /// that is no other's), since the C libraries' getopt_long don't all tell these apart alike.
-int optionError(const char* program, const char* arg, const char* shortOptions,
+int optionError(const char* program, int argc, char* const* argv, const char* shortOptions,
                 const option* longOptions);
 
 /// Ends the output of --help or --version: flushes standard output. Returns 0 when all of it
@@ -51,19 +56,33 @@ int finishInformation(const char* program);
 /// A decimal number from 0 to `limit` - 1 and nothing else: true with `*value` set.
 bool parseIndex(const char* text, long limit, int* value);
 
-/// Opens the D88 file `path` in `image`. Returns true when it is open and holds an image; false
-/// after "PROGRAM: cannot open 'PATH': REASON" (REASON "not a regular file or a block device"
-/// for a FIFO, a terminal or another device), "PROGRAM: cannot read 'PATH': REASON" (reading met
-/// an I/O error before any image was found) or "PROGRAM: 'PATH' holds no disk image" on standard
-/// error.
+/// A number from `low` to `high` written in decimal, or in hexadecimal after "0x" or "0X", and
+/// nothing else (a leading 0 is no octal: "010" is ten). True with `*value` set; false, `*value`
+/// unchanged, for anything else.
+bool parseByteValue(const char* text, int low, int high, int* value);
+
+/// The disk name the word `text` of -L gives, for the 16 bytes the header has for it: the bytes
+/// as they are, or converted from UTF-8 to Shift_JIS when `utf8` (-u) is given or the system
+/// gives its arguments as UTF-8. True with `*name` set; false after a usage error ("the disk name
+/// 'X' does not convert from UTF-8 to Shift_JIS", on Windows "the disk name 'X' has a character
+/// Shift_JIS lacks", "... is longer than 16 bytes", with " in Shift_JIS" when the conversion
+/// changed its bytes) on standard error.
+bool takeDiskName(const char* program, const char* text, bool utf8, std::string* name);
+
+/// Opens the D88 file `path` in `image`. Returns true when it is open and holds a D88 image (by
+/// judgeD88); false after "PROGRAM: cannot open 'PATH': REASON" (REASON "not a regular file or a
+/// block device" for a FIFO, a terminal or another device), "PROGRAM: cannot read 'PATH': REASON"
+/// (reading met an I/O error), "PROGRAM: 'PATH' holds no disk image" or "PROGRAM: 'PATH' is not
+/// a D88 image: REASONS" on standard error. Leaves no image selected.
 bool openImageFile(const char* program, d88::DiskImage& image, const char* path);
 
 /// Which image of the file `path` open in `image` the -i word `indexText` names (image 0 when it
-/// is null). Returns true with `*index` set; false after "PROGRAM: bad image index 'X': the file
+/// is null), of the file's images (realImages: those before an image whose size field is below
+/// 688). Returns true with `*index` set; false after "PROGRAM: bad image index 'X': the file
 /// holds N images (0 to N-1)" on standard error, with "only the first N images of the file can
 /// be read" when it holds more than the reader reaches, or after "PROGRAM: cannot read 'PATH':
-/// REASON" when the scan for images met an I/O error.
-bool chooseImage(const char* program, const d88::DiskImage& image, const char* path,
+/// REASON" when the scan for images met an I/O error. Leaves no image selected.
+bool chooseImage(const char* program, d88::DiskImage& image, const char* path,
                  const char* indexText, int* index);
 
 /// Selects image `index` of the file `path` open in `image`. Returns true when it is selected;

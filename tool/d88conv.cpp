@@ -14,17 +14,20 @@
 #include <string>
 #include <vector>
 
+#include "diskimage/image_check.h"
 #include "diskimage/memory_image.h"
 #include "diskimage/raw_image.h"
+#include "diskimage/real_images.h"
 #include "diskimage/seekable_file.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
 #include "host/host_file.h"
 #include "host/host_path.h"
 #include "host/output_file.h"
-#include "host/program_arguments.h"
-#include "host/shift_jis.h"
 #include "tool/command_line.h"
+#include "tool/image_writer.h"
+#include "tool/not_d88_text.h"
+#include "tool/text_sink.h"
 
 namespace {
 
@@ -43,16 +46,20 @@ const char* const kHelp =
     "  -g, --geometry C,H,S,SIZE  a raw IN's cylinders, heads, sectors a track and sector\n"
     "                         size, for a size that names none\n"
     "  -t, --type 2D|2DD|2HD  the media byte of a D88 OUT\n"
-    "  -n, --name NAME        the disk name of a D88 OUT (at most 16 bytes)\n"
+    "  -L, --label NAME       the disk name of a D88 OUT, at most 16 bytes (--name is the\n"
+    "                         same)\n"
+    "  -u, --utf8-names       take NAME as UTF-8 and store it in Shift_JIS\n"
     "  -w, --protect          set the write-protect byte of a D88 OUT\n"
     "  -W, --unprotect        clear it\n"
     "  -f, --force            replace an existing OUT\n"
+    "  -n, --dry-run          say what would be written, and write nothing\n"
     "      --from raw|d88     read every IN as that, whatever its name\n"
     "      --to raw|d88       write OUT as that, whatever its name\n"
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
     "\n"
-    "Exit status: 0 when OUT was written, 1 when the conversion was refused or failed.\n";
+    "Exit status: 0 when OUT was written (with -n: would be), 1 when the conversion was\n"
+    "refused or failed and nothing was written, 2 when -i all wrote some OUTs and then failed.\n";
 
 // The two kinds of file.
 enum class Kind { kD88, kRaw };
@@ -198,6 +205,22 @@ void aboutFile(const char* path, const char* rest) {
   std::fputs(rest, stderr);
 }
 
+// True when `path` ends in ".raw", in any case: a name raw images are often given, though it says
+// nothing of the geometry, so it is never taken as raw without --from raw.
+bool looksRaw(const char* path) {
+  const std::size_t length = std::strlen(path);
+  return length > 4 && sameWord(path + length - 4, ".RAW");
+}
+
+// What a message that a file is no D88 file adds when its name says it may be a raw image.
+const char* const kRawHint = "; for a raw sector image give --from raw";
+
+// "d88conv: 'PATH' holds no disk image", with a pointer to --from raw for a name that may be one.
+void holdsNoImage(const char* path, bool fromGiven) {
+  aboutFile(path, " holds no disk image");
+  std::fprintf(stderr, "%s\n", looksRaw(path) && !fromGiven ? kRawHint : "");
+}
+
 // What the options ask for.
 struct Settings {
   bool haveGeometry = false;
@@ -256,8 +279,11 @@ void printIrregular(const d88::Irregularity& at) {
     return;
   }
   if (at.reason == Irregular::kRecordCount) {
+    // A track listed in the table whose first record the file does not hold is absent from it
+    // (its entry points past the end of the file), not a track without records.
     if (at.value == 0) {
-      std::fprintf(stderr, "track %d holds no records", at.track);
+      std::fprintf(stderr, "track %d is absent: its entry points past the end of the file",
+                   at.track);
     } else {
       std::fprintf(stderr, "track %d holds %lld records, track 0 holds %lld", at.track,
                    static_cast<long long>(at.value), static_cast<long long>(at.expected));
@@ -378,14 +404,24 @@ int main(int argc, char** argv) {
   Kind to = Kind::kD88;
   bool protect = false;
   bool unprotect = false;
-  static const option kOptions[] = {
-      {"image", required_argument, nullptr, 'i'}, {"geometry", required_argument, nullptr, 'g'},
-      {"type", required_argument, nullptr, 't'},  {"name", required_argument, nullptr, 'n'},
-      {"protect", no_argument, nullptr, 'w'},     {"unprotect", no_argument, nullptr, 'W'},
-      {"force", no_argument, nullptr, 'f'},       {"from", required_argument, nullptr, 'F'},
-      {"to", required_argument, nullptr, 'T'},    {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0}};
-  static const char kShortOptions[] = ":i:g:t:n:wWfh";
+  bool utf8 = false;
+  bool dryRun = false;
+  static const option kOptions[] = {{"image", required_argument, nullptr, 'i'},
+                                    {"geometry", required_argument, nullptr, 'g'},
+                                    {"type", required_argument, nullptr, 't'},
+                                    {"label", required_argument, nullptr, 'L'},
+                                    {"name", required_argument, nullptr, 'L'},
+                                    {"utf8-names", no_argument, nullptr, 'u'},
+                                    {"protect", no_argument, nullptr, 'w'},
+                                    {"unprotect", no_argument, nullptr, 'W'},
+                                    {"force", no_argument, nullptr, 'f'},
+                                    {"dry-run", no_argument, nullptr, 'n'},
+                                    {"from", required_argument, nullptr, 'F'},
+                                    {"to", required_argument, nullptr, 'T'},
+                                    {"help", no_argument, nullptr, 'h'},
+                                    {"version", no_argument, nullptr, 'V'},
+                                    {nullptr, 0, nullptr, 0}};
+  static const char kShortOptions[] = ":i:g:t:L:uwWfnh";
   opterr = 0;
   for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
     switch (option) {
@@ -407,8 +443,14 @@ int main(int argc, char** argv) {
         }
         settings.changes.setMediaType = true;
         break;
-      case 'n':
+      case 'L':
         nameText = optarg;
+        break;
+      case 'u':
+        utf8 = true;
+        break;
+      case 'n':
+        dryRun = true;
         break;
       case 'w':
         protect = true;
@@ -431,7 +473,7 @@ int main(int argc, char** argv) {
       case 'V':
         return showVersion(kProgram, D88_VERSION);
       default:
-        return optionError(kProgram, argv[optind - 1], kShortOptions, kOptions);
+        return optionError(kProgram, argc, argv, kShortOptions, kOptions);
     }
   }
   if (argc - optind < 2) {
@@ -458,23 +500,13 @@ int main(int argc, char** argv) {
     settings.changes.writeProtected = protect;
   }
   if (nameText != nullptr) {
-    // The disk's names are Shift_JIS; where the command line comes as Unicode, so does NAME.
-    static char converted[64];
-    const char* name = nameText;
-    if (argumentsAreUtf8()) {
-      if (!utf8ToShiftJis(nameText, converted, sizeof converted)) {
-        return usageError(kProgram, "the disk name '%s' has no Shift_JIS of 16 bytes", nameText);
-      }
-      name = converted;
-    }
-    if (std::strlen(name) > 16) {
-      return usageError(kProgram, "the disk name '%s' is longer than 16 bytes", nameText);
+    if (!takeDiskName(kProgram, nameText, utf8, &settings.changes.name)) {
+      return 1;
     }
     settings.changes.setName = true;
-    settings.changes.name = name;
   }
   if (to == Kind::kRaw && settings.changes.any()) {
-    return usageError(kProgram, "a raw image has no header: -n, -w, -W and -t are for a D88 OUT");
+    return usageError(kProgram, "a raw image has no header: -L, -w, -W and -t are for a D88 OUT");
   }
   if (to == Kind::kRaw && inCount > 1) {
     return usageError(kProgram, "a raw image holds one disk: give one IN for a raw OUT");
@@ -525,6 +557,17 @@ int main(int argc, char** argv) {
     input.identity = identityOf(input.path);
     identities.push_back(input.identity);
     const bool raw = fromGiven ? from == Kind::kRaw : hasRawName(input.path);
+    if (!raw && !input.bytes.empty()) {
+      const d88::D88Likeness likeness = d88::judgeD88(input.bytes.data(), input.bytes.size());
+      if (!likeness.d88 &&
+          input.bytes.size() >= static_cast<std::size_t>(d88::ImageHeader::kSize)) {
+        aboutFile(input.path, " ");
+        StreamSink out(stderr);
+        writeNotD88(likeness, out);
+        std::fprintf(stderr, "%s\n", looksRaw(input.path) && !fromGiven ? kRawHint : "");
+        return 1;
+      }
+    }
     if (raw) {
       std::vector<std::uint8_t> made;
       if (!rawToD88(input.path, input.bytes, settings, &made)) {
@@ -546,10 +589,20 @@ int main(int argc, char** argv) {
       d88::ImageResult<d88::MemoryImage> first =
           d88::MemoryImage::fromBytes(std::move(input.bytes), 0);
       if (!first.ok()) {
-        aboutFile(input.path, " holds no disk image\n");
+        holdsNoImage(input.path, fromGiven);
         return 1;
       }
-      const int count = first.value.imageCount();
+      const int count =
+          d88::realImages(first.value.bytes().data(), first.value.bytes().size()).count;
+      // A raw image is one disk: which of several is not guessed, as the writers don't guess.
+      if (!settings.haveIndex && !settings.all && count > 1) {
+        aboutFile(input.path, "");
+        std::fprintf(stderr,
+                     " holds %d images, and a raw image is one disk: name the one to convert "
+                     "with -i (0 to %d), or -i all for a file each\n",
+                     count, count - 1);
+        return 1;
+      }
       if (settings.haveIndex && settings.index >= count) {
         std::fprintf(stderr, "%s: bad image index '%s': ", kProgram, indexText);
         quoted(stderr, input.path);
@@ -576,7 +629,7 @@ int main(int argc, char** argv) {
     // D88 output moves whole images: each needs its own bytes, all of them in the file.
     const d88::FileImages found = d88::findImages(input.bytes);
     if (found.problem == d88::SpanProblem::kNoImage) {
-      aboutFile(input.path, " holds no disk image\n");
+      holdsNoImage(input.path, fromGiven);
       return 1;
     }
     const int count = static_cast<int>(found.images.size());
@@ -586,11 +639,12 @@ int main(int argc, char** argv) {
       const std::uint32_t size =
           d88::readLe32(input.bytes.data() + at + d88::ImageHeader::kImageSizeOffset);
       aboutFile(input.path, "");
-      std::fprintf(stderr, " image %d: its size field %lu %s\n", found.image,
+      std::fprintf(stderr, " image %d: its size field %lu %s%s\n", found.image,
                    static_cast<unsigned long>(size),
                    found.problem == d88::SpanProblem::kTooSmall
                        ? "is smaller than its 688-byte header"
-                       : "runs past the end of the file");
+                       : "runs past the end of the file",
+                   looksRaw(input.path) && !fromGiven ? kRawHint : "");
       return 1;
     }
     // Images past the 64th would be left out of a whole conversion without a word.
@@ -645,13 +699,18 @@ int main(int argc, char** argv) {
     outputs.push_back(std::move(out));
   }
 
-  // Nothing is written before every OUT is known to be free to write.
+  // Nothing is written before every OUT is known to be free to write; a dry run stops there,
+  // having refused what the real run would refuse before writing, and says what it would write.
+  int written = 0;
   for (int pass = 0; pass < 2; ++pass) {
     for (const Output& out : outputs) {
+      // Once the last OUT is in place the run is done: a stop signal then no longer ends it.
+      outputOptions.lastChange = &out == &outputs.back();
       const OutputResult done = pass == 0 ? checkOutputFile(out.path.c_str(), outputOptions)
                                           : writeOutputFile(out.path.c_str(), out.bytes.data(),
                                                             out.bytes.size(), outputOptions);
       if (done.status == OutputStatus::kWritten) {
+        written += pass;
         continue;
       }
       if (done.status == OutputStatus::kExists) {
@@ -666,12 +725,37 @@ int main(int argc, char** argv) {
         aboutFile(out.path.c_str(), " is the IN ");
         quoted(stderr, inputs[done.protectedIndex].path);
         std::fputs(" (the same file): a conversion never writes over what it reads\n", stderr);
+      } else if (done.status == OutputStatus::kRefused) {
+        printFileRefusal(kProgram, out.path.c_str(), done.why, "");
       } else {
         std::fprintf(stderr, "%s: cannot write ", kProgram);
         quoted(stderr, out.path.c_str());
         std::fprintf(stderr, ": %s\n", std::strerror(done.error));
       }
-      return 1;
+      if (written == 0) {
+        return 1;
+      }
+      // Each OUT is old or whole, but those before this one are written: a status of its own
+      // tells a script that some files changed.
+      std::fprintf(
+          stderr,
+          "%s: written before the failure: %d of the %zu OUTs; the others are as they were\n",
+          kProgram, written, outputs.size());
+      return 2;
+    }
+    if (pass == 0 && dryRun) {
+      for (const Output& out : outputs) {
+        std::fputs("would write ", stdout);
+        quoted(stdout, out.path.c_str());
+        if (to == Kind::kRaw) {
+          std::printf(": %zu bytes, a raw sector image\n", out.bytes.size());
+        } else {
+          const int images = static_cast<int>(d88::findImages(out.bytes).images.size());
+          std::printf(": %zu bytes, a D88 file of %d image%s\n", out.bytes.size(), images,
+                      images == 1 ? "" : "s");
+        }
+      }
+      return finishListing(kProgram) ? 0 : 1;
     }
   }
   return 0;

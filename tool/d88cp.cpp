@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "filesystem/date_stamp.h"
 #include "filesystem/directory.h"
@@ -32,16 +34,8 @@ const char* invokedAs = "d88cp";
 
 std::uint8_t directory[kDirectoryBytes];
 
-// Which NAME arguments matched an entry; d88cp takes at most this many.
+// d88cp takes at most this many NAMEs.
 constexpr int kMaxNames = 4096;
-bool matched[kMaxNames];
-
-// The NAME arguments as the disk's names are written, in Shift_JIS: what they are matched
-// with. With -u they are converted into `converted`, one after another; a name's Shift_JIS is
-// never longer than its UTF-8, so the names fit when their UTF-8 does.
-const char* patterns[kMaxNames];
-constexpr std::size_t kConvertedBytes = 1 << 20;
-char converted[kConvertedBytes];
 
 // The operands the usage line names, and what --help says after it.
 const char* const kOperands = "IMAGE [NAME...]";
@@ -63,28 +57,22 @@ const char* const kHelp =
     "Exit status: 0 when every file chosen was written whole, 1 otherwise.\n";
 
 // Sets `patterns` to the `count` NAME arguments at `names`, converted from UTF-8 when `utf8`
-// is set. Returns false after a message on standard error when one does not convert, or when
-// together they are longer than `converted`.
-bool takeNames(char** names, int count, bool utf8) {
-  std::size_t used = 0;
-  for (int k = 0; k < count; ++k) {
-    patterns[k] = names[k];
+// is set. Returns false after a message on standard error when one does not convert.
+bool takeNames(char** names, int count, bool utf8, std::vector<std::string>* patterns) {
+  patterns->assign(names, names + count);
+  for (std::string& name : *patterns) {
     if (!utf8) {
       continue;
     }
-    if (std::strlen(names[k]) >= kConvertedBytes - used) {
-      std::fprintf(stderr, "%s: too many names to convert: give at most %lu bytes of them\n",
-                   kProgram, static_cast<unsigned long>(kConvertedBytes));
-      return false;
-    }
-    if (!utf8ToShiftJis(names[k], converted + used, kConvertedBytes - used)) {
+    // A name's Shift_JIS is never longer than its UTF-8.
+    std::vector<char> converted(name.size() + 1);
+    if (!utf8ToShiftJis(name.c_str(), converted.data(), converted.size())) {
       std::fprintf(stderr, "%s: cannot convert '", kProgram);
-      printEscaped(stderr, names[k]);
+      printEscaped(stderr, name.c_str());
       std::fputs("' from UTF-8 to Shift_JIS\n", stderr);
       return false;
     }
-    patterns[k] = converted + used;
-    used += std::strlen(converted + used) + 1;
+    name = converted.data();
   }
   return true;
 }
@@ -133,7 +121,7 @@ int main(int argc, char** argv) {
       case 'V':
         return showVersion(kProgram, D88_VERSION);
       default:
-        return optionError(kProgram, argv[optind - 1], kShortOptions, kOptions);
+        return optionError(kProgram, argc, argv, kShortOptions, kOptions);
     }
   }
   if (optind >= argc) {
@@ -150,8 +138,10 @@ int main(int argc, char** argv) {
     return usageError(kProgram, "the directory given with -C is empty");
   }
   // The disk's names are Shift_JIS, and so must be what is matched against them; where the
-  // command line comes as Unicode, the NAMEs always are UTF-8.
-  if (!takeNames(argv + firstName, argc - firstName, options.utf8Names || argumentsAreUtf8())) {
+  // command line comes as Unicode, the NAMEs always are UTF-8, and name characters.
+  const bool utf8 = options.utf8Names || argumentsAreUtf8();
+  std::vector<std::string> patterns;
+  if (!takeNames(argv + firstName, argc - firstName, utf8, &patterns)) {
     return 1;
   }
 
@@ -198,24 +188,27 @@ int main(int argc, char** argv) {
     }
   }
 
+  std::vector<DirectoryEntry> entries;
+  std::vector<std::string> stored;
+  for (DirectoryEntry entry;
+       static_cast<std::int32_t>(entries.size()) < kDirectoryEntries &&
+       directoryEntry(directory, static_cast<std::int32_t>(entries.size()), &entry);) {
+    entries.push_back(entry);
+    stored.emplace_back(entry.name);
+  }
+  std::vector<bool> matched;
+  const std::vector<bool> chosen =
+      selectNames(patterns, stored, utf8 ? NameMatching::kDecoded : NameMatching::kBytes, &matched);
   bool ok = true;
-  DirectoryEntry entry;
-  for (std::int32_t i = 0; i < kDirectoryEntries && directoryEntry(directory, i, &entry); ++i) {
-    bool chosen = firstName >= argc;
-    for (int k = firstName; k < argc; ++k) {
-      if (nameMatches(patterns[k - firstName], entry.name)) {
-        matched[k - firstName] = true;
-        chosen = true;
-      }
-    }
-    if (chosen && !copyEntry(entry, options)) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if ((patterns.empty() || chosen[i]) && !copyEntry(entries[i], options)) {
       ok = false;
     }
   }
-  for (int k = firstName; k < argc; ++k) {
-    if (!matched[k - firstName]) {
+  for (std::size_t k = 0; k < patterns.size(); ++k) {
+    if (!matched[k]) {
       std::fprintf(stderr, "%s: no file on the disk matches '", kProgram);
-      printEscaped(stderr, argv[k]);
+      printEscaped(stderr, argv[firstName + static_cast<int>(k)]);
       std::fputs("'\n", stderr);
       ok = false;
     }

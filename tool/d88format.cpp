@@ -5,6 +5,7 @@
 //   d88format [OPTION...] IMAGE
 #include <getopt.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,9 +13,9 @@
 #include "filesystem/disk_format.h"
 #include "host/console_text.h"
 #include "host/image_update.h"
-#include "host/program_arguments.h"
-#include "host/shift_jis.h"
+#include "host/output_file.h"
 #include "tool/command_line.h"
+#include "tool/image_writer.h"
 
 namespace {
 
@@ -28,13 +29,16 @@ const char* const kHelp =
     "directory in track 1, every other sector filled with 0xE5.\n"
     "\n"
     "  -t, --type 2D|2DD      the disk: 2D, 40 cylinders (the default), or 2DD, 80 cylinders\n"
-    "  -n, --name NAME        the disk name, at most 16 bytes\n"
+    "  -L, --label NAME       the disk name, at most 16 bytes (--name is the same)\n"
+    "  -u, --utf8-names       take NAME as UTF-8 and store it in Shift_JIS\n"
     "  -w, --write-protect    set the write-protect byte\n"
     "  -f, --force            replace an existing file\n"
+    "  -n, --dry-run          say what would be written, and write nothing\n"
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
     "\n"
-    "Exit status: 0 when the file was made, 1 otherwise (an existing file is then as it was).\n";
+    "Exit status: 0 when the file was made (with -n: would be), 1 otherwise (an existing file\n"
+    "is then as it was).\n";
 
 // "d88format: BEFORE'PATH'AFTER" on standard error, the path as the system's messages show one.
 void aboutPath(const char* path, const char* before, const char* after) {
@@ -43,22 +47,65 @@ void aboutPath(const char* path, const char* before, const char* after) {
   std::fputs(after, stderr);
 }
 
+// The dry run: what the real run would refuse before writing is refused alike, with the same
+// status; otherwise the file that would be written is described on standard output.
+int describe(const char* path, DiskKind kind, const std::string& name, bool protect, bool replace,
+             std::size_t size) {
+  OutputOptions options;
+  options.replace = replace;
+  const OutputResult check = checkOutputFile(path, options);
+  switch (check.status) {
+    case OutputStatus::kWritten:
+      break;
+    case OutputStatus::kExists:
+      aboutPath(path, "", " exists; -f replaces it\n");
+      return 1;
+    case OutputStatus::kRefused:
+      // In the words the real run's refusal of such a file has.
+      printFileRefusal(kProgram, path, check.why, "");
+      return 1;
+    case OutputStatus::kDevice:
+      printFileRefusal(kProgram, path, UpdateStatus(UpdateError::kDevice, 0), "");
+      return 1;
+    case OutputStatus::kInUse:
+      printFileRefusal(kProgram, path, UpdateStatus(UpdateError::kInUse, EBUSY), "");
+      return 1;
+    case OutputStatus::kProtected:
+    case OutputStatus::kFailed:
+      aboutPath(path, "cannot write ", ": ");
+      std::fprintf(stderr, "%s\n", std::strerror(check.error != 0 ? check.error : EIO));
+      return 1;
+  }
+  std::printf("would write '%s': %zu bytes, one %s disk of %d tracks, ", path, size,
+              kind == DiskKind::k2D ? "2D" : "2DD", kind == DiskKind::k2D ? 80 : 160);
+  if (name.empty()) {
+    std::fputs("no disk name", stdout);
+  } else {
+    std::fputs("disk name '", stdout);
+    printName(stdout, name.c_str());
+    std::fputc('\'', stdout);
+  }
+  std::puts(protect ? ", write-protected" : "");
+  return finishListing(kProgram) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   invokedAs = startWriter(&argc, &argv, kProgram);
   DiskKind kind = DiskKind::k2D;
-  std::string name;
+  const char* nameText = nullptr;
+  bool utf8 = false;
   bool protect = false;
   bool replace = false;
-  static const option kOptions[] = {{"type", required_argument, nullptr, 't'},
-                                    {"name", required_argument, nullptr, 'n'},
-                                    {"write-protect", no_argument, nullptr, 'w'},
-                                    {"force", no_argument, nullptr, 'f'},
-                                    {"help", no_argument, nullptr, 'h'},
-                                    {"version", no_argument, nullptr, 'V'},
-                                    {nullptr, 0, nullptr, 0}};
-  static const char kShortOptions[] = ":t:n:wfh";
+  bool dryRun = false;
+  static const option kOptions[] = {
+      {"type", required_argument, nullptr, 't'},    {"label", required_argument, nullptr, 'L'},
+      {"name", required_argument, nullptr, 'L'},    {"utf8-names", no_argument, nullptr, 'u'},
+      {"write-protect", no_argument, nullptr, 'w'}, {"force", no_argument, nullptr, 'f'},
+      {"dry-run", no_argument, nullptr, 'n'},       {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0}};
+  static const char kShortOptions[] = ":t:L:uwfnh";
   opterr = 0;
   for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
     switch (option) {
@@ -71,8 +118,11 @@ int main(int argc, char** argv) {
           return usageError(kProgram, "unknown disk type '%s': give 2D or 2DD", optarg);
         }
         break;
-      case 'n':
-        name = optarg;
+      case 'L':
+        nameText = optarg;
+        break;
+      case 'u':
+        utf8 = true;
         break;
       case 'w':
         protect = true;
@@ -80,35 +130,32 @@ int main(int argc, char** argv) {
       case 'f':
         replace = true;
         break;
+      case 'n':
+        dryRun = true;
+        break;
       case 'h':
         return showHelp(kProgram, invokedAs, kOperands, kHelp);
       case 'V':
         return showVersion(kProgram, D88_VERSION);
       default:
-        return optionError(kProgram, argv[optind - 1], kShortOptions, kOptions);
+        return optionError(kProgram, argc, argv, kShortOptions, kOptions);
     }
   }
   if (argc - optind != 1) {
     printUsage(stderr, invokedAs, kOperands);
     return 1;
   }
-  // The disk's names are Shift_JIS; where the command line comes as Unicode, so does NAME.
-  const std::string given = name;
-  if (argumentsAreUtf8() && !name.empty()) {
-    char converted[64];
-    if (!utf8ToShiftJis(given.c_str(), converted, sizeof converted)) {
-      return usageError(kProgram, "the disk name '%s' has a character Shift_JIS lacks",
-                        given.c_str());
-    }
-    name = converted;
-  }
-  if (name.size() > 16) {
-    return usageError(kProgram, "the disk name '%s' is longer than 16 bytes", given.c_str());
+  std::string name;
+  if (nameText != nullptr && !takeDiskName(kProgram, nameText, utf8, &name)) {
+    return 1;
   }
   const char* path = argv[optind];
   const d88::ImageResult<d88::MemoryImage> disk = formatDisk(kind, name, protect);
   if (!disk.ok()) {
-    return usageError(kProgram, "the disk name '%s' can't be stored", given.c_str());
+    return usageError(kProgram, "the disk name '%s' can't be stored", nameText);
+  }
+  if (dryRun) {
+    return describe(path, kind, name, protect, replace, disk.value.bytes().size());
   }
   const UpdateStatus status =
       createImageFile(path, disk.value.bytes().data(), disk.value.bytes().size(), replace);
@@ -121,18 +168,8 @@ int main(int argc, char** argv) {
     case UpdateError::kBusy:
       aboutPath(path, "", " is busy: another program is changing it; try again\n");
       return 1;
-    case UpdateError::kNotRegular:
-      aboutPath(path, "cannot replace ", ": not a regular file\n");
-      return 1;
-    case UpdateError::kInUse:
-      aboutPath(path, "", " is in use by another program; close it there and try again\n");
-      return 1;
-    case UpdateError::kDevice:
-      aboutPath(path, "", " is a device name, not a file\n");
-      return 1;
     default:
-      aboutPath(path, "cannot write ", ": ");
-      std::fprintf(stderr, "%s\n", std::strerror(status.error));
+      printFileRefusal(kProgram, path, status, "");
       return 1;
   }
 }

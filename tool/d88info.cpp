@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
         std::printf("d88info %s\n", D88_VERSION);
         return finishInformation(program);
       default:
-        return optionError(program, argv[optind - 1], kShortOptions, kOptions);
+        return optionError(program, argc, argv, kShortOptions, kOptions);
     }
   }
   if (optind >= argc) {
@@ -158,15 +158,6 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   const std::int64_t length = regularFileLength(path);
-  if (!d88::looksLikeD88(image)) {
-    if (image.ioError()) {
-      std::fprintf(stderr, "%s: cannot read '%s': %s\n", program, path,
-                   std::strerror(image.ioErrorNumber()));
-    } else {
-      std::fprintf(stderr, "%s: '%s' does not look like a D88 image\n", program, path);
-    }
-    return kUsageError;
-  }
   std::int32_t index = 0;
   if (!chooseImage(program, image, path, indexText, &index)) {
     return kUsageError;
@@ -179,7 +170,7 @@ int main(int argc, char** argv) {
   int status = 0;
   switch (mode) {
     case kImages:
-      printImageTable(image);
+      printImageTable(image, length);
       // A scan that failed part-way found fewer images than the file holds.
       if (image.ioError()) {
         std::fprintf(stderr, "%s: cannot read all of '%s'\n", program, path);

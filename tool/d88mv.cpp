@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "filesystem/file_rename.h"
 #include "host/console_text.h"
@@ -14,6 +15,7 @@
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
 #include "tool/image_writer.h"
+#include "tool/name_pattern.h"
 #include "tool/text_sink.h"
 #include "tool/writer_messages.h"
 
@@ -29,21 +31,31 @@ const char* const kHelp =
     "\n"
     "  -i, --image INDEX      the image of the file to write (needed when it holds several)\n"
     "  -u, --utf8-names       take OLD and NEW as UTF-8 and store NEW in Shift_JIS\n"
+    "  -n, --dry-run          show the entry as it would be named, and change nothing\n"
     "      --force            write a write-protected image all the same\n"
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
     "\n"
-    "Exit status: 0 when the file was renamed, 1 when the command was refused or failed\n"
-    "(the image is then as it was).\n";
+    "Exit status: 0 when the file was renamed (with -n: would be), 1 when the command was\n"
+    "refused or failed (the image is then as it was).\n";
 
-bool stored(const char* word, bool convert, std::string* out) {
+// Sets `out` to `word` as the disk's names are written: its bytes, or converted from UTF-8 to
+// Shift_JIS. Returns false after a message when it does not convert: OLD then names no file, and
+// NEW is a name that can't be stored.
+bool stored(const char* word, bool convert, bool isNew, std::string* out) {
   *out = word;
   if (!convert) {
     return true;
   }
   char sjis[256];
   if (!utf8ToShiftJis(word, sjis, sizeof sjis)) {
-    std::fprintf(stderr, "%s: cannot convert '", kProgram);
+    std::fprintf(stderr, "%s: ", kProgram);
+    if (isNew) {
+      StreamSink message(stderr);
+      writeUnconvertibleName(word, message);
+      return false;
+    }
+    std::fputs("cannot convert '", stderr);
     printEscaped(stderr, word);
     // Where the words came as Unicode (Windows) there is no UTF-8 the user could have got wrong.
     std::fputs(argumentsAreUtf8() ? "' to Shift_JIS: it has a character Shift_JIS lacks\n"
@@ -62,11 +74,14 @@ int main(int argc, char** argv) {
   WriterOptions writer;
   writer.program = kProgram;
   bool utf8 = false;
-  static const option kOptions[] = {
-      {"image", required_argument, nullptr, 'i'}, {"utf8-names", no_argument, nullptr, 'u'},
-      {"force", no_argument, nullptr, 'F'},       {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0}};
-  static const char kShortOptions[] = ":i:uh";
+  static const option kOptions[] = {{"image", required_argument, nullptr, 'i'},
+                                    {"utf8-names", no_argument, nullptr, 'u'},
+                                    {"dry-run", no_argument, nullptr, 'n'},
+                                    {"force", no_argument, nullptr, 'F'},
+                                    {"help", no_argument, nullptr, 'h'},
+                                    {"version", no_argument, nullptr, 'V'},
+                                    {nullptr, 0, nullptr, 0}};
+  static const char kShortOptions[] = ":i:unh";
   opterr = 0;
   for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
     switch (option) {
@@ -76,6 +91,9 @@ int main(int argc, char** argv) {
       case 'u':
         utf8 = true;
         break;
+      case 'n':
+        writer.dryRun = true;
+        break;
       case 'F':
         writer.force = true;
         break;
@@ -84,7 +102,7 @@ int main(int argc, char** argv) {
       case 'V':
         return showVersion(kProgram, D88_VERSION);
       default:
-        return optionError(kProgram, argv[optind - 1], kShortOptions, kOptions);
+        return optionError(kProgram, argc, argv, kShortOptions, kOptions);
     }
   }
   if (argc - optind != 3) {
@@ -95,14 +113,22 @@ int main(int argc, char** argv) {
   const bool convert = utf8 || argumentsAreUtf8();
   std::string from;
   std::string to;
-  if (!stored(argv[optind + 1], convert, &from) || !stored(argv[optind + 2], convert, &to)) {
+  if (!stored(argv[optind + 1], convert, false, &from) ||
+      !stored(argv[optind + 2], convert, true, &to)) {
     return 1;
   }
   ImageWriter image;
   if (!image.begin(writer)) {
     return 1;
   }
-  const std::int32_t slot = image.edit().find(from);
+  // OLD given as UTF-8 names a character, whichever of its codes the disk has; where names
+  // repeat, the file renamed is the one d88extract leaves standing, the last.
+  std::vector<std::string> names;
+  for (std::int32_t s = 0; s < image.edit().used(); ++s) {
+    names.push_back(image.edit().name(s));
+  }
+  const std::int32_t slot =
+      findName(from, names, convert ? NameMatching::kDecoded : NameMatching::kBytes);
   if (slot < 0) {
     std::fprintf(stderr, "%s: ", kProgram);
     StreamSink out(stderr);
@@ -120,5 +146,8 @@ int main(int argc, char** argv) {
     }
     return 1;
   }
-  return image.commit() ? 0 : 1;
+  if (writer.dryRun) {
+    printEntryLine(image.edit().slot(slot), "(would be renamed)");
+  }
+  return image.finish() ? 0 : 1;
 }

@@ -38,7 +38,8 @@ const char* const kHelp =
     "  -N, --name NAME        store the one FILE under NAME\n"
     "  -r, --replace          replace a file of the same name on the disk\n"
     "  -k, --keep             keep a file of the same name on the disk, and skip the new one\n"
-    "  -m, --mode MODE        the mode byte of new entries, 1 to 255 (default 1)\n"
+    "  -m, --mode MODE        the mode byte of new entries, 1 to 255 or 0x01 to 0xFF\n"
+    "                         (default 1)\n"
     "  -u, --utf8-names       take the names as UTF-8 and store them in Shift_JIS\n"
     "  -n, --dry-run          say where each file would go, and change nothing\n"
     "  -q, --quiet            no listing\n"
@@ -46,8 +47,10 @@ const char* const kHelp =
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
     "\n"
-    "Exit status: 0 when every file was stored, 1 when the command was refused or failed\n"
-    "(the image is then as it was).\n";
+    "The listing is written before the image is changed: when it can't be, nothing is.\n"
+    "\n"
+    "Exit status: 0 when every file was stored (with -n: would be), 1 when the command was\n"
+    "refused or failed (the image is then as it was).\n";
 
 void quoted(const char* text) {
   std::fputc('\'', stderr);
@@ -87,7 +90,6 @@ int main(int argc, char** argv) {
   const char* name = nullptr;
   PutOptions put;
   bool utf8 = false;
-  bool dryRun = false;
   bool quiet = false;
   static const option kOptions[] = {
       {"image", required_argument, nullptr, 'i'}, {"name", required_argument, nullptr, 'N'},
@@ -114,8 +116,8 @@ int main(int argc, char** argv) {
         break;
       case 'm': {
         int mode = 0;
-        if (!parseIndex(optarg, 256, &mode) || mode == 0) {
-          return usageError(kProgram, "bad mode '%s': give 1 to 255", optarg);
+        if (!parseByteValue(optarg, 1, 255, &mode)) {
+          return usageError(kProgram, "bad mode '%s': give 1 to 255, or 0x01 to 0xFF", optarg);
         }
         put.mode = static_cast<std::uint8_t>(mode);
         break;
@@ -124,7 +126,7 @@ int main(int argc, char** argv) {
         utf8 = true;
         break;
       case 'n':
-        dryRun = true;
+        writer.dryRun = true;
         break;
       case 'q':
         quiet = true;
@@ -137,7 +139,7 @@ int main(int argc, char** argv) {
       case 'V':
         return showVersion(kProgram, D88_VERSION);
       default:
-        return optionError(kProgram, argv[optind - 1], kShortOptions, kOptions);
+        return optionError(kProgram, argc, argv, kShortOptions, kOptions);
     }
   }
   if (argc - optind < 2) {
@@ -178,6 +180,12 @@ int main(int argc, char** argv) {
       return 1;
     }
     const int error = readInputFile(path, kMaxFileBytes, &input);
+    if (error == kNotRegularFile) {
+      std::fprintf(stderr, "%s: ", kProgram);
+      quoted(path);
+      std::fprintf(stderr, " is not a regular file\n");
+      return 1;
+    }
     if (error != 0) {
       std::fprintf(stderr, "%s: cannot read ", kProgram);
       printQuotedPath(stderr, path);
@@ -201,9 +209,8 @@ int main(int argc, char** argv) {
     printRefusal(kProgram, image.imageIndex(), refusal);
     return 1;
   }
-  if (!dryRun && !image.commit()) {
-    return 1;
-  }
+  // The listing goes out before the change is committed: when it can't be written, the change
+  // is abandoned, so that a status of 1 always means the image is as it was.
   for (std::size_t k = 0; k < placed.size(); ++k) {
     const Placement& place = placed[k];
     if (place.how == Placement::How::kKept) {
@@ -216,12 +223,12 @@ int main(int argc, char** argv) {
       continue;
     }
     const char* note = nullptr;
-    if (dryRun) {
+    if (writer.dryRun) {
       note = place.how == Placement::How::kNew               ? "(would be new)"
              : place.how == Placement::How::kReplacedInPlace ? "(would replace it in place)"
                                                              : "(would replace it, moved)";
     }
     printEntryLine(place.entry, note);
   }
-  return finishListing(kProgram) ? 0 : 1;
+  return image.finish() ? 0 : 1;
 }

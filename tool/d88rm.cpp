@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "filesystem/file_remove.h"
@@ -33,12 +34,14 @@ const char* const kHelp =
     "  -i, --image INDEX      the image of the file to write (needed when it holds several)\n"
     "  -n, --dry-run          list the files that would be removed, and change nothing\n"
     "  -f, --ignore-missing   a NAME that matches nothing is no error\n"
+    "  -u, --utf8-names       take each NAME as UTF-8, matched by the characters the disk's\n"
+    "                         Shift_JIS names decode to\n"
     "      --force            write a write-protected image all the same\n"
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
     "\n"
-    "Exit status: 0 when the files were removed, 1 when the command was refused or failed\n"
-    "(the image is then as it was).\n";
+    "Exit status: 0 when the files were removed (with -n: would be), 1 when the command was\n"
+    "refused or failed (the image is then as it was).\n";
 
 }  // namespace
 
@@ -46,16 +49,14 @@ int main(int argc, char** argv) {
   invokedAs = startWriter(&argc, &argv, kProgram);
   WriterOptions writer;
   writer.program = kProgram;
-  bool dryRun = false;
   bool missingOk = false;
-  static const option kOptions[] = {{"image", required_argument, nullptr, 'i'},
-                                    {"dry-run", no_argument, nullptr, 'n'},
-                                    {"ignore-missing", no_argument, nullptr, 'f'},
-                                    {"force", no_argument, nullptr, 'F'},
-                                    {"help", no_argument, nullptr, 'h'},
-                                    {"version", no_argument, nullptr, 'V'},
-                                    {nullptr, 0, nullptr, 0}};
-  static const char kShortOptions[] = ":i:nfh";
+  bool utf8 = false;
+  static const option kOptions[] = {
+      {"image", required_argument, nullptr, 'i'},    {"dry-run", no_argument, nullptr, 'n'},
+      {"ignore-missing", no_argument, nullptr, 'f'}, {"utf8-names", no_argument, nullptr, 'u'},
+      {"force", no_argument, nullptr, 'F'},          {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},        {nullptr, 0, nullptr, 0}};
+  static const char kShortOptions[] = ":i:nfuh";
   opterr = 0;
   for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
     switch (option) {
@@ -63,10 +64,13 @@ int main(int argc, char** argv) {
         writer.indexText = optarg;
         break;
       case 'n':
-        dryRun = true;
+        writer.dryRun = true;
         break;
       case 'f':
         missingOk = true;
+        break;
+      case 'u':
+        utf8 = true;
         break;
       case 'F':
         writer.force = true;
@@ -76,7 +80,7 @@ int main(int argc, char** argv) {
       case 'V':
         return showVersion(kProgram, D88_VERSION);
       default:
-        return optionError(kProgram, argv[optind - 1], kShortOptions, kOptions);
+        return optionError(kProgram, argc, argv, kShortOptions, kOptions);
     }
   }
   if (argc - optind < 2) {
@@ -84,14 +88,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   writer.path = argv[optind];
-  // The disk's names are Shift_JIS; where the command line comes as Unicode, so must the NAMEs.
+  // The disk's names are Shift_JIS, and so must be what is matched against them; where the
+  // command line comes as Unicode, the NAMEs always are UTF-8, and name characters.
+  const bool convert = utf8 || argumentsAreUtf8();
   const int count = argc - optind - 1;
   std::vector<std::string> patterns(static_cast<std::size_t>(count));
   for (int k = 0; k < count; ++k) {
     const char* word = argv[optind + 1 + k];
     patterns[static_cast<std::size_t>(k)] = word;
     char sjis[4096];
-    if (argumentsAreUtf8()) {
+    if (convert) {
       if (!utf8ToShiftJis(word, sjis, sizeof sjis)) {
         std::fprintf(stderr, "%s: cannot convert '", kProgram);
         printEscaped(stderr, word);
@@ -111,17 +117,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   DiskEdit& edit = image.edit();
+  std::vector<std::string> stored;
+  for (std::int32_t s = 0; s < edit.used(); ++s) {
+    stored.push_back(edit.name(s));
+  }
+  std::vector<bool> matched;
+  const std::vector<bool> chosen = selectNames(
+      patterns, stored, convert ? NameMatching::kDecoded : NameMatching::kBytes, &matched);
   bool remove[kDirectoryEntries] = {};
+  for (std::int32_t s = 0; s < edit.used(); ++s) {
+    remove[s] = chosen[static_cast<std::size_t>(s)];
+  }
   bool ok = true;
   for (int k = 0; k < count; ++k) {
-    bool matched = false;
-    for (std::int32_t s = 0; s < edit.used(); ++s) {
-      if (nameMatches(patterns[static_cast<std::size_t>(k)].c_str(), edit.name(s).c_str())) {
-        remove[s] = true;
-        matched = true;
-      }
-    }
-    if (!matched && !missingOk) {
+    if (!matched[static_cast<std::size_t>(k)] && !missingOk) {
       std::fprintf(stderr, "%s: no file on the disk matches '", kProgram);
       printEscaped(stderr, argv[optind + 1 + k]);
       std::fputs("'\n", stderr);
@@ -131,14 +140,14 @@ int main(int argc, char** argv) {
   if (!ok) {
     return 1;
   }
-  if (dryRun) {
+  if (writer.dryRun) {
     for (std::int32_t s = 0; s < edit.used(); ++s) {
       if (remove[s]) {
         printEntryLine(edit.slot(s), "(would be removed)");
       }
     }
-    return finishListing(kProgram) ? 0 : 1;
+  } else {
+    removeFiles(&edit, remove);
   }
-  removeFiles(&edit, remove);
-  return image.commit() ? 0 : 1;
+  return image.finish() ? 0 : 1;
 }

@@ -195,7 +195,9 @@ bool copyEntry(const DirectoryEntry& entry, const CopyOptions& options) {
   }
   switch (fate) {
     case Fate::kEmpty:
-      return true;
+      // d88extract writes no file for an empty one, as it always has; d88cp copies what the disk
+      // holds, and an empty file is a file: one put with d88put comes back out as it went in.
+      break;
     case Fate::kReadError:
       report(options.program, "cannot read", host, std::strerror(read.error));
       return false;

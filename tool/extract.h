@@ -69,12 +69,13 @@ struct CopyOptions {
 /// host name an earlier call wrote from a different stored name gets a name of its own
 /// (WrittenNames), with a line on standard error, and a dry run decides this, and whether a kept
 /// or replaced file is met, as the real run would.
-/// Returns true when the file was written whole (in a dry run: would be), when it is empty (no
-/// file is written for it), or when it was kept (with a line on standard error); false with a
-/// message on standard error when it can't be read (an I/O error, or no first sector), when it
-/// came out short (written, with zeros past the break), when it can't be written (a directory of
-/// that name, with or without keep, "." and ".." among them), when it has no name of its own to
-/// be written as, or when it would replace a file the run is using.
+/// An empty file (size 0) is written as an empty host file, unlike d88extract's walk, which writes
+/// none. Returns true when the file was written whole (in a dry run: would be), or when it was kept
+/// (with a line on standard error); false with a message on standard error when it can't be read
+/// (an I/O error, or no first sector), when it came out short (written, with zeros past the break),
+/// when it can't be written (a directory of that name, with or without keep, "." and ".." among
+/// them), when it has no name of its own to be written as, or when it would replace a file the run
+/// is using.
 bool copyEntry(const DirectoryEntry& entry, const CopyOptions& options);
 
 #endif  // TOOL_EXTRACT_H

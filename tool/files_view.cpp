@@ -156,8 +156,30 @@ int FilesView::print(const char* program, const char* path) const {
   return sound ? 0 : kFound;
 }
 
+std::int32_t FilesView::hiddenSlot() const {
+  // The slot that ends the directory is count_ (when the directory is not full).
+  for (std::int32_t s = count_ + 1; s < kDirectoryEntries; ++s) {
+    if (directory_[s * kEntryBytes] != 0) {
+      return s;
+    }
+  }
+  return -1;
+}
+
 std::int32_t FilesView::writeFindings(std::int32_t k, TextSink& out) const {
   std::int32_t shown = 0;
+  // An entry past the end is a file no reader lists, which any new entry would bring back: the
+  // writers refuse such a disk, and the check says why.
+  const std::int32_t hidden = hiddenSlot();
+  if (hidden >= 0) {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "image %d: directory slot %d is in use after slot %d, which ends the "
+                  "directory: no extraction lists it, and the writers refuse the disk\n",
+                  k, hidden, count_);
+    out.text(line);
+    shown += 1;
+  }
   for (std::int32_t i = 0; i < count_; ++i) {
     const File& file = files_[i];
     if (comesOutWhole(file)) {

@@ -29,12 +29,17 @@ class FilesView {
   /// comes out whole, 2 when one does not, 1 when a file met a read error.
   int print(const char* program, const char* path) const;
 
-  /// Adds a check finding's line, "image K file I 'NAME': FATE", to `out` for each file of image
-  /// `k` that does not come out whole; returns how many.
+  /// Adds a check finding's line to `out`: "image K: directory slot S is in use after slot E,
+  /// which ends the directory: ..." for the first such slot, and "image K file I 'NAME': FATE"
+  /// for each file of image `k` that does not come out whole; returns how many lines.
   std::int32_t writeFindings(std::int32_t k, TextSink& out) const;
 
   /// Adds the files listing's summary line (the counts of the fates) to `out`, without its end.
   void writeSummary(TextSink& out) const;
+
+  /// The first slot after the one that ends the directory whose entry is in use (a first byte
+  /// that is not 0), or -1 when there is none (or the directory is full).
+  std::int32_t hiddenSlot() const;
 
   /// True when a file of what read() found met a read error.
   bool readError() const;

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "diskimage/real_images.h"
+
 #include "tool/media_name.h"
 #include "tool/padded_name.h"
 
@@ -16,9 +18,10 @@ std::int32_t tracksPresent(const d88::DiskImage& image) {
   return present;
 }
 
-void printImageTable(d88::DiskImage& image) {
+void printImageTable(d88::DiskImage& image, std::int64_t length) {
+  const d88::RealImages real = d88::realImages(image, length);
   std::printf("IMAGE  NAME              MEDIA   WP        SIZE  TRACKS\n");
-  for (std::int32_t i = 0; i < image.imageCount(); ++i) {
+  for (std::int32_t i = 0; i < real.count; ++i) {
     if (!image.selectImage(i)) {
       continue;  // the file shrank since it was opened
     }
@@ -28,8 +31,7 @@ void printImageTable(d88::DiskImage& image) {
                 mediaName(image.mediaType()), static_cast<unsigned>(image.writeProtect()),
                 static_cast<unsigned long>(image.imageSize()), tracksPresent(image));
   }
-  if (image.imagesPastLimit()) {
-    std::printf("(the file goes on with more images: only the first %d can be read)\n",
-                image.imageCount());
+  if (real.pastLimit) {
+    std::printf("(the file goes on with more images: only the first %d can be read)\n", real.count);
   }
 }

@@ -11,8 +11,9 @@
 /// TRACKS column. 0 when none is, or no image is selected.
 std::int32_t tracksPresent(const d88::DiskImage& image);
 
-/// Prints the table of the images of the file open in `image` (selecting each in turn), and a
-/// note when the file holds more images than can be read.
-void printImageTable(d88::DiskImage& image);
+/// Prints the table of the images of the file open in `image`, of `length` bytes (-1 when that
+/// can't be known): the file's images (realImages), selecting each in turn, and a note when the
+/// file holds more images than can be read.
+void printImageTable(d88::DiskImage& image, std::int64_t length);
 
 #endif  // TOOL_IMAGE_TABLE_H

@@ -6,10 +6,13 @@
 #include <string>
 #include <utility>
 
+#include "diskimage/image_check.h"
+#include "diskimage/real_images.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
 #include "host/host_path.h"
 #include "tool/command_line.h"
+#include "tool/not_d88_text.h"
 #include "tool/text_sink.h"
 #include "tool/writer_messages.h"
 
@@ -61,7 +64,11 @@ bool ImageWriter::begin(const WriterOptions& options) {
       std::fprintf(stderr, "%s\n", std::strerror(opened.error));
       return false;
     case UpdateError::kNotRegular:
-      aboutPath(program, "cannot open ", path, ": not a regular file\n");
+    case UpdateError::kLinked:
+    case UpdateError::kNotWritable:
+    case UpdateError::kInUse:
+    case UpdateError::kDevice:
+      printFileRefusal(program, path, opened, "");
       return false;
     case UpdateError::kTooLarge:
       aboutPath(program, "", path, " is too large to be a D88 file of floppy images\n");
@@ -69,15 +76,12 @@ bool ImageWriter::begin(const WriterOptions& options) {
     case UpdateError::kBusy:
       aboutPath(program, "", path, " is busy: another program is changing it; try again\n");
       return false;
-    case UpdateError::kInUse:
-      aboutPath(program, "", path, " is in use by another program; close it there and try again\n");
-      return false;
-    case UpdateError::kDevice:
-      aboutPath(program, "", path, " is a device name, not a file\n");
-      return false;
     case UpdateError::kRead:
     case UpdateError::kWrite:
     case UpdateError::kExists:
+    case UpdateError::kDirectory:
+    case UpdateError::kOwner:
+    case UpdateError::kAttributes:
       aboutPath(program, "cannot read ", path, ": ");
       std::fprintf(stderr, "%s\n", std::strerror(opened.error));
       return false;
@@ -87,7 +91,17 @@ bool ImageWriter::begin(const WriterOptions& options) {
     aboutPath(program, "", path, " holds no disk image\n");
     return false;
   }
-  const std::int32_t count = first.value.imageCount();
+  const std::vector<std::uint8_t>& held = first.value.bytes();
+  const d88::D88Likeness likeness = d88::judgeD88(held.data(), held.size());
+  if (!likeness.d88) {
+    aboutPath(program, "", path, " ");
+    StreamSink out(stderr);
+    writeNotD88(likeness, out);
+    std::fputs("\n", stderr);
+    return false;
+  }
+  // The images are the file's real ones: padding after the last is not more of them.
+  const std::int32_t count = d88::realImages(held.data(), held.size()).count;
   int index = 0;
   if (options.indexText == nullptr && count > 1) {
     aboutPath(program, "", path, "");
@@ -107,7 +121,8 @@ bool ImageWriter::begin(const WriterOptions& options) {
         d88::MemoryImage::fromBytes(first.value.bytes(), index);
     image_ = std::move(chosen.value);
   }
-  if (image_.writeProtected() && !options.force) {
+  needsForce_ = image_.writeProtected() && !options.force;
+  if (needsForce_ && !options.dryRun) {
     std::fprintf(stderr, "%s: ", program);
     StreamSink out(stderr);
     writeWriteProtected(index, path, out);
@@ -138,8 +153,31 @@ bool ImageWriter::commit() {
     return false;
   }
   if (!status.ok()) {
-    aboutPath(options_.program, "cannot write ", options_.path, ": ");
-    std::fprintf(stderr, "%s; the image is as it was\n", std::strerror(status.error));
+    printFileRefusal(options_.program, options_.path, status, "; the image is as it was");
+    return false;
+  }
+  return true;
+}
+
+void printFileRefusal(const char* program, const char* path, const UpdateStatus& status,
+                      const char* tail) {
+  std::fprintf(stderr, "%s: ", program);
+  StreamSink out(stderr);
+  writeFileRefusal(path, status, tail, out);
+}
+
+bool ImageWriter::finish() {
+  if (!finishListing(options_.program, options_.dryRun ? "" : "; the image is as it was")) {
+    return false;
+  }
+  if (!options_.dryRun) {
+    return commit();
+  }
+  update_.close();
+  if (needsForce_) {
+    std::fprintf(stderr, "%s: ", options_.program);
+    StreamSink out(stderr);
+    writeWriteProtected(imageIndex_, options_.path, out);
     return false;
   }
   return true;

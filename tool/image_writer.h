@@ -26,6 +26,9 @@ struct WriterOptions {
   const char* path = "";
   const char* indexText = nullptr;  ///< -i's word, or null: then the file must hold one image
   bool force = false;               ///< --force: write a write-protected image all the same
+  /// -n: the change is worked out and listed, never written; a write-protected image is then
+  /// taken all the same, and finish() says that the real run would need --force.
+  bool dryRun = false;
 };
 
 /// One image file under change.
@@ -36,9 +39,10 @@ class ImageWriter {
   ImageWriter(const ImageWriter&) = delete;
   ImageWriter& operator=(const ImageWriter&) = delete;
 
-  /// Locks and reads the file, chooses the image, refuses a write-protected one (unless forced)
-  /// and takes its directory into edit(). Returns true when the edit may begin; false after a
-  /// message on standard error, the file untouched.
+  /// Locks and reads the file, refuses one that is not a D88 image (judgeD88), chooses the image
+  /// among the file's (realImages: with one, -i is not needed), refuses a write-protected one
+  /// (unless forced, or a dry run) and takes its directory into edit(). Returns true when the edit
+  /// may begin; false after a message on standard error, the file untouched.
   bool begin(const WriterOptions& options);
   /// The disk under change, after begin() succeeded.
   DiskEdit& edit() { return *edit_; }
@@ -46,17 +50,34 @@ class ImageWriter {
   std::int32_t imageIndex() const { return imageIndex_; }
 
   /// Writes the edited file in place of the old one when the edit changed anything. Returns true
-  /// when it is in place (or nothing was to change); false after "PROGRAM: cannot write 'PATH':
-  /// REASON; the image is as it was" on standard error.
+  /// when it is in place (or nothing was to change), the stop signals then held to the end of
+  /// the run; false after "PROGRAM: cannot write 'PATH': REASON; the image is as it was" (or
+  /// what writeFileRefusal says of what could not be kept) on standard error.
   bool commit();
+
+  /// Ends the run once its listing is on standard output: flushes it, and only when all of it
+  /// arrived goes on, so that a listing that can't be written leaves the image as it was (the
+  /// status a script sees then tells the truth). A real run then commits; a dry run writes
+  /// nothing. Returns true when the listing arrived and the change is in place (or, for a dry
+  /// run, would be made as it stands); false after "PROGRAM: cannot write the listing: REASON;
+  /// the image is as it was", commit()'s message, or for a dry run of a write-protected image
+  /// without --force "PROGRAM: image K of 'PATH' is write-protected; --force writes it all the
+  /// same", on standard error.
+  bool finish();
 
  private:
   WriterOptions options_;
   ImageUpdate update_;
   d88::MemoryImage image_;
   std::int32_t imageIndex_ = 0;
+  bool needsForce_ = false;  // a dry run took a write-protected image that the real run refuses
   std::unique_ptr<DiskEdit> edit_;
 };
+
+/// Writes "PROGRAM: " and writeFileRefusal's words for `status` of the file `path`, with `tail`,
+/// to standard error.
+void printFileRefusal(const char* program, const char* path, const UpdateStatus& status,
+                      const char* tail);
 
 /// Writes the message for `refusal` to standard error, beginning "PROGRAM: ", with the image's
 /// index `image` where it names a track and record.

@@ -1,60 +1,73 @@
 // SPDX-License-Identifier: MIT
 #include "tool/name_pattern.h"
 
-#include <cstring>
-
 #include "host/shift_jis.h"
 
 namespace {
 
 using Byte = unsigned char;
+// A text as its characters, one code each, ended by 0 (no name holds a 0 byte).
+using Characters = std::vector<std::uint32_t>;
 
-// One Shift_JIS character: its code (the byte, or lead byte * 256 + trail byte), which orders
-// the characters of a range, and the bytes it takes.
-struct Character {
-  unsigned code;
-  int length;
-};
+// Where a code that decodes to nothing goes, with kDecoded: past every Unicode character, so that
+// it equals only itself.
+constexpr std::uint32_t kUndecoded = 0x200000;
 
-Character characterAt(const Byte* p) {
-  const int length = shiftJisLength(p);
-  return {length == 2 ? p[0] * 256u + p[1] : p[0], length};
+// The characters of the Shift_JIS text `text`, each as `how` compares it: its code (the byte, or
+// lead byte * 256 + trail byte), or the character it decodes to. An ASCII byte is itself either
+// way, so the pattern's own characters (* ? [ ] \ ! ^ -) are always found by their bytes, and no
+// other character can be taken for one: every code above 0x7F decodes to a character above it.
+Characters charactersOf(const char* text, NameMatching how) {
+  Characters characters;
+  for (const Byte* p = reinterpret_cast<const Byte*>(text); *p != 0;) {
+    const int length = shiftJisLength(p);
+    std::uint32_t code = length == 2 ? p[0] * 256u + p[1] : p[0];
+    if (how == NameMatching::kDecoded && p[0] >= 0x80) {
+      char16_t unit[2] = {};
+      code = shiftJisToUtf16(reinterpret_cast<const char*>(p), length, unit, 2) == 1
+                 ? unit[0]
+                 : kUndecoded + code;
+    }
+    characters.push_back(code);
+    p += length;
+  }
+  characters.push_back(0);
+  return characters;
 }
 
 // Reads one member of a bracket expression at `*q` (a character, or `\` and the character it
 // escapes) and moves `*q` past it.
-unsigned setMember(const Byte** q) {
+std::uint32_t setMember(const std::uint32_t** q) {
   if (**q == '\\' && (*q)[1] != 0) {
     ++*q;
   }
-  const Character member = characterAt(*q);
-  *q += member.length;
-  return member.code;
+  const std::uint32_t member = **q;
+  ++*q;
+  return member;
 }
 
 // Whether the character `c` matches the one pattern item at `p` (a character, `?`, an escaped
 // character or a bracket expression); `*after` is set to where the next item starts. A `[` that
 // no `]` closes is an ordinary character, as in the shell.
-bool itemMatches(const Byte* p, unsigned c, const Byte** after) {
+bool itemMatches(const std::uint32_t* p, std::uint32_t c, const std::uint32_t** after) {
   if (*p == '?') {
     *after = p + 1;
     return true;
   }
   if (*p == '\\' && p[1] != 0) {
-    const Character escaped = characterAt(p + 1);
-    *after = p + 1 + escaped.length;
-    return escaped.code == c;
+    *after = p + 2;
+    return p[1] == c;
   }
   if (*p == '[') {
-    const Byte* q = p + 1;
+    const std::uint32_t* q = p + 1;
     const bool negate = *q == '!' || *q == '^';
     if (negate) {
       ++q;
     }
     bool found = false;
     for (bool first = true; *q != 0 && (*q != ']' || first); first = false) {
-      const unsigned low = setMember(&q);
-      unsigned high = low;
+      const std::uint32_t low = setMember(&q);
+      std::uint32_t high = low;
       if (*q == '-' && q[1] != 0 && q[1] != ']') {
         ++q;
         high = setMember(&q);
@@ -66,16 +79,15 @@ bool itemMatches(const Byte* p, unsigned c, const Byte** after) {
       return found != negate;
     }
   }
-  const Character literal = characterAt(p);
-  *after = p + literal.length;
-  return literal.code == c;
+  *after = p + 1;
+  return *p == c;
 }
 
-bool patternMatches(const Byte* p, const Byte* s) {
+bool patternMatches(const std::uint32_t* p, const std::uint32_t* s) {
   // The last `*` seen and the name character its run reaches so far: a mismatch after it
   // retries with the run one character longer.
-  const Byte* starPattern = nullptr;
-  const Byte* starName = nullptr;
+  const std::uint32_t* starPattern = nullptr;
+  const std::uint32_t* starName = nullptr;
   while (*s != 0) {
     if (*p == '*') {
       while (*p == '*') {
@@ -85,15 +97,13 @@ bool patternMatches(const Byte* p, const Byte* s) {
       starName = s;
       continue;
     }
-    const Character c = characterAt(s);
-    const Byte* after = nullptr;
-    if (*p != 0 && itemMatches(p, c.code, &after)) {
+    const std::uint32_t* after = nullptr;
+    if (*p != 0 && itemMatches(p, *s, &after)) {
       p = after;
-      s += c.length;
+      ++s;
     } else if (starPattern != nullptr) {
       p = starPattern;
-      starName += characterAt(starName).length;
-      s = starName;
+      s = ++starName;
     } else {
       return false;
     }
@@ -104,9 +114,61 @@ bool patternMatches(const Byte* p, const Byte* s) {
   return *p == 0;
 }
 
+std::vector<Characters> allCharacters(const std::vector<std::string>& texts, NameMatching how) {
+  std::vector<Characters> all;
+  all.reserve(texts.size());
+  for (const std::string& text : texts) {
+    all.push_back(charactersOf(text.c_str(), how));
+  }
+  return all;
+}
+
 }  // namespace
 
-bool nameMatches(const char* pattern, const char* name) {
-  return std::strcmp(pattern, name) == 0 || patternMatches(reinterpret_cast<const Byte*>(pattern),
-                                                           reinterpret_cast<const Byte*>(name));
+bool nameMatches(const char* pattern, const char* name, NameMatching how) {
+  const Characters p = charactersOf(pattern, how);
+  const Characters s = charactersOf(name, how);
+  return p == s || patternMatches(p.data(), s.data());
+}
+
+std::vector<bool> selectNames(const std::vector<std::string>& names,
+                              const std::vector<std::string>& stored, NameMatching how,
+                              std::vector<bool>* matched) {
+  // Each text is taken apart once: a directory of 128 names meets every NAME.
+  const std::vector<Characters> patterns = allCharacters(names, how);
+  const std::vector<Characters> storedCharacters = allCharacters(stored, how);
+  std::vector<bool> chosen(stored.size(), false);
+  matched->assign(names.size(), false);
+  for (std::size_t k = 0; k < patterns.size(); ++k) {
+    bool exact = false;
+    for (const Characters& s : storedCharacters) {
+      exact = exact || s == patterns[k];
+    }
+    for (std::size_t i = 0; i < storedCharacters.size(); ++i) {
+      const Characters& s = storedCharacters[i];
+      if (exact ? s == patterns[k] : patternMatches(patterns[k].data(), s.data())) {
+        chosen[i] = true;
+        (*matched)[k] = true;
+      }
+    }
+  }
+  return chosen;
+}
+
+std::int32_t findName(const std::string& name, const std::vector<std::string>& stored,
+                      NameMatching how) {
+  for (std::size_t i = stored.size(); i > 0; --i) {
+    if (stored[i - 1] == name) {
+      return static_cast<std::int32_t>(i - 1);
+    }
+  }
+  if (how == NameMatching::kDecoded) {
+    const Characters wanted = charactersOf(name.c_str(), how);
+    for (std::size_t i = stored.size(); i > 0; --i) {
+      if (charactersOf(stored[i - 1].c_str(), how) == wanted) {
+        return static_cast<std::int32_t>(i - 1);
+      }
+    }
+  }
+  return -1;
 }

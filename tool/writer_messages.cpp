@@ -2,6 +2,7 @@
 #include "tool/writer_messages.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -32,6 +33,18 @@ void writeRefusal(std::int32_t image, const EditRefusal& refusal, TextSink& out)
                     image, refusal.track, refusal.record, refusal.track / 2, refusal.track % 2,
                     refusal.record);
       out.text(words);
+      return;
+    case Refusal::kOtherFormat:
+      if (refusal.sectors == 0) {
+        std::snprintf(words, sizeof words, "image %d: the disk has no track 1", image);
+      } else {
+        std::snprintf(words, sizeof words, "image %d: the disk has %d-byte sectors, %d a track",
+                      image, refusal.sectorBytes, refusal.sectors);
+      }
+      out.text(words);
+      out.text(
+          ": only disks of the run file system are written (256-byte sectors numbered 1 to 16, "
+          "the directory on track 1); nothing is written\n");
       return;
     case Refusal::kHiddenEntries:
       std::snprintf(words, sizeof words,
@@ -65,7 +78,25 @@ void writeRefusal(std::int32_t image, const EditRefusal& refusal, TextSink& out)
     case Refusal::kBadName:
       out.text("cannot store the name ");
       quotedStored(refusal.name, out);
-      out.text(": a name is 1 to 16 bytes, without 0x00 or 0x0D\n");
+      switch (refusal.fault) {
+        case NameFault::kEmpty:
+          out.text(": a name has at least one byte\n");
+          return;
+        case NameFault::kTooLong:
+          out.text(": a name has at most 16 bytes\n");
+          return;
+        case NameFault::kDotName:
+          out.text(
+              ": it names a directory on the host, so the file could not be copied back "
+              "out under it\n");
+          return;
+        case NameFault::kControlByte:
+        case NameFault::kNone:
+          std::snprintf(words, sizeof words, ": it holds the control byte 0x%02X\n",
+                        static_cast<unsigned>(refusal.byte));
+          out.text(words);
+          return;
+      }
       return;
     case Refusal::kTooLarge:
       out.text("cannot put ");
@@ -106,4 +137,61 @@ void writeNotOnDisk(const char* name, TextSink& out) {
 void writeNameTaken(const char* name, TextSink& out) {
   quotedGiven(name, out);
   out.text(" is already on the disk\n");
+}
+
+void writeFileRefusal(const char* path, const UpdateStatus& status, const char* tail,
+                      TextSink& out) {
+  char words[96];
+  const char* reason = std::strerror(status.error);
+  switch (status.what) {
+    case UpdateError::kNotRegular:
+      out.quotedPath(path);
+      out.text(" is not a regular file");
+      break;
+    case UpdateError::kLinked:
+      // A new file renamed into place would take this name only: the other names would go on
+      // showing the old bytes, with nothing said.
+      out.quotedPath(path);
+      std::snprintf(words, sizeof words, " has %d names (hard links)", status.error);
+      out.text(words);
+      out.text(
+          ": a new file in its place would leave the others on the old one; copy it to a "
+          "file of its own first");
+      break;
+    case UpdateError::kNotWritable:
+      out.quotedPath(path);
+      out.text(" is not writable: ");
+      out.text(reason);
+      break;
+    case UpdateError::kInUse:
+      out.quotedPath(path);
+      out.text(" is in use by another program; close it there and try again");
+      break;
+    case UpdateError::kDevice:
+      out.quotedPath(path);
+      out.text(" is a device name, not a file");
+      break;
+    default:
+      out.text("cannot write ");
+      out.quotedPath(path);
+      if (status.what == UpdateError::kOwner) {
+        out.text(": its owner and group (");
+        out.text(status.detail.c_str());
+        out.text(") can't be kept");
+      } else if (status.what == UpdateError::kAttributes && !status.detail.empty()) {
+        out.text(": its extended attribute ");
+        quotedGiven(status.detail.c_str(), out);
+        out.text(" can't be kept");
+      } else if (status.what == UpdateError::kAttributes) {
+        out.text(": its extended attributes can't be kept");
+      }
+      out.text(": ");
+      out.text(reason);
+      if (status.what == UpdateError::kDirectory) {
+        out.text(": the directory it is in must be writable");
+      }
+      break;
+  }
+  out.text(tail);
+  out.text("\n");
 }

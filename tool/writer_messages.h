@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "filesystem/disk_edit.h"
+#include "host/image_update.h"
 #include "tool/text_sink.h"
 
 /// Adds the words of `refusal` of an edit of image `image` to `out`, with the line's end.
@@ -28,5 +29,13 @@ void writeNotOnDisk(const char* name, TextSink& out);
 
 /// Adds "'NAME' is already on the disk" (NAME as given) and the line's end.
 void writeNameTaken(const char* name, TextSink& out);
+
+/// Adds the words for the file `path` that can't be replaced or written as `status` says
+/// ("'PATH' is not a regular file", "'PATH' has N names ...", "'PATH' is not writable: REASON",
+/// on Windows "'PATH' is in use by another program; close it there and try again" and "'PATH' is
+/// a device name, not a file", "cannot write 'PATH': REASON" with what could not be kept, or what
+/// the directory must be), then `tail` and the line's end. PATH is shown as the sink shows paths.
+void writeFileRefusal(const char* path, const UpdateStatus& status, const char* tail,
+                      TextSink& out);
 
 #endif  // TOOL_WRITER_MESSAGES_H

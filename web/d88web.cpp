@@ -17,6 +17,7 @@
 
 #include "diskimage/disk_image.h"
 #include "diskimage/image_check.h"
+#include "diskimage/real_images.h"
 #include "filesystem/directory.h"
 #include "filesystem/file_read.h"
 #include "host/escaped_text.h"
@@ -27,6 +28,7 @@
 #include "tool/files_view.h"
 #include "tool/image_table.h"
 #include "tool/media_name.h"
+#include "tool/not_d88_text.h"
 #include "tool/text_sink.h"
 #include "web/json_text.h"
 #include "web/page_text.h"
@@ -81,22 +83,27 @@ std::string twoDigits(unsigned value, const char* format) {
 extern "C" {
 
 /// Opens the file at `name` in the in-memory file system. Returns JSON:
-/// {"status":"unopenable"} when it can't be opened, {"status":"not-d88"} when it does not look
-/// like a D88 image (as d88info decides), else {"status":"ok","images":[...]} with each image's
-/// index, shown name, media byte and name, size field, usable tracks and write-protect byte.
+/// {"status":"unopenable"} when it can't be opened, {"status":"not-d88","reasons":"is not a D88
+/// image: ..."} when it is not a D88 image (as d88info decides, in its words), else
+/// {"status":"ok","images":[...]} with each image's index, shown name, media byte and name, size
+/// field, usable tracks and write-protect byte.
 EMSCRIPTEN_KEEPALIVE const char* d88webOpen(const char* name) {
   path = name;
   fileLength = regularFileLength(name);
   json.text = "{";
   if (!image.open(name)) {
     json.field("status", std::string("unopenable"));
-  } else if (!d88::looksLikeD88(image)) {
+  } else if (const d88::D88Likeness likeness = d88::judgeD88(image, fileLength); !likeness.d88) {
     json.field("status", std::string("not-d88"));
+    PageText reasons;
+    writeNotD88(likeness, reasons);
+    json.field("reasons", reasons.shown);
   } else {
     image.setSectorRange(kFirstSector, kLastSector);
     json.field("status", std::string("ok"));
     json.text += "\"images\":[";
-    for (std::int32_t i = 0; i < image.imageCount(); ++i) {
+    const std::int32_t images = d88::realImages(image, fileLength).count;
+    for (std::int32_t i = 0; i < images; ++i) {
       if (!image.selectImage(i)) {
         continue;
       }

@@ -181,7 +181,7 @@
     opened = result.status === "ok";
     writingState();
     if (result.status === "not-d88") {
-      say(`${name} is not a D88 image.`, true);
+      say(`${name} ${result.reasons}.`, true);
       return false;
     }
     if (!opened) {

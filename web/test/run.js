@@ -294,7 +294,7 @@ check("writing: a new disk, two files added, one removed, the downloaded image r
     const files = writtenBy("d88extract", [], got);
     assertSameFiles(files, new Map([[hex("PROG.BAS"), fs.readFileSync(prog)]]), "d88extract");
     const made = path.join(dir, "made.d88");
-    assert.equal(write("d88format", ["-n", "WORK", made]).status, 0);
+    assert.equal(write("d88format", ["-L", "WORK", made]).status, 0);
     assert.equal(write("d88put", ["-q", made, prog, notes]).status, 0);
     assert.equal(write("d88rm", [made, "NOTES.TXT"]).status, 0);
     assert.ok(image.bytes.equals(fs.readFileSync(made)), "the page's image is d88format's");
@@ -409,9 +409,11 @@ for (const name of ["notes.txt", "short.txt"]) {
   check(`a text file (${name}): the plain statement that it is no D88 image`, async () => {
     const file = path.join(fixtures, name);
     assert.throws(() => execFileSync(path.join(build, "d88info"), [file], { stdio: "pipe" }),
-      (e) => /does not look like a D88 image|holds no disk image/.test(e.stderr.toString()));
+      (e) => /is not a D88 image: |holds no disk image/.test(e.stderr.toString()));
     await openFixture(file);
-    assert.equal(await page.$eval("#status", (e) => e.textContent), `${name} is not a D88 image.`);
+    // The page says why, in d88info's words.
+    const status = await page.$eval("#status", (e) => e.textContent);
+    assert.ok(status.startsWith(`${name} is not a D88 image`), status);
     assert.equal(await page.$eval("#images", (e) => e.hidden), true);
     assert.equal(await page.$eval("#files", (e) => e.hidden), true);
   });

@@ -1,0 +1,389 @@
+// SPDX-License-Identifier: MIT
+#include "diskimage/image_format.h"
+
+#include <cctype>
+#include <cstdint>
+#include <utility>
+
+#include "diskimage/fdi_image.h"
+#include "diskimage/imd_image.h"
+#include "diskimage/nfd_image.h"
+#include "diskimage/track_record.h"
+
+namespace d88 {
+
+namespace {
+
+// The PC-98's 1.2 MB raw image, which HDM files are.
+constexpr RawGeometry kHdmGeometry = {77, 2, 8, 1024};
+
+FormatStatus refusal(FormatFault kind, const char* field, std::int64_t value,
+                     std::int64_t expected) {
+  FormatStatus status;
+  status.fault = kind;
+  status.field = field;
+  status.value = value;
+  status.expected = expected;
+  return status;
+}
+
+// What the bytes of a D88 file hold as a model: its first image.
+FormatStatus modelOfD88(std::vector<std::uint8_t> d88, FormatRead* out,
+                        std::vector<FormatNote> notes) {
+  const std::int64_t size = static_cast<std::int64_t>(d88.size());
+  ImageResult<MemoryImage> image = MemoryImage::fromBytes(std::move(d88), 0);
+  if (!image.ok()) {
+    return image.error == ImageError::kFileTooLarge
+               ? refusal(FormatFault::kTooLarge, "file size", size, MemoryImage::kMaxFileSize)
+               : refusal(FormatFault::kTooShort, "header", size, ImageHeader::kSize);
+  }
+  if (image.value.imageCount() > 1) {
+    addNote(&notes, FormatNoteKind::kMoreImages, -1, image.value.imageCount());
+  }
+  out->disk = modelFromImage(image.value);
+  out->notes = std::move(notes);
+  return FormatStatus{};
+}
+
+// A format that reads into D88 bytes first reads into a model through them; one that reads into
+// a model first reads into D88 bytes through it.
+template <FormatStatus (*toD88)(const std::uint8_t*, std::size_t, const ReadOptions&, FormatBytes*)>
+FormatStatus modelThroughD88(const std::uint8_t* bytes, std::size_t size,
+                             const ReadOptions& options, FormatRead* out) {
+  FormatBytes d88;
+  FormatStatus status = toD88(bytes, size, options, &d88);
+  return status.ok() ? modelOfD88(std::move(d88.bytes), out, std::move(d88.notes)) : status;
+}
+
+template <FormatStatus (*toModel)(const std::uint8_t*, std::size_t, DiskModel*,
+                                  std::vector<FormatNote>*)>
+FormatStatus readModel(const std::uint8_t* bytes, std::size_t size, const ReadOptions&,
+                       FormatRead* out) {
+  FormatRead read;
+  FormatStatus status = toModel(bytes, size, &read.disk, &read.notes);
+  if (status.ok()) {
+    *out = std::move(read);
+  }
+  return status;
+}
+
+template <FormatStatus (*toModel)(const std::uint8_t*, std::size_t, DiskModel*,
+                                  std::vector<FormatNote>*)>
+FormatStatus d88ThroughModel(const std::uint8_t* bytes, std::size_t size, const ReadOptions&,
+                             FormatBytes* out) {
+  FormatRead read;
+  FormatStatus status = toModel(bytes, size, &read.disk, &read.notes);
+  if (!status.ok()) {
+    return status;
+  }
+  FormatBytes made;
+  made.notes = std::move(read.notes);
+  status = d88FromModel(read.disk, &made.bytes, &made.notes);
+  if (status.ok()) {
+    *out = std::move(made);
+  }
+  return status;
+}
+
+template <FormatStatus (*fromModel)(const DiskModel&, std::vector<std::uint8_t>*,
+                                    std::vector<FormatNote>*)>
+FormatStatus writeWith(const DiskModel& disk, const WriteOptions&, FormatBytes* out) {
+  FormatBytes made;
+  FormatStatus status = fromModel(disk, &made.bytes, &made.notes);
+  if (status.ok()) {
+    *out = std::move(made);
+  }
+  return status;
+}
+
+// D88: plausible when the first image's header has a media byte a drive has and a size field that
+// covers the header, and either some usable track's first record is sane (its header whole in the
+// bytes, a sector count of 1 or more, a size code of 0 to 8 and the data size it means) or every
+// entry is 0 (an unformatted disk). A raw image's first bytes are a boot sector's: numbers that
+// read as a size field and entries pointing into the file are common there, a sane record at
+// one of them is not.
+Recognition recogniseD88(const std::uint8_t* bytes, std::size_t size) {
+  const std::int64_t fileSize = static_cast<std::int64_t>(size);
+  if (fileSize < ImageHeader::kSize) {
+    return Recognition::kNo;
+  }
+  const std::uint8_t media = bytes[ImageHeader::kMediaTypeOffset];
+  const std::int64_t sizeField = readLe32(bytes + ImageHeader::kImageSizeOffset);
+  if ((media != 0x00 && media != 0x10 && media != 0x20 && media != 0x30 && media != 0x40) ||
+      sizeField < ImageHeader::kSize) {
+    return Recognition::kNo;
+  }
+  bool anyEntry = false;
+  for (std::int32_t t = 0; t < ImageHeader::kTrackCount; ++t) {
+    const std::int64_t entry = readLe32(bytes + ImageHeader::kTrackTableOffset + 4 * t);
+    anyEntry = anyEntry || entry != 0;
+    TrackRecord record;
+    if (entry == 0 || entry >= sizeField || !parseTrackRecord(bytes, fileSize, entry, 0, &record)) {
+      continue;
+    }
+    if (record.sectorCount >= 1 && sectorSizeFor(record.n) == record.dataSize) {
+      return Recognition::kByContent;
+    }
+  }
+  return anyEntry ? Recognition::kNo : Recognition::kByContent;
+}
+
+FormatStatus d88AsItIs(const std::uint8_t* bytes, std::size_t size, const ReadOptions&,
+                       FormatBytes* out) {
+  if (size < static_cast<std::size_t>(ImageHeader::kSize)) {
+    return refusal(FormatFault::kTooShort, "header", static_cast<std::int64_t>(size),
+                   ImageHeader::kSize);
+  }
+  if (static_cast<std::int64_t>(size) > MemoryImage::kMaxFileSize) {
+    return refusal(FormatFault::kTooLarge, "file size", static_cast<std::int64_t>(size),
+                   MemoryImage::kMaxFileSize);
+  }
+  out->bytes.assign(bytes, bytes + size);
+  out->notes.clear();
+  return FormatStatus{};
+}
+
+FormatStatus writeD88(const DiskModel& disk, const WriteOptions&, FormatBytes* out) {
+  FormatBytes made;
+  FormatStatus status = d88FromModel(disk, &made.bytes, &made.notes);
+  if (status.ok()) {
+    *out = std::move(made);
+  }
+  return status;
+}
+
+Recognition recogniseRaw(const std::uint8_t*, std::size_t size) {
+  return geometryForSize(static_cast<std::int64_t>(size)) != nullptr ? Recognition::kBySize
+                                                                     : Recognition::kNo;
+}
+
+FormatStatus rawWithGeometry(const std::uint8_t* bytes, std::size_t size,
+                             const RawGeometry& geometry, std::uint8_t media, FormatBytes* out) {
+  ImageResult<std::vector<std::uint8_t>> made = fromRaw(bytes, size, geometry, media, "", false);
+  if (!made.ok()) {
+    return made.error == ImageError::kSizeMismatch
+               ? refusal(FormatFault::kMismatch, "file size", static_cast<std::int64_t>(size),
+                         rawSize(geometry))
+               : refusal(FormatFault::kBadValue, "geometry", 0, 0);
+  }
+  out->bytes = std::move(made.value);
+  out->notes.clear();
+  return FormatStatus{};
+}
+
+FormatStatus rawToD88(const std::uint8_t* bytes, std::size_t size, const ReadOptions& options,
+                      FormatBytes* out) {
+  if (options.geometry.cylinders != 0) {
+    return rawWithGeometry(bytes, size, options.geometry, options.mediaType, out);
+  }
+  const KnownGeometry* known = geometryForSize(static_cast<std::int64_t>(size));
+  if (known == nullptr) {
+    return refusal(FormatFault::kBadValue, "file size", static_cast<std::int64_t>(size), 0);
+  }
+  return rawWithGeometry(bytes, size, known->geometry, known->mediaType, out);
+}
+
+FormatStatus writeRaw(const DiskModel& disk, const WriteOptions&, FormatBytes* out) {
+  RawConversion raw;
+  FormatBytes made;
+  FormatStatus status = rawFromModel(disk, &raw, &made.notes);
+  if (status.ok()) {
+    made.bytes = std::move(raw.bytes);
+    *out = std::move(made);
+  }
+  return status;
+}
+
+Recognition recogniseHdm(const std::uint8_t*, std::size_t size) {
+  return static_cast<std::int64_t>(size) == rawSize(kHdmGeometry) ? Recognition::kBySize
+                                                                  : Recognition::kNo;
+}
+
+FormatStatus hdmToD88(const std::uint8_t* bytes, std::size_t size, const ReadOptions&,
+                      FormatBytes* out) {
+  return rawWithGeometry(bytes, size, kHdmGeometry, 0x20, out);
+}
+
+FormatStatus writeHdm(const DiskModel& disk, const WriteOptions&, FormatBytes* out) {
+  RawConversion raw;
+  FormatBytes made;
+  FormatStatus status = rawFromModel(disk, &raw, &made.notes);
+  if (!status.ok()) {
+    return status;
+  }
+  // An HDM file says nothing of its geometry: any other than 1.2 MB's would be read wrongly.
+  const RawGeometry& g = raw.geometry;
+  struct Check {
+    const char* field;
+    std::int32_t value;
+    std::int32_t expected;
+  };
+  const Check checks[] = {{"sector size", g.sectorSize, kHdmGeometry.sectorSize},
+                          {"sectors", g.sectors, kHdmGeometry.sectors},
+                          {"heads", g.heads, kHdmGeometry.heads},
+                          {"cylinders", g.cylinders, kHdmGeometry.cylinders}};
+  for (const Check& check : checks) {
+    if (check.value != check.expected) {
+      status = refusal(FormatFault::kCannotHold, check.field, check.value, check.expected);
+      // A disk of other cylinders breaks at its first track past, or short of, the 154.
+      const std::int32_t tracks = kHdmGeometry.cylinders * kHdmGeometry.heads;
+      status.track = check.field[0] != 'c'                  ? 0
+                     : g.cylinders > kHdmGeometry.cylinders ? tracks
+                                                            : g.cylinders * g.heads;
+      return status;
+    }
+  }
+  made.bytes = std::move(raw.bytes);
+  *out = std::move(made);
+  return status;
+}
+
+Recognition recogniseFdi(const std::uint8_t* bytes, std::size_t size) {
+  RawGeometry geometry;
+  std::uint32_t type = 0;
+  return checkFdi(bytes, size, &geometry, &type).ok() ? Recognition::kByContent : Recognition::kNo;
+}
+
+FormatStatus fdiRead(const std::uint8_t* bytes, std::size_t size, const ReadOptions&,
+                     FormatBytes* out) {
+  FormatBytes made;
+  FormatStatus status = fdiToD88(bytes, size, &made.bytes, &made.notes);
+  if (status.ok()) {
+    *out = std::move(made);
+  }
+  return status;
+}
+
+Recognition recogniseNfdR0(const std::uint8_t* bytes, std::size_t size) {
+  return nfdR0Signed(bytes, size) ? Recognition::kByContent : Recognition::kNo;
+}
+
+Recognition recogniseNfdR1(const std::uint8_t* bytes, std::size_t size) {
+  return nfdR1Signed(bytes, size) ? Recognition::kByContent : Recognition::kNo;
+}
+
+FormatStatus readOnly(const DiskModel&, const WriteOptions&, FormatBytes*) {
+  return refusal(FormatFault::kReadOnly, "format", 0, 0);
+}
+
+Recognition recogniseImd(const std::uint8_t* bytes, std::size_t size) {
+  return imdSigned(bytes, size) ? Recognition::kByContent : Recognition::kNo;
+}
+
+FormatStatus writeImd(const DiskModel& disk, const WriteOptions& options, FormatBytes* out) {
+  FormatBytes made;
+  FormatStatus status = imdFromModel(disk, options.stamp, &made.bytes, &made.notes);
+  if (status.ok()) {
+    *out = std::move(made);
+  }
+  return status;
+}
+
+// Lower case, without spaces, dashes and dots: the form names and endings are compared in.
+std::string folded(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c != ' ' && c != '-' && c != '_' && c != '.') {
+      out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    }
+  }
+  return out;
+}
+
+// True when `ending` (".d88") is one of the space-separated `endings`.
+bool hasEnding(const char* endings, const std::string& ending) {
+  const std::string all = std::string(" ") + endings + " ";
+  return !ending.empty() && all.find(" " + ending + " ") != std::string::npos;
+}
+
+}  // namespace
+
+// Recognition goes down the table: the signed formats first, then FDI's agreeing header, then
+// D88's plausibility; the headerless ones last, raw before HDM (a 1.2 MB raw file is raw unless
+// its name says .hdm).
+const ImageFormat kImageFormats[] = {
+    {FormatId::kNfdR0, "NFD r0", ".nfd", true, recogniseNfdR0, readModel<nfdR0ToModel>,
+     d88ThroughModel<nfdR0ToModel>, writeWith<nfdR0FromModel>},
+    {FormatId::kNfdR1, "NFD r1", "", false, recogniseNfdR1, readModel<nfdR1ToModel>,
+     d88ThroughModel<nfdR1ToModel>, readOnly},
+    {FormatId::kImd, "IMD", ".imd", true, recogniseImd, readModel<imdToModel>,
+     d88ThroughModel<imdToModel>, writeImd},
+    {FormatId::kFdi, "FDI", ".fdi", true, recogniseFdi, modelThroughD88<fdiRead>, fdiRead,
+     writeWith<fdiFromModel>},
+    {FormatId::kD88, "D88", ".d88 .d77 .1dd", true, recogniseD88, modelThroughD88<d88AsItIs>,
+     d88AsItIs, writeD88},
+    {FormatId::kRaw, "raw", ".2d .2dd .2hd .xdf .img", true, recogniseRaw,
+     modelThroughD88<rawToD88>, rawToD88, writeRaw},
+    {FormatId::kHdm, "HDM", ".hdm", true, recogniseHdm, modelThroughD88<hdmToD88>, hdmToD88,
+     writeHdm},
+};
+const std::int32_t kImageFormatCount =
+    static_cast<std::int32_t>(sizeof kImageFormats / sizeof kImageFormats[0]);
+
+const ImageFormat& imageFormat(FormatId id) {
+  for (const ImageFormat& format : kImageFormats) {
+    if (format.id == id) {
+      return format;
+    }
+  }
+  return kImageFormats[0];  // every id has its entry
+}
+
+const ImageFormat* findImageFormat(const std::string& name) {
+  const std::string wanted = folded(name);
+  for (const ImageFormat& format : kImageFormats) {
+    if (folded(format.name) == wanted) {
+      return &format;
+    }
+  }
+  for (const ImageFormat& format : kImageFormats) {
+    if (!wanted.empty() && hasEnding(format.extensions, "." + wanted)) {
+      return &format;
+    }
+  }
+  return nullptr;
+}
+
+const ImageFormat* formatForPath(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+    return nullptr;
+  }
+  std::string ending;
+  for (std::size_t i = dot; i < path.size(); ++i) {
+    ending.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(path[i]))));
+  }
+  for (const ImageFormat& format : kImageFormats) {
+    if (hasEnding(format.extensions, ending)) {
+      return &format;
+    }
+  }
+  return nullptr;
+}
+
+const ImageFormat* recogniseImage(const std::uint8_t* bytes, std::size_t size,
+                                  const std::string& path) {
+  for (const ImageFormat& format : kImageFormats) {
+    if (format.recognise(bytes, size) == Recognition::kByContent) {
+      return &format;
+    }
+  }
+  const ImageFormat* named = formatForPath(path);
+  if (named != nullptr && named->recognise(bytes, size) == Recognition::kBySize) {
+    return named;
+  }
+  for (const ImageFormat& format : kImageFormats) {
+    if (format.recognise(bytes, size) == Recognition::kBySize) {
+      return &format;
+    }
+  }
+  return nullptr;
+}
+
+FormatStatus canHold(const ImageFormat& format, const DiskModel& disk) {
+  FormatBytes discarded;
+  return format.write(disk, WriteOptions{}, &discarded);
+}
+
+}  // namespace d88

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+// The image formats the library reads and writes, behind one interface, in one table.
+//
+// Each format is an entry: its name, the file name endings it goes by, how a file of it is
+// recognised from its first bytes and its size, how it is read (into a DiskModel, or straight
+// into the bytes of a D88 file) and how a disk is written in it, saying which track it can't hold.
+// The formats with a signature or a header (NFD, IMD, FDI) are recognised by their content, D88
+// by its plausibility, the headerless ones (raw, HDM) only by their size, which the file name's
+// ending then settles. D88 and raw are entries like the others, over what MemoryImage and
+// raw_image already do: a D88 file is read as its own bytes, a raw one as fromRaw makes it.
+#ifndef DISKIMAGE_IMAGE_FORMAT_H
+#define DISKIMAGE_IMAGE_FORMAT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "diskimage/disk_model.h"
+#include "diskimage/raw_image.h"
+
+namespace d88 {
+
+/// The formats of the table.
+enum class FormatId : std::uint8_t { kD88, kRaw, kHdm, kFdi, kNfdR0, kNfdR1, kImd };
+
+/// How sure a recognition is.
+enum class Recognition : std::uint8_t {
+  kNo = 0,
+  kBySize,     ///< nothing in the bytes says so, but the size is one the format has
+  kByContent,  ///< a signature, or header fields that agree with each other and the size
+};
+
+/// What a read may be told beyond the bytes.
+struct ReadOptions {
+  /// Raw: the geometry, where the size alone does not name it (cylinders 0: from the size).
+  RawGeometry geometry;
+  /// Raw: the media byte given with `geometry` (from the size, the known geometry's).
+  std::uint8_t mediaType = 0x00;
+};
+
+/// What a write may be told beyond the disk.
+struct WriteOptions {
+  /// IMD: the signature line's date and time, "dd/mm/yyyy hh:mm:ss"; the library has no clock.
+  std::string stamp = "01/01/2000 00:00:00";
+};
+
+/// A disk read, with what the conversion could not carry over.
+struct FormatRead {
+  DiskModel disk;
+  std::vector<FormatNote> notes;
+};
+
+/// A file's bytes read or written, with what the conversion could not carry over.
+struct FormatBytes {
+  std::vector<std::uint8_t> bytes;
+  std::vector<FormatNote> notes;
+};
+
+/// One format of the table. Every function leaves its output unchanged when it refuses.
+struct ImageFormat {
+  FormatId id;
+  const char* name;        ///< "D88", "FDI", "NFD r0", ...
+  const char* extensions;  ///< the endings it goes by, lower case, space-separated: ".fdi"
+  bool writable;           ///< false: write() refuses with kReadOnly
+  /// How `bytes[0..size)` looks as this format.
+  Recognition (*recognise)(const std::uint8_t* bytes, std::size_t size);
+  /// Reads `bytes[0..size)` into `*out`; refusals name the field and place.
+  FormatStatus (*read)(const std::uint8_t* bytes, std::size_t size, const ReadOptions& options,
+                       FormatRead* out);
+  /// Reads `bytes[0..size)` into the bytes of a D88 file.
+  FormatStatus (*readD88)(const std::uint8_t* bytes, std::size_t size, const ReadOptions& options,
+                          FormatBytes* out);
+  /// Writes `disk` in this format; refuses with kCannotHold naming the first track that the
+  /// format can't hold.
+  FormatStatus (*write)(const DiskModel& disk, const WriteOptions& options, FormatBytes* out);
+};
+
+/// The table, in the order recognition tries them.
+extern const ImageFormat kImageFormats[];
+extern const std::int32_t kImageFormatCount;
+
+/// The entry of `id` (never null).
+const ImageFormat& imageFormat(FormatId id);
+
+/// The entry named `name` (the table's name, any case, spaces and dashes ignored: "nfd-r0",
+/// "NFDR0"); null when there is none.
+const ImageFormat* findImageFormat(const std::string& name);
+
+/// The entry whose endings include the ending of `path` (any case); null when none does. ".nfd"
+/// goes to NFD r0, whose signature tells r1 apart on reading (recogniseImage).
+const ImageFormat* formatForPath(const std::string& path);
+
+/// The format of `bytes[0..size)`: the first by content in the table's order; else the one that
+/// the ending of `path` names, where it takes that size; else the first by size; null when none.
+const ImageFormat* recogniseImage(const std::uint8_t* bytes, std::size_t size,
+                                  const std::string& path);
+
+/// Says whether `format` can hold `disk`: ok(), or the refusal write() would give.
+FormatStatus canHold(const ImageFormat& format, const DiskModel& disk);
+
+}  // namespace d88
+
+#endif  // DISKIMAGE_IMAGE_FORMAT_H

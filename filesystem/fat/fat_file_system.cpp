@@ -1,0 +1,1000 @@
+// SPDX-License-Identifier: MIT
+#include "filesystem/fat/fat_file_system.h"
+
+#include <cstring>
+
+#include "diskimage/d88_format.h"
+#include "filesystem/fat/fat_entry.h"
+#include "filesystem/fat/fat_table.h"
+
+namespace {
+
+// Deeper than any real tree; a directory that reaches this is not descended into, so that a
+// crafted disk can't make the listing recurse without end.
+constexpr std::int32_t kMaxDepth = 64;
+constexpr std::uint8_t kDirectory = FileAttributes::kDirectory;
+constexpr std::uint8_t kVolumeLabel = FileAttributes::kVolumeLabel;
+
+EditResult refused(Refused what, const std::string& path = std::string()) {
+  EditResult result;
+  result.what = what;
+  result.path = path;
+  return result;
+}
+
+// Splits `path` at its last '/': the directory's path and the last name.
+void splitPath(const std::string& path, std::string* directory, std::string* name) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    directory->clear();
+    *name = path;
+  } else {
+    *directory = path.substr(0, slash);
+    *name = path.substr(slash + 1);
+  }
+}
+
+std::int32_t firstCluster(const std::uint8_t* entry) {
+  return d88::readLe16(entry + 26);
+}
+
+}  // namespace
+
+FatFileSystem::FatFileSystem(SectorAccess& access, const FatLayout& layout)
+    : access_(access), volume_(access, layout), disk_(volume_.bytes()) {
+  for (std::int32_t s = 0; s < layout.rootSectors(); ++s) {
+    rootSectors_.push_back(layout.rootStart() + s);
+  }
+  // Nearly every edit writes the FATs, and each needs them and the root read whole.
+  for (std::int32_t l = layout.fatStart(0); l < layout.dataStart() && unsound_ < 0; ++l) {
+    if (volume_.state(l) != SectorState::kSound ||
+        (l < layout.rootStart() && !volume_.writable(l))) {
+      unsound_ = l;
+    }
+  }
+  const std::int32_t size = fatBytes();
+  for (std::int32_t copy = 1; copy < layout.fatCount; ++copy) {
+    const std::uint8_t* other =
+        volume_.bytes().data() + static_cast<std::size_t>(layout.fatStart(copy)) *
+                                     static_cast<std::size_t>(layout.bytesPerSector);
+    for (std::int32_t c = 0; c < layout.clusters + 2; ++c) {
+      if (fatEntry(fat(), size, c) != fatEntry(other, size, c)) {
+        fatsAgree_ = false;
+        break;
+      }
+    }
+  }
+  scan();
+}
+
+std::uint8_t* FatFileSystem::fat() {
+  return volume_.bytes().data() + static_cast<std::size_t>(layout().fatStart(0)) *
+                                      static_cast<std::size_t>(layout().bytesPerSector);
+}
+
+const std::uint8_t* FatFileSystem::fat() const {
+  return volume_.bytes().data() + static_cast<std::size_t>(layout().fatStart(0)) *
+                                      static_cast<std::size_t>(layout().bytesPerSector);
+}
+
+std::int32_t FatFileSystem::fatBytes() const {
+  return layout().fatSectors * layout().bytesPerSector;
+}
+
+std::int32_t FatFileSystem::next(std::int32_t cluster) const {
+  return fatEntry(fat(), fatBytes(), cluster);
+}
+
+const std::vector<std::int32_t>& FatFileSystem::sectorsOf(std::int32_t directory) const {
+  return directory < 0 ? rootSectors_ : nodes_[static_cast<std::size_t>(directory)].sectors;
+}
+
+std::int32_t FatFileSystem::slotCount(std::int32_t directory) const {
+  return static_cast<std::int32_t>(sectorsOf(directory).size()) * layout().bytesPerSector /
+         kFatEntryBytes;
+}
+
+std::uint8_t* FatFileSystem::slotAt(std::int32_t directory, std::int32_t slot) {
+  return const_cast<std::uint8_t*>(
+      static_cast<const FatFileSystem*>(this)->slotAt(directory, slot));
+}
+
+const std::uint8_t* FatFileSystem::slotAt(std::int32_t directory, std::int32_t slot) const {
+  const std::vector<std::int32_t>& sectors = sectorsOf(directory);
+  const std::int32_t perSector = layout().bytesPerSector / kFatEntryBytes;
+  const std::int32_t sector = sectors[static_cast<std::size_t>(slot / perSector)];
+  return volume_.bytes().data() +
+         static_cast<std::size_t>(sector) * static_cast<std::size_t>(layout().bytesPerSector) +
+         static_cast<std::size_t>(slot % perSector * kFatEntryBytes);
+}
+
+FatFileSystem::Chain FatFileSystem::walk(std::int32_t first, std::vector<std::uint32_t>* marks,
+                                         std::uint32_t mark) const {
+  Chain chain;
+  if (first == 0) {
+    return chain;
+  }
+  const std::int32_t last = layout().clusters + 1;
+  if (first < 2 || first > last) {
+    chain.end = ChainEnd::kBadFirst;
+    chain.value = first;
+    return chain;
+  }
+  std::int32_t cluster = first;
+  for (;;) {
+    (*marks)[static_cast<std::size_t>(cluster)] = mark;
+    chain.clusters.push_back(cluster);
+    const std::int32_t link = next(cluster);
+    chain.from = cluster;
+    chain.value = link;
+    if (link >= kFatEndFirst) {
+      chain.end = ChainEnd::kEnd;
+      break;
+    }
+    if (link == kFatBad) {
+      chain.end = ChainEnd::kBad;
+      break;
+    }
+    if (link == kFatFree) {
+      chain.end = ChainEnd::kFree;
+      break;
+    }
+    if (link < 2 || link > last) {
+      chain.end = ChainEnd::kLeaves;
+      break;
+    }
+    if ((*marks)[static_cast<std::size_t>(link)] == mark) {
+      chain.end = ChainEnd::kLoop;
+      break;
+    }
+    cluster = link;
+  }
+  if (chain.end == ChainEnd::kEnd) {
+    chain.from = -1;
+  }
+  return chain;
+}
+
+void FatFileSystem::scan() {
+  entries_.clear();
+  nodes_.clear();
+  chains_.clear();
+  label_.clear();
+  const std::size_t clusters = static_cast<std::size_t>(layout().clusters) + 2;
+  owner_.assign(clusters, -1);
+  taken_.assign(clusters, 0);
+  std::vector<std::uint8_t> visited(clusters, 0);
+  scanDirectory(-1, 0, &visited);
+
+  // The chains, and which clusters two of them hold.
+  std::vector<std::uint32_t> marks(clusters, 0);
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const std::int32_t first =
+        entries_[i].start.kind == DataStart::Kind::kCluster ? entries_[i].start.cluster : 0;
+    Chain& chain = chains_[i];
+    chain = walk(first, &marks, static_cast<std::uint32_t>(i + 1));
+    for (std::int32_t c : chain.clusters) {
+      std::int32_t& owner = owner_[static_cast<std::size_t>(c)];
+      if (owner < 0) {
+        owner = static_cast<std::int32_t>(i);
+      } else if (owner != static_cast<std::int32_t>(i) && chain.shared < 0) {
+        chain.shared = owner;
+        chain.sharedCluster = c;
+        Chain& other = chains_[static_cast<std::size_t>(owner)];
+        if (other.shared < 0) {
+          other.shared = static_cast<std::int32_t>(i);
+          other.sharedCluster = c;
+        }
+      }
+    }
+    if (first >= 2 && static_cast<std::size_t>(first) < clusters) {
+      taken_[static_cast<std::size_t>(first)] = 1;
+    }
+  }
+  for (std::int32_t c = 2; c < layout().clusters + 2; ++c) {
+    const std::int32_t link = next(c);
+    if (link >= 2 && link < layout().clusters + 2) {
+      taken_[static_cast<std::size_t>(link)] = 1;
+    }
+  }
+}
+
+void FatFileSystem::scanDirectory(std::int32_t directory, std::int32_t depth,
+                                  std::vector<std::uint8_t>* visited) {
+  LongNameReader longName;
+  const std::int32_t slots = slotCount(directory);
+  for (std::int32_t slot = 0; slot < slots; ++slot) {
+    const std::uint8_t* entry = slotAt(directory, slot);
+    if (entry[0] == kEndOfDirectory) {
+      break;
+    }
+    if (entry[0] == kDeletedEntry) {
+      longName.reset();
+      continue;
+    }
+    const std::uint8_t attributes = entry[11];
+    if ((attributes & 0x3F) == kLongNamePart) {
+      longName.part(entry);
+      continue;
+    }
+    if ((attributes & kVolumeLabel) != 0 && (attributes & kDirectory) == 0) {
+      longName.reset();
+      if (directory < 0 && label_.empty()) {
+        std::int32_t length = 11;
+        while (length > 0 && entry[length - 1] == ' ') {
+          --length;
+        }
+        label_.assign(reinterpret_cast<const char*>(entry), static_cast<std::size_t>(length));
+      }
+      continue;
+    }
+    if (entry[0] == '.') {
+      const std::int32_t which = std::memcmp(entry, ".          ", 11) == 0   ? 0
+                                 : std::memcmp(entry, "..         ", 11) == 0 ? 1
+                                                                              : -1;
+      // "." and ".." are the directory's own links, not entries of the tree (and mean
+      // nothing in the root).
+      if (which >= 0) {
+        Node* holder = directory < 0 ? nullptr : &nodes_[static_cast<std::size_t>(directory)];
+        if (holder != nullptr && !holder->dotFound[which]) {
+          holder->dotFound[which] = true;
+          holder->dotCluster[which] = firstCluster(entry);
+          holder->dotDirectory[which] = (attributes & kDirectory) != 0;
+        }
+        longName.reset();
+        continue;
+      }
+    }
+    FileEntry file;
+    file.name = shownName(entry);
+    const FileEntry* parent =
+        directory < 0 ? nullptr : &entries_[static_cast<std::size_t>(directory)];
+    file.path = parent == nullptr ? file.name : parent->path + "/" + file.name;
+    // A long name's parts lie in the slots just before; how many is told by its length.
+    std::string text;
+    Node node;
+    node.slot = slot;
+    node.firstSlot = slot;
+    if (longName.finish(entry, &text)) {
+      file.longName = text;
+    }
+    file.parent = directory;
+    file.attributes = attributes;
+    file.stamp = entryStamp(entry);
+    const std::int32_t cluster = firstCluster(entry);
+    if (cluster != 0) {
+      file.start.kind = DataStart::Kind::kCluster;
+      file.start.cluster = cluster;
+    }
+    file.size =
+        (attributes & kDirectory) != 0 ? 0 : static_cast<std::int64_t>(d88::readLe32(entry + 28));
+    entries_.push_back(file);
+    nodes_.push_back(node);
+    chains_.emplace_back();
+    const std::int32_t index = static_cast<std::int32_t>(entries_.size()) - 1;
+    // The slots of the long name's parts: back from the entry while they are parts.
+    for (std::int32_t s = slot - 1; s >= 0 && !file.longName.empty(); --s) {
+      const std::uint8_t* before = slotAt(directory, s);
+      if ((before[11] & 0x3F) != kLongNamePart || before[0] == kDeletedEntry) {
+        break;
+      }
+      nodes_.back().firstSlot = s;
+      if ((before[0] & 0x40) != 0) {
+        break;
+      }
+    }
+    if ((attributes & kDirectory) == 0 || depth + 1 >= kMaxDepth || cluster < 2 ||
+        cluster > layout().clusters + 1 || (*visited)[static_cast<std::size_t>(cluster)] != 0) {
+      continue;
+    }
+    // The directory's sectors: its chain's clusters until it ends, loops or leaves.
+    std::vector<std::uint32_t> marks(static_cast<std::size_t>(layout().clusters) + 2, 0);
+    const Chain chain = walk(cluster, &marks, 1);
+    std::vector<std::int32_t> sectors;
+    for (std::int32_t c : chain.clusters) {
+      (*visited)[static_cast<std::size_t>(c)] = 1;
+      for (std::int32_t s = 0; s < layout().sectorsPerCluster; ++s) {
+        const std::int32_t sector = layout().clusterSector(c) + s;
+        if (sector < layout().totalSectors) {
+          sectors.push_back(sector);
+        }
+      }
+    }
+    nodes_[static_cast<std::size_t>(index)].sectors = sectors;
+    nodes_[static_cast<std::size_t>(index)].listed = true;
+    scanDirectory(index, depth + 1, visited);
+    // The recursion grew the vectors: nothing taken by reference above is used after it.
+  }
+}
+
+FileRead FatFileSystem::read(std::int32_t index, std::vector<std::uint8_t>* data) {
+  FileRead read;
+  data->clear();
+  if (index < 0 || index >= static_cast<std::int32_t>(entries_.size())) {
+    read.fate = FileFate::kUnreadable;
+    return read;
+  }
+  const FileEntry& entry = entries_[static_cast<std::size_t>(index)];
+  const Chain& chain = chains_[static_cast<std::size_t>(index)];
+  if (entry.isDirectory() || entry.size == 0) {
+    read.fate = FileFate::kEmpty;
+    return read;
+  }
+  // A size field may say up to 4 GiB; no more than the data area can be read, so no more is
+  // held (the fate says the file is short).
+  const std::int64_t area =
+      static_cast<std::int64_t>(layout().dataClusters) * layout().clusterBytes();
+  const std::int64_t wanted = entry.size < area ? entry.size : area;
+  data->assign(static_cast<std::size_t>(wanted), 0);
+  const std::int32_t bytesPerSector = layout().bytesPerSector;
+  bool broken = false;
+  int error = 0;
+  for (std::size_t k = 0; k < chain.clusters.size() && read.bytes < wanted && !broken; ++k) {
+    const std::int32_t first = layout().clusterSector(chain.clusters[k]);
+    for (std::int32_t s = 0; s < layout().sectorsPerCluster && read.bytes < wanted; ++s) {
+      const std::int32_t sector = first + s;
+      if (sector >= layout().totalSectors || volume_.state(sector) != SectorState::kSound) {
+        if (sector < layout().totalSectors && volume_.state(sector) == SectorState::kReadError) {
+          error = volume_.ioError();
+        }
+        broken = true;
+        break;
+      }
+      const std::int64_t part =
+          wanted - read.bytes < bytesPerSector ? wanted - read.bytes : bytesPerSector;
+      std::memcpy(data->data() + read.bytes,
+                  volume_.bytes().data() +
+                      static_cast<std::size_t>(sector) * static_cast<std::size_t>(bytesPerSector),
+                  static_cast<std::size_t>(part));
+      read.bytes += part;
+    }
+  }
+  if (error != 0) {
+    read.fate = FileFate::kReadError;
+    read.error = error;
+  } else if (read.bytes == entry.size) {
+    read.fate = chain.shared >= 0 ? FileFate::kShared : FileFate::kOk;
+    if (chain.shared >= 0) {
+      read.other = entries_[static_cast<std::size_t>(chain.shared)].path;
+    }
+  } else if (read.bytes == 0) {
+    read.fate = FileFate::kUnreadable;
+  } else if (!broken && chain.end == ChainEnd::kLoop) {
+    read.fate = FileFate::kLoops;
+  } else {
+    read.fate = FileFate::kShort;
+  }
+  return read;
+}
+
+SpaceFree FatFileSystem::freeSpace() const {
+  SpaceFree space;
+  space.unitBytes = layout().clusterBytes();
+  for (std::int32_t c = 2; c < layout().clusters + 2; ++c) {
+    if (next(c) == kFatFree) {
+      ++space.units;
+    }
+  }
+  space.bytes = static_cast<std::int64_t>(space.units) * space.unitBytes;
+  return space;
+}
+
+std::vector<CheckFinding> FatFileSystem::check() {
+  std::vector<CheckFinding> findings;
+  auto add = [&findings](Problem problem) -> CheckFinding& {
+    findings.emplace_back();
+    findings.back().problem = problem;
+    return findings.back();
+  };
+  const FatLayout& l = layout();
+  const std::int32_t size = fatBytes();
+  if (l.bootSector) {
+    if (l.media != fat()[0]) {
+      CheckFinding& f = add(Problem::kBootFieldDiffers);
+      f.field = BootField::kMediaByte;
+      f.value = l.media;
+      f.expected = fat()[0];
+    }
+    if (l.bootSectorsPerTrack != l.sectorsPerTrack) {
+      CheckFinding& f = add(Problem::kBootFieldDiffers);
+      f.field = BootField::kSectorsPerTrack;
+      f.value = l.bootSectorsPerTrack;
+      f.expected = l.sectorsPerTrack;
+    }
+    if (l.bootHeads != l.heads) {
+      CheckFinding& f = add(Problem::kBootFieldDiffers);
+      f.field = BootField::kHeads;
+      f.value = l.bootHeads;
+      f.expected = l.heads;
+    }
+    if (l.clusters < l.dataClusters) {
+      CheckFinding& f = add(Problem::kBootFieldDiffers);
+      f.field = BootField::kFatSectors;
+      f.value = l.fatSectors;
+      const std::int64_t bytes = (static_cast<std::int64_t>(l.dataClusters) + 2) * 3 / 2 + 1;
+      f.expected = (bytes + l.bytesPerSector - 1) / l.bytesPerSector;
+    }
+  }
+  for (std::int32_t s = 0; s < l.dataStart(); ++s) {
+    if (volume_.state(s) != SectorState::kSound) {
+      add(Problem::kUnreadableSector).sector = s;
+    }
+  }
+  for (std::int32_t copy = 1; copy < l.fatCount; ++copy) {
+    const std::uint8_t* other =
+        volume_.bytes().data() +
+        static_cast<std::size_t>(l.fatStart(copy)) * static_cast<std::size_t>(l.bytesPerSector);
+    for (std::int32_t c = 0; c < l.clusters + 2; ++c) {
+      if (fatEntry(fat(), size, c) != fatEntry(other, size, c)) {
+        CheckFinding& f = add(Problem::kFatCopiesDiffer);
+        f.value = copy;
+        f.cluster = c;
+        break;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const FileEntry& entry = entries_[i];
+    const Chain& chain = chains_[i];
+    switch (chain.end) {
+      case ChainEnd::kLoop: {
+        CheckFinding& f = add(Problem::kChainLoops);
+        f.path = entry.path;
+        f.cluster = chain.value;
+        break;
+      }
+      case ChainEnd::kLeaves:
+      case ChainEnd::kBadFirst: {
+        CheckFinding& f = add(Problem::kChainLeavesData);
+        f.path = entry.path;
+        f.cluster = chain.from;
+        f.value = chain.value;
+        break;
+      }
+      case ChainEnd::kFree: {
+        CheckFinding& f = add(Problem::kChainBroken);
+        f.path = entry.path;
+        f.cluster = chain.from;
+        f.value = chain.value;
+        break;
+      }
+      case ChainEnd::kBad: {
+        CheckFinding& f = add(Problem::kChainBadCluster);
+        f.path = entry.path;
+        f.cluster = chain.from;
+        break;
+      }
+      case ChainEnd::kNone:
+      case ChainEnd::kEnd:
+        break;
+    }
+    // Each pair once: from the entry that met the other's cluster after it.
+    if (chain.shared >= 0 && static_cast<std::size_t>(chain.shared) < i) {
+      CheckFinding& f = add(Problem::kSharedClusters);
+      f.path = entry.path;
+      f.other = entries_[static_cast<std::size_t>(chain.shared)].path;
+      f.cluster = chain.sharedCluster;
+    }
+    if (!entry.isDirectory() && (chain.end == ChainEnd::kEnd || chain.end == ChainEnd::kNone)) {
+      const std::int64_t needed = (entry.size + l.clusterBytes() - 1) / l.clusterBytes();
+      const std::int64_t have = static_cast<std::int64_t>(chain.clusters.size());
+      if (have != needed) {
+        CheckFinding& f = add(Problem::kSizeMismatch);
+        f.path = entry.path;
+        f.value = have;
+        f.expected = needed;
+      }
+    }
+    const Node& node = nodes_[i];
+    if (entry.isDirectory()) {
+      const std::uint32_t said = d88::readLe32(slotAt(entry.parent, node.slot) + 28);
+      if (said != 0) {
+        CheckFinding& f = add(Problem::kDirectorySize);
+        f.path = entry.path;
+        f.value = said;
+      }
+    }
+    if (entry.isDirectory() && node.listed) {
+      const std::int32_t parentCluster =
+          entry.parent < 0 ? 0 : entries_[static_cast<std::size_t>(entry.parent)].start.cluster;
+      const std::int32_t want[2] = {entry.start.cluster, parentCluster};
+      for (std::int32_t k = 0; k < 2; ++k) {
+        if (!node.dotFound[k] || !node.dotDirectory[k] || node.dotCluster[k] != want[k]) {
+          CheckFinding& f = add(Problem::kBadDotEntry);
+          f.path = entry.path;
+          f.value = k;
+          f.expected = want[k];
+          f.cluster = node.dotFound[k] ? node.dotCluster[k] : -1;
+        }
+      }
+    }
+  }
+  std::int32_t lost = 0;
+  std::int32_t firstLost = -1;
+  for (std::int32_t c = 2; c < l.clusters + 2; ++c) {
+    const std::int32_t link = next(c);
+    if (link != kFatFree && link != kFatBad && owner_[static_cast<std::size_t>(c)] < 0) {
+      if (lost++ == 0) {
+        firstLost = c;
+      }
+    }
+  }
+  if (lost > 0) {
+    CheckFinding& f = add(Problem::kLostClusters);
+    f.cluster = firstLost;
+    f.value = lost;
+  }
+  return findings;
+}
+
+std::int32_t FatFileSystem::child(std::int32_t directory, const std::uint8_t* name) const {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].parent != directory) {
+      continue;
+    }
+    const std::uint8_t* entry = slotAt(directory, nodes_[i].slot);
+    if (sameShortName(entry, name)) {
+      return static_cast<std::int32_t>(i);
+    }
+  }
+  return -2;
+}
+
+EditResult FatFileSystem::find(const std::string& path, std::int32_t* index) const {
+  std::int32_t at = -1;
+  std::size_t from = 0;
+  while (from < path.size()) {
+    std::size_t slash = path.find('/', from);
+    if (slash == std::string::npos) {
+      slash = path.size();
+    }
+    const std::string part = path.substr(from, slash - from);
+    from = slash + 1;
+    if (at >= 0 && !entries_[static_cast<std::size_t>(at)].isDirectory()) {
+      return refused(Refused::kNotDirectory, entries_[static_cast<std::size_t>(at)].path);
+    }
+    if (at >= 0 && !nodes_[static_cast<std::size_t>(at)].listed) {
+      return refused(Refused::kDamaged, entries_[static_cast<std::size_t>(at)].path);
+    }
+    const ShortName name = makeShortName(part);
+    const std::int32_t found = name.ok() ? child(at, name.bytes) : -2;
+    if (found < -1) {
+      return refused(Refused::kNotFound, path);
+    }
+    at = found;
+  }
+  *index = at;
+  return EditResult();
+}
+
+EditResult FatFileSystem::writableDirectory(std::int32_t directory) const {
+  if (directory < 0) {
+    return EditResult();
+  }
+  const FileEntry& entry = entries_[static_cast<std::size_t>(directory)];
+  if (!entry.isDirectory()) {
+    return refused(Refused::kNotDirectory, entry.path);
+  }
+  if (!nodes_[static_cast<std::size_t>(directory)].listed ||
+      !chains_[static_cast<std::size_t>(directory)].clean()) {
+    return refused(Refused::kDamaged, entry.path);
+  }
+  return EditResult();
+}
+
+EditResult FatFileSystem::allocate(std::int32_t count, std::vector<std::int32_t>* clusters) {
+  clusters->clear();
+  std::int32_t free = 0;
+  for (std::int32_t c = 2; c < layout().clusters + 2; ++c) {
+    if (next(c) != kFatFree || taken_[static_cast<std::size_t>(c)] != 0) {
+      continue;
+    }
+    bool writable = true;
+    for (std::int32_t s = 0; s < layout().sectorsPerCluster; ++s) {
+      const std::int32_t sector = layout().clusterSector(c) + s;
+      writable = writable && sector < layout().totalSectors && volume_.writable(sector);
+    }
+    if (!writable) {
+      continue;
+    }
+    ++free;
+    if (static_cast<std::int32_t>(clusters->size()) < count) {
+      clusters->push_back(c);
+    }
+  }
+  if (static_cast<std::int32_t>(clusters->size()) < count) {
+    EditResult result = refused(Refused::kDiskFull);
+    result.needed = count;
+    result.free = free;
+    clusters->clear();
+    return result;
+  }
+  for (std::size_t k = 0; k < clusters->size(); ++k) {
+    const std::int32_t link = k + 1 < clusters->size() ? (*clusters)[k + 1] : kFatEnd;
+    setFatEntry(fat(), fatBytes(), (*clusters)[k], link);
+  }
+  return EditResult();
+}
+
+EditResult FatFileSystem::freeSlot(std::int32_t directory, std::int32_t* slot) {
+  const std::int32_t slots = slotCount(directory);
+  for (std::int32_t s = 0; s < slots; ++s) {
+    const std::uint8_t first = slotAt(directory, s)[0];
+    if (first == kEndOfDirectory || first == kDeletedEntry) {
+      *slot = s;
+      return EditResult();
+    }
+  }
+  if (directory < 0) {
+    return refused(Refused::kDirectoryFull);
+  }
+  std::vector<std::int32_t> grown;
+  EditResult result = allocate(1, &grown);
+  if (!result.ok()) {
+    return result;
+  }
+  Node& node = nodes_[static_cast<std::size_t>(directory)];
+  Chain& chain = chains_[static_cast<std::size_t>(directory)];
+  setFatEntry(fat(), fatBytes(), chain.clusters.back(), grown[0]);
+  chain.clusters.push_back(grown[0]);
+  for (std::int32_t s = 0; s < layout().sectorsPerCluster; ++s) {
+    const std::int32_t sector = layout().clusterSector(grown[0]) + s;
+    node.sectors.push_back(sector);
+    std::memset(volume_.bytes().data() + static_cast<std::size_t>(sector) *
+                                             static_cast<std::size_t>(layout().bytesPerSector),
+                0, static_cast<std::size_t>(layout().bytesPerSector));
+  }
+  *slot = slots;
+  return EditResult();
+}
+
+void FatFileSystem::freeChain(std::int32_t index) {
+  for (std::int32_t c : chains_[static_cast<std::size_t>(index)].clusters) {
+    setFatEntry(fat(), fatBytes(), c, kFatFree);
+  }
+}
+
+void FatFileSystem::markDeleted(std::int32_t index) {
+  const Node& node = nodes_[static_cast<std::size_t>(index)];
+  const std::int32_t directory = entries_[static_cast<std::size_t>(index)].parent;
+  for (std::int32_t s = node.firstSlot; s <= node.slot; ++s) {
+    slotAt(directory, s)[0] = kDeletedEntry;
+  }
+}
+
+EditResult FatFileSystem::removeEntry(std::int32_t index, bool recursive) {
+  const FileEntry& entry = entries_[static_cast<std::size_t>(index)];
+  if (!chains_[static_cast<std::size_t>(index)].clean()) {
+    return refused(Refused::kDamaged, entry.path);
+  }
+  if (entry.isDirectory()) {
+    if (!nodes_[static_cast<std::size_t>(index)].listed) {
+      return refused(Refused::kDamaged, entry.path);
+    }
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].parent != index) {
+        continue;
+      }
+      if (!recursive) {
+        return refused(Refused::kNotEmpty, entry.path);
+      }
+      // The entries inside go with the directory's clusters: only their chains are freed.
+      EditResult inner = removeEntry(static_cast<std::int32_t>(i), true);
+      if (!inner.ok()) {
+        return inner;
+      }
+    }
+  }
+  freeChain(index);
+  markDeleted(index);
+  return EditResult();
+}
+
+template <typename Change>
+EditResult FatFileSystem::edit(Change change) {
+  if (!fatsAgree_) {
+    return refused(Refused::kFatsDiffer);
+  }
+  if (unsound_ >= 0) {
+    EditResult result = refused(Refused::kUnsoundSector);
+    result.sector = unsound_;
+    return result;
+  }
+  std::vector<std::uint8_t> before = volume_.bytes();
+  EditResult result = change();
+  if (result.ok()) {
+    const FatLayout& l = layout();
+    const std::size_t bytes =
+        static_cast<std::size_t>(l.fatSectors) * static_cast<std::size_t>(l.bytesPerSector);
+    for (std::int32_t copy = 1; copy < l.fatCount; ++copy) {
+      std::memcpy(volume_.bytes().data() + static_cast<std::size_t>(l.fatStart(copy)) *
+                                               static_cast<std::size_t>(l.bytesPerSector),
+                  fat(), bytes);
+    }
+    const std::size_t size = static_cast<std::size_t>(l.bytesPerSector);
+    for (std::int32_t s = 0; s < l.totalSectors; ++s) {
+      const std::size_t at = static_cast<std::size_t>(s) * size;
+      if (std::memcmp(volume_.bytes().data() + at, before.data() + at, size) != 0 &&
+          !volume_.writable(s)) {
+        result = refused(Refused::kUnsoundSector);
+        result.sector = s;
+        break;
+      }
+    }
+  }
+  if (!result.ok()) {
+    volume_.bytes() = before;
+  }
+  scan();
+  return result;
+}
+
+EditResult FatFileSystem::put(const std::string& directory, const std::string& name,
+                              const std::uint8_t* data, std::int64_t size, const FileStamp& stamp,
+                              bool replace) {
+  return edit([&]() -> EditResult {
+    std::int32_t holder = -1;
+    EditResult result = find(directory, &holder);
+    if (!result.ok()) {
+      return result;
+    }
+    result = writableDirectory(holder);
+    if (!result.ok()) {
+      return result;
+    }
+    const std::string path = directory.empty() ? name : directory + "/" + name;
+    const ShortName stored = makeShortName(name);
+    if (!stored.ok()) {
+      EditResult bad = refused(Refused::kBadName, path);
+      bad.fault = stored.fault;
+      bad.character = stored.character;
+      return bad;
+    }
+    const std::int64_t clusterBytes = layout().clusterBytes();
+    if (size < 0 || size > static_cast<std::int64_t>(layout().clusters) * clusterBytes) {
+      return refused(Refused::kTooLarge, path);
+    }
+    const std::int32_t existing = child(holder, stored.bytes);
+    if (existing >= 0) {
+      if (entries_[static_cast<std::size_t>(existing)].isDirectory()) {
+        return refused(Refused::kIsDirectory, entries_[static_cast<std::size_t>(existing)].path);
+      }
+      if (!replace) {
+        return refused(Refused::kNameOnDisk, entries_[static_cast<std::size_t>(existing)].path);
+      }
+      result = removeEntry(existing, false);
+      if (!result.ok()) {
+        return result;
+      }
+      // The freed clusters are free for the new bytes: the chains are counted again.
+      scan();
+      holder = -1;
+      result = find(directory, &holder);
+      if (!result.ok()) {
+        return result;
+      }
+    }
+    std::int32_t slot = 0;
+    result = freeSlot(holder, &slot);
+    if (!result.ok()) {
+      result.path = directory;
+      return result;
+    }
+    const std::int32_t count = static_cast<std::int32_t>((size + clusterBytes - 1) / clusterBytes);
+    std::vector<std::int32_t> clusters;
+    result = allocate(count, &clusters);
+    if (!result.ok()) {
+      result.path = path;
+      return result;
+    }
+    for (std::size_t k = 0; k < clusters.size(); ++k) {
+      std::uint8_t* into =
+          volume_.bytes().data() + static_cast<std::size_t>(layout().clusterSector(clusters[k])) *
+                                       static_cast<std::size_t>(layout().bytesPerSector);
+      const std::int64_t at = static_cast<std::int64_t>(k) * clusterBytes;
+      const std::int64_t part = size - at < clusterBytes ? size - at : clusterBytes;
+      std::memset(into, 0, static_cast<std::size_t>(clusterBytes));
+      std::memcpy(into, data + at, static_cast<std::size_t>(part));
+    }
+    std::uint8_t* entry = slotAt(holder, slot);
+    std::memset(entry, 0, kFatEntryBytes);
+    std::memcpy(entry, stored.bytes, 11);
+    entry[11] = FileAttributes::kArchive;
+    entry[12] = stored.caseBits;
+    setEntryStamp(stamp, entry);
+    d88::writeLe16(entry + 26, static_cast<std::uint16_t>(clusters.empty() ? 0 : clusters[0]));
+    d88::writeLe32(entry + 28, static_cast<std::uint32_t>(size));
+    return EditResult();
+  });
+}
+
+EditResult FatFileSystem::remove(const std::string& path, bool recursive) {
+  return edit([&]() -> EditResult {
+    std::int32_t index = -1;
+    EditResult result = find(path, &index);
+    if (!result.ok()) {
+      return result;
+    }
+    if (index < 0) {
+      return refused(Refused::kNotFound, path);
+    }
+    result = writableDirectory(entries_[static_cast<std::size_t>(index)].parent);
+    if (!result.ok()) {
+      return result;
+    }
+    return removeEntry(index, recursive);
+  });
+}
+
+EditResult FatFileSystem::rename(const std::string& from, const std::string& to) {
+  return edit([&]() -> EditResult {
+    std::int32_t index = -1;
+    EditResult result = find(from, &index);
+    if (!result.ok()) {
+      return result;
+    }
+    if (index < 0) {
+      return refused(Refused::kNotFound, from);
+    }
+    std::string directory;
+    std::string name;
+    splitPath(to, &directory, &name);
+    std::int32_t holder = -1;
+    result = find(directory, &holder);
+    if (!result.ok()) {
+      return result;
+    }
+    result = writableDirectory(holder);
+    if (!result.ok()) {
+      return result;
+    }
+    const std::int32_t oldHolder = entries_[static_cast<std::size_t>(index)].parent;
+    result = writableDirectory(oldHolder);
+    if (!result.ok()) {
+      return result;
+    }
+    const ShortName stored = makeShortName(name);
+    if (!stored.ok()) {
+      EditResult bad = refused(Refused::kBadName, to);
+      bad.fault = stored.fault;
+      bad.character = stored.character;
+      return bad;
+    }
+    const std::int32_t existing = child(holder, stored.bytes);
+    if (existing >= 0 && existing != index) {
+      return refused(Refused::kNameOnDisk, entries_[static_cast<std::size_t>(existing)].path);
+    }
+    const bool directoryMoved = entries_[static_cast<std::size_t>(index)].isDirectory();
+    if (directoryMoved) {
+      if (!chains_[static_cast<std::size_t>(index)].clean()) {
+        return refused(Refused::kDamaged, from);
+      }
+      for (std::int32_t at = holder; at >= 0; at = entries_[static_cast<std::size_t>(at)].parent) {
+        if (at == index) {
+          return refused(Refused::kIntoItself, to);
+        }
+      }
+    }
+    std::uint8_t moved[kFatEntryBytes];
+    std::memcpy(moved, slotAt(oldHolder, nodes_[static_cast<std::size_t>(index)].slot),
+                kFatEntryBytes);
+    std::memcpy(moved, stored.bytes, 11);
+    moved[12] = static_cast<std::uint8_t>((moved[12] & ~0x18) | stored.caseBits);
+    markDeleted(index);
+    std::int32_t slot = nodes_[static_cast<std::size_t>(index)].slot;
+    if (holder != oldHolder) {
+      result = freeSlot(holder, &slot);
+      if (!result.ok()) {
+        result.path = directory;
+        return result;
+      }
+    }
+    std::memcpy(slotAt(holder, slot), moved, kFatEntryBytes);
+    if (directoryMoved && holder != oldHolder) {
+      // Its ".." names the directory that now holds it (0 for the root).
+      const std::int32_t parentCluster =
+          holder < 0 ? 0 : entries_[static_cast<std::size_t>(holder)].start.cluster;
+      const Node& node = nodes_[static_cast<std::size_t>(index)];
+      const std::int32_t slots =
+          static_cast<std::int32_t>(node.sectors.size()) * layout().bytesPerSector / kFatEntryBytes;
+      for (std::int32_t s = 0; s < slots; ++s) {
+        std::uint8_t* entry = slotAt(index, s);
+        if (entry[0] == kEndOfDirectory) {
+          break;
+        }
+        if (std::memcmp(entry, "..         ", 11) == 0) {
+          d88::writeLe16(entry + 26, static_cast<std::uint16_t>(parentCluster));
+          break;
+        }
+      }
+    }
+    return EditResult();
+  });
+}
+
+EditResult FatFileSystem::makeDirectory(const std::string& path, const FileStamp& stamp) {
+  return edit([&]() -> EditResult {
+    std::string directory;
+    std::string name;
+    splitPath(path, &directory, &name);
+    std::int32_t holder = -1;
+    EditResult result = find(directory, &holder);
+    if (!result.ok()) {
+      return result;
+    }
+    result = writableDirectory(holder);
+    if (!result.ok()) {
+      return result;
+    }
+    const ShortName stored = makeShortName(name);
+    if (!stored.ok()) {
+      EditResult bad = refused(Refused::kBadName, path);
+      bad.fault = stored.fault;
+      bad.character = stored.character;
+      return bad;
+    }
+    const std::int32_t existing = child(holder, stored.bytes);
+    if (existing >= 0) {
+      return refused(Refused::kNameOnDisk, entries_[static_cast<std::size_t>(existing)].path);
+    }
+    std::int32_t slot = 0;
+    result = freeSlot(holder, &slot);
+    if (!result.ok()) {
+      result.path = directory;
+      return result;
+    }
+    std::vector<std::int32_t> clusters;
+    result = allocate(1, &clusters);
+    if (!result.ok()) {
+      result.path = path;
+      return result;
+    }
+    const std::int32_t cluster = clusters[0];
+    std::uint8_t* area =
+        volume_.bytes().data() + static_cast<std::size_t>(layout().clusterSector(cluster)) *
+                                     static_cast<std::size_t>(layout().bytesPerSector);
+    std::memset(area, 0, static_cast<std::size_t>(layout().clusterBytes()));
+    const std::int32_t parentCluster =
+        holder < 0 ? 0 : entries_[static_cast<std::size_t>(holder)].start.cluster;
+    const char* dots[2] = {".          ", "..         "};
+    const std::int32_t dotClusters[2] = {cluster, parentCluster};
+    for (std::int32_t k = 0; k < 2; ++k) {
+      std::uint8_t* dot = area + k * kFatEntryBytes;
+      std::memcpy(dot, dots[k], 11);
+      dot[11] = kDirectory;
+      setEntryStamp(stamp, dot);
+      d88::writeLe16(dot + 26, static_cast<std::uint16_t>(dotClusters[k]));
+    }
+    std::uint8_t* entry = slotAt(holder, slot);
+    std::memset(entry, 0, kFatEntryBytes);
+    std::memcpy(entry, stored.bytes, 11);
+    entry[11] = kDirectory;
+    entry[12] = stored.caseBits;
+    setEntryStamp(stamp, entry);
+    d88::writeLe16(entry + 26, static_cast<std::uint16_t>(cluster));
+    return EditResult();
+  });
+}
+
+EditResult FatFileSystem::commit() {
+  const FatLayout& l = layout();
+  const std::size_t size = static_cast<std::size_t>(l.bytesPerSector);
+  for (std::int32_t s = 0; s < l.totalSectors; ++s) {
+    const std::size_t at = static_cast<std::size_t>(s) * size;
+    const std::uint8_t* now = volume_.bytes().data() + at;
+    if (std::memcmp(now, disk_.data() + at, size) == 0) {
+      continue;
+    }
+    const SectorPlace place = placeOf(l, s);
+    const SectorWrite write = access_.writeSector(place.track, place.c, place.h, place.r,
+                                                  l.sizeCode, now, l.bytesPerSector);
+    if (!write.ok()) {
+      EditResult result = refused(Refused::kWriteFailed);
+      result.sector = s;
+      result.error = write.error != 0 ? write.error : write.refused;
+      return result;
+    }
+    std::memcpy(disk_.data() + at, now, size);
+  }
+  return EditResult();
+}

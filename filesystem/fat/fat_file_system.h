@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+// FatFileSystem: FAT12 as a FileSystem, over a SectorAccess.
+//
+// The volume is read whole when the object is made, and the tree is listed from it: the root
+// directory, then each directory's clusters, every entry with the chain of clusters the FAT
+// gives it. Paths are the entries' 8.3 names as shown (with their case bits), joined by '/';
+// the edits find a name whatever the case of its ASCII letters, as MS-DOS does.
+//
+// The edits change the copy in memory, and only when they can be done whole: each is worked out,
+// then every sector it changed must be a record a write can go to (see FatVolume), and the FAT
+// copies are made the same; otherwise the copy is put back as it was and the edit refused. No
+// edit is made on a disk whose FAT copies differ or whose FAT or root directory can't be read
+// whole, nor through a chain or directory that is damaged (loops, shares clusters, leaves the
+// data area): a writer makes no disk worse than it found it. New files and directories take the
+// first free clusters in order: free ones that no chain reaches and no entry starts at. New
+// names are 8.3 names only; a name that needs a long name is refused with the reason.
+#ifndef FILESYSTEM_FAT_FAT_FILE_SYSTEM_H
+#define FILESYSTEM_FAT_FAT_FILE_SYSTEM_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "filesystem/fat/fat_volume.h"
+#include "filesystem/file_system.h"
+#include "filesystem/sector_access.h"
+
+class FatFileSystem final : public FileSystem {
+ public:
+  /// Reads the volume of `layout` (from recognizeFat) through `access`, which must outlive the
+  /// object, and lists its tree.
+  FatFileSystem(SectorAccess& access, const FatLayout& layout);
+
+  /// kFat.
+  FileSystemKind kind() const override { return FileSystemKind::kFat; }
+  /// The root directory's volume label entry, spaces at its end dropped; empty when none.
+  std::string label() const override { return label_; }
+  /// The tree as the copy in memory has it (listed again after every edit).
+  const std::vector<FileEntry>& entries() const override { return entries_; }
+  /// As FileSystem::read: the clusters of the entry's chain in order, as many as its size needs.
+  /// kShort when the chain ends first or meets a cluster outside the data area, a free or bad
+  /// one, or a sector that is not sound; kLoops when it comes back on itself first; kShared when
+  /// read whole but another entry's chain holds one of its clusters.
+  FileRead read(std::int32_t index, std::vector<std::uint8_t>* data) override;
+  /// What fsck.fat -n would name: the FAT copies differ, lost clusters, clusters in two chains,
+  /// chains that loop, leave the data area or meet a free or bad cluster, sizes their chains
+  /// don't match, bad "." and ".." entries, directories whose entries say a size, boot-sector
+  /// fields that disagree, unreadable sectors of the FATs and the root directory.
+  std::vector<CheckFinding> check() override;
+  /// The clusters whose FAT entry is free.
+  SpaceFree freeSpace() const override;
+
+  /// As FileSystem::put: a new entry (archive bit set) in the directory's first free slot, a
+  /// subdirectory grown by a cluster when it has none; the data in the first free clusters.
+  /// With `replace`, the old file's clusters are freed first and may be taken again.
+  EditResult put(const std::string& directory, const std::string& name, const std::uint8_t* data,
+                 std::int64_t size, const FileStamp& stamp, bool replace) override;
+  /// As FileSystem::remove: the chains freed, the entry and its long name's parts marked 0xE5
+  /// (and, with `recursive`, the same for everything inside).
+  EditResult remove(const std::string& path, bool recursive) override;
+  /// As FileSystem::rename: the entry keeps its attributes, stamp, cluster and size; a long name
+  /// it had is dropped (its parts marked 0xE5), since the new name is an 8.3 name.
+  EditResult rename(const std::string& from, const std::string& to) override;
+  /// As FileSystem::makeDirectory: one cluster of zeros with its "." and ".." entries.
+  EditResult makeDirectory(const std::string& path, const FileStamp& stamp) override;
+  /// True when the copy in memory differs from the disk.
+  bool changed() const override { return volume_.bytes() != disk_; }
+  /// As FileSystem::commit: each changed logical sector written whole, in order.
+  EditResult commit() override;
+
+  /// The layout the object was made with.
+  const FatLayout& layout() const { return volume_.layout(); }
+  /// The volume's bytes as the edits have them.
+  const std::vector<std::uint8_t>& volumeBytes() const { return volume_.bytes(); }
+
+ private:
+  enum class ChainEnd : std::uint8_t { kNone, kEnd, kLoop, kLeaves, kFree, kBad, kBadFirst };
+  struct Chain {
+    std::vector<std::int32_t> clusters;
+    ChainEnd end = ChainEnd::kNone;
+    std::int32_t from = -1;    // the cluster whose entry breaks the chain
+    std::int32_t value = 0;    // what that entry says (for kLoop, the cluster it returns to)
+    std::int32_t shared = -1;  // an entry whose chain holds one of these clusters first
+    std::int32_t sharedCluster = -1;
+    bool clean() const { return (end == ChainEnd::kEnd || end == ChainEnd::kNone) && shared < 0; }
+  };
+  struct Node {
+    std::int32_t slot = 0;              // its slot in its directory
+    std::int32_t firstSlot = 0;         // the first slot of its long name's parts (else `slot`)
+    std::vector<std::int32_t> sectors;  // a directory's sectors
+    bool listed = false;                // a directory whose entries were listed
+    bool dotFound[2] = {false, false};
+    std::int32_t dotCluster[2] = {-1, -1};
+    bool dotDirectory[2] = {false, false};
+  };
+
+  void scan();
+  void scanDirectory(std::int32_t directory, std::int32_t depth,
+                     std::vector<std::uint8_t>* visited);
+  Chain walk(std::int32_t first, std::vector<std::uint32_t>* marks, std::uint32_t mark) const;
+
+  std::uint8_t* fat();
+  const std::uint8_t* fat() const;
+  std::int32_t fatBytes() const;
+  std::int32_t next(std::int32_t cluster) const;
+  const std::vector<std::int32_t>& sectorsOf(std::int32_t directory) const;
+  std::uint8_t* slotAt(std::int32_t directory, std::int32_t slot);
+  const std::uint8_t* slotAt(std::int32_t directory, std::int32_t slot) const;
+  std::int32_t slotCount(std::int32_t directory) const;
+
+  // The entry `path` names: its index, -1 for the root (""); kNotFound / kNotDirectory.
+  EditResult find(const std::string& path, std::int32_t* index) const;
+  std::int32_t child(std::int32_t directory, const std::uint8_t* name) const;
+  EditResult writableDirectory(std::int32_t directory) const;
+  // Takes `count` free clusters in order, each marked as the end of a chain; kDiskFull.
+  EditResult allocate(std::int32_t count, std::vector<std::int32_t>* clusters);
+  // A free slot of the directory, growing a directory by a cluster when it has none.
+  EditResult freeSlot(std::int32_t directory, std::int32_t* slot);
+  void freeChain(std::int32_t index);
+  void markDeleted(std::int32_t index);
+  EditResult removeEntry(std::int32_t index, bool recursive);
+  // Runs `change` on the copy; keeps it only when it and its writes can be made whole.
+  template <typename Change>
+  EditResult edit(Change change);
+
+  SectorAccess& access_;
+  FatVolume volume_;
+  std::vector<std::uint8_t> disk_;  // the volume's bytes as the disk has them
+  std::vector<std::int32_t> rootSectors_;
+  std::vector<FileEntry> entries_;
+  std::vector<Node> nodes_;
+  std::vector<Chain> chains_;
+  std::vector<std::int32_t> owner_;  // by cluster: the first entry whose chain holds it
+  std::vector<std::uint8_t> taken_;  // by cluster: an entry starts there or a chain leads there
+  std::string label_;
+  bool fatsAgree_ = true;
+  std::int32_t unsound_ = -1;  // the first FAT or root sector that is not sound
+};
+
+#endif  // FILESYSTEM_FAT_FAT_FILE_SYSTEM_H

@@ -1,0 +1,288 @@
+// SPDX-License-Identifier: MIT
+#include "filesystem/fat/fat_volume.h"
+
+#include <algorithm>
+#include <map>
+
+#include "diskimage/d88_format.h"
+
+namespace {
+
+constexpr std::int32_t kMaxSectorBytes = 1024;
+constexpr std::int32_t kMaxFat12Clusters = 4084;
+
+bool fullRead(SectorAccess& access, std::int32_t track, std::int32_t c, std::int32_t h,
+              std::int32_t r, std::int32_t n, std::uint8_t* buffer) {
+  const std::int32_t size = 128 << n;
+  return access.readSector(track, c, h, r, n, buffer, size) == size;
+}
+
+bool powerOfTwo(std::int32_t value) {
+  return value > 0 && (value & (value - 1)) == 0;
+}
+
+// What the disk's records say, found by reading: the size code and sector count of track 0, its
+// sides, and how many tracks from 0 on hold their first sector.
+struct RecordShape {
+  std::int32_t sizeCode = -1;
+  std::int32_t sectorsPerTrack = 0;
+  std::int32_t heads = 0;  // 0 when track index 1 doesn't say
+  std::int32_t tracks = 0;
+};
+
+RecordShape shapeOf(SectorAccess& access) {
+  RecordShape shape;
+  std::uint8_t buffer[kMaxSectorBytes];
+  for (std::int32_t n = 0; n <= 3 && shape.sizeCode < 0; ++n) {
+    if (fullRead(access, 0, 0, 0, 1, n, buffer)) {
+      shape.sizeCode = n;
+    }
+  }
+  if (shape.sizeCode < 0) {
+    return shape;
+  }
+  const std::int32_t n = shape.sizeCode;
+  // The highest sector number on the first two tracks: a sector missing among them leaves the
+  // count as it is.
+  for (std::int32_t r = 255; r >= 1 && shape.sectorsPerTrack == 0; --r) {
+    if (fullRead(access, 0, 0, 0, r, n, buffer) || fullRead(access, 1, 0, 1, r, n, buffer) ||
+        fullRead(access, 1, 1, 0, r, n, buffer)) {
+      shape.sectorsPerTrack = r;
+    }
+  }
+  const std::int32_t last = shape.sectorsPerTrack;
+  for (std::int32_t r = 1; r <= last && shape.heads == 0; ++r) {
+    if (fullRead(access, 1, 0, 1, r, n, buffer)) {
+      shape.heads = 2;
+    } else if (fullRead(access, 1, 1, 0, r, n, buffer)) {
+      shape.heads = 1;
+    }
+  }
+  // The tracks: up to the last that holds its first or last sector.
+  const std::int32_t heads = shape.heads == 0 ? 2 : shape.heads;
+  for (std::int32_t t = d88::ImageHeader::kTrackCount - 1; t >= 0 && shape.tracks == 0; --t) {
+    if (fullRead(access, t, t / heads, t % heads, 1, n, buffer) ||
+        fullRead(access, t, t / heads, t % heads, last, n, buffer)) {
+      shape.tracks = t + 1;
+    }
+  }
+  return shape;
+}
+
+// The layouts MS-DOS gave disks it formatted without a parameter block, told by the media byte
+// together with the records.
+struct MediaLayout {
+  std::uint8_t media;
+  std::int32_t bytesPerSector;
+  std::int32_t sectorsPerTrack;
+  std::int32_t heads;
+  std::int32_t sectorsPerCluster;
+  std::int32_t fatSectors;
+  std::int32_t rootEntries;
+  std::int32_t totalSectors;
+};
+
+constexpr MediaLayout kMediaLayouts[] = {
+    {0xFE, 1024, 8, 2, 1, 2, 192, 1232},  // 2HD, 77 cylinders
+    {0xFE, 512, 8, 1, 1, 1, 64, 320},     // 160 KB
+    {0xFF, 512, 8, 2, 2, 1, 112, 640},    // 320 KB
+    {0xFC, 512, 9, 1, 1, 2, 64, 360},     // 180 KB
+    {0xFD, 512, 9, 2, 2, 2, 112, 720},    // 360 KB
+    {0xFB, 512, 8, 2, 2, 2, 112, 1280},   // 640 KB
+    {0xF9, 512, 9, 2, 2, 3, 112, 1440},   // 720 KB
+    {0xF9, 512, 15, 2, 1, 7, 224, 2400},  // 1.2 MB
+    {0xF0, 512, 18, 2, 1, 9, 224, 2880},  // 1.44 MB
+};
+
+// The clusters the FAT can hold entries for, and the data area's, into `*layout`; false when
+// there is no data area or too many clusters for FAT12.
+bool countClusters(FatLayout* layout) {
+  const std::int64_t data = static_cast<std::int64_t>(layout->totalSectors) - layout->dataStart();
+  if (data < layout->sectorsPerCluster) {
+    return false;
+  }
+  const std::int64_t clusters = data / layout->sectorsPerCluster;
+  if (clusters > kMaxFat12Clusters) {
+    return false;
+  }
+  layout->dataClusters = static_cast<std::int32_t>(clusters);
+  // Each entry takes a byte and a half; entries 0 and 1 hold the media byte and an end mark.
+  const std::int64_t entries =
+      static_cast<std::int64_t>(layout->fatSectors) * layout->bytesPerSector * 2 / 3;
+  layout->clusters = static_cast<std::int32_t>(clusters < entries - 2 ? clusters : entries - 2);
+  return layout->clusters >= 1;
+}
+
+bool fromBootSector(const std::uint8_t* boot, const RecordShape& shape, FatLayout* out) {
+  FatLayout layout;
+  layout.sizeCode = shape.sizeCode;
+  layout.bytesPerSector = d88::readLe16(boot + 11);
+  if (layout.bytesPerSector != 128 << shape.sizeCode || layout.bytesPerSector > kMaxSectorBytes) {
+    return false;
+  }
+  layout.sectorsPerCluster = boot[13];
+  layout.reservedSectors = d88::readLe16(boot + 14);
+  layout.fatCount = boot[16];
+  layout.rootEntries = d88::readLe16(boot + 17);
+  layout.totalSectors = d88::readLe16(boot + 19);
+  if (layout.totalSectors == 0) {
+    const std::uint32_t large = d88::readLe32(boot + 32);
+    layout.totalSectors = large > 0x7FFFFFFFu ? -1 : static_cast<std::int32_t>(large);
+  }
+  layout.media = boot[21];
+  layout.fatSectors = d88::readLe16(boot + 22);
+  layout.bootSectorsPerTrack = d88::readLe16(boot + 24);
+  layout.bootHeads = d88::readLe16(boot + 26);
+  const std::int64_t held = static_cast<std::int64_t>(shape.tracks) * shape.sectorsPerTrack;
+  if (!powerOfTwo(layout.sectorsPerCluster) || layout.reservedSectors < 1 || layout.fatCount < 1 ||
+      layout.fatCount > 2 || layout.fatSectors < 1 || layout.rootEntries < 1 ||
+      layout.rootEntries * 32 % layout.bytesPerSector != 0 || layout.totalSectors <= 0 ||
+      layout.totalSectors > held) {
+    return false;
+  }
+  layout.sectorsPerTrack = shape.sectorsPerTrack;
+  layout.heads = shape.heads != 0                                 ? shape.heads
+                 : layout.bootHeads == 1 || layout.bootHeads == 2 ? layout.bootHeads
+                                                                  : 2;
+  layout.bootSector = true;
+  if (!countClusters(&layout)) {
+    return false;
+  }
+  *out = layout;
+  return true;
+}
+
+bool fromMediaByte(const std::uint8_t* fat, const RecordShape& shape, FatLayout* out) {
+  if (fat[1] != 0xFF || fat[2] != 0xFF) {
+    return false;
+  }
+  for (const MediaLayout& known : kMediaLayouts) {
+    if (known.media != fat[0] || known.bytesPerSector != 128 << shape.sizeCode ||
+        known.sectorsPerTrack != shape.sectorsPerTrack ||
+        (shape.heads != 0 && shape.heads != known.heads) ||
+        known.totalSectors > static_cast<std::int64_t>(shape.tracks) * shape.sectorsPerTrack) {
+      continue;
+    }
+    FatLayout layout;
+    layout.sizeCode = shape.sizeCode;
+    layout.bytesPerSector = known.bytesPerSector;
+    layout.sectorsPerCluster = known.sectorsPerCluster;
+    layout.reservedSectors = 1;
+    layout.fatCount = 2;
+    layout.fatSectors = known.fatSectors;
+    layout.rootEntries = known.rootEntries;
+    layout.totalSectors = known.totalSectors;
+    layout.media = known.media;
+    layout.sectorsPerTrack = shape.sectorsPerTrack;
+    layout.heads = known.heads;
+    if (!countClusters(&layout)) {
+      return false;
+    }
+    *out = layout;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+SectorPlace placeOf(const FatLayout& layout, std::int32_t sector) {
+  SectorPlace place;
+  place.track = sector / layout.sectorsPerTrack;
+  place.c = place.track / layout.heads;
+  place.h = place.track % layout.heads;
+  place.r = sector % layout.sectorsPerTrack + 1;
+  return place;
+}
+
+bool recognizeFat(SectorAccess& access, FatLayout* layout) {
+  access.clearIoError();
+  const RecordShape shape = shapeOf(access);
+  if (shape.sizeCode < 0 || shape.sectorsPerTrack < 2) {
+    access.clearIoError();
+    return false;
+  }
+  std::uint8_t sector[kMaxSectorBytes];
+  bool found =
+      fullRead(access, 0, 0, 0, 1, shape.sizeCode, sector) && fromBootSector(sector, shape, layout);
+  if (!found) {
+    found = fullRead(access, 0, 0, 0, 2, shape.sizeCode, sector) &&
+            fromMediaByte(sector, shape, layout);
+  }
+  access.clearIoError();
+  return found;
+}
+
+FatVolume::FatVolume(SectorAccess& access, const FatLayout& layout) : layout_(layout) {
+  const std::int32_t size = layout.bytesPerSector;
+  const std::size_t total = static_cast<std::size_t>(layout.totalSectors);
+  bytes_.assign(total * static_cast<std::size_t>(size), 0);
+  state_.assign(total, SectorState::kMissing);
+  writable_.assign(total, 0);
+
+  // The records of every track, where the access lists them: for the status bytes, and for
+  // which sectors a write may go to. A record's data reached from two track entries (tracks
+  // that alias) would see a write to either, so such records are never written.
+  std::vector<std::vector<d88::TrackRecord>> records(d88::ImageHeader::kTrackCount);
+  std::map<std::int64_t, std::int32_t> reached;
+  bool listed = true;
+  std::vector<d88::TrackRecord> listing(1024);
+  for (std::int32_t t = 0; t < d88::ImageHeader::kTrackCount && listed; ++t) {
+    const RecordListing got =
+        access.trackRecords(t, listing.data(), static_cast<std::int32_t>(listing.size()));
+    if (got.error != 0) {
+      listed = false;
+      break;
+    }
+    records[static_cast<std::size_t>(t)].assign(listing.begin(), listing.begin() + got.count);
+    for (const d88::TrackRecord& record : records[static_cast<std::size_t>(t)]) {
+      ++reached[record.dataAt()];
+    }
+  }
+
+  access.clearIoError();
+  for (std::int32_t l = 0; l < layout.totalSectors; ++l) {
+    const SectorPlace at = placeOf(layout, l);
+    std::uint8_t* into =
+        bytes_.data() + static_cast<std::size_t>(l) * static_cast<std::size_t>(size);
+    const std::int32_t got =
+        access.readSector(at.track, at.c, at.h, at.r, layout.sizeCode, into, size);
+    SectorState state = got == size ? SectorState::kSound : SectorState::kMissing;
+    if (access.ioErrorNumber() != 0) {
+      if (ioError_ == 0) {
+        ioError_ = access.ioErrorNumber();
+      }
+      access.clearIoError();
+      state = SectorState::kReadError;
+    }
+    if (!listed || at.track >= d88::ImageHeader::kTrackCount) {
+      if (state != SectorState::kSound) {
+        std::fill(into, into + size, std::uint8_t{0});
+      }
+      state_[static_cast<std::size_t>(l)] = state;
+      continue;
+    }
+    // The sector the search finds is the first record with the ID; a write needs it alone.
+    const d88::TrackRecord* first = nullptr;
+    std::int32_t same = 0;
+    for (const d88::TrackRecord& record : records[static_cast<std::size_t>(at.track)]) {
+      if (record.c == at.c && record.h == at.h && record.r == at.r && record.n == layout.sizeCode) {
+        if (first == nullptr) {
+          first = &record;
+        }
+        ++same;
+      }
+    }
+    if (state == SectorState::kSound && first != nullptr && first->status != 0) {
+      state = SectorState::kBad;
+    }
+    if (state == SectorState::kSound && same == 1 && first->dataSize == size &&
+        reached[first->dataAt()] == 1) {
+      writable_[static_cast<std::size_t>(l)] = 1;
+    }
+    if (state != SectorState::kSound) {
+      std::fill(into, into + size, std::uint8_t{0});
+    }
+    state_[static_cast<std::size_t>(l)] = state;
+  }
+}

@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+// A FAT12 volume on a D88 disk: how it is recognised, where its parts lie, and its sectors.
+//
+// The volume is a row of logical sectors. Sector 0 is the boot sector; after the reserved
+// sectors come the FAT copies, then the root directory (a fixed number of 32-byte entries), then
+// the data area of clusters, numbered from 2. The boot sector's parameter block says all of
+// that. Disks formatted without one (early PC-98 MS-DOS) are told by the media byte at the start
+// of the first FAT, logical sector 1, read against the disk's own records: the size code and the
+// sectors a track decide which of the standard layouts it is.
+//
+// The disk's records decide how a logical sector is found: logical sector L lies on track index
+// L / S (S sectors a track), cylinder = that / heads, head = that % heads, sector number
+// R = L % S + 1, with the size code of the records; a track index is cylinder * heads + head, as
+// the D88 track table numbers them. The whole volume is read into memory once (a floppy is a
+// megabyte or two), each sector with its state.
+#ifndef FILESYSTEM_FAT_FAT_VOLUME_H
+#define FILESYSTEM_FAT_FAT_VOLUME_H
+
+#include <cstdint>
+#include <vector>
+
+#include "filesystem/sector_access.h"
+
+/// Where the parts of a FAT12 volume lie, in logical sectors, and the disk's records' shape.
+struct FatLayout {
+  std::int32_t bytesPerSector = 0;  ///< 128 << sizeCode
+  std::int32_t sizeCode = 0;
+  std::int32_t sectorsPerCluster = 0;
+  std::int32_t reservedSectors = 0;
+  std::int32_t fatCount = 0;
+  std::int32_t fatSectors = 0;
+  std::int32_t rootEntries = 0;
+  std::int32_t totalSectors = 0;
+  std::uint8_t media = 0;
+  /// The disk's records: sectors a track and heads (what logical sectors are found by).
+  std::int32_t sectorsPerTrack = 0;
+  std::int32_t heads = 0;
+  /// The boot sector's own fields for those two, where there is a parameter block.
+  std::int32_t bootSectorsPerTrack = 0;
+  std::int32_t bootHeads = 0;
+  bool bootSector = false;  ///< found by its parameter block (else by the media byte)
+  /// Clusters of the data area that the FAT also holds entries for: numbered 2 to clusters + 1.
+  std::int32_t clusters = 0;
+  /// The clusters the data area holds: more than `clusters` when the FAT is too small for them.
+  std::int32_t dataClusters = 0;
+
+  /// The first logical sector of FAT copy `copy` (0 or 1).
+  std::int32_t fatStart(std::int32_t copy) const { return reservedSectors + copy * fatSectors; }
+  /// The root directory's first logical sector, and how many it takes.
+  std::int32_t rootStart() const { return reservedSectors + fatCount * fatSectors; }
+  std::int32_t rootSectors() const { return rootEntries * 32 / bytesPerSector; }
+  /// The data area's first logical sector: cluster 2's.
+  std::int32_t dataStart() const { return rootStart() + rootSectors(); }
+  /// The bytes of one cluster.
+  std::int32_t clusterBytes() const { return sectorsPerCluster * bytesPerSector; }
+  /// The first logical sector of cluster `cluster` (2 or more).
+  std::int32_t clusterSector(std::int32_t cluster) const {
+    return dataStart() + (cluster - 2) * sectorsPerCluster;
+  }
+};
+
+/// Where logical sector `sector` of `layout` is found: its track index and ID.
+struct SectorPlace {
+  std::int32_t track = 0;
+  std::int32_t c = 0;
+  std::int32_t h = 0;
+  std::int32_t r = 0;
+};
+
+/// The place of logical sector `sector` (0 or more) by the layout's records.
+SectorPlace placeOf(const FatLayout& layout, std::int32_t sector);
+
+/// Recognises FAT12 on the disk behind `access` and fills `*layout`. Returns true when the boot
+/// sector's parameter block agrees with itself and the records (bytes a sector 128 << N of the
+/// records, a power of two up to 1024; sectors a cluster a power of two; 1 or more reserved
+/// sectors; 1 or 2 FATs; a root directory of whole sectors; a total the disk's tracks hold; fewer
+/// than 4,085 clusters), or, without one, when logical sector 1 starts with a media byte and two
+/// 0xFF bytes that agree with the records' size code, sectors a track and sides. False leaves
+/// `*layout` unchanged.
+bool recognizeFat(SectorAccess& access, FatLayout* layout);
+
+/// What reading a logical sector gave.
+enum class SectorState : std::uint8_t {
+  kSound,    ///< read whole
+  kMissing,  ///< no record with its ID, or one holding less than a sector
+  /// Its record's status says the controller read it with an error. Only an access that lists
+  /// records tells the status (the streaming reader's doesn't: there such a sector is kSound).
+  kBad,
+  kReadError,  ///< reading met an I/O error
+};
+
+/// The volume's sectors, read once.
+class FatVolume {
+ public:
+  /// Reads every logical sector of `layout` through `access`: its bytes (zeros where a sector is
+  /// not sound), its state and whether it may be written (a record with its ID once on its track,
+  /// the sector's whole data, status 0, no other track entry reaching its bytes; never, through
+  /// an access that lists no records).
+  FatVolume(SectorAccess& access, const FatLayout& layout);
+
+  /// The layout it was read with.
+  const FatLayout& layout() const { return layout_; }
+  /// The volume's bytes, logical sector after logical sector.
+  std::vector<std::uint8_t>& bytes() { return bytes_; }
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  /// The state of logical sector `sector` (inside the volume).
+  SectorState state(std::int32_t sector) const { return state_[static_cast<std::size_t>(sector)]; }
+  /// True when logical sector `sector` may be written.
+  bool writable(std::int32_t sector) const {
+    return writable_[static_cast<std::size_t>(sector)] != 0;
+  }
+  /// The errno value of the first I/O error reading met, or 0.
+  int ioError() const { return ioError_; }
+
+ private:
+  FatLayout layout_;
+  std::vector<std::uint8_t> bytes_;
+  std::vector<SectorState> state_;
+  std::vector<std::uint8_t> writable_;
+  int ioError_ = 0;
+};
+
+#endif  // FILESYSTEM_FAT_FAT_VOLUME_H

@@ -1,0 +1,239 @@
+// SPDX-License-Identifier: MIT
+// FileSystem: what every program asks of the file system on a disk, whichever it is. A disk holds
+// the run file system (a 128-entry directory on track index 1, each file one contiguous run of
+// sectors, no allocation table) or FAT12 (an allocation table of 12-bit cluster links, a tree of
+// directories). Each is to be an implementation of this interface over a SectorAccess, in a
+// folder of its own, so that a program holds one without knowing which: FAT12 is, in
+// filesystem/fat/; the run file system follows when the programs move onto the interface.
+//
+// Recognition belongs to each implementation (FAT's is recognizeFat in filesystem/fat/), and
+// the programs will try them in turn. Everything here is data: a listing, a file's bytes with its
+// fate, the check's findings, the free space, and the edits with their refusals. Nothing prints and
+// nothing touches the host. The edits change the implementation's own copy of the disk only;
+// commit() writes what they changed through the access, so that a writer works everything out
+// before a byte moves.
+#ifndef FILESYSTEM_FILE_SYSTEM_H
+#define FILESYSTEM_FILE_SYSTEM_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// The file systems the family knows.
+enum class FileSystemKind : std::uint8_t {
+  kNone,  ///< no file system the programs know
+  kRuns,  ///< the run file system
+  kFat,   ///< FAT12
+};
+
+/// A file's date and time as its file system stamps it: the disk's own fields (local time, as
+/// the machine that wrote it kept it), with what the stamp holds.
+struct FileStamp {
+  bool hasDate = false;  ///< year, month and day hold a real day
+  bool hasTime = false;  ///< hour, minute and second hold a time (the run file system has none)
+  std::int32_t year = 0;
+  std::int32_t month = 0;
+  std::int32_t day = 0;
+  std::int32_t hour = 0;
+  std::int32_t minute = 0;
+  std::int32_t second = 0;
+};
+
+/// An entry's attributes, as bits. They are FAT's own attribute bits; the run file system's
+/// entries say none of them.
+struct FileAttributes {
+  static constexpr std::uint8_t kReadOnly = 0x01;
+  static constexpr std::uint8_t kHidden = 0x02;
+  static constexpr std::uint8_t kSystem = 0x04;
+  static constexpr std::uint8_t kVolumeLabel = 0x08;
+  static constexpr std::uint8_t kDirectory = 0x10;
+  static constexpr std::uint8_t kArchive = 0x20;
+};
+
+/// Where an entry's data starts: a cluster (FAT), a track index and sector number (the run file
+/// system), or nowhere (an empty file).
+struct DataStart {
+  enum class Kind : std::uint8_t { kNone, kCluster, kTrackSector };
+  Kind kind = Kind::kNone;
+  std::int32_t cluster = 0;
+  std::int32_t track = 0;
+  std::int32_t sector = 0;
+};
+
+/// One file or directory of the disk.
+struct FileEntry {
+  /// The stored names from the root down, joined by '/': the bytes the disk holds (Shift_JIS),
+  /// an 8.3 name as "NAME.EXT" (no dot without an extension). It names the entry in the edits.
+  std::string path;
+  /// The last of those names.
+  std::string name;
+  /// The long name the disk gives it, in UTF-8; empty when it has none that holds together.
+  std::string longName;
+  /// The index in the listing of the directory that holds it; -1 for the root.
+  std::int32_t parent = -1;
+  std::int64_t size = 0;  ///< bytes; 0 for a directory
+  FileStamp stamp;
+  std::uint8_t attributes = 0;  ///< FileAttributes bits
+  DataStart start;
+  /// True for a directory.
+  bool isDirectory() const { return (attributes & FileAttributes::kDirectory) != 0; }
+};
+
+/// What becomes of a file when it is read.
+enum class FileFate : std::uint8_t {
+  kOk,          ///< every byte was read
+  kEmpty,       ///< size 0 (or a directory): nothing to read
+  kShort,       ///< only FileRead::bytes were read: the data ends early or meets a bad sector
+  kUnreadable,  ///< not even its first sector can be read
+  kReadError,   ///< reading met an I/O error: the bytes can't be trusted
+  kShared,      ///< every byte was read, but its clusters are also FileRead::other's
+  kLoops,       ///< its chain comes back on itself: the FileRead::bytes before that were read
+};
+
+/// A file's bytes and its fate.
+struct FileRead {
+  FileFate fate = FileFate::kOk;
+  std::int64_t bytes = 0;  ///< the bytes that hold data read from the disk; the rest are zeros
+  int error = 0;           ///< for kReadError, the errno value
+  std::string other;       ///< for kShared, the path of the entry it shares with
+};
+
+/// What the check found wrong.
+enum class Problem : std::uint8_t {
+  kFatCopiesDiffer,   ///< FAT copy `value` differs from the first, first at `cluster`'s entry
+  kLostClusters,      ///< `value` clusters in use in no chain, the first `cluster`
+  kSharedClusters,    ///< `path`'s chain and `other`'s both hold `cluster`
+  kChainLoops,        ///< `path`'s chain comes back to `cluster`
+  kChainLeavesData,   ///< `path`'s chain goes from `cluster` to `value`, outside the data area
+  kChainBroken,       ///< `path`'s chain goes from `cluster` to a free cluster (`value`)
+  kChainBadCluster,   ///< `path`'s chain goes from `cluster` to one marked bad
+  kSizeMismatch,      ///< `path` has `value` clusters; its size needs `expected`
+  kBadDotEntry,       ///< directory `path`'s "." (value 0) or ".." (1) is missing or wrong
+  kDirectorySize,     ///< directory `path`'s entry says a size of `value`: a directory's is 0
+  kBootFieldDiffers,  ///< boot-sector field `field` says `value`, the disk `expected`
+  kUnreadableSector,  ///< logical sector `sector` of the file system's own area can't be read
+};
+
+/// Boot-sector fields the check compares with the disk.
+enum class BootField : std::uint8_t {
+  kNone,
+  kMediaByte,        ///< the boot sector's media byte and the FAT's first byte
+  kSectorsPerTrack,  ///< the field and the disk's tracks
+  kHeads,            ///< the field and the disk's sides
+  kFatSectors,       ///< the FAT's sectors and the clusters they must hold
+};
+
+/// One finding, with where it is.
+struct CheckFinding {
+  Problem problem = Problem::kFatCopiesDiffer;
+  std::string path;  ///< the entry concerned, where there is one
+  std::string other;
+  std::int32_t cluster = -1;
+  std::int32_t sector = -1;
+  std::int64_t value = 0;
+  std::int64_t expected = 0;
+  BootField field = BootField::kNone;
+};
+
+/// The space a new file may take.
+struct SpaceFree {
+  std::int64_t bytes = 0;      ///< units * unitBytes
+  std::int32_t units = 0;      ///< free clusters (FAT), free sectors (the run file system)
+  std::int32_t unitBytes = 0;  ///< the bytes of one
+};
+
+/// Why a name can't be stored as an 8.3 name.
+enum class NameFault : std::uint8_t {
+  kNone,
+  kEmpty,             ///< no name, or no name before the dot
+  kBaseTooLong,       ///< more than 8 bytes before the dot
+  kExtensionTooLong,  ///< more than 3 bytes after it
+  kTwoDots,           ///< more than one dot
+  kBadCharacter,      ///< a byte no short name may hold (`character`)
+  kMixedCase,         ///< upper- and lower-case letters in one part: only a long name keeps that
+  kBrokenDoubleByte,  ///< a Shift_JIS lead byte with no second byte
+  kReservedName,      ///< "." or ".."
+};
+
+/// Why an edit was refused.
+enum class Refused : std::uint8_t {
+  kNone,
+  kNotFound,       ///< `path` is not on the disk
+  kNotDirectory,   ///< `path` is a file where a directory is needed
+  kIsDirectory,    ///< `path` is a directory where a file is needed
+  kNameOnDisk,     ///< `path` is already there
+  kBadName,        ///< `path`'s last name can't be stored: `fault` says why
+  kDirectoryFull,  ///< `path`, a directory that can't grow (the root), has no free entry
+  kDiskFull,       ///< `needed` clusters are needed, `free` are free
+  kNotEmpty,       ///< directory `path` holds entries (and recursive was not asked)
+  kIntoItself,     ///< `path` would move into itself
+  kDamaged,        ///< `path`'s chain or directory is damaged (loops, shared, unreadable)
+  kFatsDiffer,     ///< the FAT copies differ: no edit can know which to keep
+  kUnsoundSector,  ///< logical sector `sector` must be written but is no sound record
+  kTooLarge,       ///< the file is larger than the file system can hold
+  kWriteFailed,    ///< the access refused to write logical sector `sector` (`error`)
+};
+
+/// An edit's outcome: ok(), or the refusal, with what it names; nothing was changed.
+struct EditResult {
+  Refused what = Refused::kNone;
+  std::string path;
+  NameFault fault = NameFault::kNone;
+  std::uint8_t character = 0;
+  std::int64_t needed = 0;
+  std::int64_t free = 0;
+  std::int32_t sector = -1;
+  int error = 0;
+  /// True when the edit was made.
+  bool ok() const { return what == Refused::kNone; }
+};
+
+class FileSystem {
+ public:
+  /// Which file system this is.
+  virtual FileSystemKind kind() const = 0;
+  /// The volume label (FAT's, in the disk's bytes); empty when there is none.
+  virtual std::string label() const = 0;
+  /// Every file and directory, each directory before what it holds, in the disk's order.
+  /// Changed by the edits.
+  virtual const std::vector<FileEntry>& entries() const = 0;
+  /// Reads entry `index` of entries() into `*data` (resized to its size, or to all the disk's
+  /// data area can hold when the size says more; bytes past those read are zeros) and says its
+  /// fate. An index outside the listing is kUnreadable with no bytes.
+  virtual FileRead read(std::int32_t index, std::vector<std::uint8_t>* data) = 0;
+  /// Everything wrong with the disk's structure that a repair tool would name; empty when
+  /// nothing is.
+  virtual std::vector<CheckFinding> check() = 0;
+  /// The free space.
+  virtual SpaceFree freeSpace() const = 0;
+
+  /// Puts a file of `size` bytes from `data` under the name `name` (the bytes to store, which
+  /// must make a stored name) into directory `directory` ("" for the root), stamped `stamp`.
+  /// With `replace`, a file of that name is replaced; without, refused with kNameOnDisk.
+  virtual EditResult put(const std::string& directory, const std::string& name,
+                         const std::uint8_t* data, std::int64_t size, const FileStamp& stamp,
+                         bool replace) = 0;
+  /// Removes the file or directory at `path`: a directory only when it is empty, or with
+  /// `recursive` with all it holds.
+  virtual EditResult remove(const std::string& path, bool recursive) = 0;
+  /// Gives the entry at `from` the path `to`: a new name, another directory, or both. The
+  /// directory of `to` must be there, and `to` must not.
+  virtual EditResult rename(const std::string& from, const std::string& to) = 0;
+  /// Makes an empty directory at `path` (its parent must be there), stamped `stamp`.
+  virtual EditResult makeDirectory(const std::string& path, const FileStamp& stamp) = 0;
+  /// True when an edit has changed something not yet committed.
+  virtual bool changed() const = 0;
+  /// Writes the sectors the edits changed through the access. Refuses with kWriteFailed when
+  /// the access does, naming the sector; the sectors before it are written by then, so a writer
+  /// commits into a copy of the image it can throw away.
+  virtual EditResult commit() = 0;
+
+ protected:
+  // Held by value or reference, never deleted through this interface (see SectorAccess).
+  FileSystem() = default;
+  ~FileSystem() = default;
+  FileSystem(const FileSystem&) = default;
+  FileSystem& operator=(const FileSystem&) = default;
+};
+
+#endif  // FILESYSTEM_FILE_SYSTEM_H

@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: MIT
+// The disk model of diskimage/disk_model: a D88 image taken into it and laid out again keeps
+// every record, ID, mark, status and data byte, however irregular; a comment becomes a disk name
+// where it fits; what a D88 image can't hold is refused, naming the track and sector.
+#include "diskimage/disk_model.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "disk_models.h"
+#include "diskimage/memory_image.h"
+#include "imagebuilder/image_builder.h"
+
+namespace {
+
+using d88::DiskModel;
+using d88::FormatFault;
+using d88::FormatNote;
+using d88::FormatNoteKind;
+using d88::MemoryImage;
+using d88build::Bytes;
+using d88build::ImageBuilder;
+using d88build::pattern;
+using d88build::Sector;
+
+MemoryImage load(const Bytes& bytes) {
+  d88::ImageResult<MemoryImage> loaded = MemoryImage::fromBytes(bytes, 0);
+  EXPECT_TRUE(loaded.ok());
+  return loaded.value;
+}
+
+// An image with what copy-protected disks have: records out of order, a duplicate ID, FM and MFM
+// in one track, deleted marks, error statuses, a record with no data and one of an odd size, an
+// absent track between present ones.
+Bytes irregularImage() {
+  Sector fm{0, 0, 1, 0, 4, 0x40, 0, 0, pattern(128, 1), {}};
+  Sector deleted{0, 0, 3, 1, 4, 0x00, 0x10, 0x10, pattern(256, 2), {}};
+  Sector crc{0, 0, 2, 1, 4, 0x00, 0, 0xB0, pattern(256, 3), {}};
+  Sector unread{0, 0, 3, 1, 4, 0x00, 0, 0xF0, {}, {}};
+  Sector odd{9, 9, 0xF5, 6, 1, 0x00, 0, 0x00, pattern(700, 4), {}};
+  return ImageBuilder()
+      .name("PROTECTED")
+      .mediaType(0x10)
+      .writeProtected(true)
+      .track(0, {fm, deleted, crc, unread})
+      .track(3, {odd})
+      .build();
+}
+
+// The model holds what the image's records say, and the D88 file made from it is read back as
+// the same disk, its header fields at their places.
+TEST(DiskModel, AnIrregularImageComesBackRecordForRecord) {
+  const DiskModel disk = d88::modelFromImage(load(irregularImage()));
+  EXPECT_EQ(disk.name, "PROTECTED");
+  EXPECT_TRUE(disk.writeProtected);
+  EXPECT_EQ(disk.mediaType, 0x10);
+  ASSERT_TRUE(disk.tracks[0].present);
+  EXPECT_FALSE(disk.tracks[1].present);
+  ASSERT_TRUE(disk.tracks[3].present);
+  ASSERT_EQ(disk.tracks[0].sectors.size(), 4u);
+  EXPECT_EQ(disk.tracks[0].sectors[0].density, 0x40);
+  EXPECT_EQ(disk.tracks[0].sectors[1].deleted, 0x10);
+  EXPECT_EQ(disk.tracks[0].sectors[2].status, 0xB0);
+  EXPECT_TRUE(disk.tracks[0].sectors[3].data.empty());
+  EXPECT_EQ(disk.tracks[0].sectors[3].status, 0xF0);
+  EXPECT_EQ(disk.tracks[3].sectors[0].r, 0xF5);
+  EXPECT_EQ(disk.tracks[3].sectors[0].data, pattern(700, 4));
+
+  std::vector<std::uint8_t> bytes;
+  std::vector<FormatNote> notes;
+  ASSERT_TRUE(d88::d88FromModel(disk, &bytes, &notes).ok());
+  EXPECT_TRUE(notes.empty());
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 9), "PROTECTED");
+  EXPECT_EQ(bytes[26], 0x10);
+  EXPECT_EQ(bytes[27], 0x10);
+  EXPECT_EQ(d88::readLe32(bytes.data() + 28), bytes.size());
+  EXPECT_EQ(d88::readLe32(bytes.data() + 32 + 4), 0u);  // track 1 absent
+  const DiskModel again = d88::modelFromImage(load(bytes));
+  EXPECT_EQ(d88test::firstDifference(disk, again), "");
+}
+
+TEST(DiskModel, ACommentBecomesTheNameWhereItFits) {
+  struct Case {
+    std::string comment;
+    std::string name;
+    std::int64_t cut;  // the bytes noted as left out, 0 for no note
+  };
+  const Case cases[] = {
+      {"", "", 0},
+      {"GAME DISK 1", "GAME DISK 1", 0},
+      {"0123456789ABCDEF", "0123456789ABCDEF", 0},
+      {"0123456789ABCDEFG", "0123456789ABCDEF", 1},
+      {"Title\r\nSecond line of notes", "Title", 22},
+      {"Title\nx", "Title", 2},
+      {"Title\r\n", "Title", 0},
+      {std::string("AB\0CD", 5), "AB", 3},
+  };
+  for (const Case& c : cases) {
+    DiskModel disk;
+    disk.comment = c.comment;
+    std::vector<FormatNote> notes;
+    d88::nameFromComment(&disk, &notes);
+    EXPECT_EQ(disk.name, c.name) << c.comment;
+    EXPECT_EQ(disk.comment, c.comment);
+    if (c.cut == 0) {
+      EXPECT_TRUE(notes.empty()) << c.comment;
+    } else {
+      ASSERT_EQ(notes.size(), 1u) << c.comment;
+      EXPECT_EQ(notes[0].kind, FormatNoteKind::kCommentCut);
+      EXPECT_EQ(notes[0].count, c.cut) << c.comment;
+    }
+  }
+}
+
+TEST(DiskModel, WhatAD88ImageCantHoldIsRefusedNamingWhere) {
+  struct Case {
+    const char* what;
+    void (*change)(DiskModel*);
+    FormatFault fault;
+    const char* field;
+    std::int32_t track;
+    std::int32_t sector;
+  };
+  const Case cases[] = {
+      {"a name of 17 bytes", [](DiskModel* d) { d->name = "0123456789ABCDEFG"; },
+       FormatFault::kBadValue, "disk name", -1, -1},
+      {"a sector of 65,536 bytes", [](DiskModel* d) { d->tracks[5].sectors[2].data.resize(65536); },
+       FormatFault::kCannotHold, "data size", 5, 2},
+  };
+  for (const Case& c : cases) {
+    DiskModel disk = d88test::regularDisk(4, 2, 4, 1, 0x00);
+    c.change(&disk);
+    std::vector<std::uint8_t> bytes = {1, 2, 3};
+    std::vector<FormatNote> notes;
+    const d88::FormatStatus status = d88::d88FromModel(disk, &bytes, &notes);
+    EXPECT_EQ(status.fault, c.fault) << c.what;
+    EXPECT_STREQ(status.field, c.field) << c.what;
+    EXPECT_EQ(status.track, c.track) << c.what;
+    EXPECT_EQ(status.sector, c.sector) << c.what;
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{1, 2, 3})) << c.what;
+  }
+}
+
+// A track formatted with no sector (IMD has them) has no D88 form: it is left absent, and said.
+TEST(DiskModel, ATrackWithNoSectorIsWrittenAbsentWithANote) {
+  DiskModel disk = d88test::regularDisk(2, 2, 2, 1, 0x00);
+  disk.tracks[1].sectors.clear();
+  disk.tracks[3].sectors.clear();
+  std::vector<std::uint8_t> bytes;
+  std::vector<FormatNote> notes;
+  ASSERT_TRUE(d88::d88FromModel(disk, &bytes, &notes).ok());
+  EXPECT_EQ(d88::readLe32(bytes.data() + 32 + 4), 0u);
+  EXPECT_EQ(d88::readLe32(bytes.data() + 32 + 12), 0u);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].kind, FormatNoteKind::kEmptyTracks);
+  EXPECT_EQ(notes[0].track, 1);
+  EXPECT_EQ(notes[0].count, 2);
+}
+
+}  // namespace

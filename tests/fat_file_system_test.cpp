@@ -1,0 +1,441 @@
+// SPDX-License-Identifier: MIT
+// FAT12 as a file system: damaged disks (each file's fate and the check's findings named), the
+// streaming reader against the in-memory image, the edits' order of clusters, and their
+// refusals, which change nothing.
+#include "filesystem/fat/fat_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "filesystem/disk_image_access.h"
+#include "tests/fat_disk.h"
+#include "tests/opened_image.h"
+
+namespace {
+
+using d88build::Bytes;
+using fattest::fates;
+using fattest::openDisk;
+
+std::string findingText(const CheckFinding& f) {
+  std::ostringstream out;
+  switch (f.problem) {
+    case Problem::kFatCopiesDiffer:
+      out << "FAT copy " << f.value << " differs at " << f.cluster;
+      break;
+    case Problem::kLostClusters:
+      out << f.value << " lost from " << f.cluster;
+      break;
+    case Problem::kSharedClusters:
+      out << f.path << " shares " << f.cluster << " with " << f.other;
+      break;
+    case Problem::kChainLoops:
+      out << f.path << " loops to " << f.cluster;
+      break;
+    case Problem::kChainLeavesData:
+      out << f.path << " leaves from " << f.cluster << " to " << f.value;
+      break;
+    case Problem::kChainBroken:
+      out << f.path << " broken after " << f.cluster;
+      break;
+    case Problem::kChainBadCluster:
+      out << f.path << " meets a bad cluster after " << f.cluster;
+      break;
+    case Problem::kSizeMismatch:
+      out << f.path << " has " << f.value << " clusters for " << f.expected;
+      break;
+    case Problem::kBadDotEntry:
+      out << f.path << (f.value == 0 ? " ." : " ..") << " is " << f.cluster << " not "
+          << f.expected;
+      break;
+    case Problem::kDirectorySize:
+      out << f.path << " says " << f.value << " bytes";
+      break;
+    case Problem::kBootFieldDiffers:
+      out << "boot field " << static_cast<int>(f.field) << " says " << f.value << " not "
+          << f.expected;
+      break;
+    case Problem::kUnreadableSector:
+      out << "sector " << f.sector << " unreadable";
+      break;
+  }
+  return out.str();
+}
+
+std::set<std::string> findings(FatFileSystem& fs) {
+  std::set<std::string> out;
+  for (const CheckFinding& f : fs.check()) {
+    out.insert(findingText(f));
+  }
+  return out;
+}
+
+const FileStamp kStamp = fattest::stampOf(1993, 4, 5, 12, 34, 56);
+
+// The damage fixture, on a 720 KB disk (2 sectors of 512 bytes a cluster, the data area from
+// logical sector 14): A.TXT in clusters 2 to 4, B.TXT in 5 and 6, directory D in 7, D/C.TXT in 8.
+const Bytes kA = d88build::pattern(3000, 1);
+const Bytes kB = d88build::pattern(1500, 2);
+const Bytes kC = d88build::pattern(100, 3);
+
+Bytes fixtureRaw() {
+  auto disk = openDisk(fattest::blankDisk(FatDisk::k2DD9));
+  FatFileSystem& fs = *disk->fs;
+  EXPECT_TRUE(fs.put("", "A.TXT", kA.data(), 3000, kStamp, false).ok());
+  EXPECT_TRUE(fs.put("", "B.TXT", kB.data(), 1500, kStamp, false).ok());
+  EXPECT_TRUE(fs.makeDirectory("D", kStamp).ok());
+  EXPECT_TRUE(fs.put("D", "C.TXT", kC.data(), 100, kStamp, false).ok());
+  EXPECT_TRUE(fs.commit().ok());
+  return fattest::rawOf(disk->image.bytes());
+}
+
+Bytes fixtureFile(const std::function<void(Bytes&)>& patch,
+                  const std::function<bool(int, d88build::Sector&)>& alter) {
+  Bytes raw = fixtureRaw();
+  patch(raw);
+  return fattest::buildDisk(raw, FatDisk::k2DD9, alter);
+}
+
+void link(Bytes& raw, int cluster, int value) {
+  fattest::setLink(&raw, FatDisk::k2DD9, -1, cluster, value);
+}
+
+TEST(FatDamage, EachFilesFateAndTheFindingsAreNamed) {
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> patch;                  // on the raw volume
+    std::function<bool(int, d88build::Sector&)> alter;  // on the records
+    std::map<std::string, std::string> fates;
+    std::set<std::string> findings;
+  };
+  auto intact = [](Bytes&) {};
+  auto asBuilt = [](int, d88build::Sector&) { return true; };
+  auto drop = [](int logical) { return [=](int l, d88build::Sector&) { return l != logical; }; };
+  const std::map<std::string, std::string> allOk = {
+      {"A.TXT", "ok"}, {"B.TXT", "ok"}, {"D/C.TXT", "ok"}};
+  auto withA = [&](const std::string& fate) {
+    std::map<std::string, std::string> f = allOk;
+    f["A.TXT"] = fate;
+    return f;
+  };
+  const Case cases[] = {
+      {"intact", intact, asBuilt, allOk, {}},
+      {"a broken chain: cluster 3 links to a free cluster",
+       [](Bytes& raw) { link(raw, 3, 0); },
+       asBuilt,
+       withA("short 2048"),
+       {"A.TXT broken after 3", "1 lost from 4"}},
+      {"a chain that ends early",
+       [](Bytes& raw) { link(raw, 3, 0xFFF); },
+       asBuilt,
+       withA("short 2048"),
+       {"A.TXT has 2 clusters for 3", "1 lost from 4"}},
+      {"a cross-link: B.TXT's chain runs into A.TXT's",
+       [](Bytes& raw) { link(raw, 5, 3); },
+       asBuilt,
+       {{"A.TXT", "shared with B.TXT"}, {"B.TXT", "shared with A.TXT"}, {"D/C.TXT", "ok"}},
+       {"B.TXT shares 3 with A.TXT", "B.TXT has 3 clusters for 2", "1 lost from 6"}},
+      {"FAT copies that differ",
+       [](Bytes& raw) { fattest::setLink(&raw, FatDisk::k2DD9, 1, 4, 0); },
+       asBuilt,
+       allOk,
+       {"FAT copy 1 differs at 4"}},
+      {"a loop",
+       [](Bytes& raw) { link(raw, 3, 2); },
+       asBuilt,
+       withA("loops after 2048"),
+       {"A.TXT loops to 2", "1 lost from 4"}},
+      {"a chain that leaves the data area",
+       [](Bytes& raw) { link(raw, 3, 0xFF0); },
+       asBuilt,
+       withA("short 2048"),
+       {"A.TXT leaves from 3 to 4080", "1 lost from 4"}},
+      {"a chain that meets a cluster marked bad",
+       [](Bytes& raw) { link(raw, 3, 0xFF7); },
+       asBuilt,
+       withA("short 2048"),
+       {"A.TXT meets a bad cluster after 3", "1 lost from 4"}},
+      {"a sector of the chain read with an error",
+       intact,
+       [](int l, d88build::Sector& s) {
+         if (l == 17) {
+           s.status = 0xB0;
+         }
+         return true;
+       },
+       withA("short 1536"),
+       {}},
+      {"a sector of the chain missing", intact, drop(16), withA("short 1024"), {}},
+      {"the first sector missing", intact, drop(14), withA("unreadable"), {}},
+      {"a size larger than the chain",
+       [](Bytes& raw) {
+         raw[7 * 512 + 28] = 0x88;  // 5,000 bytes
+         raw[7 * 512 + 29] = 0x13;
+       },
+       asBuilt,
+       withA("short 3072"),
+       {"A.TXT has 3 clusters for 5"}},
+      {"a size of 4 GiB: no more than the data area is held",
+       [](Bytes& raw) {
+         for (int k = 0; k < 4; ++k) {
+           raw[7 * 512 + 28 + static_cast<std::size_t>(k)] = 0xFF;
+         }
+       },
+       asBuilt,
+       withA("short 3072"),
+       {"A.TXT has 3 clusters for 4194304"}},
+      {"a directory whose .. is wrong",
+       [](Bytes& raw) { raw[24 * 512 + 32 + 26] = 5; },
+       asBuilt,
+       allOk,
+       {"D .. is 5 not 0"}},
+      {"a directory whose entry says a size",
+       [](Bytes& raw) { raw[7 * 512 + 2 * 32 + 28] = 1; },
+       asBuilt,
+       allOk,
+       {"D says 1 bytes"}},
+      {"a boot sector whose sectors a track disagree",
+       [](Bytes& raw) { raw[24] = 8; },
+       asBuilt,
+       allOk,
+       {"boot field 2 says 8 not 9"}},
+      {"the root directory's first sector missing",
+       intact,
+       drop(7),
+       {},
+       {"sector 7 unreadable", "7 lost from 2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto disk = openDisk(fixtureFile(c.patch, c.alter));
+    ASSERT_NE(disk->fs, nullptr);
+    EXPECT_EQ(fates(*disk->fs), c.fates);
+    EXPECT_EQ(findings(*disk->fs), c.findings);
+  }
+}
+
+TEST(FatDamage, TheStreamingReaderListsAndReadsAsTheMemoryImage) {
+  const Bytes file = fixtureFile([](Bytes& raw) { link(raw, 5, 3); },
+                                 [](int l, d88build::Sector&) { return l != 16; });
+  auto memory = openDisk(file);
+  d88test::Opened opened(file);
+  ASSERT_TRUE(opened.selected);
+  DiskImageAccess access(opened.image);
+  FatLayout layout;
+  ASSERT_TRUE(recognizeFat(access, &layout));
+  FatFileSystem streamed(access, layout);
+  EXPECT_EQ(fates(streamed), fates(*memory->fs));
+  EXPECT_EQ(findings(streamed), findings(*memory->fs));
+  std::vector<std::uint8_t> a;
+  std::vector<std::uint8_t> b;
+  for (std::int32_t i = 0; i < static_cast<std::int32_t>(streamed.entries().size()); ++i) {
+    EXPECT_EQ(streamed.entries()[static_cast<std::size_t>(i)].path,
+              memory->fs->entries()[static_cast<std::size_t>(i)].path);
+    streamed.read(i, &a);
+    memory->fs->read(i, &b);
+    EXPECT_EQ(a, b);
+  }
+  // Through an access that can't write, every edit is refused: the FATs can't be written.
+  const EditResult refusal = streamed.makeDirectory("NEW", kStamp);
+  EXPECT_EQ(refusal.what, Refused::kUnsoundSector);
+  EXPECT_EQ(refusal.sector, 1);
+}
+
+TEST(FatEdits, NewDataTakesTheFirstFreeClustersInOrderInBothFats) {
+  auto disk = openDisk(fattest::blankDisk(FatDisk::k2DD9));
+  FatFileSystem& fs = *disk->fs;
+  auto chainOf = [&fs, &disk](const std::string& path) {
+    std::vector<int> chain;
+    for (const FileEntry& e : fs.entries()) {
+      if (e.path != path) {
+        continue;
+      }
+      const std::vector<std::uint8_t>& v = fs.volumeBytes();
+      const int size = disk->layout.fatSectors * 512;
+      for (int c = e.start.cluster; c >= 2 && c < 0xFF8; c = fatEntry(v.data() + 512, size, c)) {
+        chain.push_back(c);
+        // The second copy says the same.
+        EXPECT_EQ(fatEntry(v.data() + 512, size, c), fatEntry(v.data() + 512 * 4, size, c));
+      }
+    }
+    return chain;
+  };
+  ASSERT_TRUE(fs.put("", "A.TXT", kA.data(), 3000, kStamp, false).ok());
+  ASSERT_TRUE(fs.makeDirectory("D", kStamp).ok());
+  ASSERT_TRUE(fs.put("D", "c.txt", kC.data(), 100, kStamp, false).ok());
+  EXPECT_EQ(chainOf("A.TXT"), (std::vector<int>{2, 3, 4}));
+  EXPECT_EQ(chainOf("D"), (std::vector<int>{5}));
+  EXPECT_EQ(chainOf("D/c.txt"), (std::vector<int>{6}));
+  ASSERT_TRUE(fs.remove("A.TXT", false).ok());
+  ASSERT_TRUE(fs.put("", "B.TXT", kB.data(), 1500, kStamp, false).ok());
+  EXPECT_EQ(chainOf("B.TXT"), (std::vector<int>{2, 3}));
+  // A directory grows by a cluster when its own are full: 29 entries fit beside ., .. and
+  // c.txt, the 29 files taking 4 and 7 to 34; the 30th grows D by 35 and takes 36.
+  for (int k = 0; k < 30; ++k) {
+    ASSERT_TRUE(fs.put("D", "F" + std::to_string(k), kC.data(), 10, kStamp, false).ok()) << k;
+  }
+  EXPECT_EQ(chainOf("D"), (std::vector<int>{5, 35}));
+  EXPECT_EQ(chainOf("D/F29"), (std::vector<int>{36}));
+  ASSERT_TRUE(fs.rename("D/c.txt", "MOVED.TXT").ok());
+  ASSERT_TRUE(fs.makeDirectory("E", kStamp).ok());
+  ASSERT_TRUE(fs.rename("D", "E/D2").ok());
+  EXPECT_TRUE(fs.check().empty()) << findingText(fs.check().front());
+  EXPECT_EQ(fates(fs).at("MOVED.TXT"), "ok");
+  EXPECT_EQ(fates(fs).at("E/D2/F29"), "ok");
+  ASSERT_TRUE(fs.commit().ok());
+  EXPECT_FALSE(fs.changed());
+
+  // What was committed reads back the same, names, stamps and bytes.
+  auto again = openDisk(disk->image.bytes());
+  ASSERT_NE(again->fs, nullptr);
+  ASSERT_EQ(again->fs->entries().size(), fs.entries().size());
+  std::vector<std::uint8_t> data;
+  for (std::size_t i = 0; i < fs.entries().size(); ++i) {
+    const FileEntry& e = again->fs->entries()[i];
+    EXPECT_EQ(e.path, fs.entries()[i].path);
+    EXPECT_EQ(e.stamp.year, 1993);
+    EXPECT_EQ(e.stamp.second, 56);
+    if (e.path == "MOVED.TXT") {
+      EXPECT_EQ(again->fs->read(static_cast<std::int32_t>(i), &data).fate, FileFate::kOk);
+      EXPECT_EQ(data, kC);
+    }
+  }
+  ASSERT_TRUE(again->fs->remove("E", true).ok());
+  EXPECT_TRUE(again->fs->check().empty());
+  EXPECT_EQ(again->fs->freeSpace().units + 3, again->layout.clusters);  // B.TXT, MOVED.TXT
+}
+
+TEST(FatEdits, ARefusalSaysWhyAndChangesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> patch;  // on the fixture's raw volume
+    std::function<void(FatFileSystem&)> before;
+    std::function<EditResult(FatFileSystem&)> edit;
+    Refused refused;
+    NameFault fault;
+  };
+  auto intact = [](Bytes&) {};
+  auto nothing = [](FatFileSystem&) {};
+  auto putNamed = [](const std::string& directory, const std::string& name) {
+    return
+        [=](FatFileSystem& fs) { return fs.put(directory, name, kC.data(), 100, kStamp, false); };
+  };
+  const Bytes big(800 * 1024, 1);
+  const Case cases[] = {
+      {"a name too long", intact, nothing, putNamed("", "LONGNAMED.TXT"), Refused::kBadName,
+       NameFault::kBaseTooLong},
+      {"an extension too long", intact, nothing, putNamed("", "a.text"), Refused::kBadName,
+       NameFault::kExtensionTooLong},
+      {"two dots", intact, nothing, putNamed("", "A.B.C"), Refused::kBadName, NameFault::kTwoDots},
+      {"a character no short name holds", intact, nothing, putNamed("", "A+B"), Refused::kBadName,
+       NameFault::kBadCharacter},
+      {"mixed case", intact, nothing, putNamed("", "ReadMe.txt"), Refused::kBadName,
+       NameFault::kMixedCase},
+      {"a name that starts with a dot", intact, nothing, putNamed("", ".profile"),
+       Refused::kBadName, NameFault::kEmpty},
+      {"a lead byte alone", intact, nothing, putNamed("", "AB\x83"), Refused::kBadName,
+       NameFault::kBrokenDoubleByte},
+      {"..", intact, nothing, putNamed("D", ".."), Refused::kBadName, NameFault::kReservedName},
+      {"a name on the disk, in another case", intact, nothing, putNamed("", "a.txt"),
+       Refused::kNameOnDisk, NameFault::kNone},
+      {"a directory that isn't there", intact, nothing, putNamed("NODIR", "X"), Refused::kNotFound,
+       NameFault::kNone},
+      {"a file as the directory", intact, nothing, putNamed("A.TXT", "X"), Refused::kNotDirectory,
+       NameFault::kNone},
+      {"replacing a directory", intact, nothing,
+       [](FatFileSystem& fs) { return fs.put("", "D", kC.data(), 100, kStamp, true); },
+       Refused::kIsDirectory, NameFault::kNone},
+      {"more than the disk holds", intact, nothing,
+       [&big](FatFileSystem& fs) {
+         return fs.put("", "BIG", big.data(), static_cast<std::int64_t>(big.size()), kStamp, false);
+       },
+       Refused::kTooLarge, NameFault::kNone},
+      {"more than is free", intact, nothing,
+       [&big](FatFileSystem& fs) {
+         return fs.put("", "BIG", big.data(), 710 * 1024, kStamp, false);
+       },
+       Refused::kDiskFull, NameFault::kNone},
+      {"a full root directory", intact,
+       [](FatFileSystem& fs) {
+         for (int k = 0; k < 109; ++k) {
+           ASSERT_TRUE(fs.put("", "E" + std::to_string(k), nullptr, 0, kStamp, false).ok());
+         }
+       },
+       putNamed("", "ONEMORE"), Refused::kDirectoryFull, NameFault::kNone},
+      {"a directory that holds files", intact, nothing,
+       [](FatFileSystem& fs) { return fs.remove("D", false); }, Refused::kNotEmpty,
+       NameFault::kNone},
+      {"removing what isn't there", intact, nothing,
+       [](FatFileSystem& fs) { return fs.remove("D/NONE", false); }, Refused::kNotFound,
+       NameFault::kNone},
+      {"a directory into itself", intact, nothing,
+       [](FatFileSystem& fs) { return fs.rename("D", "D/E"); }, Refused::kIntoItself,
+       NameFault::kNone},
+      {"renaming onto a name on the disk", intact, nothing,
+       [](FatFileSystem& fs) { return fs.rename("A.TXT", "b.txt"); }, Refused::kNameOnDisk,
+       NameFault::kNone},
+      {"a directory made twice", intact, nothing,
+       [](FatFileSystem& fs) { return fs.makeDirectory("D", kStamp); }, Refused::kNameOnDisk,
+       NameFault::kNone},
+      {"FAT copies that differ",
+       [](Bytes& raw) { fattest::setLink(&raw, FatDisk::k2DD9, 1, 4, 0); }, nothing,
+       putNamed("", "NEW"), Refused::kFatsDiffer, NameFault::kNone},
+      {"removing a file whose chain another shares", [](Bytes& raw) { link(raw, 5, 3); }, nothing,
+       [](FatFileSystem& fs) { return fs.remove("A.TXT", false); }, Refused::kDamaged,
+       NameFault::kNone},
+      {"a directory whose chain loops", [](Bytes& raw) { link(raw, 7, 7); }, nothing,
+       putNamed("D", "NEW"), Refused::kDamaged, NameFault::kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto disk = openDisk(fixtureFile(c.patch, [](int, d88build::Sector&) { return true; }));
+    ASSERT_NE(disk->fs, nullptr);
+    c.before(*disk->fs);
+    const std::vector<std::uint8_t> volume = disk->fs->volumeBytes();
+    const std::size_t listed = disk->fs->entries().size();
+    const EditResult result = c.edit(*disk->fs);
+    EXPECT_EQ(result.what, c.refused);
+    EXPECT_EQ(result.fault, c.fault);
+    EXPECT_EQ(disk->fs->volumeBytes(), volume);
+    EXPECT_EQ(disk->fs->entries().size(), listed);
+  }
+}
+
+TEST(FatEdits, SectorsThatAreNotSoundAreNeverWritten) {
+  // A sector read with an error is never written over: in the root directory every edit is
+  // refused (the FAT and the root must be read whole to be changed); in the data area its
+  // cluster is passed over, the first free one after it taken.
+  auto badAt = [](int logical) {
+    return fattest::buildDisk(fixtureRaw(), FatDisk::k2DD9, [=](int l, d88build::Sector& s) {
+      if (l == logical) {
+        s.status = 0xB0;
+      }
+      return true;
+    });
+  };
+  auto root = openDisk(badAt(8));
+  ASSERT_NE(root->fs, nullptr);
+  const EditResult refusal = root->fs->makeDirectory("NEW", kStamp);
+  EXPECT_EQ(refusal.what, Refused::kUnsoundSector);
+  EXPECT_EQ(refusal.sector, 8);
+  EXPECT_FALSE(root->fs->changed());
+
+  auto data = openDisk(badAt(14 + 2 * (9 - 2) + 1));  // the second sector of cluster 9
+  ASSERT_NE(data->fs, nullptr);
+  ASSERT_TRUE(data->fs->put("", "NEW", kC.data(), 100, kStamp, false).ok());
+  for (const FileEntry& e : data->fs->entries()) {
+    if (e.path == "NEW") {
+      EXPECT_EQ(e.start.cluster, 10);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,557 @@
+// SPDX-License-Identifier: MIT
+// FAT12 against the peers that know it: disks that mtools formats and fills are listed and read
+// as mcopy copies them out, and a randomised run of this module's edits, checked step by step
+// against a model of what the disk should hold, gives disks fsck.fat finds nothing wrong with
+// and from which mcopy copies exactly the model's files. The peers run on POSIX systems with
+// mtools and dosfstools installed; elsewhere the tests say they are skipped, and why.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <iconv.h>
+#endif
+
+#include "diskimage/raw_image.h"
+#include "tests/fat_disk.h"
+#include "tests/run_program.h"
+
+namespace {
+
+using d88build::Bytes;
+
+const FatDisk kDisks[] = {FatDisk::k2HD, FatDisk::k2DD, FatDisk::k2DD9, FatDisk::k1440};
+
+const char* diskName(FatDisk disk) {
+  switch (disk) {
+    case FatDisk::k2HD:
+      return "2HD";
+    case FatDisk::k2DD:
+      return "2DD";
+    case FatDisk::k2DD9:
+      return "2DD9";
+    case FatDisk::k1440:
+      break;
+  }
+  return "1.44";
+}
+
+// mformat's options for a raw image of each geometry.
+std::vector<std::string> mformatGeometry(FatDisk disk) {
+  switch (disk) {
+    case FatDisk::k2HD:
+      return {"-t", "77", "-h", "2", "-s", "8", "-S", "3"};
+    case FatDisk::k2DD:
+      return {"-t", "80", "-h", "2", "-s", "8"};
+    case FatDisk::k2DD9:
+      return {"-f", "720"};
+    case FatDisk::k1440:
+      break;
+  }
+  return {"-f", "1440"};
+}
+
+// The peers' programs, found on PATH (fsck.fat also in the system directories, which a user's
+// PATH may leave out); `missing` names the first that isn't there.
+struct Peers {
+  std::map<std::string, std::string> path;
+  std::string missing;
+  Peers() {
+    for (const char* name : {"mformat", "mcopy", "mmd", "mdel", "mdeltree", "fsck.fat"}) {
+      std::string found = d88test::findProgram(name);
+      for (const char* dir : {"/usr/sbin/", "/sbin/"}) {
+        if (found.empty() && std::ifstream(std::string(dir) + name).good()) {
+          found = std::string(dir) + name;
+        }
+      }
+      if (found.empty() && missing.empty()) {
+        missing = name;
+      }
+      path[name] = found;
+    }
+  }
+};
+
+const Peers& peers() {
+  static const Peers found;
+  return found;
+}
+
+#define SKIP_WITHOUT_PEERS()                                                      \
+  do {                                                                            \
+    if (!peers().missing.empty()) {                                               \
+      GTEST_SKIP() << "needs " << peers().missing                                 \
+                   << " (apt-get install mtools dosfstools; POSIX systems only)"; \
+    }                                                                             \
+  } while (false)
+
+d88test::RunResult runPeer(const std::string& name, const std::vector<std::string>& args,
+                           const std::string& cwd) {
+  d88test::RunOptions options;
+  options.useWrapper = false;
+  // mtools would refuse images whose geometry it doesn't expect of a drive; the C.UTF-8 locale
+  // has it write host names in UTF-8.
+  options.environment = {
+      {"MTOOLS_SKIP_CHECK", "1"}, {"LC_ALL", "C.UTF-8"}, {"MTOOLSRC", "/dev/null"}};
+  return d88test::runProgram(peers().path.at(name), name, args, cwd, options);
+}
+
+// A short name's bytes as mtools shows them on the host: its default code page, 850, in UTF-8.
+std::string asMtoolsShows(const std::string& name) {
+#ifndef _WIN32
+  iconv_t convert = iconv_open("UTF-8", "CP850");
+  if (convert == reinterpret_cast<iconv_t>(-1)) {
+    return name;
+  }
+  std::string in = name;
+  std::string out(in.size() * 4, '\0');
+  char* from = in.data();
+  std::size_t left = in.size();
+  char* to = out.data();
+  std::size_t room = out.size();
+  iconv(convert, &from, &left, &to, &room);
+  iconv_close(convert);
+  out.resize(out.size() - room);
+  return out;
+#else
+  return name;
+#endif
+}
+
+// Every file and directory under `dir`, by path from it: contents, or "<dir>".
+void readTree(const std::string& dir, const std::string& prefix,
+              std::map<std::string, std::string>* tree) {
+  for (const auto& [name, contents] : d88test::listDirectory(dir)) {
+    const std::string path = prefix.empty() ? name : prefix + "/" + name;
+    (*tree)[path] = contents;
+    if (contents == "<dir>") {
+      readTree(dir + "/" + name, path, tree);
+    }
+  }
+}
+
+// The module's tree of `fs` as mcopy would copy it out: the long name where there is one,
+// else the 8.3 name as mtools shows it; every file read whole.
+std::map<std::string, std::string> moduleTree(FatFileSystem& fs) {
+  std::map<std::string, std::string> tree;
+  std::vector<std::string> shown(fs.entries().size());
+  std::vector<std::uint8_t> data;
+  for (std::size_t i = 0; i < fs.entries().size(); ++i) {
+    const FileEntry& e = fs.entries()[i];
+    const std::string name = e.longName.empty() ? asMtoolsShows(e.name) : e.longName;
+    shown[i] = e.parent < 0 ? name : shown[static_cast<std::size_t>(e.parent)] + "/" + name;
+    if (e.isDirectory()) {
+      tree[shown[i]] = "<dir>";
+      continue;
+    }
+    const FileRead read = fs.read(static_cast<std::int32_t>(i), &data);
+    EXPECT_TRUE(read.fate == FileFate::kOk || read.fate == FileFate::kEmpty) << e.path;
+    tree[shown[i]] = std::string(data.begin(), data.end());
+  }
+  return tree;
+}
+
+// What mcopy copies out of the raw image `raw`.
+std::map<std::string, std::string> mcopyTree(const Bytes& raw) {
+  d88test::ScratchDir scratch;
+  EXPECT_TRUE(d88build::writeFile(scratch.path() + "/disk.img", raw));
+  EXPECT_TRUE(d88test::makeDirectory(scratch.path() + "/out"));
+  std::map<std::string, std::string> tree;
+  const d88test::RunResult copied =
+      runPeer("mcopy", {"-s", "-n", "-i", "disk.img", "::*", "out/"}, scratch.path());
+  // With nothing on the disk mcopy says so and fails: an empty tree.
+  if (copied.status != 0) {
+    EXPECT_NE(copied.err.find("not found"), std::string::npos) << copied.err;
+  }
+  readTree(scratch.path() + "/out", "", &tree);
+  return tree;
+}
+
+TEST(FatPeers, DisksMtoolsFillsAreListedAndReadAsMcopyCopiesThem) {
+  SKIP_WITHOUT_PEERS();
+  std::mt19937 random(26);
+  const std::vector<std::string> names = {
+      "README.TXT", "data.bin",     "Long file name.text", "日本語のファイル.txt", "MiXeD.Txt",
+      "a",          "ZZZZZZZZ.ZZZ", "two.dots.here",       "スペース と.doc",      "x~1",
+      "UPPER",      "mid space.c"};
+  for (FatDisk disk : kDisks) {
+    SCOPED_TRACE(diskName(disk));
+    d88test::ScratchDir scratch;
+    std::vector<std::string> format = {"-C", "-i", "disk.img", "-v", "PEERS"};
+    for (const std::string& option : mformatGeometry(disk)) {
+      format.push_back(option);
+    }
+    format.push_back("::");
+    ASSERT_EQ(runPeer("mformat", format, scratch.path()).status, 0);
+    // A random tree on the host: directories two deep, files of 0 to 100 KiB, a budget that
+    // leaves the disk room.
+    const std::string host = scratch.path() + "/host";
+    ASSERT_TRUE(d88test::makeDirectory(host));
+    std::vector<std::string> dirs = {""};
+    std::set<std::string> used;
+    std::int64_t budget = disk == FatDisk::k2HD || disk == FatDisk::k1440 ? 900 * 1024 : 450 * 1024;
+    for (int k = 0; k < 24; ++k) {
+      const std::string& in = dirs[random() % dirs.size()];
+      const std::string name = names[random() % names.size()] + std::to_string(k % 5);
+      const std::string path = in.empty() ? name : in + "/" + name;
+      if (!used.insert(path).second) {
+        continue;
+      }
+      if (random() % 4 == 0 && dirs.size() < 6 && in.find('/') == std::string::npos) {
+        ASSERT_TRUE(d88test::makeDirectory(host + "/" + path));
+        dirs.push_back(path);
+        continue;
+      }
+      const std::size_t size = random() % 3 == 0 ? random() % 2048 : random() % (100 * 1024 + 1);
+      if (static_cast<std::int64_t>(size) > budget) {
+        continue;
+      }
+      budget -= static_cast<std::int64_t>(size);
+      ASSERT_TRUE(d88build::writeFile(host + "/" + path, d88build::pattern(size, k)));
+    }
+    std::vector<std::string> copy = {"-s", "-i", "disk.img"};
+    for (const auto& [name, contents] : d88test::listDirectory(host)) {
+      copy.push_back("host/" + name);
+    }
+    copy.push_back("::/");
+    const d88test::RunResult copied = runPeer("mcopy", copy, scratch.path());
+    ASSERT_EQ(copied.status, 0) << copied.err;
+    // Deletions: a file of the root with a long name (its parts go too), another in a
+    // directory, and a directory with what it holds.
+    std::map<std::string, std::string> before;
+    readTree(host, "", &before);
+    bool fileGone = false;
+    bool innerGone = false;
+    bool dirGone = false;
+    // From the last directory: the first, which goes whole, is taken below.
+    for (auto it = before.rbegin(); it != before.rend() && !innerGone; ++it) {
+      if (it->second != "<dir>" && it->first.find('/') != std::string::npos) {
+        ASSERT_EQ(runPeer("mdel", {"-i", "disk.img", "::/" + it->first}, scratch.path()).status, 0);
+        innerGone = true;
+      }
+    }
+    for (const auto& [path, contents] : before) {
+      if (!fileGone && contents != "<dir>" && path.find('/') == std::string::npos &&
+          path.find(' ') != std::string::npos) {
+        ASSERT_EQ(runPeer("mdel", {"-i", "disk.img", "::/" + path}, scratch.path()).status, 0);
+        fileGone = true;
+      } else if (!dirGone && contents == "<dir>" && path.find('/') == std::string::npos) {
+        ASSERT_EQ(runPeer("mdeltree", {"-i", "disk.img", "::/" + path}, scratch.path()).status, 0);
+        dirGone = true;
+      }
+    }
+
+    Bytes raw;
+    {
+      d88build::Bytes bytes;
+      std::FILE* f = std::fopen((scratch.path() + "/disk.img").c_str(), "rb");
+      ASSERT_NE(f, nullptr);
+      for (int c; (c = std::fgetc(f)) != EOF;) {
+        bytes.push_back(static_cast<std::uint8_t>(c));
+      }
+      std::fclose(f);
+      raw = bytes;
+    }
+    const d88::RawGeometry geometry = fattest::geometryOf(disk);
+    d88::ImageResult<std::vector<std::uint8_t>> file =
+        d88::fromRaw(raw.data(), raw.size(), geometry, d88::mediaTypeFor(geometry), "", false);
+    ASSERT_TRUE(file.ok());
+    auto opened = fattest::openDisk(file.value);
+    ASSERT_NE(opened->fs, nullptr);
+    const std::map<std::string, std::string> theirs = mcopyTree(raw);
+    EXPECT_GT(theirs.size(), 3u);
+    EXPECT_EQ(moduleTree(*opened->fs), theirs);
+    EXPECT_EQ(opened->fs->label(), "PEERS");
+    EXPECT_TRUE(opened->fs->check().empty());
+  }
+}
+
+// The model's view of one entry: its path as the disk shows it, and what it is.
+struct ModelEntry {
+  std::string shown;
+  bool directory = false;
+  Bytes data;
+};
+// By the path with its ASCII letters in upper case (outside double-byte characters), as
+// MS-DOS matches names.
+using Model = std::map<std::string, ModelEntry>;
+
+bool leadByte(unsigned char b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+std::string upper(const std::string& path) {
+  std::string out = path;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(out[i]);
+    if (leadByte(b)) {
+      ++i;
+    } else if (b >= 'a' && b <= 'z') {
+      out[i] = static_cast<char>(b - 'a' + 'A');
+    }
+  }
+  return out;
+}
+
+std::string join(const std::string& directory, const std::string& name) {
+  return directory.empty() ? name : directory + "/" + name;
+}
+
+// Random 8.3 names, some in lower case, some with Shift_JIS characters (テ's second byte is
+// a lower-case 'e', which must not change case; a name that begins with 0xE5 is stored with
+// 0x05), few enough that they meet.
+std::vector<std::string> namePool(std::mt19937& random) {
+  const std::vector<std::string> pieces = {
+      "A", "B", "Q", "7", "_", "-", "~", "\x83\x65", "\x93\xFA", "\x96\x7B", "\xB1", "\xE5\x40"};
+  std::vector<std::string> pool;
+  while (pool.size() < 30) {
+    std::string base;
+    const std::size_t length = 1 + random() % 8;
+    while (base.size() < length) {
+      const std::string& piece = pieces[random() % pieces.size()];
+      if (base.size() + piece.size() <= 8) {
+        base += piece;
+      }
+    }
+    std::string name = base;
+    const std::size_t extension = random() % 4;
+    if (extension > 0) {
+      name += '.';
+      for (std::size_t k = 0; k < extension; ++k) {
+        name += static_cast<char>('A' + random() % 3);
+      }
+    }
+    if (random() % 3 == 0) {
+      std::string lower;
+      for (std::size_t i = 0; i < name.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(name[i]);
+        if (leadByte(b)) {
+          lower += name.substr(i, 2);
+          ++i;
+        } else {
+          lower += static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+        }
+      }
+      name = lower;
+    }
+    pool.push_back(name);
+  }
+  return pool;
+}
+
+// The disk's tree as the module lists it, in the model's terms.
+Model listed(FatFileSystem& fs) {
+  Model model;
+  std::vector<std::uint8_t> data;
+  for (std::size_t i = 0; i < fs.entries().size(); ++i) {
+    const FileEntry& e = fs.entries()[i];
+    ModelEntry entry;
+    entry.shown = e.path;
+    entry.directory = e.isDirectory();
+    if (!entry.directory) {
+      const FileRead read = fs.read(static_cast<std::int32_t>(i), &data);
+      EXPECT_TRUE(read.fate == FileFate::kOk || read.fate == FileFate::kEmpty) << e.path;
+      entry.data = data;
+    }
+    model[upper(e.path)] = entry;
+  }
+  return model;
+}
+
+bool operator==(const ModelEntry& a, const ModelEntry& b) {
+  return a.shown == b.shown && a.directory == b.directory && a.data == b.data;
+}
+
+std::ostream& operator<<(std::ostream& out, const ModelEntry& e) {
+  return out << e.shown << (e.directory ? " <dir>" : " " + std::to_string(e.data.size()));
+}
+
+// Runs a random sequence of edits on a blank disk of `disk`, checking each against the model;
+// returns the disk's file after a commit, and the model.
+Bytes randomEdits(FatDisk disk, std::uint32_t seed, Model* model) {
+  std::mt19937 random(seed);
+  const std::vector<std::string> pool = namePool(random);
+  auto opened = fattest::openDisk(fattest::blankDisk(disk));
+  EXPECT_NE(opened->fs, nullptr);
+  FatFileSystem& fs = *opened->fs;
+  FileStamp stamp;
+  stamp.hasDate = stamp.hasTime = true;
+  stamp.year = 2001;
+  stamp.month = 2;
+  stamp.day = 3;
+  stamp.hour = 4;
+  stamp.minute = 5;
+  stamp.second = 6;
+  model->clear();
+  auto keys = [&model](bool directories) {
+    std::vector<std::string> out;
+    for (const auto& [key, entry] : *model) {
+      if (entry.directory == directories) {
+        out.push_back(key);
+      }
+    }
+    return out;
+  };
+  for (int step = 0; step < 160; ++step) {
+    SCOPED_TRACE(step);
+    std::vector<std::string> directories = keys(true);
+    directories.insert(directories.begin(), "");
+    const std::vector<std::string> files = keys(false);
+    const std::string& in = directories[random() % directories.size()];
+    const std::string inShown = in.empty() ? "" : (*model)[in].shown;
+    const std::string name = pool[random() % pool.size()];
+    const std::string key = upper(join(in, name));
+    const std::vector<std::uint8_t> before = fs.volumeBytes();
+    const auto what = random() % 100;
+    EditResult result;
+    Refused expected = Refused::kNone;
+    bool mayBeFull = false;
+    if (what < 45) {
+      const std::size_t size = random() % 3 == 0 ? random() % 3000 : random() % (100 * 1024 + 1);
+      const Bytes data = d88build::pattern(size, step);
+      const bool replace = random() % 2 == 0;
+      result = fs.put(inShown, name, data.data(), static_cast<std::int64_t>(size), stamp, replace);
+      const auto existing = model->find(key);
+      if (existing != model->end() && existing->second.directory) {
+        expected = Refused::kIsDirectory;
+      } else if (existing != model->end() && !replace) {
+        expected = Refused::kNameOnDisk;
+      } else {
+        mayBeFull = true;
+        if (result.ok()) {
+          (*model)[key] = {join(inShown, name), false, data};
+        }
+      }
+    } else if (what < 60) {
+      result = fs.makeDirectory(join(inShown, name), stamp);
+      if (model->count(key) != 0) {
+        expected = Refused::kNameOnDisk;
+      } else {
+        mayBeFull = true;
+        if (result.ok()) {
+          (*model)[key] = {join(inShown, name), true, {}};
+        }
+      }
+    } else if (what < 78) {
+      const bool directory = random() % 3 == 0 && directories.size() > 1;
+      const std::vector<std::string>& from = directory ? directories : files;
+      if (from.empty() || (directory && from.size() < 2)) {
+        continue;
+      }
+      const std::string gone =
+          from[directory ? 1 + random() % (from.size() - 1) : random() % from.size()];
+      const bool recursive = random() % 2 == 0;
+      bool holds = false;
+      for (const auto& [k, e] : *model) {
+        holds = holds || k.rfind(gone + "/", 0) == 0;
+      }
+      result = fs.remove((*model)[gone].shown, recursive);
+      if (holds && !recursive) {
+        expected = Refused::kNotEmpty;
+      } else {
+        for (auto it = model->begin(); it != model->end();) {
+          it = it->first == gone || it->first.rfind(gone + "/", 0) == 0 ? model->erase(it)
+                                                                        : std::next(it);
+        }
+      }
+    } else {
+      std::vector<std::string> all = keys(true);
+      for (const std::string& f : files) {
+        all.push_back(f);
+      }
+      if (all.empty()) {
+        continue;
+      }
+      const std::string moved = all[random() % all.size()];
+      const ModelEntry old = (*model)[moved];
+      const std::string to = join(inShown, name);
+      result = fs.rename(old.shown, to);
+      if (model->count(key) != 0 && key != moved) {
+        expected = Refused::kNameOnDisk;
+      } else if (old.directory && (in == moved || in.rfind(moved + "/", 0) == 0)) {
+        expected = Refused::kIntoItself;
+      } else {
+        mayBeFull = in != upper(moved.substr(
+                              0, moved.rfind('/') == std::string::npos ? 0 : moved.rfind('/')));
+        if (result.ok()) {
+          Model next;
+          for (const auto& [k, e] : *model) {
+            if (k == moved || k.rfind(moved + "/", 0) == 0) {
+              ModelEntry m = e;
+              m.shown = to + e.shown.substr(old.shown.size());
+              next[key + k.substr(moved.size())] = m;
+            } else {
+              next[k] = e;
+            }
+          }
+          *model = next;
+        }
+      }
+    }
+    if (expected != Refused::kNone || !result.ok()) {
+      if (expected == Refused::kNone && mayBeFull) {
+        EXPECT_TRUE(result.what == Refused::kDiskFull || result.what == Refused::kDirectoryFull)
+            << static_cast<int>(result.what);
+      } else {
+        EXPECT_EQ(result.what, expected);
+      }
+      EXPECT_EQ(fs.volumeBytes(), before);
+    }
+    if (step % 16 == 15) {
+      EXPECT_EQ(listed(fs), *model);
+      EXPECT_TRUE(fs.check().empty());
+    }
+  }
+  EXPECT_TRUE(fs.commit().ok());
+  return opened->image.bytes();
+}
+
+TEST(FatModel, RandomEditsLeaveTheDiskTheModelSays) {
+  for (FatDisk disk : kDisks) {
+    SCOPED_TRACE(diskName(disk));
+    Model model;
+    const Bytes file = randomEdits(disk, 1026, &model);
+    auto again = fattest::openDisk(file);
+    ASSERT_NE(again->fs, nullptr);
+    EXPECT_EQ(listed(*again->fs), model);
+    EXPECT_TRUE(again->fs->check().empty());
+  }
+}
+
+TEST(FatPeers, RandomEditsPassFsckAndMcopyCopiesOutTheModel) {
+  SKIP_WITHOUT_PEERS();
+  for (FatDisk disk : kDisks) {
+    SCOPED_TRACE(diskName(disk));
+    Model model;
+    const Bytes raw = fattest::rawOf(randomEdits(disk, 2026, &model));
+    ASSERT_FALSE(raw.empty());
+    d88test::ScratchDir scratch;
+    ASSERT_TRUE(d88build::writeFile(scratch.path() + "/disk.img", raw));
+    const d88test::RunResult fsck = runPeer("fsck.fat", {"-n", "disk.img"}, scratch.path());
+    EXPECT_EQ(fsck.status, 0) << fsck.out << fsck.err;
+    std::map<std::string, std::string> expected;
+    for (const auto& [key, entry] : model) {
+      std::string shown;
+      std::size_t from = 0;
+      while (from <= entry.shown.size()) {
+        std::size_t slash = entry.shown.find('/', from);
+        if (slash == std::string::npos) {
+          slash = entry.shown.size();
+        }
+        shown = join(shown, asMtoolsShows(entry.shown.substr(from, slash - from)));
+        from = slash + 1;
+      }
+      expected[shown] =
+          entry.directory ? "<dir>" : std::string(entry.data.begin(), entry.data.end());
+    }
+    EXPECT_EQ(mcopyTree(raw), expected);
+  }
+}
+
+}  // namespace
