@@ -51,4 +51,11 @@ int printName(std::FILE* stream, const char* name);
 /// stored bytes, escaped as printEscaped does.
 void printHostName(std::FILE* stream, const char* host);
 
+/// Writes the host path `path` (as the tools take paths: bytes on POSIX systems, UTF-8 on Windows)
+/// to `stream` for a message, in quotes ('PATH'): on Windows through the console's UTF-16 call on
+/// a console, so that it reads right at any code page, and anywhere else as the Shift_JIS bytes
+/// the listing uses when every character has them (else as its UTF-8); control bytes escaped as
+/// printEscaped does, on every system.
+void printQuotedPath(std::FILE* stream, const char* path);
+
 #endif  // HOST_CONSOLE_TEXT_H

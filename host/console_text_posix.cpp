@@ -89,3 +89,9 @@ int printName(std::FILE* stream, const char* name) {
 void printHostName(std::FILE* stream, const char* host) {
   printEscaped(stream, host);
 }
+
+void printQuotedPath(std::FILE* stream, const char* path) {
+  std::fputc('\'', stream);
+  printEscaped(stream, path);
+  std::fputc('\'', stream);
+}

@@ -116,3 +116,27 @@ void printHostName(std::FILE* stream, const char* host) {
                     !lacking;
   printEscaped(stream, back ? sjis : host);
 }
+
+void printQuotedPath(std::FILE* stream, const char* path) {
+  static wchar_t wide[32768];
+  static char sjis[2 * 32768];
+  std::fputc('\'', stream);
+  const HANDLE console = consoleOf(stream);
+  const bool unicode = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide,
+                                           static_cast<int>(sizeof wide / sizeof wide[0])) > 0;
+  bool control = false;
+  for (const unsigned char* at = reinterpret_cast<const unsigned char*>(path); *at != 0; ++at) {
+    control = control || isControlByte(*at);
+  }
+  if (unicode && console != nullptr && !control) {
+    std::fflush(stream);
+    DWORD written = 0;
+    WriteConsoleW(console, wide, static_cast<DWORD>(std::wcslen(wide)), &written, nullptr);
+  } else if (unicode && utf16ToShiftJis(reinterpret_cast<const char16_t*>(wide), sjis,
+                                        static_cast<int>(sizeof sjis))) {
+    printEscaped(stream, sjis);
+  } else {
+    printEscaped(stream, path);
+  }
+  std::fputc('\'', stream);
+}

@@ -13,6 +13,7 @@
 #include "host/host_file.h"
 #include "host/host_file_common.h"
 #include "host/system_error_windows.h"
+#include "host/temporary_file_windows.h"
 
 using namespace host_file_detail;
 
@@ -109,92 +110,6 @@ bool fillAndClose(HANDLE handle, const std::uint8_t* data, std::size_t size,
   return ok;
 }
 
-// The temporary file being written, for a run that is told to stop (Ctrl+C, Ctrl+Break, the
-// console closed): the console's handler, which runs on a thread of its own, removes it. Whoever
-// holds `temporaryLock` may change the file and the flag that says it exists; the handler takes
-// the lock and never gives it back, so that no new temporary file is begun while the program
-// ends.
-// The temporary file's full name: the directory's path, then .d88-XXXXXX.
-wchar_t temporaryName[kPathUnits + 16] = L".d88-XXXXXX";
-bool temporaryExists = false;
-CRITICAL_SECTION temporaryLock;
-bool lockReady = false;
-
-class TemporaryLocked {
- public:
-  TemporaryLocked() {
-    if (lockReady) {
-      EnterCriticalSection(&temporaryLock);
-    }
-  }
-  ~TemporaryLocked() {
-    if (lockReady) {
-      LeaveCriticalSection(&temporaryLock);
-    }
-  }
-  TemporaryLocked(const TemporaryLocked&) = delete;
-  TemporaryLocked& operator=(const TemporaryLocked&) = delete;
-};
-
-BOOL WINAPI stopOnControl(DWORD) {
-  EnterCriticalSection(&temporaryLock);
-  if (temporaryExists) {
-    // The writing thread may hold the file open; it was opened to allow this, and goes when the
-    // process closes it.
-    DeleteFileW(temporaryName);
-  }
-  return FALSE;  // the default action then ends the process
-}
-
-// Shared for deletion, so that the console's handler can remove it while it is open.
-HANDLE createNew(const wchar_t* name) {
-  return CreateFileW(name, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// A new file named .d88-XXXXXX in temporaryName that nothing else has: CREATE_NEW makes it new,
-// the randomness only makes a clash rare. INVALID_HANDLE_VALUE, with the system's error set, when
-// none can be made.
-HANDLE createTemporary(const wchar_t* directory) {
-  const std::size_t length = std::wcslen(directory);
-  for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
-    const TemporaryLocked locked;
-    std::wmemcpy(temporaryName, directory, length);
-    std::wmemcpy(temporaryName + length, L".d88-XXXXXX", 12);
-    drawTemporaryLetters(temporaryName + length + 5);
-    const HANDLE handle = createNew(temporaryName);
-    if (handle != INVALID_HANDLE_VALUE) {
-      temporaryExists = true;
-      return handle;
-    }
-    if (GetLastError() != ERROR_FILE_EXISTS) {
-      return handle;
-    }
-  }
-  return INVALID_HANDLE_VALUE;
-}
-
-// Gives the complete temporary file the name `name`, replacing whatever has it (never writing
-// through a link), or, when an existing file is to be kept, only if nothing has it. The temporary
-// name is gone afterwards, whatever happened. False with the errno value in *error on failure.
-bool moveIntoPlace(const wchar_t* name, bool keepExisting, int* error) {
-  const TemporaryLocked locked;
-  const bool moved =
-      MoveFileExW(temporaryName, name, keepExisting ? 0 : MOVEFILE_REPLACE_EXISTING) != 0;
-  if (!moved) {
-    *error = errnoOf(GetLastError());
-    DeleteFileW(temporaryName);
-  }
-  temporaryExists = false;
-  return moved;
-}
-
-void removeTemporary() {
-  const TemporaryLocked locked;
-  DeleteFileW(temporaryName);
-  temporaryExists = false;
-}
-
 // What is there now decides (replacing()). `name` (room for kPathUnits units) gets the name as
 // the system takes it: the path of `directory` ("" for the current one), then `host`.
 HostWriteResult examine(const wchar_t* directory, const char* host, wchar_t* name,
@@ -258,22 +173,21 @@ HostWriteResult writeHostFile(const HostDirectory& directory, const char* host,
   // Nothing is ever written under the name itself: a run that dies half-way must not leave a
   // truncated file there, which a later run with keepExisting would keep.
   int error = 0;
-  const HANDLE handle = createTemporary(path);
+  const HANDLE handle = temporary_file_windows::create(path);
   if (handle == INVALID_HANDLE_VALUE) {
     return failed(errnoOf(GetLastError()));
   }
   if (!fillAndClose(handle, data, size, options, &error)) {
-    removeTemporary();
+    temporary_file_windows::remove();
     return failed(error);
   }
-  if (!moveIntoPlace(name, options.keepExisting, &error)) {
+  if (!temporary_file_windows::moveIntoPlace(name, !options.keepExisting)) {
+    error = errnoOf(GetLastError());
     return error == EEXIST && options.keepExisting ? done(HostWrite::kKept) : failed(error);
   }
   return done(HostWrite::kWritten);
 }
 
 void removeTemporaryOnStop() {
-  InitializeCriticalSection(&temporaryLock);
-  lockReady = true;
-  SetConsoleCtrlHandler(stopOnControl, TRUE);
+  temporary_file_windows::removeOnStop();
 }

@@ -10,6 +10,7 @@
 
 #include "host/host_name.h"
 #include "host/shift_jis.h"
+#include "host/wide_path_windows.h"
 
 namespace {
 
@@ -21,34 +22,6 @@ int decode(const unsigned char* bytes, wchar_t* ch) {
                          reinterpret_cast<char16_t*>(ch), 1) == 1
              ? length
              : 0;
-}
-
-// The names Windows gives to devices, whatever the case and whatever extension follows: a file
-// of such a name is the device. Microsoft's list: CON, PRN, AUX, NUL, CONIN$, CONOUT$, and COM
-// and LPT each with a digit 0 to 9 or a superscript one, two or three.
-bool deviceName(const wchar_t* name) {
-  std::size_t base = 0;
-  while (name[base] != 0 && name[base] != L'.') {
-    ++base;
-  }
-  while (base > 0 && name[base - 1] == L' ') {
-    --base;  // "NUL .TXT" is the device too
-  }
-  static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
-  for (const wchar_t* device : kDevices) {
-    const int length = static_cast<int>(std::wcslen(device));
-    if (base == static_cast<std::size_t>(length) &&
-        CompareStringOrdinal(name, length, device, length, TRUE) == CSTR_EQUAL) {
-      return true;
-    }
-  }
-  // (wcschr would find the terminator of the list for a 0.)
-  const wchar_t number = base == 4 ? name[3] : L'x';
-  if ((number >= L'0' && number <= L'9') || std::wcschr(L"\u00B9\u00B2\u00B3", number) != nullptr) {
-    return CompareStringOrdinal(name, 3, L"COM", 3, TRUE) == CSTR_EQUAL ||
-           CompareStringOrdinal(name, 3, L"LPT", 3, TRUE) == CSTR_EQUAL;
-  }
-  return false;
 }
 
 }  // namespace
@@ -77,7 +50,7 @@ void hostFileName(const char* name, char* host) {
   }
   wide[count] = 0;
   char* out = host;
-  if (deviceName(wide)) {
+  if (wide_path_windows::isDeviceName(wide)) {
     *out++ = '_';
   }
   if (WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, kHostNameBytes - 1, nullptr, nullptr) <= 0) {

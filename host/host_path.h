@@ -7,7 +7,10 @@
 #ifndef HOST_HOST_PATH_H
 #define HOST_HOST_PATH_H
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 /// True when `path` leads to a directory; false when it leads to anything else or nothing.
 bool isDirectory(const char* path);
@@ -15,5 +18,21 @@ bool isDirectory(const char* path);
 /// The length in bytes of the regular file `path`; -1 when it is no regular file or can't be
 /// reached.
 std::int64_t regularFileLength(const char* path);
+
+/// True on Windows when the last part of `path` is a name the system gives to a device (NUL, CON,
+/// AUX.d88, COM1, whatever the case): opening it opens the device, never a file. False on POSIX
+/// systems, where devices are files of their own.
+bool namesDevice(const char* path);
+
+/// The bytes of `path` that name the file: on Windows all but the dots and spaces at its end,
+/// which the system drops from a name (`out.2d.` is the file `out.2d`); elsewhere all of them.
+std::size_t significantLength(const char* path);
+
+/// The paths the operand `operand` stands for. On Windows, where the command line reaches a
+/// program as it was typed, a `*` or `?` in its last part is the program's to expand: the paths
+/// of the files (not directories) whose names match, in order of name, each the operand's
+/// directory part and the name; the operand itself when nothing matches, so that it is reported
+/// as the file it names. Elsewhere the shell has expanded it: the operand itself.
+std::vector<std::string> expandWildcards(const char* operand);
 
 #endif  // HOST_HOST_PATH_H

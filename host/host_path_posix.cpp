@@ -3,6 +3,8 @@
 // and names and uses nothing of the disk image or the disk's file system.
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "host/host_path.h"
 
 bool isDirectory(const char* path) {
@@ -16,4 +18,16 @@ std::int64_t regularFileLength(const char* path) {
     return -1;
   }
   return static_cast<std::int64_t>(status.st_size);
+}
+
+bool namesDevice(const char*) {
+  return false;
+}
+
+std::size_t significantLength(const char* path) {
+  return std::strlen(path);
+}
+
+std::vector<std::string> expandWildcards(const char* operand) {
+  return {operand};
 }

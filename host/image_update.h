@@ -22,8 +22,8 @@
 // before it reads it, and keeps it until its new file has replaced it. A writer that waited for
 // the lock then finds that its path names another file (the one the first renamed into place):
 // it lets go and starts again on the new file, so that it reads what the first wrote. (Windows
-// renames over no file held open, so there the lock is a semaphore named after the image's path,
-// which outlives the rename.)
+// renames over no file held open, so there the lock is a mutex named after the file's identity,
+// its volume and file ID, which outlives the rename.)
 #ifndef HOST_IMAGE_UPDATE_H
 #define HOST_IMAGE_UPDATE_H
 
@@ -48,6 +48,8 @@ enum class UpdateError : std::uint8_t {
   kDirectory,    ///< the directory is not writable: no new file can be made in it
   kOwner,        ///< the owner and group ("UID:GID" in `detail`) can't be given to a new file
   kAttributes,   ///< the extended attribute `detail` (an ACL too) can't be copied to a new file
+  kInUse,   ///< Windows: another program holds the file open without sharing it; kept as it was
+  kDevice,  ///< Windows: the path names a device (NUL, CON, AUX.d88), not a file
 };
 
 /// The result of an ImageUpdate operation: ok(), or what failed, the errno value, and for kOwner
@@ -77,8 +79,9 @@ class ImageUpdate {
   /// update lock on it, waiting up to `waitMilliseconds` for another writer to let go, makes sure
   /// the path still names the file locked, that it is a regular file of one name the user could
   /// open for writing, and (with `readBytes`) reads the whole file into bytes(). Fails with
-  /// kOpen, kNotRegular, kBusy, kLinked, kNotWritable, and with `readBytes` kTooLarge or kRead,
-  /// holding nothing; the file is never changed. A device or FIFO is refused without being opened.
+  /// kOpen, kNotRegular, kBusy, kLinked, kNotWritable, and with `readBytes` kTooLarge or kRead
+  /// (on Windows also kInUse and kDevice), holding nothing; the file is never changed. A device
+  /// or FIFO is refused without being opened.
   UpdateStatus open(const char* path, int waitMilliseconds, bool readBytes = true);
 
   /// The file's bytes as open() read them.
@@ -90,8 +93,9 @@ class ImageUpdate {
   /// same directory with the old file's owner, group, permission bits and extended attributes,
   /// flushed, renamed over the old file's name, the directory flushed, and the lock let go; the
   /// stop signals are then held to the end of the run. Fails with kDirectory, kOwner, kAttributes
-  /// or kWrite, the old file then as it was and no temporary file left; the lock is let go either
-  /// way. Only after a successful open().
+  /// or kWrite (on Windows kInUse when another program holds the file open without sharing it
+  /// for deletion), the old file then as it was and no temporary file left; the lock is let go
+  /// either way. Only after a successful open().
   UpdateStatus replace(const std::uint8_t* data, std::size_t size);
 
   /// Lets go of the lock and the file, changing nothing (what the destructor does).
@@ -113,8 +117,8 @@ class ImageUpdate {
 /// it is kept, its old bytes never read. A name that leads to no regular file is refused with
 /// kNotRegular, `replace` or not; a symbolic link that leads nowhere is, with `replace`, followed
 /// to the new file it names (as a shell's `>` does), and stays a link. Fails with kExists,
-/// kNotRegular, kOpen, kBusy, kLinked, kNotWritable, kDirectory, kOwner, kAttributes or kWrite,
-/// leaving no temporary file and any old file as it was.
+/// kNotRegular, kOpen, kBusy, kLinked, kNotWritable, kDirectory, kOwner, kAttributes or kWrite
+/// (on Windows also kInUse and kDevice), leaving no temporary file and any old file as it was.
 UpdateStatus createImageFile(const char* path, const std::uint8_t* data, std::size_t size,
                              bool replace);
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The Windows half of reading host files to put: _wfopen of the UTF-8 path, _fstat64,
+// The Windows half of reading host files to put: CreateFileW of the UTF-8 path, _fstat64,
 // localtime_s.
+#include <fcntl.h>
+#include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
 
@@ -9,15 +11,36 @@
 #include <ctime>
 
 #include "host/input_file.h"
+#include "host/system_error_windows.h"
 
 int readInputFile(const char* path, std::int64_t limit, InputFile* file) {
   static wchar_t wide[32768];
   if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, 32768) <= 0) {
     return ENOENT;
   }
-  std::FILE* in = _wfopen(wide, L"rb");
+  // Shared every way, for deletion too (which _wfopen does not allow), so that the file read
+  // stops no other program from replacing it.
+  const HANDLE handle =
+      CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::FILE* in = nullptr;
+  int error = 0;
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = system_error_windows::errnoOf(GetLastError());
+  } else {
+    const int descriptor =
+        _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    in = descriptor == -1 ? nullptr : _fdopen(descriptor, "rb");
+    if (in == nullptr) {
+      error = EIO;
+      if (descriptor == -1) {
+        CloseHandle(handle);
+      } else {
+        _close(descriptor);
+      }
+    }
+  }
   if (in == nullptr) {
-    const int error = errno;
     struct _stat64 status {};
     if (_wstat64(wide, &status) == 0 && (status.st_mode & _S_IFDIR) != 0) {
       return kNotRegularFile;

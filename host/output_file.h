@@ -64,8 +64,10 @@ enum class OutputStatus : std::uint8_t {
   kWritten,    ///< the target holds the new bytes
   kExists,     ///< the target exists and `replace` was not set; nothing written
   kProtected,  ///< the target is one of the protected files; nothing written
-  kFailed,     ///< nothing written, the target unchanged; `error` says why
-  kRefused,    ///< the target is not to be replaced, or what it is can't be kept; `why` says why
+  kDevice,     ///< Windows: the target's name is a device's (NUL, CON, AUX.d88); nothing written
+  kInUse,    ///< Windows: another program holds the target open without sharing it; kept as it was
+  kFailed,   ///< nothing written, the target unchanged; `error` says why
+  kRefused,  ///< the target is not to be replaced, or what it is can't be kept; `why` says why
 };
 
 /// The outcome, with the errno value for kFailed, which of the protected files the target is
@@ -80,8 +82,8 @@ struct OutputResult {
 
 /// What writeOutputFile would do with `path` as things stand now, writing nothing: kWritten when
 /// it would go on to write, or the kExists, kProtected, kRefused (no regular file, several names,
-/// read-only) or kFailed (a link to nothing with `replace`: ENOENT) it would return before
-/// writing.
+/// read-only), kFailed (a link to nothing with `replace`: ENOENT) or, on Windows, kDevice or
+/// kInUse it would return before writing.
 OutputResult checkOutputFile(const char* path, const OutputOptions& options);
 
 /// Writes the `size` bytes at `data` as the file `path`, as the comment at the top says. Returns

@@ -6,6 +6,8 @@
 
 #include "host/output_file.h"
 #include "host/system_error_windows.h"
+#include "host/temporary_file_windows.h"
+#include "host/wide_path_windows.h"
 
 using system_error_windows::errnoOf;
 
@@ -53,9 +55,14 @@ HANDLE openToLook(const std::wstring& path) {
                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// The attributes a replaced file keeps: what the user set on it.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
 struct Target {
   OutputResult check;
   std::wstring path;
+  DWORD attributes = 0;  // the kept attributes of the file replaced; 0 for a new file
 };
 
 Target findTarget(const char* path, const OutputOptions& options) {
@@ -64,6 +71,10 @@ Target findTarget(const char* path, const OutputOptions& options) {
   target.check = result(OutputStatus::kWritten);
   if (target.path.empty()) {
     target.check = result(OutputStatus::kFailed, EINVAL);
+    return target;
+  }
+  if (wide_path_windows::isDeviceName(target.path.c_str())) {
+    target.check = result(OutputStatus::kDevice);
     return target;
   }
   const DWORD attributes = GetFileAttributesW(target.path.c_str());
@@ -107,7 +118,9 @@ Target findTarget(const char* path, const OutputOptions& options) {
     return target;
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    target.check = result(OutputStatus::kFailed, EISDIR);
+    // Refused in the words of the writers' refusal of a file that is none, as on POSIX systems.
+    target.check = result(OutputStatus::kRefused);
+    target.check.why = UpdateStatus(UpdateError::kNotRegular, 0);
     return target;
   }
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
@@ -117,6 +130,7 @@ Target findTarget(const char* path, const OutputOptions& options) {
     }
     target.path = resolved;
   }
+  target.attributes = attributes & kKeptAttributes;
   return target;
 }
 
@@ -125,30 +139,6 @@ Target findTarget(const char* path, const OutputOptions& options) {
 std::wstring directoryOf(const std::wstring& path) {
   const std::size_t separator = path.find_last_of(L"\\/:");
   return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
-}
-
-// A new file beside the target, made exclusively under a name drawn afresh for each try.
-HANDLE createTemporary(const std::wstring& directory, std::wstring* name) {
-  static const wchar_t kLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::uint64_t state = (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) ^ GetTickCount() ^
-                        0x9E3779B97F4A7C15u;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::wstring letters(6, L'A');
-    for (wchar_t& letter : letters) {
-      state ^= state << 13;
-      state ^= state >> 7;
-      state ^= state << 17;
-      letter = kLetters[state % (sizeof kLetters / sizeof kLetters[0] - 1)];
-    }
-    *name = directory + L".d88-" + letters;
-    const HANDLE handle = CreateFileW(name->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
-      return handle;
-    }
-  }
-  SetLastError(ERROR_FILE_EXISTS);
-  return INVALID_HANDLE_VALUE;
 }
 
 }  // namespace
@@ -181,8 +171,7 @@ OutputResult writeOutputFile(const char* path, const std::uint8_t* data, std::si
   if (target.check.status != OutputStatus::kWritten) {
     return target.check;
   }
-  std::wstring temporary;
-  const HANDLE handle = createTemporary(directoryOf(target.path), &temporary);
+  const HANDLE handle = temporary_file_windows::create(directoryOf(target.path).c_str());
   if (handle == INVALID_HANDLE_VALUE) {
     return result(OutputStatus::kFailed, errnoOf(GetLastError()));
   }
@@ -202,13 +191,23 @@ OutputResult writeOutputFile(const char* path, const std::uint8_t* data, std::si
   if (!CloseHandle(handle) && error == 0) {
     error = GetLastError();
   }
-  if (error == 0 && !MoveFileExW(temporary.c_str(), target.path.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    error = GetLastError();
-  }
   if (error != 0) {
-    DeleteFileW(temporary.c_str());
+    temporary_file_windows::remove();
     return result(OutputStatus::kFailed, errnoOf(error));
+  }
+  // Without `replace`, the move fails rather than replace a file that took the name meanwhile.
+  if (!temporary_file_windows::moveIntoPlace(target.path.c_str(), options.replace)) {
+    error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+      return result(OutputStatus::kExists);
+    }
+    // A program that holds the old file open without sharing it for deletion blocks the rename.
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION
+               ? result(OutputStatus::kInUse)
+               : result(OutputStatus::kFailed, errnoOf(error));
+  }
+  if (target.attributes != 0) {
+    SetFileAttributesW(target.path.c_str(), target.attributes);
   }
   return result(OutputStatus::kWritten);
 }

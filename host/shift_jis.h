@@ -12,6 +12,12 @@
 /// character of two and another byte follows, else 1.
 int shiftJisLength(const unsigned char* bytes);
 
+/// The Shift_JIS code (two bytes, the first in the high byte) of the character `unit` when it is
+/// one of those that Shift_JIS holds under a code Windows' converter gives to a look-alike and so
+/// refuses it (〜 U+301C is 81 60, which Windows reads as ～ U+FF5E; likewise − ‖ — ¢ £ ¬): the
+/// codes iconv stores, so that every system stores the same bytes. 0 for any other character.
+unsigned shiftJisOfLookAlike(char16_t unit);
+
 /// Converts the 0-terminated UTF-8 text `text` to Shift_JIS (code page 932) in `out`, room for
 /// `room` bytes, terminator included (iconv on POSIX systems, the code page's own converter on
 /// Windows; shift_jis_posix.cpp and shift_jis_windows.cpp). Returns true when every character

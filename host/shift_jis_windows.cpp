@@ -27,13 +27,56 @@ int shiftJisToWide(const char* text, int length, wchar_t* out, int room) {
   return units > 0 ? units : 0;
 }
 
-bool wideToShiftJis(const wchar_t* text, char* out, int room) {
+// Converts the `length` units at `text` (none of them a look-alike of the table) to `*out`,
+// room for `*room` bytes, and moves both on; false when a character has no Shift_JIS or the
+// bytes don't fit.
+bool convertRun(const wchar_t* text, int length, char** out, int* room) {
+  if (length == 0) {
+    return true;
+  }
   // Without WC_NO_BEST_FIT_CHARS, a character Shift_JIS lacks would become a similar one (an
   // accented letter its plain letter), and a NAME would select files it does not name.
   BOOL replaced = FALSE;
-  const int bytes =
-      WideCharToMultiByte(kShiftJis, WC_NO_BEST_FIT_CHARS, text, -1, out, room, nullptr, &replaced);
-  return bytes > 0 && !replaced;
+  const int bytes = WideCharToMultiByte(kShiftJis, WC_NO_BEST_FIT_CHARS, text, length, *out, *room,
+                                        nullptr, &replaced);
+  if (bytes <= 0 || replaced) {
+    return false;
+  }
+  *out += bytes;
+  *room -= bytes;
+  return true;
+}
+
+bool wideToShiftJis(const wchar_t* text, char* out, int room) {
+  // The system's converter refuses the characters whose codes it reads as their full-width
+  // look-alikes; those are stored through the project's own table (shiftJisOfLookAlike), the
+  // rest run by run through the converter.
+  int start = 0;
+  int k = 0;
+  for (;; ++k) {
+    const unsigned code = text[k] == 0 ? 0 : shiftJisOfLookAlike(static_cast<char16_t>(text[k]));
+    if (text[k] != 0 && code == 0) {
+      continue;
+    }
+    if (!convertRun(text + start, k - start, &out, &room)) {
+      return false;
+    }
+    if (text[k] == 0) {
+      break;
+    }
+    if (room < 2) {
+      return false;
+    }
+    *out++ = static_cast<char>(code >> 8);
+    *out++ = static_cast<char>(code & 0xFF);
+    room -= 2;
+    start = k + 1;
+  }
+  if (room < 1) {
+    return false;
+  }
+  *out = 0;
+  return true;
 }
 
 }  // namespace

@@ -13,6 +13,11 @@ constexpr int kPathUnits = 32768;
 /// the ANSI code page. Returns true when it fits; false with errno ENAMETOOLONG when not.
 bool widenPath(const char* path, wchar_t* wide);
 
+/// True when the last part of `path` (after its last '\', '/' or ':') is a name Windows gives
+/// to a device, whatever its case, its extension, and the dots and spaces at its end: a file of
+/// that name is the device.
+bool isDeviceName(const wchar_t* path);
+
 }  // namespace wide_path_windows
 
 #endif  // HOST_WIDE_PATH_WINDOWS_H

@@ -107,4 +107,25 @@ TEST(D88conv, StoppedRunLeavesNoTemporaryFile) {
   }
 }
 
+// Windows only: the tests are in d88conv_windows_test.cpp.
+TEST(D88conv, TheNameWindowsUsesDecidesTheFormat) {
+  GTEST_SKIP() << "Windows only: names whose dots and spaces at the end the system drops";
+}
+
+TEST(D88conv, DeviceNamesAreCalledSo) {
+  GTEST_SKIP() << "Windows only: names the system gives to devices";
+}
+
+TEST(D88conv, AnOutInUseIsCalledSo) {
+  GTEST_SKIP() << "Windows only: files held open without sharing";
+}
+
+TEST(D88conv, AReplacedOutKeepsItsAttributes) {
+  GTEST_SKIP() << "Windows only: file attributes";
+}
+
+TEST(D88conv, WildcardsInInOperandsAreExpanded) {
+  GTEST_SKIP() << "Windows only: on POSIX systems the shell expands them";
+}
+
 }  // namespace d88convtest

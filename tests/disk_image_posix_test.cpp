@@ -182,4 +182,9 @@ TEST(DiskImageIoError, ReadErrorsAreToldFromTheEndOfTheData) {
   }
 }
 
+// Windows only: the test is in disk_image_windows_test.cpp.
+TEST(DiskImageOpen, AnOpenImageStopsNoWriter) {
+  GTEST_SKIP() << "Windows only: share modes (a POSIX file can always be renamed)";
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The reader's tests as Windows runs them, and why those that only POSIX systems can run
 // (disk_image_posix_test.cpp) are skipped there.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,6 +26,24 @@ TEST(DiskImageOpen, OnlyFilesThatCanBeReadFromAnyPlaceOpen) {
   DiskImage image;
   EXPECT_FALSE(image.open(dir.c_str()));
   EXPECT_FALSE(image.selectImage(0));
+}
+
+// An image open for reading is shared for deletion too, so that it stops no writer: its name can
+// be taken away (renamed, deleted) while it is read, and the reader reads on.
+TEST(DiskImageOpen, AnOpenImageStopsNoWriter) {
+  d88build::DiskBuilder disk(80);
+  disk.addFile("A", d88build::pattern(300, 1));
+  TempFile file(disk.build());
+  const std::string path = file.path();
+  DiskImage image;
+  ASSERT_TRUE(image.open(path.c_str()));
+  const std::string moved = path + ".moved";
+  const bool renamed = MoveFileA(path.c_str(), moved.c_str()) != 0;
+  EXPECT_TRUE(renamed) << "the open image can't be renamed: error " << GetLastError();
+  EXPECT_TRUE(image.selectImage(0));
+  if (renamed) {
+    MoveFileA(moved.c_str(), path.c_str());
+  }
 }
 
 // POSIX only: the test is in disk_image_posix_test.cpp.

@@ -73,11 +73,13 @@ struct RunOptions {
   /// a person runs the program; what it shows there is in RunResult::terminal.
   bool stdoutTerminal = false;
   bool stderrTerminal = false;
-  /// POSIX only: with a signal number, the program is sent that signal `signalDelay`
-  /// microseconds after an entry whose name begins with `signalOnEntry` first shows in `cwd`, to
-  /// stop it in the middle of its work as a user would. Its standard output is then a pipe that
-  /// holds a few kilobytes and is read only after the signal, so that a program that writes more
-  /// can't end before the signal reaches it.
+  /// With a signal number, the program is sent that signal `signalDelay` microseconds after an
+  /// entry whose name begins with `signalOnEntry` first shows in `cwd`, to stop it in the middle
+  /// of its work as a user would. On POSIX systems its standard output is then a pipe that holds
+  /// a few kilobytes and is read only after the signal, so that a program that writes more can't
+  /// end before the signal reaches it. On Windows the program runs in a console of its own, which
+  /// is sent Ctrl+C for SIGINT (2) and Ctrl+Break for any other; RunResult::signal says whether it
+  /// was sent (Wine ends the program with status 0 then).
   int signal = 0;
   std::string signalOnEntry;
   int signalDelay = 0;

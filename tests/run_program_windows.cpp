@@ -126,6 +126,59 @@ HANDLE inheritable(const std::wstring& path, DWORD access, DWORD disposition) {
                      &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// The test's own answer to the console events it sends: handled, so that it goes on. (A handler,
+// not the flag that ignores Ctrl+C, which the programs it starts would inherit.)
+BOOL WINAPI carryOn(DWORD) {
+  return TRUE;
+}
+
+// Waits until an entry whose name begins with `options.signalOnEntry` shows in `cwd` (or ten
+// seconds pass, or the program ends), then sends the program's console Ctrl+C (for SIGINT) or
+// Ctrl+Break (for any other signal), as a user at that console would. True when it was sent.
+bool stopOnEntry(const PROCESS_INFORMATION& process, const std::string& cwd,
+                 const RunOptions& options) {
+  const std::wstring pattern = widen(cwd + "\\" + options.signalOnEntry + "*");
+  const ULONGLONG giveUp = GetTickCount64() + 10000;
+  for (bool found = false; !found;) {
+    WIN32_FIND_DATAW entry;
+    const HANDLE find = FindFirstFileW(pattern.c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring name = entry.cFileName;
+        found = name != L"." && name != L"..";
+      } while (!found && FindNextFileW(find, &entry));
+      FindClose(find);
+    }
+    if (found) {
+      break;
+    }
+    if (WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) {
+      return false;
+    }
+    if (GetTickCount64() > giveUp) {
+      break;
+    }
+  }
+  if (options.signalDelay > 0) {
+    Sleep(static_cast<DWORD>(options.signalDelay / 1000));
+  }
+  SetConsoleCtrlHandler(carryOn, TRUE);
+  FreeConsole();
+  bool sent = false;
+  // The program's console may not be ready the moment the entry shows: tried for a while.
+  for (int attempt = 0; attempt < 100 && !sent; ++attempt) {
+    if (AttachConsole(process.dwProcessId)) {
+      sent = options.signal == 2
+                 ? GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0
+                 : GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process.dwProcessId) != 0;
+      FreeConsole();
+    } else if (WaitForSingleObject(process.hProcess, 1) == WAIT_OBJECT_0) {
+      break;
+    }
+  }
+  return sent;
+}
+
 }  // namespace
 
 std::map<std::string, std::string> listDirectory(const std::string& path) {
@@ -217,8 +270,17 @@ RunResult runProgram(const std::string& program, const std::string& argv0,
     if (attempt > 0) {
       Sleep(200);
     }
-    started = CreateProcessW(widen(program).c_str(), command.data(), nullptr, nullptr, TRUE, 0,
+    // A program to be stopped gets a console of its own, for the test to send the event to.
+    // Ctrl+Break goes to a process group, which the program then leads (a new group ignores
+    // Ctrl+C, so one to get Ctrl+C stays in the console's).
+    const DWORD flags = options.signal == 0   ? 0
+                        : options.signal == 2 ? CREATE_NEW_CONSOLE
+                                              : CREATE_NEW_CONSOLE | CREATE_NEW_PROCESS_GROUP;
+    started = CreateProcessW(widen(program).c_str(), command.data(), nullptr, nullptr, TRUE, flags,
                              nullptr, directory.c_str(), &startup, &process) != 0;
+  }
+  if (started && options.signal != 0) {
+    result.signal = stopOnEntry(process, cwd, options) ? options.signal : 0;
   }
   if (started) {
     WaitForSingleObject(process.hProcess, INFINITE);

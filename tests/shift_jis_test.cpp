@@ -29,6 +29,14 @@ TEST(ShiftJis, Utf8ConvertsOrIsRefused) {
       {"\xF0\x9F\x98\x80", 64, false, ""},  // an emoji
       {"\xFF", 64, false, ""},              // no UTF-8
       {"\x83\x5C", 64, false, ""},          // Shift_JIS itself is no UTF-8
+      // The characters whose codes Windows' converter reads as full-width look-alikes, and so
+      // refuses: stored under those codes on every system, as iconv stores them.
+      {"\xE3\x80\x9C\xE2\x88\x92\xE2\x80\x96\xE2\x80\x94\xC2\xA2\xC2\xA3\xC2\xAC", 64, true,
+       "\x81\x60\x81\x7C\x81\x61\x81\x5C\x81\x91\x81\x92\x81\xCA"},  // 〜−‖—¢£¬
+      {"A\xE3\x80\x9C\xE8\xA1\xA8\xC2\xAC.TXT", 64, true, "A\x81\x60\x95\x5C\x81\xCA.TXT"},
+      {"\xE8\xA1\xA8\xE3\x80\x9C", 5, true, "\x95\x5C\x81\x60"},  // exactly fitting
+      {"\xE8\xA1\xA8\xE3\x80\x9C", 4, false, ""},
+      {"\xE3\x80\x9C\xC3\xA9", 64, false, ""},  // one of them, then é
   };
   for (const Case& c : cases) {
     char out[64] = {};
@@ -78,6 +86,10 @@ TEST(ShiftJis, DecodesAndEncodesEveryWay) {
     EXPECT_TRUE(utf16ToShiftJis(c.utf16.c_str(), back, sizeof back)) << c.shiftJis;
     EXPECT_EQ(std::string(back), c.shiftJis);
   }
+  // The look-alikes' own characters from UTF-16 too, as Windows gives names.
+  char table[32] = {};
+  EXPECT_TRUE(utf16ToShiftJis(u"\u301C\u2212\u2016\u2014\u00A2\u00A3\u00AC", table, sizeof table));
+  EXPECT_EQ(std::string(table), "\x81\x60\x81\x7C\x81\x61\x81\x5C\x81\x91\x81\x92\x81\xCA");
   // What Shift_JIS lacks, from UTF-16: é is not made an e, and an emoji is refused.
   char out[16] = {};
   EXPECT_FALSE(utf16ToShiftJis(u"\u00E9", out, sizeof out));

@@ -181,4 +181,47 @@ TEST(Writers, AFullFileSystemLeavesTheOldImage) {
   EXPECT_EQ(r.out.substr(listed), "status 1\nimage intact\n.\n..\nIMAGE\n");
 }
 
+// Windows only: the tests are in writers_windows_test.cpp.
+TEST(Writers, TheLockIsTheFilesWhateverItsPathsSpelling) {
+  GTEST_SKIP() << "Windows only: paths of many spellings (\\\\?\\, 8.3 names); a POSIX lock is on "
+                  "the file itself (TwoWritersAtOnceLoseNothing)";
+}
+
+TEST(Writers, ALockLeftByAWriterThatDiedIsNoLock) {
+  GTEST_SKIP() << "Windows only: its named lock (a POSIX lock goes with its descriptor)";
+}
+
+TEST(Writers, ALinkAsTheImageIsFollowed) {
+  GTEST_SKIP() << "Windows only: its symbolic links (ALinkIsFollowedAndThePermissionsKept covers "
+                  "POSIX)";
+}
+
+TEST(Writers, AnImageInUseADirectoryOrADeviceIsNamedSo) {
+  GTEST_SKIP() << "Windows only: files held open without sharing, and device names";
+}
+
+TEST(Writers, ImagesWithTheLongestNamesCanBeWritten) {
+  GTEST_SKIP() << "Windows only: names of 255 UTF-16 characters";
+}
+
+TEST(Writers, NamesAreStoredInShiftJis) {
+  GTEST_SKIP() << "Windows only: names that come as UTF-16 (on POSIX systems -u converts them)";
+}
+
+TEST(Writers, MessagesNameHostPathsInTheListingsBytes) {
+  GTEST_SKIP() << "Windows only: paths that come as UTF-16 (a POSIX path is the bytes given)";
+}
+
+TEST(Writers, WildcardsAreExpandedByThePrograms) {
+  GTEST_SKIP() << "Windows only: on POSIX systems the shell expands them";
+}
+
+TEST(Writers, CtrlCRemovesTheTemporaryFile) {
+  GTEST_SKIP() << "Windows only: the console's Ctrl+C (the stop signals are POSIX's)";
+}
+
+TEST(Programs, CarryALongPathAwareManifest) {
+  GTEST_SKIP() << "Windows only: the programs' manifest";
+}
+
 }  // namespace d88writerstest

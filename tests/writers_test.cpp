@@ -535,6 +535,9 @@ TEST(Writers, FormatLabelsAndDryRun) {
        "",
        ""},
       {{"-n", "IMAGE"}, 1, "", "d88format: 'IMAGE' exists; -f replaces it\n", ""},
+      // A directory is refused by the dry run in the words of the real run.
+      {{"-f", "."}, 1, "", "d88format: '.' is not a regular file\n", ""},
+      {{"-n", "-f", "."}, 1, "", "d88format: '.' is not a regular file\n", ""},
       {{"-n", "-f", "IMAGE"},
        0,
        "would write 'IMAGE': 348848 bytes, one 2D disk of 80 tracks, no disk name\n",

@@ -224,7 +224,12 @@ bool takeDiskName(const char* program, const char* text, bool utf8, std::string*
   std::string converted(std::strlen(text) + 1, '\0');
   const bool convert = utf8 || argumentsAreUtf8();
   if (convert && !utf8ToShiftJis(text, &converted[0], converted.size())) {
-    usageError(program, "the disk name '%s' does not convert from UTF-8 to Shift_JIS", text);
+    // Where the command line comes as Unicode (Windows) no UTF-8 was typed to speak of: only a
+    // character Shift_JIS lacks fails.
+    usageError(program,
+               argumentsAreUtf8() ? "the disk name '%s' has a character Shift_JIS lacks"
+                                  : "the disk name '%s' does not convert from UTF-8 to Shift_JIS",
+               text);
     return false;
   }
   const std::string bytes = convert ? std::string(converted.c_str()) : std::string(text);

@@ -64,8 +64,9 @@ bool parseByteValue(const char* text, int low, int high, int* value);
 /// The disk name the word `text` of -L gives, for the 16 bytes the header has for it: the bytes
 /// as they are, or converted from UTF-8 to Shift_JIS when `utf8` (-u) is given or the system
 /// gives its arguments as UTF-8. True with `*name` set; false after a usage error ("the disk name
-/// 'X' does not convert from UTF-8 to Shift_JIS", "... is longer than 16 bytes", with " in
-/// Shift_JIS" when the conversion changed its bytes) on standard error.
+/// 'X' does not convert from UTF-8 to Shift_JIS", on Windows "the disk name 'X' has a character
+/// Shift_JIS lacks", "... is longer than 16 bytes", with " in Shift_JIS" when the conversion
+/// changed its bytes) on standard error.
 bool takeDiskName(const char* program, const char* text, bool utf8, std::string* name);
 
 /// Opens the D88 file `path` in `image`. Returns true when it is open and holds a D88 image (by

@@ -67,7 +67,8 @@ enum class Kind { kD88, kRaw };
 // The names raw sector images go by; anything else is a D88 file.
 bool hasRawName(const char* path) {
   static const char* const kEndings[] = {".2d", ".2dd", ".2hd", ".hdm", ".xdf", ".img"};
-  const std::size_t length = std::strlen(path);
+  // Judged by the name the system gives the file (Windows drops dots and spaces at the end).
+  const std::size_t length = significantLength(path);
   for (const char* ending : kEndings) {
     const std::size_t size = std::strlen(ending);
     if (length <= size) {
@@ -194,9 +195,7 @@ bool readWholeFile(const char* path, std::vector<std::uint8_t>* bytes) {
 }
 
 void quoted(std::FILE* to, const char* path) {
-  std::fputc('\'', to);
-  printEscaped(to, path);
-  std::fputc('\'', to);
+  printQuotedPath(to, path);
 }
 
 // "d88conv: 'PATH'" and the rest of the message.
@@ -481,8 +480,14 @@ int main(int argc, char** argv) {
     printUsage(stderr, invokedAs, kOperands);
     return 1;
   }
-  const int firstIn = optind;
-  const int inCount = argc - 1 - optind;
+  // On Windows the program expands the wildcards of IN operands itself.
+  std::vector<std::string> inPaths;
+  for (int k = optind; k < argc - 1; ++k) {
+    for (std::string& path : expandWildcards(argv[k])) {
+      inPaths.push_back(std::move(path));
+    }
+  }
+  const int inCount = static_cast<int>(inPaths.size());
   const char* outPath = argv[argc - 1];
   if (!toGiven) {
     to = hasRawName(outPath) ? Kind::kRaw : Kind::kD88;
@@ -525,8 +530,8 @@ int main(int argc, char** argv) {
                       "as in disk-%%d.d88");
   }
   bool anyRaw = false;
-  for (int k = firstIn; k < firstIn + inCount; ++k) {
-    anyRaw = anyRaw || (fromGiven ? from == Kind::kRaw : hasRawName(argv[k]));
+  for (const std::string& path : inPaths) {
+    anyRaw = anyRaw || (fromGiven ? from == Kind::kRaw : hasRawName(path.c_str()));
   }
   if (settings.haveGeometry && !anyRaw) {
     return usageError(kProgram, "-g gives a raw IN's geometry, and no IN is raw");
@@ -537,7 +542,11 @@ int main(int argc, char** argv) {
   std::vector<FileIdentity> identities;
   for (int k = 0; k < inCount; ++k) {
     Input& input = inputs[static_cast<std::size_t>(k)];
-    input.path = argv[firstIn + k];
+    input.path = inPaths[static_cast<std::size_t>(k)].c_str();
+    if (namesDevice(input.path)) {
+      aboutFile(input.path, " is a device name, not a file\n");
+      return 1;
+    }
     if (!readWholeFile(input.path, &input.bytes)) {
       const int error = errno;
       std::fprintf(stderr, "%s: cannot read ", kProgram);
@@ -706,6 +715,12 @@ int main(int argc, char** argv) {
       }
       if (done.status == OutputStatus::kExists) {
         aboutFile(out.path.c_str(), " exists: -f replaces it\n");
+      } else if (done.status == OutputStatus::kDevice) {
+        aboutFile(out.path.c_str(), " is a device name, not a file\n");
+      } else if (done.status == OutputStatus::kInUse) {
+        aboutFile(out.path.c_str(),
+                  " is in use by another program; close it there and try again (it is as it "
+                  "was)\n");
       } else if (done.status == OutputStatus::kProtected) {
         aboutFile(out.path.c_str(), " is the IN ");
         quoted(stderr, inputs[done.protectedIndex].path);

@@ -40,6 +40,13 @@ const char* const kHelp =
     "Exit status: 0 when the file was made (with -n: would be), 1 otherwise (an existing file\n"
     "is then as it was).\n";
 
+// "d88format: BEFORE'PATH'AFTER" on standard error, the path as the system's messages show one.
+void aboutPath(const char* path, const char* before, const char* after) {
+  std::fprintf(stderr, "%s: %s", kProgram, before);
+  printQuotedPath(stderr, path);
+  std::fputs(after, stderr);
+}
+
 // The dry run: what the real run would refuse before writing is refused alike, with the same
 // status; otherwise the file that would be written is described on standard output.
 int describe(const char* path, DiskKind kind, const std::string& name, bool protect, bool replace,
@@ -47,14 +54,27 @@ int describe(const char* path, DiskKind kind, const std::string& name, bool prot
   OutputOptions options;
   options.replace = replace;
   const OutputResult check = checkOutputFile(path, options);
-  if (check.status == OutputStatus::kExists) {
-    std::fprintf(stderr, "%s: '%s' exists; -f replaces it\n", kProgram, path);
-    return 1;
-  }
-  if (check.status != OutputStatus::kWritten) {
-    std::fprintf(stderr, "%s: cannot write '%s': %s\n", kProgram, path,
-                 std::strerror(check.error != 0 ? check.error : EIO));
-    return 1;
+  switch (check.status) {
+    case OutputStatus::kWritten:
+      break;
+    case OutputStatus::kExists:
+      aboutPath(path, "", " exists; -f replaces it\n");
+      return 1;
+    case OutputStatus::kRefused:
+      // In the words the real run's refusal of such a file has.
+      printFileRefusal(kProgram, path, check.why, "");
+      return 1;
+    case OutputStatus::kDevice:
+      printFileRefusal(kProgram, path, UpdateStatus(UpdateError::kDevice, 0), "");
+      return 1;
+    case OutputStatus::kInUse:
+      printFileRefusal(kProgram, path, UpdateStatus(UpdateError::kInUse, EBUSY), "");
+      return 1;
+    case OutputStatus::kProtected:
+    case OutputStatus::kFailed:
+      aboutPath(path, "cannot write ", ": ");
+      std::fprintf(stderr, "%s\n", std::strerror(check.error != 0 ? check.error : EIO));
+      return 1;
   }
   std::printf("would write '%s': %zu bytes, one %s disk of %d tracks, ", path, size,
               kind == DiskKind::k2D ? "2D" : "2DD", kind == DiskKind::k2D ? 80 : 160);
@@ -143,11 +163,10 @@ int main(int argc, char** argv) {
     case UpdateError::kNone:
       return 0;
     case UpdateError::kExists:
-      std::fprintf(stderr, "%s: '%s' exists; -f replaces it\n", kProgram, path);
+      aboutPath(path, "", " exists; -f replaces it\n");
       return 1;
     case UpdateError::kBusy:
-      std::fprintf(stderr, "%s: '%s' is busy: another program is changing it; try again\n",
-                   kProgram, path);
+      aboutPath(path, "", " is busy: another program is changing it; try again\n");
       return 1;
     default:
       printFileRefusal(kProgram, path, status, "");

@@ -57,7 +57,10 @@ bool stored(const char* word, bool convert, bool isNew, std::string* out) {
     }
     std::fputs("cannot convert '", stderr);
     printEscaped(stderr, word);
-    std::fputs("' from UTF-8 to Shift_JIS\n", stderr);
+    // Where the words came as Unicode (Windows) there is no UTF-8 the user could have got wrong.
+    std::fputs(argumentsAreUtf8() ? "' to Shift_JIS: it has a character Shift_JIS lacks\n"
+                                  : "' from UTF-8 to Shift_JIS\n",
+               stderr);
     return false;
   }
   *out = sjis;

@@ -14,6 +14,7 @@
 #include "filesystem/file_put.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
+#include "host/host_path.h"
 #include "host/input_file.h"
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
@@ -68,7 +69,12 @@ bool storedName(const char* name, bool convert, std::string* out) {
   if (!utf8ToShiftJis(name, sjis, sizeof sjis)) {
     std::fprintf(stderr, "%s: ", kProgram);
     StreamSink message(stderr);
-    writeUnconvertibleName(name, message);
+    if (argumentsAreUtf8()) {
+      // The name came as Unicode: no UTF-8 the user could have got wrong.
+      writeNameWithoutShiftJis(name, message);
+    } else {
+      writeUnconvertibleName(name, message);
+    }
     return false;
   }
   *out = sjis;
@@ -143,21 +149,34 @@ int main(int argc, char** argv) {
   if (put.replace && put.keep) {
     return usageError(kProgram, "-r and -k can't be given together");
   }
-  if (name != nullptr && argc - optind != 2) {
+  // On Windows the program expands the wildcards of FILE operands itself.
+  std::vector<std::string> paths;
+  for (int k = optind + 1; k < argc; ++k) {
+    for (std::string& path : expandWildcards(argv[k])) {
+      paths.push_back(std::move(path));
+    }
+  }
+  if (name != nullptr && paths.size() != 1) {
     return usageError(kProgram, "-N names one FILE only");
   }
   writer.path = argv[optind];
   const bool convert = utf8 || argumentsAreUtf8();
 
   // The files are read first: what can't be stored is refused before the image is locked.
-  const int count = argc - optind - 1;
+  const int count = static_cast<int>(paths.size());
   std::vector<InputFile> inputs(static_cast<std::size_t>(count));
   std::vector<PutFile> files(static_cast<std::size_t>(count));
   for (int k = 0; k < count; ++k) {
-    const char* path = argv[optind + 1 + k];
+    const char* path = paths[static_cast<std::size_t>(k)].c_str();
     PutFile& file = files[static_cast<std::size_t>(k)];
     InputFile& input = inputs[static_cast<std::size_t>(k)];
     if (!storedName(name != nullptr ? name : baseName(path).c_str(), convert, &file.name)) {
+      return 1;
+    }
+    if (namesDevice(path)) {
+      std::fprintf(stderr, "%s: ", kProgram);
+      printQuotedPath(stderr, path);
+      std::fputs(" is a device name, not a file\n", stderr);
       return 1;
     }
     const int error = readInputFile(path, kMaxFileBytes, &input);
@@ -169,7 +188,7 @@ int main(int argc, char** argv) {
     }
     if (error != 0) {
       std::fprintf(stderr, "%s: cannot read ", kProgram);
-      quoted(path);
+      printQuotedPath(stderr, path);
       std::fprintf(stderr, ": %s\n", std::strerror(error));
       return 1;
     }

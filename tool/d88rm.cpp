@@ -101,7 +101,11 @@ int main(int argc, char** argv) {
       if (!utf8ToShiftJis(word, sjis, sizeof sjis)) {
         std::fprintf(stderr, "%s: cannot convert '", kProgram);
         printEscaped(stderr, word);
-        std::fputs("' from UTF-8 to Shift_JIS\n", stderr);
+        // Where the words came as Unicode (Windows) there is no UTF-8 the user could have got
+        // wrong.
+        std::fputs(argumentsAreUtf8() ? "' to Shift_JIS: it has a character Shift_JIS lacks\n"
+                                      : "' from UTF-8 to Shift_JIS\n",
+                   stderr);
         return 1;
       }
       patterns[static_cast<std::size_t>(k)] = sjis;

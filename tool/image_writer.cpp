@@ -3,12 +3,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "diskimage/image_check.h"
 #include "diskimage/real_images.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
+#include "host/host_path.h"
 #include "tool/command_line.h"
 #include "tool/not_d88_text.h"
 #include "tool/text_sink.h"
@@ -26,6 +28,13 @@ void entryName(const std::uint8_t* entry, char* out) {
   out[length] = 0;
 }
 
+// "PROGRAM: BEFORE'PATH'AFTER" on standard error, the path as the system's messages show one.
+void aboutPath(const char* program, const char* before, const char* path, const char* after) {
+  std::fprintf(stderr, "%s: %s", program, before);
+  printQuotedPath(stderr, path);
+  std::fputs(after, stderr);
+}
+
 }  // namespace
 
 ImageWriter::ImageWriter() : edit_(new DiskEdit) {}
@@ -35,27 +44,37 @@ ImageWriter::~ImageWriter() = default;
 bool ImageWriter::begin(const WriterOptions& options) {
   options_ = options;
   const char* program = options.program;
-  const char* path = options.path;
+  // On Windows the program expands a wildcard itself; an IMAGE names one file.
+  static std::string expanded;
+  const std::vector<std::string> matches = expandWildcards(options.path);
+  if (matches.size() != 1) {
+    aboutPath(program, "", options.path, "");
+    std::fprintf(stderr, " matches %d files: IMAGE names one\n", static_cast<int>(matches.size()));
+    return false;
+  }
+  expanded = matches[0];
+  options_.path = expanded.c_str();
+  const char* path = options_.path;
   const UpdateStatus opened = update_.open(path, kLockWaitMilliseconds);
   switch (opened.what) {
     case UpdateError::kNone:
       break;
     case UpdateError::kOpen:
-      std::fprintf(stderr, "%s: cannot open '%s': %s\n", program, path,
-                   std::strerror(opened.error));
+      aboutPath(program, "cannot open ", path, ": ");
+      std::fprintf(stderr, "%s\n", std::strerror(opened.error));
       return false;
     case UpdateError::kNotRegular:
     case UpdateError::kLinked:
     case UpdateError::kNotWritable:
+    case UpdateError::kInUse:
+    case UpdateError::kDevice:
       printFileRefusal(program, path, opened, "");
       return false;
     case UpdateError::kTooLarge:
-      std::fprintf(stderr, "%s: '%s' is too large to be a D88 file of floppy images\n", program,
-                   path);
+      aboutPath(program, "", path, " is too large to be a D88 file of floppy images\n");
       return false;
     case UpdateError::kBusy:
-      std::fprintf(stderr, "%s: '%s' is busy: another program is changing it; try again\n", program,
-                   path);
+      aboutPath(program, "", path, " is busy: another program is changing it; try again\n");
       return false;
     case UpdateError::kRead:
     case UpdateError::kWrite:
@@ -63,19 +82,19 @@ bool ImageWriter::begin(const WriterOptions& options) {
     case UpdateError::kDirectory:
     case UpdateError::kOwner:
     case UpdateError::kAttributes:
-      std::fprintf(stderr, "%s: cannot read '%s': %s\n", program, path,
-                   std::strerror(opened.error));
+      aboutPath(program, "cannot read ", path, ": ");
+      std::fprintf(stderr, "%s\n", std::strerror(opened.error));
       return false;
   }
   d88::ImageResult<d88::MemoryImage> first = d88::MemoryImage::fromBytes(update_.takeBytes(), 0);
   if (!first.ok()) {
-    std::fprintf(stderr, "%s: '%s' holds no disk image\n", program, path);
+    aboutPath(program, "", path, " holds no disk image\n");
     return false;
   }
   const std::vector<std::uint8_t>& held = first.value.bytes();
   const d88::D88Likeness likeness = d88::judgeD88(held.data(), held.size());
   if (!likeness.d88) {
-    std::fprintf(stderr, "%s: '%s' ", program, path);
+    aboutPath(program, "", path, " ");
     StreamSink out(stderr);
     writeNotD88(likeness, out);
     std::fputs("\n", stderr);
@@ -85,8 +104,9 @@ bool ImageWriter::begin(const WriterOptions& options) {
   const std::int32_t count = d88::realImages(held.data(), held.size()).count;
   int index = 0;
   if (options.indexText == nullptr && count > 1) {
-    std::fprintf(stderr, "%s: '%s' holds %d images: name the one to change with -i (0 to %d)\n",
-                 program, path, count, count - 1);
+    aboutPath(program, "", path, "");
+    std::fprintf(stderr, " holds %d images: name the one to change with -i (0 to %d)\n", count,
+                 count - 1);
     return false;
   }
   if (options.indexText != nullptr && !parseIndex(options.indexText, count, &index)) {
@@ -127,6 +147,11 @@ bool ImageWriter::commit() {
   }
   const std::vector<std::uint8_t>& bytes = edit_->bytes();
   const UpdateStatus status = update_.replace(bytes.data(), bytes.size());
+  if (status.what == UpdateError::kInUse) {
+    aboutPath(options_.program, "cannot write ", options_.path,
+              ": it is in use by another program; the image is as it was\n");
+    return false;
+  }
   if (!status.ok()) {
     printFileRefusal(options_.program, options_.path, status, "; the image is as it was");
     return false;

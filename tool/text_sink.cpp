@@ -23,3 +23,7 @@ void StreamSink::storedName(const char* name) {
 void StreamSink::given(const char* text) {
   printEscaped(stream_, text);
 }
+
+void StreamSink::quotedPath(const char* path) {
+  printQuotedPath(stream_, path);
+}

@@ -26,6 +26,13 @@ class TextSink {
   /// Adds the text `text` a person gave (a word of the command line, a name typed on the page):
   /// its control bytes escaped on a stream.
   virtual void given(const char* /*text*/) {}
+  /// Adds the host path `path` a person gave, in quotes ('PATH'): as given() shows it, and on a
+  /// stream as the system's messages show a path (printQuotedPath).
+  virtual void quotedPath(const char* path) {
+    text("'");
+    given(path);
+    text("'");
+  }
 
  protected:
   constexpr TextSink() = default;
@@ -43,6 +50,7 @@ class StreamSink final : public TextSink {
   void hostName(const char* host) override;
   void storedName(const char* name) override;
   void given(const char* text) override;
+  void quotedPath(const char* path) override;
 
  private:
   std::FILE* stream_;

@@ -122,6 +122,12 @@ void writeUnconvertibleName(const char* name, TextSink& out) {
   out.text(": it does not convert from UTF-8 to Shift_JIS\n");
 }
 
+void writeNameWithoutShiftJis(const char* name, TextSink& out) {
+  out.text("cannot store the name ");
+  quotedGiven(name, out);
+  out.text(": it has a character Shift_JIS lacks\n");
+}
+
 void writeNotOnDisk(const char* name, TextSink& out) {
   out.text("no file on the disk is named ");
   quotedGiven(name, out);
@@ -139,13 +145,13 @@ void writeFileRefusal(const char* path, const UpdateStatus& status, const char* 
   const char* reason = std::strerror(status.error);
   switch (status.what) {
     case UpdateError::kNotRegular:
-      quotedGiven(path, out);
+      out.quotedPath(path);
       out.text(" is not a regular file");
       break;
     case UpdateError::kLinked:
       // A new file renamed into place would take this name only: the other names would go on
       // showing the old bytes, with nothing said.
-      quotedGiven(path, out);
+      out.quotedPath(path);
       std::snprintf(words, sizeof words, " has %d names (hard links)", status.error);
       out.text(words);
       out.text(
@@ -153,13 +159,21 @@ void writeFileRefusal(const char* path, const UpdateStatus& status, const char* 
           "file of its own first");
       break;
     case UpdateError::kNotWritable:
-      quotedGiven(path, out);
+      out.quotedPath(path);
       out.text(" is not writable: ");
       out.text(reason);
       break;
+    case UpdateError::kInUse:
+      out.quotedPath(path);
+      out.text(" is in use by another program; close it there and try again");
+      break;
+    case UpdateError::kDevice:
+      out.quotedPath(path);
+      out.text(" is a device name, not a file");
+      break;
     default:
       out.text("cannot write ");
-      quotedGiven(path, out);
+      out.quotedPath(path);
       if (status.what == UpdateError::kOwner) {
         out.text(": its owner and group (");
         out.text(status.detail.c_str());

@@ -20,6 +20,10 @@ void writeWriteProtected(std::int32_t image, const char* path, TextSink& out);
 /// host's) and the line's end.
 void writeUnconvertibleName(const char* name, TextSink& out);
 
+/// Adds "cannot store the name 'NAME': it has a character Shift_JIS lacks" and the line's end: the
+/// words where names come as Unicode (Windows), with no UTF-8 in them to speak of.
+void writeNameWithoutShiftJis(const char* name, TextSink& out);
+
 /// Adds "no file on the disk is named 'NAME'" (NAME as given) and the line's end.
 void writeNotOnDisk(const char* name, TextSink& out);
 
@@ -28,8 +32,9 @@ void writeNameTaken(const char* name, TextSink& out);
 
 /// Adds the words for the file `path` that can't be replaced or written as `status` says
 /// ("'PATH' is not a regular file", "'PATH' has N names ...", "'PATH' is not writable: REASON",
-/// "cannot write 'PATH': REASON" with what could not be kept, or what the directory must be),
-/// then `tail` and the line's end.
+/// on Windows "'PATH' is in use by another program; close it there and try again" and "'PATH' is
+/// a device name, not a file", "cannot write 'PATH': REASON" with what could not be kept, or what
+/// the directory must be), then `tail` and the line's end. PATH is shown as the sink shows paths.
 void writeFileRefusal(const char* path, const UpdateStatus& status, const char* tail,
                       TextSink& out);
 
