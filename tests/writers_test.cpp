@@ -203,8 +203,8 @@ TEST(Writers, RefusalsLeaveTheImageUntouched) {
        D88RM_PATH,
        "d88rm",
        {"GAME.BAS"},
-       "d88rm: image 0: the disk has no track 1: only disks of the run file system are written "
-       "(256-byte sectors numbered 1 to 16, the directory on track 1); nothing is written\n"},
+       "d88rm: image 0: track 1, where the directory is, is missing or cut off; nothing is "
+       "written\n"},
       {"a file that is no D88 image",
        text,
        D88MV_PATH,

@@ -28,6 +28,7 @@ void writeNameTaken(const char* name, TextSink& out);
 
 /// Adds the words for the file `path` that can't be replaced or written as `status` says
 /// ("'PATH' is not a regular file", "'PATH' has N names ...", "'PATH' is not writable: REASON",
+/// "'PATH' is busy: another program is changing it; try again",
 /// "cannot write 'PATH': REASON" with what could not be kept, or what the directory must be),
 /// then `tail` and the line's end.
 void writeFileRefusal(const char* path, const UpdateStatus& status, const char* tail,
