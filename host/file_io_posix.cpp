@@ -3,9 +3,9 @@
 #include "host/file_io_posix.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <linux/capability.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -119,9 +119,10 @@ std::string namePart(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The pattern (six X at its end) of the temporary file beside `target`. A name of its own after the target
-// tells a person whose file it is; but it is 8 bytes longer than the target's, and a target named
-// near the system's limit (NAME_MAX, 255 bytes on most) would then have no temporary file at all.
+// The temporary file's name beside `target`, its last six letters to be drawn (XXXXXX). A name of
+// its own after the target tells a person whose file it is; but it is 8 bytes longer than the
+// target's, and a target named near the system's limit (NAME_MAX, 255 bytes on most) would then
+// have no temporary file at all.
 std::string temporaryPattern(const std::string& target, bool namedAfterTarget) {
   const std::string directory = directoryPart(target);
   const std::string prefix = target.rfind('/') == std::string::npos
@@ -295,8 +296,8 @@ int createTemporary(std::string* name, mode_t mode) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     state = (static_cast<std::uint64_t>(now.tv_nsec) << 20) ^
-            static_cast<std::uint64_t>(now.tv_sec) ^
-            (static_cast<std::uint64_t>(getpid()) << 40) ^ 0x9E3779B97F4A7C15u;
+            static_cast<std::uint64_t>(now.tv_sec) ^ (static_cast<std::uint64_t>(getpid()) << 40) ^
+            0x9E3779B97F4A7C15u;
   }
   const std::size_t letters = name->size() - 6;
   for (int tries = 0; tries < 100; ++tries) {

@@ -43,8 +43,8 @@ void recordFilesInUse(const char* imagePath);
 
 /// What writeHostFile did.
 enum class HostWrite {
-  kWritten,  ///< the file holds the new bytes
-  kKept,     ///< a file of that name exists and was kept, as asked; nothing was written
+  kWritten,     ///< the file holds the new bytes
+  kKept,        ///< a file of that name exists and was kept, as asked; nothing was written
   kInUse,       ///< the name is that of a file the run is using; nothing was written
   kNotRegular,  ///< with regularOnly: the name has a device, FIFO or socket; nothing was written
   kFailed,      ///< nothing was written or replaced

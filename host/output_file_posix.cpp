@@ -81,7 +81,8 @@ Target findTarget(const char* path, const OutputOptions& options) {
   target.check = result(OutputStatus::kWritten);
   struct stat status;
   if (lstat(path, &status) != 0) {
-    target.check = errno != ENOENT ? result(OutputStatus::kFailed, errno) : placeable(path, nullptr);
+    target.check =
+        errno != ENOENT ? result(OutputStatus::kFailed, errno) : placeable(path, nullptr);
     return target;  // a new file
   }
   // What the name leads to is never written over when it is a file the run reads, whatever

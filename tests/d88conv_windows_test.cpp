@@ -13,4 +13,8 @@ TEST(D88conv, ASplitThatFailsPartWaySaysWhatItWrote) {
   GTEST_SKIP() << "POSIX only: file-size limits";
 }
 
+TEST(D88conv, ASplitNeverWritesTwoImagesIntoOneFile) {
+  GTEST_SKIP() << "POSIX only: symbolic links";
+}
+
 }  // namespace d88convtest

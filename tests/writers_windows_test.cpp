@@ -26,4 +26,8 @@ TEST(Writers, AFullFileSystemLeavesTheOldImage) {
   GTEST_SKIP() << "POSIX only: mount namespaces";
 }
 
+TEST(Writers, MessagesSayWhatIsWrong) {
+  GTEST_SKIP() << "POSIX only: FIFOs and device nodes";
+}
+
 }  // namespace d88writerstest

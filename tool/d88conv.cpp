@@ -409,22 +409,15 @@ int main(int argc, char** argv) {
   bool unprotect = false;
   bool utf8 = false;
   bool dryRun = false;
-  static const option kOptions[] = {{"image", required_argument, nullptr, 'i'},
-                                    {"geometry", required_argument, nullptr, 'g'},
-                                    {"type", required_argument, nullptr, 't'},
-                                    {"label", required_argument, nullptr, 'L'},
-                                    {"name", required_argument, nullptr, 'L'},
-                                    {"utf8-names", no_argument, nullptr, 'u'},
-                                    {"protect", no_argument, nullptr, 'w'},
-                                    {"write-protect", no_argument, nullptr, 'w'},
-                                    {"unprotect", no_argument, nullptr, 'W'},
-                                    {"force", no_argument, nullptr, 'f'},
-                                    {"dry-run", no_argument, nullptr, 'n'},
-                                    {"from", required_argument, nullptr, 'F'},
-                                    {"to", required_argument, nullptr, 'T'},
-                                    {"help", no_argument, nullptr, 'h'},
-                                    {"version", no_argument, nullptr, 'V'},
-                                    {nullptr, 0, nullptr, 0}};
+  static const option kOptions[] = {
+      {"image", required_argument, nullptr, 'i'}, {"geometry", required_argument, nullptr, 'g'},
+      {"type", required_argument, nullptr, 't'},  {"label", required_argument, nullptr, 'L'},
+      {"name", required_argument, nullptr, 'L'},  {"utf8-names", no_argument, nullptr, 'u'},
+      {"protect", no_argument, nullptr, 'w'},     {"write-protect", no_argument, nullptr, 'w'},
+      {"unprotect", no_argument, nullptr, 'W'},   {"force", no_argument, nullptr, 'f'},
+      {"dry-run", no_argument, nullptr, 'n'},     {"from", required_argument, nullptr, 'F'},
+      {"to", required_argument, nullptr, 'T'},    {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0}};
   static const char kShortOptions[] = ":i:g:t:L:uwWfnh";
   opterr = 0;
   for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {

@@ -83,13 +83,17 @@ int main(int argc, char** argv) {
   bool protect = false;
   bool replace = false;
   bool dryRun = false;
-  static const option kOptions[] = {
-      {"type", required_argument, nullptr, 't'},    {"label", required_argument, nullptr, 'L'},
-      {"name", required_argument, nullptr, 'L'},    {"utf8-names", no_argument, nullptr, 'u'},
-      {"write-protect", no_argument, nullptr, 'w'}, {"protect", no_argument, nullptr, 'w'},
-      {"force", no_argument, nullptr, 'f'},
-      {"dry-run", no_argument, nullptr, 'n'},       {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0}};
+  static const option kOptions[] = {{"type", required_argument, nullptr, 't'},
+                                    {"label", required_argument, nullptr, 'L'},
+                                    {"name", required_argument, nullptr, 'L'},
+                                    {"utf8-names", no_argument, nullptr, 'u'},
+                                    {"write-protect", no_argument, nullptr, 'w'},
+                                    {"protect", no_argument, nullptr, 'w'},
+                                    {"force", no_argument, nullptr, 'f'},
+                                    {"dry-run", no_argument, nullptr, 'n'},
+                                    {"help", no_argument, nullptr, 'h'},
+                                    {"version", no_argument, nullptr, 'V'},
+                                    {nullptr, 0, nullptr, 0}};
   static const char kShortOptions[] = ":t:L:uwfnh";
   opterr = 0;
   for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
