@@ -3,10 +3,13 @@
 #include "host/file_io_posix.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -116,9 +119,10 @@ std::string namePart(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The mkstemp pattern of the temporary file beside `target`. A name of its own after the target
-// tells a person whose file it is; but it is 8 bytes longer than the target's, and a target named
-// near the system's limit (NAME_MAX, 255 bytes on most) would then have no temporary file at all.
+// The temporary file's name beside `target`, its last six letters to be drawn (XXXXXX). A name of
+// its own after the target tells a person whose file it is; but it is 8 bytes longer than the
+// target's, and a target named near the system's limit (NAME_MAX, 255 bytes on most) would then
+// have no temporary file at all.
 std::string temporaryPattern(const std::string& target, bool namedAfterTarget) {
   const std::string directory = directoryPart(target);
   const std::string prefix = target.rfind('/') == std::string::npos
@@ -139,16 +143,25 @@ std::string temporaryPattern(const std::string& target, bool namedAfterTarget) {
 
 // File systems that keep no owners or permission bits of their own (FAT, exFAT, NTFS): setting
 // them fails there, or is refused, and the file shows what the mount says for every file.
-bool keepsNoOwners(int fd) {
-  struct statfs where {};
-  if (fstatfs(fd, &where) != 0) {
-    return false;
-  }
+bool keepsNoOwnersOfType(const struct statfs& where) {
   const unsigned long type = static_cast<unsigned long>(where.f_type);
   return type == 0x4d44ul          // msdos, vfat
          || type == 0x2011bab0ul   // exfat
          || type == 0x5346544eul   // ntfs
          || type == 0x7366746eul;  // ntfs3
+}
+
+bool keepsNoOwners(int fd) {
+  struct statfs where {};
+  return fstatfs(fd, &where) == 0 && keepsNoOwnersOfType(where);
+}
+
+// "UID:GID" of the file replaced, as a refusal to keep them names them.
+std::string ownerText(const ReplacedFile& old) {
+  char ids[48];
+  std::snprintf(ids, sizeof ids, "%lu:%lu", static_cast<unsigned long>(old.owner),
+                static_cast<unsigned long>(old.group));
+  return ids;
 }
 
 // Whether a failure to set an owner or a mode (errno `error`) can pass: the file system has no
@@ -157,9 +170,9 @@ bool nothingToSet(int fd, int error) {
   return error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP || keepsNoOwners(fd);
 }
 
-// Gives the new file `fd` the owner, group and mode of `old`: owner first, since a change of
-// owner clears the set-user-ID bits the mode may then give back.
-PlaceResult keepOwnerAndMode(int fd, const ReplacedFile& old) {
+// Gives the new file `fd` the owner and group of `old`. The mode is set after (keepMode): a
+// change of owner clears the set-user-ID bits the mode then gives back.
+PlaceResult keepOwner(int fd, const ReplacedFile& old) {
   struct stat made {};
   if (fstat(fd, &made) != 0) {
     return {PlaceStep::kWrite, errno, std::string()};
@@ -171,11 +184,18 @@ PlaceResult keepOwnerAndMode(int fd, const ReplacedFile& old) {
     const bool shows =
         fstat(fd, &again) == 0 && again.st_uid == old.owner && again.st_gid == old.group;
     if (!shows && !nothingToSet(fd, error)) {
-      char ids[48];
-      std::snprintf(ids, sizeof ids, "%lu:%lu", static_cast<unsigned long>(old.owner),
-                    static_cast<unsigned long>(old.group));
-      return {PlaceStep::kOwner, error, ids};
+      return {PlaceStep::kOwner, error, ownerText(old)};
     }
+  }
+  return {};
+}
+
+// Gives the new file `fd` the permission bits of `old`, last of all: copying an ACL, or taking
+// one away, changes the group bits on the way.
+PlaceResult keepMode(int fd, const ReplacedFile& old) {
+  struct stat made {};
+  if (fstat(fd, &made) != 0) {
+    return {PlaceStep::kWrite, errno, std::string()};
   }
   if ((made.st_mode & 07777) != old.mode && fchmod(fd, old.mode) != 0) {
     const int error = errno;
@@ -188,15 +208,21 @@ PlaceResult keepOwnerAndMode(int fd, const ReplacedFile& old) {
   return {};
 }
 
+// The attribute that holds a file's access ACL.
+const char* const kAccessAcl = "system.posix_acl_access";
+
 // Copies every extended attribute of the file `from` to `fd`: the user's own, the security
 // labels, and the ACLs (system.posix_acl_access), which would otherwise vanish and leave the
 // group bits standing for the ACL's mask. One that can't be copied is a refusal, not a loss.
+// And the new file has no ACL the old one had not: one the directory's default ACL gave it as it
+// was made (a default added after the old file was) is taken away again.
 PlaceResult copyAttributes(const std::string& from, int fd) {
   ssize_t length = listxattr(from.c_str(), nullptr, 0);
   if (length < 0) {
     return errno == ENOTSUP || errno == ENOSYS ? PlaceResult()
                                                : PlaceResult{PlaceStep::kAttributes, errno, ""};
   }
+  bool hadAcl = false;
   std::vector<char> names(static_cast<std::size_t>(length) + 1, 0);
   length = listxattr(from.c_str(), names.data(), names.size());
   if (length < 0) {
@@ -206,6 +232,7 @@ PlaceResult copyAttributes(const std::string& from, int fd) {
   for (std::size_t at = 0; at < static_cast<std::size_t>(length);) {
     const char* name = names.data() + at;
     at += std::strlen(name) + 1;
+    hadAcl = hadAcl || std::strcmp(name, kAccessAcl) == 0;
     ssize_t size = getxattr(from.c_str(), name, nullptr, 0);
     if (size >= 0) {
       value.assign(static_cast<std::size_t>(size) + 1, 0);
@@ -215,32 +242,38 @@ PlaceResult copyAttributes(const std::string& from, int fd) {
       return {PlaceStep::kAttributes, errno, name};
     }
   }
+  if (!hadAcl && fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP &&
+      errno != ENOSYS) {
+    return {PlaceStep::kAttributes, errno, kAccessAcl};
+  }
   return {};
 }
 
 // Gives the temporary file `temporary` the new name `target` without ever replacing a file that
-// has it. Called with the stop signals held.
-PlaceResult linkNewName(const std::string& temporary, const std::string& target, mode_t mode) {
+// has it. Called with the stop signals held. A rename that fails where the name is taken comes
+// first: it is one step, so no moment has the file under two names (a link and then an unlink
+// would leave both to a run killed between them, and every writer refuses a file of two names).
+PlaceResult linkNewName(const std::string& temporary, const std::string& target) {
+  if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    return {};
+  }
+  int error = errno;
+  if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) {
+    return {error == EEXIST ? PlaceStep::kExists : PlaceStep::kWrite, error, std::string()};
+  }
+  // An older system, or a file system without that rename: a hard link, which fails where the
+  // name is taken, and the temporary name let go.
   if (link(temporary.c_str(), target.c_str()) == 0) {
     unlink(temporary.c_str());
     return {};
   }
-  int error = errno;
+  error = errno;
   if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS) {
     return {error == EEXIST ? PlaceStep::kExists : PlaceStep::kWrite, error, std::string()};
   }
-  // No hard links here (FAT, exFAT, some FUSE file systems): a rename that fails where the name
-  // is taken does the same.
-  if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-    return {};
-  }
-  error = errno;
-  if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) {
-    return {error == EEXIST ? PlaceStep::kExists : PlaceStep::kWrite, error, std::string()};
-  }
-  // Nor that: the name is taken by an exclusive create, which fails where it is taken, and the
-  // whole file renamed over that empty one of ours.
-  const int made = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  // Nor that (FAT, exFAT, some FUSE file systems): the name is taken by an exclusive create,
+  // which fails where it is taken, and the whole file renamed over that empty one of ours.
+  const int made = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (made < 0) {
     return {errno == EEXIST ? PlaceStep::kExists : PlaceStep::kWrite, errno, std::string()};
   }
@@ -253,14 +286,103 @@ PlaceResult linkNewName(const std::string& temporary, const std::string& target,
   return {};
 }
 
+// Makes the file `*name` afresh, its last six letters drawn anew until a name is free: with
+// `mode` as the kernel gives it (less the umask, or as the directory's default ACL says), as a
+// shell's `>` would. Returns the descriptor, or -1 with errno set.
+int createTemporary(std::string* name, mode_t mode) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::uint64_t state = 0;
+  if (state == 0) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    state = (static_cast<std::uint64_t>(now.tv_nsec) << 20) ^
+            static_cast<std::uint64_t>(now.tv_sec) ^ (static_cast<std::uint64_t>(getpid()) << 40) ^
+            0x9E3779B97F4A7C15u;
+  }
+  const std::size_t letters = name->size() - 6;
+  for (int tries = 0; tries < 100; ++tries) {
+    for (std::size_t i = letters; i < name->size(); ++i) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      (*name)[i] = kLetters[state % (sizeof kLetters - 1)];
+    }
+    const int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd >= 0 || errno != EEXIST) {
+      return fd;
+    }
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Whether the effective capabilities hold CAP_CHOWN, which gives a file to anyone.
+bool mayGiveFilesAway() {
+  __user_cap_header_struct header{};
+  header.version = _LINUX_CAPABILITY_VERSION_3;
+  header.pid = 0;
+  __user_cap_data_struct data[2] = {};
+  if (syscall(SYS_capget, &header, data) != 0) {
+    return geteuid() == 0;
+  }
+  return (data[CAP_CHOWN / 32].effective & (1u << (CAP_CHOWN % 32))) != 0;
+}
+
+// Whether a user who is not given CAP_CHOWN belongs to the group `group`.
+bool inGroup(gid_t group) {
+  if (getegid() == group) {
+    return true;
+  }
+  const int count = getgroups(0, nullptr);
+  if (count <= 0) {
+    return false;
+  }
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = getgroups(count, groups.data());
+  for (int i = 0; i < got; ++i) {
+    if (groups[static_cast<std::size_t>(i)] == group) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+PlaceResult checkPlaceable(const std::string& target, const ReplacedFile* replaced) {
+  const std::string directory = directoryPart(target);
+  if (faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    const int error = errno;
+    return {error == EACCES || error == EPERM ? PlaceStep::kDirectory : PlaceStep::kWrite, error,
+            std::string()};
+  }
+  if (replaced == nullptr || mayGiveFilesAway()) {
+    return {};
+  }
+  struct statfs where {};
+  if (statfs(directory.c_str(), &where) == 0 && keepsNoOwnersOfType(where)) {
+    return {};
+  }
+  // A new file is the user's, of the user's group, or of the directory's where that is set-group-
+  // ID; only its owner can then give it another group, one the owner is in, and no other owner.
+  struct stat folder {};
+  const gid_t newGroup = stat(directory.c_str(), &folder) == 0 && (folder.st_mode & S_ISGID) != 0
+                             ? folder.st_gid
+                             : getegid();
+  if (replaced->owner != geteuid() || (replaced->group != newGroup && !inGroup(replaced->group))) {
+    return {PlaceStep::kOwner, EPERM, ownerText(*replaced)};
+  }
+  return {};
+}
 
 PlaceResult placeNewFile(const NewFile& file, const std::uint8_t* data, std::size_t size) {
   std::string temporary = temporaryPattern(file.target, file.namedAfterTarget);
   int fd = -1;
   {
     const StopSignalsHeld held;
-    fd = mkstemp(&temporary[0]);
+    // A new file is made as a shell's `>` makes one; one that replaces another starts as the
+    // user's alone, and is given the old one's owner, attributes and mode before its bytes.
+    fd = createTemporary(&temporary, file.replaced != nullptr ? 0600 : 0666);
     if (fd >= 0) {
       registerTemporary(AT_FDCWD, temporary.c_str());
     }
@@ -272,14 +394,12 @@ PlaceResult placeNewFile(const NewFile& file, const std::uint8_t* data, std::siz
   }
   PlaceResult result;
   if (file.replaced != nullptr) {
-    result = keepOwnerAndMode(fd, *file.replaced);
+    result = keepOwner(fd, *file.replaced);
     if (result.step == PlaceStep::kDone && !file.replaced->attributes.empty()) {
       result = copyAttributes(file.replaced->attributes, fd);
     }
-  } else if (fchmod(fd, file.newMode) != 0) {
-    const int error = errno;
-    if (!nothingToSet(fd, error)) {
-      result = {PlaceStep::kWrite, error, std::string()};
+    if (result.step == PlaceStep::kDone) {
+      result = keepMode(fd, *file.replaced);
     }
   }
   if (result.step == PlaceStep::kDone && (!writeAll(fd, data, size) || fsync(fd) != 0)) {
@@ -296,7 +416,7 @@ PlaceResult placeNewFile(const NewFile& file, const std::uint8_t* data, std::siz
           result = {PlaceStep::kWrite, errno, std::string()};
         }
       } else {
-        result = linkNewName(temporary, file.target, file.newMode);
+        result = linkNewName(temporary, file.target);
       }
     }
     if (result.step != PlaceStep::kDone) {

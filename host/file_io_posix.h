@@ -67,8 +67,6 @@ struct NewFile {
   std::string target;
   /// The file replaced, renamed over; null for a new name, which is then never replaced.
   const ReplacedFile* replaced = nullptr;
-  /// A new file's permission bits.
-  mode_t newMode = 0666;
   /// The temporary file is named after the target (".NAME.XXXXXX", shortened to ".d88-XXXXXX"
   /// when that would exceed the system's limit on a name); otherwise always ".d88-XXXXXX".
   bool namedAfterTarget = false;
@@ -97,15 +95,25 @@ struct PlaceResult {
   std::string detail;
 };
 
+/// Tells, without making anything, what placeNewFile would find wrong before it writes a byte: a
+/// directory of `target` the user can't write in (kDirectory with the errno value; kWrite for
+/// another reason, a read-only file system), and for `replaced` an owner and group that a new
+/// file of the user's can't be given (kOwner, EPERM, "UID:GID": another user's file, or a group
+/// the user is not in, to one without CAP_CHOWN, on a file system that keeps owners). kDone when
+/// neither stands in the way.
+PlaceResult checkPlaceable(const std::string& target, const ReplacedFile* replaced);
+
 /// Writes the `size` bytes at `data` into a temporary file beside `file.target` and puts it in
-/// place: the replaced file's owner, group, mode and extended attributes given to it before the
-/// bytes, then written, flushed, and renamed over the target; or, for a new name, given the name
-/// without ever replacing what has it (a hard link; where the file system has none, a rename that
-/// doesn't replace; where that is missing too, an exclusive create of the name, then a rename
-/// over that empty file). The directory is flushed after. On a file system that keeps no owners
-/// or modes (FAT, exFAT, NTFS), owners and modes that can't be set are no failure. Returns kDone
-/// when the file is in place; otherwise the failed step, the target as it was and no temporary
-/// file left. A stop signal meanwhile removes the temporary file (removeTemporaryOnStop).
+/// place: the replaced file's owner, group, extended attributes (and no ACL it had not) and mode
+/// given to it before the bytes, then written, flushed, and renamed over the target; or, for a
+/// new name, a file made with 0666 as the kernel gives it (less the umask, or as a default ACL
+/// says), given the name without ever replacing what has it (a rename that doesn't replace;
+/// where the system has none, a hard link; where that is missing too, an exclusive create of the
+/// name, then a rename over that empty file). The directory is flushed after. On a file system
+/// that keeps no owners or modes (FAT, exFAT, NTFS), owners and modes that can't be set are no
+/// failure. Returns kDone when the file is in place; otherwise the failed step, the target as it
+/// was and no temporary file left. A stop signal meanwhile removes the temporary file
+/// (removeTemporaryOnStop); a SIGKILL, which nothing can catch, may leave it (".NAME.XXXXXX").
 PlaceResult placeNewFile(const NewFile& file, const std::uint8_t* data, std::size_t size);
 
 }  // namespace file_io_posix

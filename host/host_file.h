@@ -43,10 +43,11 @@ void recordFilesInUse(const char* imagePath);
 
 /// What writeHostFile did.
 enum class HostWrite {
-  kWritten,  ///< the file holds the new bytes
-  kKept,     ///< a file of that name exists and was kept, as asked; nothing was written
-  kInUse,    ///< the name is that of a file the run is using; nothing was written
-  kFailed,   ///< nothing was written or replaced
+  kWritten,     ///< the file holds the new bytes
+  kKept,        ///< a file of that name exists and was kept, as asked; nothing was written
+  kInUse,       ///< the name is that of a file the run is using; nothing was written
+  kNotRegular,  ///< with regularOnly: the name has a device, FIFO or socket; nothing was written
+  kFailed,      ///< nothing was written or replaced
 };
 
 /// The outcome of writeHostFile.
@@ -61,6 +62,9 @@ struct HostFileOptions {
   /// Never replace an existing file (of any kind, links included): keep it and write nothing. A
   /// directory of that name is no file kept: it fails (EISDIR) as without this option.
   bool keepExisting = false;
+  /// Replace only a regular file or a symbolic link (the link itself, never what it leads to):
+  /// a device node, a FIFO or a socket of that name stays what it is (kNotRegular).
+  bool regularOnly = false;
   /// Give the file this modification time (seconds since the epoch) instead of the time of writing.
   bool setTime = false;
   std::int64_t time = 0;
@@ -70,7 +74,9 @@ struct HostFileOptions {
 /// the permissions a new file gets (0666 less the umask). An existing file, symbolic link or hard
 /// link of that name is replaced only once the new file is complete. Returns kWritten on success;
 /// kKept when options.keepExisting is set and the name exists; kInUse, writing nothing, when the
-/// name is that of one of the files recorded by recordFilesInUse(); kFailed with the errno value
+/// name is that of one of the files recorded by recordFilesInUse(); kNotRegular with
+/// options.regularOnly, writing nothing, when the name has a node of another kind (POSIX);
+/// kFailed with the errno value
 /// when the file can't be written (an empty name, a directory of that name, no permission, a full
 /// disk): then any file of that name is left untouched and no temporary file remains.
 HostWriteResult writeHostFile(const HostDirectory& directory, const char* host,
@@ -78,7 +84,8 @@ HostWriteResult writeHostFile(const HostDirectory& directory, const char* host,
                               const HostFileOptions& options);
 
 /// What writeHostFile would do with `host` in `directory` as it stands now, writing nothing:
-/// kWritten when it would write, or the kKept, kInUse or kFailed it would return before writing.
+/// kWritten when it would write, or the kKept, kInUse, kNotRegular or kFailed it would return
+/// before writing.
 HostWriteResult checkHostFile(const HostDirectory& directory, const char* host,
                               const HostFileOptions& options);
 

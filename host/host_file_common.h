@@ -77,16 +77,21 @@ const char* inUse(const FileIdentity& id);
 // What is done with a name that already has something, on every system: a file that is to be
 // kept is not replaced at all (so nothing of it is at stake), a file the run uses is never
 // replaced, nor a directory, with or without keeping (saying so before anything is written also
-// gives "." and ".." the plain reason). `identity` is asked for only when it matters, since on
-// Windows it costs an open.
+// gives "." and ".." the plain reason), nor, with regularOnly, a `special` node (a device, a
+// FIFO, a socket: what it is matters to whoever made it). `identity` is asked for only when it
+// matters, since on Windows it costs an open.
 template <typename Identity>
-HostWriteResult replacing(bool directory, const HostFileOptions& options, Identity identity) {
+HostWriteResult replacing(bool directory, const HostFileOptions& options, Identity identity,
+                          bool special = false) {
   // A directory is no file that could be kept: nothing of the disk's file would be there.
   if (directory) {
     return failed(EISDIR);
   }
   if (options.keepExisting) {
     return done(HostWrite::kKept);
+  }
+  if (special && options.regularOnly) {
+    return done(HostWrite::kNotRegular);
   }
   HostWriteResult result;
   result.inUse = inUse(identity());

@@ -199,7 +199,9 @@ HostWriteResult examine(int directory, const char* host, const HostFileOptions& 
     return done(HostWrite::kWritten);
   }
   *exists = true;
-  return replacing(S_ISDIR(status.st_mode), options, [&status] { return identityOf(status); });
+  return replacing(
+      S_ISDIR(status.st_mode), options, [&status] { return identityOf(status); },
+      !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode) && !S_ISDIR(status.st_mode));
 }
 
 }  // namespace

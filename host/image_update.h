@@ -78,10 +78,11 @@ class ImageUpdate {
   /// Opens the image file `path` (a symbolic link followed to the file it leads to), takes the
   /// update lock on it, waiting up to `waitMilliseconds` for another writer to let go, makes sure
   /// the path still names the file locked, that it is a regular file of one name the user could
-  /// open for writing, and (with `readBytes`) reads the whole file into bytes(). Fails with
-  /// kOpen, kNotRegular, kBusy, kLinked, kNotWritable, and with `readBytes` kTooLarge or kRead
-  /// (on Windows also kInUse and kDevice), holding nothing; the file is never changed. A device
-  /// or FIFO is refused without being opened.
+  /// open for writing, in a directory the user can write and with an owner and group a new file
+  /// can be given (POSIX), and (with `readBytes`) reads the whole file into bytes(). Fails with
+  /// kOpen, kNotRegular, kBusy, kLinked, kNotWritable, kDirectory, kOwner (kWrite: a read-only
+  /// file system), and with `readBytes` kTooLarge or kRead (on Windows also kInUse and kDevice),
+  /// holding nothing; the file is never changed. A device or FIFO is refused without being opened.
   UpdateStatus open(const char* path, int waitMilliseconds, bool readBytes = true);
 
   /// The file's bytes as open() read them.
@@ -91,12 +92,12 @@ class ImageUpdate {
 
   /// Replaces the file open() read with the `size` bytes at `data`: written to a new file in the
   /// same directory with the old file's owner, group, permission bits and extended attributes,
-  /// flushed, renamed over the old file's name, the directory flushed, and the lock let go; the
-  /// stop signals are then held to the end of the run. Fails with kDirectory, kOwner, kAttributes
-  /// or kWrite (on Windows kInUse when another program holds the file open without sharing it
-  /// for deletion), the old file then as it was and no temporary file left; the lock is let go
-  /// either way. Only after a successful open().
-  UpdateStatus replace(const std::uint8_t* data, std::size_t size);
+  /// flushed, renamed over the old file's name, the directory flushed, and the lock let go; with
+  /// `lastChange` (the run's last) the stop signals are then held to the end of the run. Fails
+  /// with kDirectory, kOwner, kAttributes or kWrite (on Windows kInUse when another program holds
+  /// the file open without sharing it for deletion), the old file then as it was and no temporary
+  /// file left; the lock is let go either way. Only after a successful open().
+  UpdateStatus replace(const std::uint8_t* data, std::size_t size, bool lastChange = true);
 
   /// Lets go of the lock and the file, changing nothing (what the destructor does).
   void close();

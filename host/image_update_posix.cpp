@@ -89,6 +89,24 @@ class QuitHeld {
   struct sigaction oldFileSize_ {};
 };
 
+UpdateStatus statusOf(const PlaceResult& placed) {
+  switch (placed.step) {
+    case PlaceStep::kDone:
+      return {};
+    case PlaceStep::kDirectory:
+      return {UpdateError::kDirectory, placed.error, std::string()};
+    case PlaceStep::kOwner:
+      return {UpdateError::kOwner, placed.error, placed.detail};
+    case PlaceStep::kAttributes:
+      return {UpdateError::kAttributes, placed.error, placed.detail};
+    case PlaceStep::kExists:
+      return {UpdateError::kExists, placed.error, std::string()};
+    case PlaceStep::kWrite:
+      break;
+  }
+  return {UpdateError::kWrite, placed.error, std::string()};
+}
+
 }  // namespace
 
 ImageUpdate::ImageUpdate() = default;
@@ -177,6 +195,16 @@ UpdateStatus ImageUpdate::open(const char* path, int waitMilliseconds, bool read
       ::close(fd);
       return {UpdateError::kNotWritable, error};
     }
+    // What the replace would be refused for, it is refused for now, before anything is read or
+    // listed: so a dry run refuses what the real run would.
+    ReplacedFile old;
+    old.owner = held.st_uid;
+    old.group = held.st_gid;
+    const PlaceResult placeable = file_io_posix::checkPlaceable(resolved, &old);
+    if (placeable.step != PlaceStep::kDone) {
+      ::close(fd);
+      return statusOf(placeable);
+    }
     if (readBytes && held.st_size > kMaxBytes) {
       ::close(fd);
       return {UpdateError::kTooLarge, 0};
@@ -197,24 +225,6 @@ UpdateStatus ImageUpdate::open(const char* path, int waitMilliseconds, bool read
 }
 
 namespace {
-
-UpdateStatus statusOf(const PlaceResult& placed) {
-  switch (placed.step) {
-    case PlaceStep::kDone:
-      return {};
-    case PlaceStep::kDirectory:
-      return {UpdateError::kDirectory, placed.error, std::string()};
-    case PlaceStep::kOwner:
-      return {UpdateError::kOwner, placed.error, placed.detail};
-    case PlaceStep::kAttributes:
-      return {UpdateError::kAttributes, placed.error, placed.detail};
-    case PlaceStep::kExists:
-      return {UpdateError::kExists, placed.error, std::string()};
-    case PlaceStep::kWrite:
-      break;
-  }
-  return {UpdateError::kWrite, placed.error, std::string()};
-}
 
 // The file a symbolic link that leads nowhere names at its end, links followed: "" when `path`
 // is no such link (or the links go round).
@@ -243,7 +253,7 @@ std::string danglingTarget(const std::string& path) {
 
 }  // namespace
 
-UpdateStatus ImageUpdate::replace(const std::uint8_t* data, std::size_t size) {
+UpdateStatus ImageUpdate::replace(const std::uint8_t* data, std::size_t size, bool lastChange) {
   if (handle_ < 0) {
     return {UpdateError::kWrite, EBADF, std::string()};
   }
@@ -256,7 +266,7 @@ UpdateStatus ImageUpdate::replace(const std::uint8_t* data, std::size_t size) {
   file.target = target_;
   file.replaced = &old;
   file.namedAfterTarget = true;
-  file.finishAfterRename = true;
+  file.finishAfterRename = lastChange;
   UpdateStatus status;
   {
     const QuitHeld held;
@@ -296,9 +306,6 @@ UpdateStatus createImageFile(const char* path, const std::uint8_t* data, std::si
   } else if (errno != ENOENT) {
     return {UpdateError::kOpen, errno, std::string()};
   }
-  const mode_t mask = umask(0);
-  umask(mask);
-  file.newMode = static_cast<mode_t>(0666 & ~mask);
   const QuitHeld held;
   return statusOf(placeNewFile(file, data, size));
 }

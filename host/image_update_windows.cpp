@@ -262,7 +262,8 @@ UpdateStatus ImageUpdate::open(const char* path, int waitMilliseconds, bool read
   }
 }
 
-UpdateStatus ImageUpdate::replace(const std::uint8_t* data, std::size_t size) {
+UpdateStatus ImageUpdate::replace(const std::uint8_t* data, std::size_t size,
+                                  bool /*lastChange: no stop signals here*/) {
   if (handle_ == -1) {
     return {UpdateError::kWrite, EBADF};
   }

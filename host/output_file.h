@@ -16,10 +16,10 @@
 // device and file number (inode; on Windows the volume and file ID), so that no other name of
 // them, a hard link or a link, can be written over.
 //
-// Programs that change an image in place take a lock on it, read it, and replace it through
-// writeOutputFile with `replace` set, while they hold the lock; the lock is theirs to take and
-// hold (and to check, once taken, that the path still names the file locked), around the read
-// and the write both, so it is not part of this writer.
+// A file that is replaced is replaced under the lock the writers take on an image (ImageUpdate),
+// taken here, so that a writer changing it meanwhile and this replace take turns and neither
+// silently undoes the other; the path is looked at again once the lock is held. So a caller must
+// not hold that lock on the target itself.
 //
 // Paths are as the tools take them: bytes on POSIX systems, UTF-8 on Windows.
 #ifndef HOST_OUTPUT_FILE_H
@@ -72,7 +72,8 @@ enum class OutputStatus : std::uint8_t {
 
 /// The outcome, with the errno value for kFailed, which of the protected files the target is
 /// for kProtected, and for kRefused what ImageUpdate would say of such a file (kNotRegular,
-/// kLinked, kNotWritable, kDirectory, kOwner or kAttributes).
+/// kLinked, kNotWritable, kDirectory, kOwner or kAttributes; kBusy when another writer held it
+/// for longer than the writers wait).
 struct OutputResult {
   OutputStatus status = OutputStatus::kFailed;
   int error = 0;
@@ -82,8 +83,9 @@ struct OutputResult {
 
 /// What writeOutputFile would do with `path` as things stand now, writing nothing: kWritten when
 /// it would go on to write, or the kExists, kProtected, kRefused (no regular file, several names,
-/// read-only), kFailed (a link to nothing with `replace`: ENOENT) or, on Windows, kDevice or
-/// kInUse it would return before writing.
+/// read-only, a directory the user can't write, an owner that can't be kept), kFailed (a link to
+/// nothing with `replace`: ENOENT) or, on Windows, kDevice or kInUse it would return before
+/// writing.
 OutputResult checkOutputFile(const char* path, const OutputOptions& options);
 
 /// Writes the `size` bytes at `data` as the file `path`, as the comment at the top says. Returns

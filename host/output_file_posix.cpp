@@ -44,32 +44,45 @@ OutputResult refused(UpdateError why, int error = 0) {
   return out;
 }
 
-// Where the bytes go: the path itself, or the file its links lead to; with `mode` the permission
-// bits a new file gets, and `replaced` what a new file keeps of the one it replaces.
+// Where the bytes go: the path itself, or the file its links lead to; and `replaced` what a new
+// file keeps of the one it replaces.
 struct Target {
   OutputResult check;
   std::string path;
-  mode_t mode = 0;
   bool replacing = false;
   ReplacedFile replaced;
 };
 
-mode_t newFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
+// What checkPlaceable found in the way, as an outcome: kRefused for the directory and the owner,
+// kFailed for the rest; kWritten when nothing is.
+OutputResult placeable(const std::string& path, const ReplacedFile* replaced) {
+  const PlaceResult found = file_io_posix::checkPlaceable(path, replaced);
+  switch (found.step) {
+    case PlaceStep::kDone:
+      return result(OutputStatus::kWritten);
+    case PlaceStep::kDirectory:
+      return refused(UpdateError::kDirectory, found.error);
+    case PlaceStep::kOwner: {
+      OutputResult out = refused(UpdateError::kOwner, found.error);
+      out.why.detail = found.detail;
+      return out;
+    }
+    default:
+      return result(OutputStatus::kFailed, found.error);
+  }
 }
+
+// How long a replace waits for another writer to let go of the file: as long as the writers wait.
+constexpr int kLockMilliseconds = 10000;
 
 Target findTarget(const char* path, const OutputOptions& options) {
   Target target;
   target.path = path;
-  target.mode = newFileMode();
   target.check = result(OutputStatus::kWritten);
   struct stat status;
   if (lstat(path, &status) != 0) {
-    if (errno != ENOENT) {
-      target.check = result(OutputStatus::kFailed, errno);
-    }
+    target.check =
+        errno != ENOENT ? result(OutputStatus::kFailed, errno) : placeable(path, nullptr);
     return target;  // a new file
   }
   // What the name leads to is never written over when it is a file the run reads, whatever
@@ -121,7 +134,40 @@ Target findTarget(const char* path, const OutputOptions& options) {
   target.replaced.group = followed.st_gid;
   target.replaced.mode = static_cast<mode_t>(followed.st_mode & 07777);
   target.replaced.attributes = target.path;
+  target.check = placeable(target.path, &target.replaced);
   return target;
+}
+
+// Replaces the existing file `path` as the writers replace an image: under its lock (ImageUpdate),
+// so that a writer changing it meanwhile and this replace take turns, and neither silently undoes
+// the other. The path is looked at again once the lock is held: it may by then name the file the
+// other writer renamed into place, which must be as free to replace as the first was.
+OutputResult replaceUnderLock(const char* path, const std::uint8_t* data, std::size_t size,
+                              const OutputOptions& options) {
+  ImageUpdate update;
+  const UpdateStatus opened = update.open(path, kLockMilliseconds, false);
+  if (!opened.ok()) {
+    if (opened.what == UpdateError::kOpen || opened.what == UpdateError::kWrite) {
+      return result(OutputStatus::kFailed, opened.error);
+    }
+    OutputResult out = refused(opened.what, opened.error);
+    out.why = opened;
+    return out;
+  }
+  const Target again = findTarget(path, options);
+  if (again.check.status != OutputStatus::kWritten) {
+    return again.check;
+  }
+  const UpdateStatus replaced = update.replace(data, size, options.lastChange);
+  if (replaced.ok()) {
+    return result(OutputStatus::kWritten);
+  }
+  if (replaced.what == UpdateError::kWrite) {
+    return result(OutputStatus::kFailed, replaced.error);
+  }
+  OutputResult out = refused(replaced.what, replaced.error);
+  out.why = replaced;
+  return out;
 }
 
 }  // namespace
@@ -148,10 +194,11 @@ OutputResult writeOutputFile(const char* path, const std::uint8_t* data, std::si
   if (target.check.status != OutputStatus::kWritten) {
     return target.check;
   }
+  if (target.replacing) {
+    return replaceUnderLock(path, data, size, options);
+  }
   NewFile file;
   file.target = target.path;
-  file.replaced = target.replacing ? &target.replaced : nullptr;
-  file.newMode = target.mode;
   file.finishAfterRename = options.lastChange;
   const PlaceResult placed = placeNewFile(file, data, size);
   switch (placed.step) {

@@ -79,6 +79,34 @@ TEST(D88conv, ASplitThatFailsPartWaySaysWhatItWrote) {
   EXPECT_EQ(first.entries().size(), 1u);
 }
 
+// -i all never writes two images into one file: an OUT name that is a symbolic link to another
+// OUT is refused before anything is written, by the real run and the dry run alike (as cp will
+// not overwrite a file it has just made).
+TEST(D88conv, ASplitNeverWritesTwoImagesIntoOneFile) {
+  const Bytes old = d88build::ImageBuilder().name("OLD").build();
+  std::vector<Bytes> images;
+  for (int i = 0; i < 3; ++i) {
+    images.push_back(d88build::ImageBuilder().name("DISK " + std::to_string(i)).build());
+  }
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"-f"}, std::vector<std::string>{"-n", "-f"}}) {
+    ScratchDir dir;
+    put(dir, "three.d88", d88build::concat(images));
+    put(dir, "p0.d88", old);
+    ASSERT_EQ(symlink("p0.d88", (dir.path() + "/p1.d88").c_str()), 0);
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"-i", "all", "three.d88", "p%d.d88"});
+    const RunResult r = conv(args, dir);
+    EXPECT_EQ(r.status, 1) << options.front();
+    EXPECT_EQ(r.err,
+              "d88conv: 'p1.d88' is the OUT 'p0.d88' (the same file): each image goes to a file of "
+              "its own; nothing is written\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(contents(dir, "p0.d88") == asString(old)) << options.front();
+    EXPECT_EQ(dir.entries().size(), 3u);  // three.d88, p0.d88, p1.d88: no p2.d88
+  }
+}
+
 // A run stopped by SIGINT, SIGTERM or SIGHUP while it writes its OUT leaves no temporary file.
 TEST(D88conv, StoppedRunLeavesNoTemporaryFile) {
   d88build::ImageBuilder builder;

@@ -431,6 +431,39 @@ TEST(D88conv, FileOfMoreImagesThanCanBeReadIsRefused) {
   EXPECT_TRUE(contents(dir, "last.d88") == asString(images[63]));
 }
 
+// A join is refused when OUT would hold more than the 64 images the readers take: a file no
+// program could read whole. 64 are joined; 65 are refused, naming the count, and nothing is
+// written.
+TEST(D88conv, AJoinOfMoreThan64ImagesIsRefused) {
+  const auto images = [](int count) {
+    std::vector<Bytes> all;
+    for (int i = 0; i < count; ++i) {
+      all.push_back(ImageBuilder().name("DISK " + std::to_string(i)).build());
+    }
+    return d88build::concat(all);
+  };
+  const struct {
+    const char* second;
+    int status;
+    const char* err;
+  } cases[] = {{"32.d88", 0, ""},
+               {"33.d88", 1,
+                "d88conv: 'joined.d88' would hold 65 images, more than the 64 that can be read "
+                "from one file; nothing is written\n"}};
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    put(dir, "32.d88", images(32));
+    put(dir, "33.d88", images(33));
+    const RunResult r = conv({"32.d88", c.second, "joined.d88"}, dir);
+    EXPECT_EQ(r.status, c.status) << c.second;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_TRUE(contents(dir, "joined.d88") ==
+                (c.status == 0 ? asString(d88build::concat({images(32), images(32)}))
+                               : std::string("<missing>")))
+        << c.second;
+  }
+}
+
 // -L (with -u, from UTF-8 to Shift_JIS), -w, -W and -t change their fields in every image
 // written, and nothing else.
 TEST(D88conv, HeaderFieldsChangeAndNothingElse) {
@@ -521,7 +554,9 @@ TEST(D88conv, UsageErrorsWriteNothing) {
        "disk-%d.d88\n" +
            help},
       {{"-g", "40,2,16,256", "in.d88", "out.d88"},
-       "d88conv: -g gives a raw IN's geometry, and no IN is raw\n" + help},
+       "d88conv: -g gives a raw IN's geometry, and no IN is raw: for a raw IN of another name give "
+       "--from raw\n" +
+           help},
       {{"-g", "40,3,16,256", "in.2d", "out.d88"},
        "d88conv: bad geometry '40,3,16,256': give C,H,S,SIZE: 1 or 2 heads, at most 164 tracks, "
        "1 to 255 sectors of 128, 256, ... 32768 bytes\n" +
@@ -564,7 +599,7 @@ TEST(D88conv, HelpAndManualPageNameTheOptionsTheProgramTakes) {
   EXPECT_EQ(asInvoked(help.out).rfind("Usage: d88conv [OPTION...] IN... OUT\n", 0), 0u);
   const std::set<std::string> inHelp = d88test::optionWords(help.out);
   EXPECT_EQ(inHelp, d88test::manualPageOptions(MAN_D88CONV_PATH));
-  EXPECT_EQ(inHelp.size(), 24u);
+  EXPECT_EQ(inHelp.size(), 25u);
   for (const std::string& option : inHelp) {
     if (option == "-h" || option == "--help" || option == "--version") {
       continue;

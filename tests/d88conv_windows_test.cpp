@@ -122,4 +122,8 @@ TEST(D88conv, WildcardsInInOperandsAreExpanded) {
 
 }  // namespace
 
+TEST(D88conv, ASplitNeverWritesTwoImagesIntoOneFile) {
+  GTEST_SKIP() << "POSIX only: symbolic links";
+}
+
 }  // namespace d88convtest

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // d88cp's tests that only POSIX systems can run (signals, file-size limits, mount namespaces), and
 // those of names that are bytes there; d88cp_windows_test.cpp says why each is skipped on Windows.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -9,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -243,6 +248,69 @@ TEST(D88cp, KeepLeavesNoTruncatedFileWhenKilled) {
   if (named.empty()) {
     GTEST_SKIP() << "named temporary files not tried: needs unshare (util-linux) and a system "
                     "that lets it mount a tmpfs";
+  }
+}
+
+// A device node, a FIFO or a socket under an entry's name is never replaced by a regular file,
+// in the real run or the dry run: "cannot write 'NAME': not a regular file", status 1, the node
+// as it was. A symbolic link is replaced (never written through), as any file is.
+TEST(D88cp, OnlyAFileOrALinkIsReplaced) {
+  DiskBuilder disk(4);
+  disk.addFile("GAME.BAS", pattern(300, 1));
+  const auto make = [](const std::string& kind, const std::string& path) {
+    if (kind == "fifo") {
+      return mkfifo(path.c_str(), 0644) == 0;
+    }
+    if (kind == "device") {
+      return mknod(path.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+    }
+    if (kind == "link") {
+      return symlink("nowhere", path.c_str()) == 0;
+    }
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (s < 0 || path.size() >= sizeof address.sun_path) {
+      return false;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const bool made = bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(s);
+    return made;
+  };
+  for (const std::string kind : {"fifo", "device", "socket", "link"}) {
+    for (const bool dryRun : {false, true}) {
+      SCOPED_TRACE(kind + (dryRun ? " -n" : ""));
+      ScratchDir dir;
+      ASSERT_TRUE(d88build::writeFile(dir.path() + "/img.d88", disk.build()));
+      ASSERT_EQ(mkdir((dir.path() + "/out").c_str(), 0755), 0);
+      const std::string node = dir.path() + "/out/GAME.BAS";
+      if (!make(kind, node)) {
+        EXPECT_EQ(kind, "device") << "can't make a " << kind << ": " << std::strerror(errno);
+        continue;  // a device node needs root; the other kinds are still tried
+      }
+      struct stat before {};
+      ASSERT_EQ(lstat(node.c_str(), &before), 0);
+      std::vector<std::string> args = {"-C", "out", "img.d88"};
+      if (dryRun) {
+        args.insert(args.begin(), "-n");
+      }
+      const RunResult r = cp(args, dir.path());
+      struct stat after {};
+      ASSERT_EQ(lstat(node.c_str(), &after), 0);
+      if (kind == "link") {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(S_ISLNK(after.st_mode), dryRun);
+        continue;
+      }
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "d88cp: cannot write 'GAME.BAS': not a regular file\n");
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_rdev, before.st_rdev);
+    }
   }
 }
 

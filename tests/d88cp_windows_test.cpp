@@ -89,4 +89,9 @@ TEST(D88cp, KeepLeavesNoTruncatedFileWhenKilled) {
   GTEST_SKIP() << "POSIX only: signals";
 }
 
+// POSIX only: the test is in d88cp_posix_test.cpp.
+TEST(D88cp, OnlyAFileOrALinkIsReplaced) {
+  GTEST_SKIP() << "POSIX only: device nodes, FIFOs and sockets";
+}
+
 }  // namespace

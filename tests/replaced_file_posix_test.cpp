@@ -4,6 +4,7 @@
 // attributes and ACLs; names at the system's limit, file systems without hard links or owners
 // (FAT through FUSE), a stop signal after the rename, and the flush before it.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -197,7 +198,9 @@ TEST(ReplacedFile, TheNewFileKeepsOwnerGroupModeAttributesAndAcls) {
 
 // As a user (nobody): an image it can't keep the owner of (root's, but writable to all), one it
 // owns but made read-only (0444), and one in a directory it can't write are each refused before
-// anything is written, naming why, and stay as they were; so is d88conv's read-only OUT.
+// anything is written or listed, naming why, and stay as they were; so is d88conv's read-only
+// OUT. A dry run (-n) is refused the same way: the owner and the directory are known as soon as
+// the file is opened.
 TEST(ReplacedFile, AUserIsRefusedWhatItCannotReplaceAsItIs) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "needs root to make files of two users";
@@ -272,6 +275,63 @@ TEST(ReplacedFile, AUserIsRefusedWhatItCannotReplaceAsItIs) {
        {"-f", "IMAGE"},
        "d88format: cannot write 'IMAGE': Permission denied: the directory it is in must be "
        "writable\n"},
+      {"d88put -n",
+       "open",
+       0,
+       0666,
+       D88PUT_PATH,
+       {"-n", "open/IMAGE", "IN"},
+       "d88put: cannot write 'open/IMAGE': its owner and group (0:0) can't be kept: Operation "
+       "not permitted" +
+           kept},
+      {"d88format -n",
+       "open",
+       0,
+       0666,
+       D88FORMAT_PATH,
+       {"-n", "-f", "open/IMAGE"},
+       "d88format: cannot write 'open/IMAGE': its owner and group (0:0) can't be kept: "
+       "Operation not permitted\n"},
+      {"d88conv -n",
+       "open",
+       0,
+       0666,
+       D88CONV_PATH,
+       {"-n", "-f", "SOURCE", "open/IMAGE"},
+       "d88conv: cannot write 'open/IMAGE': its owner and group (0:0) can't be kept: Operation "
+       "not permitted\n"},
+      {"d88mv -n",
+       ".",
+       65534,
+       0644,
+       D88MV_PATH,
+       {"-n", "IMAGE", "GAME.BAS", "NEW.BAS"},
+       "d88mv: cannot write 'IMAGE': Permission denied: the directory it is in must be writable" +
+           kept},
+      {"d88put -n",
+       ".",
+       65534,
+       0644,
+       D88PUT_PATH,
+       {"-n", "IMAGE", "IN"},
+       "d88put: cannot write 'IMAGE': Permission denied: the directory it is in must be writable" +
+           kept},
+      {"d88put",
+       ".",
+       65534,
+       0644,
+       D88PUT_PATH,
+       {"IMAGE", "IN"},
+       "d88put: cannot write 'IMAGE': Permission denied: the directory it is in must be writable" +
+           kept},
+      {"d88conv -n",
+       ".",
+       65534,
+       0644,
+       D88CONV_PATH,
+       {"-n", "-f", "SOURCE", "IMAGE"},
+       "d88conv: cannot write 'IMAGE': Permission denied: the directory it is in must be "
+       "writable\n"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -294,6 +354,7 @@ TEST(ReplacedFile, AUserIsRefusedWhatItCannotReplaceAsItIs) {
     const RunResult r = runAsNobody(setpriv, c.program, c.args, dir.path());
     EXPECT_EQ(r.status, 1) << c.name << " " << c.err;
     EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "") << c.name << ": listed before refusing";
     expectUnchanged(before, image);
     EXPECT_TRUE(d88test::listDirectory(dir.path() + "/open") == entries) << c.err;
     EXPECT_EQ(strayFiles(dir.path(), {"IMAGE", "SOURCE", "IN", "open"}),
@@ -512,6 +573,117 @@ TEST(ReplacedFile, TheWritersWorkOnFat) {
   }
   EXPECT_EQ(readBytes(mnt + "/COPY.D88"), readBytes(mnt + "/IMAGE.D88"));
   EXPECT_EQ(strayFiles(mnt, {"IMAGE.D88", "COPY.D88", "IN"}), std::vector<std::string>{});
+}
+
+// An OUT that a writer holds (its lock taken, here by the test) is not replaced behind its back:
+// d88conv -f waits for the writer, as d88format -f and the writers do, and says the file is busy
+// when it never lets go, the OUT as it was. (Without the lock, a writer that renamed its new
+// file over the OUT meanwhile would silently undo d88conv's, both exiting 0.)
+TEST(ReplacedFile, D88convReplacesUnderTheWritersLock) {
+  ScratchDir dir;
+  prepare(dir);
+  const std::string image = dir.path() + "/IMAGE";
+  const int held = open(image.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const Snapshot before = snapshot(image);
+  RunOptions options;
+  options.timeLimit = 60;
+  const RunResult r = run(D88CONV_PATH, "d88conv", {"-f", "SOURCE", "IMAGE"}, dir.path(), options);
+  close(held);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "d88conv: 'IMAGE' is busy: another program is changing it; try again\n");
+  expectUnchanged(before, image);
+  EXPECT_EQ(strayFiles(dir.path(), {"IMAGE", "SOURCE", "IN"}), std::vector<std::string>{});
+}
+
+// In a directory whose default ACL was added after the image was made, a replaced image gets no
+// ACL (the old one had none) and keeps its mode; a new file (d88format's, d88conv's new OUT) is
+// made as a shell's `>` makes one there: the same ACL and mask (rw-, not the r-- of a file made
+// 0600 and then given its mode).
+TEST(ReplacedFile, ADirectorysDefaultAclGivesOnlyNewFilesTheirs) {
+  const std::string setfacl = d88test::findProgram("setfacl");
+  if (setfacl.empty()) {
+    GTEST_SKIP() << "needs setfacl (apt-get install acl) to give the directory a default ACL";
+  }
+  RunOptions plain;
+  plain.useWrapper = false;
+  std::vector<Replacing> commands = replacingCommands();
+  commands.push_back({D88FORMAT_PATH, "d88format", {"NEW.D88"}});
+  commands.push_back({D88CONV_PATH, "d88conv", {"SOURCE", "NEW.D88"}});
+  for (const Replacing& c : commands) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.args.back());
+    ScratchDir dir;
+    prepare(dir);
+    const std::string image = dir.path() + "/IMAGE";
+    ASSERT_EQ(chmod(image.c_str(), 0644), 0);
+    const std::map<std::string, std::string> attributes = attributesOf(image);
+    ASSERT_EQ(attributes.count("system.posix_acl_access"), 0u);
+    const RunResult acl =
+        run(setfacl.c_str(), "setfacl", {"-d", "-m", "u:1:rw", "."}, dir.path(), plain);
+    if (acl.status != 0) {
+      GTEST_SKIP() << "the test's file system takes no default ACL: " << acl.err;
+    }
+    // What a shell's `>` makes in the directory now.
+    const std::string shell = dir.path() + "/SHELL";
+    const int made = open(shell.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    ASSERT_GE(made, 0);
+    close(made);
+    const RunResult r = run(c.program, c.name, c.args, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    struct stat after {};
+    if (c.args.back() == "NEW.D88") {
+      const std::string created = dir.path() + "/NEW.D88";
+      struct stat expected {};
+      ASSERT_EQ(stat(shell.c_str(), &expected), 0);
+      ASSERT_EQ(stat(created.c_str(), &after), 0);
+      EXPECT_EQ(after.st_mode & 07777, expected.st_mode & 07777);
+      EXPECT_TRUE(attributesOf(created) == attributesOf(shell));
+    } else {
+      ASSERT_EQ(stat(image.c_str(), &after), 0);
+      EXPECT_EQ(after.st_mode & 07777, 0644u);
+      EXPECT_TRUE(attributesOf(image) == attributes) << "the image gained an ACL";
+    }
+  }
+}
+
+// A run killed (SIGKILL, injected by strace as it removes a name) just after its new file has
+// its name leaves the file with that one name: the name is taken by a rename that replaces
+// nothing, not by a hard link and an unlink of the temporary name, between which a kill left a
+// file of two names that every writer then refused.
+TEST(ReplacedFile, AKillAsANewFileIsNamedLeavesItOneName) {
+  const std::string strace = d88test::findProgram("strace");
+  if (strace.empty()) {
+    GTEST_SKIP() << "needs strace (apt-get install strace) to kill a writer at a system call";
+  }
+  const RunOptions plain = underTracer();
+  const std::vector<Replacing> commands = {{D88FORMAT_PATH, "d88format", {"NEW.D88"}},
+                                           {D88CONV_PATH, "d88conv", {"SOURCE", "NEW.D88"}}};
+  for (const Replacing& c : commands) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    prepare(dir);
+    std::vector<std::string> traced = {"-f",
+                                       "-o",
+                                       "LOG",
+                                       "-e",
+                                       "trace=link,linkat,unlink,unlinkat,renameat2",
+                                       "-e",
+                                       "inject=unlink,unlinkat:signal=SIGKILL",
+                                       c.program};
+    traced.insert(traced.end(), c.args.begin(), c.args.end());
+    const RunResult r = run(strace.c_str(), "strace", traced, dir.path(), plain);
+    if (r.status != 0 && r.err.find("PTRACE") != std::string::npos) {
+      GTEST_SKIP() << "strace can't trace programs here: " << r.err;
+    }
+    const std::string log = d88test::asString(readBytes(dir.path() + "/LOG"));
+    EXPECT_EQ(r.status, 0) << r.err << log;
+    struct stat made {};
+    ASSERT_EQ(stat((dir.path() + "/NEW.D88").c_str(), &made), 0) << log;
+    EXPECT_EQ(made.st_nlink, 1u) << log;
+    EXPECT_EQ(strayFiles(dir.path(), {"NEW.D88", "IMAGE", "SOURCE", "IN", "LOG"}),
+              std::vector<std::string>{});
+  }
 }
 
 // A host file is read to its end, whatever size the system gives it: /proc/self/status, of size

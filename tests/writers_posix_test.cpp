@@ -2,6 +2,7 @@
 // The writers' tests that need POSIX: symbolic links and permission bits, file-size limits, a
 // full file system in a mount namespace of its own; and the file's identity by inode.
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -222,6 +223,98 @@ TEST(Writers, CtrlCRemovesTheTemporaryFile) {
 
 TEST(Programs, CarryALongPathAwareManifest) {
   GTEST_SKIP() << "Windows only: the programs' manifest";
+}
+
+// Messages that name what is wrong, not what merely looks like it: a file of more images than
+// can be read is not said to hold 64; a FIFO or a device as d88conv's IN is not "Illegal seek";
+// -g without a raw IN points to --from raw; a disk cut off before track 1 is not "another
+// format". And -w has both long names in d88format and d88conv.
+TEST(Writers, MessagesSayWhatIsWrong) {
+  std::vector<Bytes> images(66, d88build::ImageBuilder().build());
+  const Bytes disk = DiskBuilder(80).build();
+  const Bytes cut(disk.begin(), disk.begin() + 5000);
+  struct Case {
+    const char* name;
+    const char* program;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    const char* protectedOut;  // with status 0: the file whose write-protect byte is set
+  };
+  const std::string usage = "Try 'd88conv --help' for more information.\n";
+  const std::vector<Case> cases = {
+      {"d88put",
+       D88PUT_PATH,
+       {"many.d88", "IN"},
+       1,
+       "d88put: 'many.d88' holds more than the 64 images that can be read: name the one to "
+       "change with -i (0 to 63)\n",
+       nullptr},
+      {"d88put",
+       D88PUT_PATH,
+       {"-i", "65", "many.d88", "IN"},
+       1,
+       "d88put: bad image index '65': only the first 64 images of the file can be read (0 to "
+       "63)\n",
+       nullptr},
+      {"d88conv",
+       D88CONV_PATH,
+       {"fifo", "out.d88"},
+       1,
+       "d88conv: cannot read 'fifo': not a regular file or a block device\n",
+       nullptr},
+      {"d88conv",
+       D88CONV_PATH,
+       {"device", "out.d88"},
+       1,
+       "d88conv: cannot read 'device': not a regular file or a block device\n",
+       nullptr},
+      {"d88conv",
+       D88CONV_PATH,
+       {"-g", "40,2,16,256", "disk.raw", "out.d88"},
+       1,
+       "d88conv: -g gives a raw IN's geometry, and no IN is raw: for a raw IN of another name "
+       "give --from raw\n" +
+           usage,
+       nullptr},
+      {"d88put",
+       D88PUT_PATH,
+       {"cut.d88", "IN"},
+       1,
+       "d88put: image 0: track 1, where the directory is, is missing or cut off; nothing is "
+       "written\n",
+       nullptr},
+      {"d88format", D88FORMAT_PATH, {"--protect", "out.d88"}, 0, "", "out.d88"},
+      {"d88conv", D88CONV_PATH, {"--write-protect", "disk.d88", "out.d88"}, 0, "", "out.d88"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.args.front());
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/many.d88", d88build::concat(images)));
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/cut.d88", cut));
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/disk.d88", disk));
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/disk.raw", Bytes(1000, 0)));
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/IN", pattern(100, 1)));
+    ASSERT_EQ(mkfifo((dir.path() + "/fifo").c_str(), 0644), 0);
+    if (c.args.front() == "device" &&
+        mknod((dir.path() + "/device").c_str(), S_IFCHR | 0644, makedev(1, 3)) != 0) {
+      continue;  // a device node needs root; the FIFO shows the same message
+    }
+    const Snapshot many = snapshot(dir.path() + "/many.d88");
+    const Snapshot cutBefore = snapshot(dir.path() + "/cut.d88");
+    const RunResult r = run(c.program, c.name, c.args, dir.path());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    expectUnchanged(many, dir.path() + "/many.d88");
+    expectUnchanged(cutBefore, dir.path() + "/cut.d88");
+    const Bytes out = readBytes(dir.path() + "/out.d88");
+    if (c.protectedOut != nullptr) {
+      ASSERT_GT(out.size(), 0x1Au);
+      EXPECT_EQ(out[0x1A], 0x10);
+    } else {
+      EXPECT_TRUE(out.empty()) << "an OUT was written";
+    }
+  }
 }
 
 }  // namespace d88writerstest

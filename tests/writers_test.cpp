@@ -203,8 +203,8 @@ TEST(Writers, RefusalsLeaveTheImageUntouched) {
        D88RM_PATH,
        "d88rm",
        {"GAME.BAS"},
-       "d88rm: image 0: the disk has no track 1: only disks of the run file system are written "
-       "(256-byte sectors numbered 1 to 16, the directory on track 1); nothing is written\n"},
+       "d88rm: image 0: track 1, where the directory is, is missing or cut off; nothing is "
+       "written\n"},
       {"a file that is no D88 image",
        text,
        D88MV_PATH,
@@ -783,7 +783,7 @@ TEST(Writers, HelpAndManualPagesNameTheOptionsTheProgramsTake) {
     const char* name;
     std::size_t options;
   };
-  for (const Case& c : {Case{D88FORMAT_PATH, "d88format", 16}, Case{D88PUT_PATH, "d88put", 20},
+  for (const Case& c : {Case{D88FORMAT_PATH, "d88format", 17}, Case{D88PUT_PATH, "d88put", 20},
                         Case{D88RM_PATH, "d88rm", 12}, Case{D88MV_PATH, "d88mv", 10}}) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;

@@ -521,4 +521,8 @@ TEST(Programs, CarryALongPathAwareManifest) {
   }
 }
 
+TEST(Writers, MessagesSayWhatIsWrong) {
+  GTEST_SKIP() << "POSIX only: FIFOs and device nodes";
+}
+
 }  // namespace d88writerstest

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "diskimage/disk_image.h"
 #include "diskimage/image_check.h"
 #include "diskimage/memory_image.h"
 #include "diskimage/raw_image.h"
@@ -49,7 +50,8 @@ const char* const kHelp =
     "  -L, --label NAME       the disk name of a D88 OUT, at most 16 bytes (--name is the\n"
     "                         same)\n"
     "  -u, --utf8-names       take NAME as UTF-8 and store it in Shift_JIS\n"
-    "  -w, --protect          set the write-protect byte of a D88 OUT\n"
+    "  -w, --protect          set the write-protect byte of a D88 OUT (--write-protect is\n"
+    "                         the same)\n"
     "  -W, --unprotect        clear it\n"
     "  -f, --force            replace an existing OUT\n"
     "  -n, --dry-run          say what would be written, and write nothing\n"
@@ -406,21 +408,15 @@ int main(int argc, char** argv) {
   bool unprotect = false;
   bool utf8 = false;
   bool dryRun = false;
-  static const option kOptions[] = {{"image", required_argument, nullptr, 'i'},
-                                    {"geometry", required_argument, nullptr, 'g'},
-                                    {"type", required_argument, nullptr, 't'},
-                                    {"label", required_argument, nullptr, 'L'},
-                                    {"name", required_argument, nullptr, 'L'},
-                                    {"utf8-names", no_argument, nullptr, 'u'},
-                                    {"protect", no_argument, nullptr, 'w'},
-                                    {"unprotect", no_argument, nullptr, 'W'},
-                                    {"force", no_argument, nullptr, 'f'},
-                                    {"dry-run", no_argument, nullptr, 'n'},
-                                    {"from", required_argument, nullptr, 'F'},
-                                    {"to", required_argument, nullptr, 'T'},
-                                    {"help", no_argument, nullptr, 'h'},
-                                    {"version", no_argument, nullptr, 'V'},
-                                    {nullptr, 0, nullptr, 0}};
+  static const option kOptions[] = {
+      {"image", required_argument, nullptr, 'i'}, {"geometry", required_argument, nullptr, 'g'},
+      {"type", required_argument, nullptr, 't'},  {"label", required_argument, nullptr, 'L'},
+      {"name", required_argument, nullptr, 'L'},  {"utf8-names", no_argument, nullptr, 'u'},
+      {"protect", no_argument, nullptr, 'w'},     {"write-protect", no_argument, nullptr, 'w'},
+      {"unprotect", no_argument, nullptr, 'W'},   {"force", no_argument, nullptr, 'f'},
+      {"dry-run", no_argument, nullptr, 'n'},     {"from", required_argument, nullptr, 'F'},
+      {"to", required_argument, nullptr, 'T'},    {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0}};
   static const char kShortOptions[] = ":i:g:t:L:uwWfnh";
   opterr = 0;
   for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
@@ -534,7 +530,9 @@ int main(int argc, char** argv) {
     anyRaw = anyRaw || (fromGiven ? from == Kind::kRaw : hasRawName(path.c_str()));
   }
   if (settings.haveGeometry && !anyRaw) {
-    return usageError(kProgram, "-g gives a raw IN's geometry, and no IN is raw");
+    return usageError(kProgram,
+                      "-g gives a raw IN's geometry, and no IN is raw: for a raw IN of another "
+                      "name give --from raw");
   }
 
   // Every IN is read whole first; a raw one is made a D88 file at once.
@@ -551,7 +549,9 @@ int main(int argc, char** argv) {
       const int error = errno;
       std::fprintf(stderr, "%s: cannot read ", kProgram);
       quoted(stderr, input.path);
-      std::fprintf(stderr, ": %s\n", std::strerror(error));
+      // The system's words for ESPIPE ("Illegal seek") would not tell a user what is wrong.
+      std::fprintf(stderr, ": %s\n",
+                   error == ESPIPE ? "not a regular file or a block device" : std::strerror(error));
       return 1;
     }
     input.identity = identityOf(input.path);
@@ -582,6 +582,7 @@ int main(int argc, char** argv) {
   // What is written: one file, or (with -i all) one per image.
   std::vector<Output> outputs;
   std::vector<std::uint8_t> joined;
+  int joinedImages = 0;  // how many images `joined` holds
   int number = 0;
   for (Input& input : inputs) {
     if (to == Kind::kRaw) {
@@ -673,6 +674,7 @@ int main(int argc, char** argv) {
     if (inCount == 1 && !settings.all && !settings.changes.any() && low == 0 &&
         found.trailing == 0 && high == count - 1) {
       joined = std::move(input.bytes);
+      joinedImages = count;
       continue;
     }
     for (int i = low; i <= high; ++i) {
@@ -689,14 +691,43 @@ int main(int argc, char** argv) {
       if (settings.all) {
         out.path = numbered(outPath, number++);
         outputs.push_back(std::move(out));
+      } else {
+        ++joinedImages;
       }
     }
+  }
+  // The readers reach 64 images of a file: a file of more would hold images no program reads.
+  if (joinedImages > d88::DiskImage::kMaxImages) {
+    std::fprintf(stderr, "%s: ", kProgram);
+    quoted(stderr, outPath);
+    std::fprintf(stderr,
+                 " would hold %d images, more than the %d that can be read from one file; "
+                 "nothing is written\n",
+                 joinedImages, d88::DiskImage::kMaxImages);
+    return 1;
   }
   if (to == Kind::kD88 && !settings.all) {
     Output out;
     out.path = outPath;
     out.bytes = std::move(joined);
     outputs.push_back(std::move(out));
+  }
+
+  // Two OUT names that lead to one file (a link to another OUT) would have the second image
+  // written over the first: refused, as cp will not overwrite a file it has just made.
+  std::vector<FileIdentity> outIdentities;
+  for (const Output& out : outputs) {
+    const FileIdentity id = identityOf(out.path.c_str());
+    for (std::size_t k = 0; k < outIdentities.size(); ++k) {
+      if (sameFile(id, outIdentities[k])) {
+        aboutFile(out.path.c_str(), " is the OUT ");
+        quoted(stderr, outputs[k].path.c_str());
+        std::fputs(" (the same file): each image goes to a file of its own; nothing is written\n",
+                   stderr);
+        return 1;
+      }
+    }
+    outIdentities.push_back(id);
   }
 
   // Nothing is written before every OUT is known to be free to write; a dry run stops there,

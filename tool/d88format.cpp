@@ -31,7 +31,7 @@ const char* const kHelp =
     "  -t, --type 2D|2DD      the disk: 2D, 40 cylinders (the default), or 2DD, 80 cylinders\n"
     "  -L, --label NAME       the disk name, at most 16 bytes (--name is the same)\n"
     "  -u, --utf8-names       take NAME as UTF-8 and store it in Shift_JIS\n"
-    "  -w, --write-protect    set the write-protect byte\n"
+    "  -w, --write-protect    set the write-protect byte (--protect is the same)\n"
     "  -f, --force            replace an existing file\n"
     "  -n, --dry-run          say what would be written, and write nothing\n"
     "  -h, --help             show this help and exit\n"
@@ -99,12 +99,17 @@ int main(int argc, char** argv) {
   bool protect = false;
   bool replace = false;
   bool dryRun = false;
-  static const option kOptions[] = {
-      {"type", required_argument, nullptr, 't'},    {"label", required_argument, nullptr, 'L'},
-      {"name", required_argument, nullptr, 'L'},    {"utf8-names", no_argument, nullptr, 'u'},
-      {"write-protect", no_argument, nullptr, 'w'}, {"force", no_argument, nullptr, 'f'},
-      {"dry-run", no_argument, nullptr, 'n'},       {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0}};
+  static const option kOptions[] = {{"type", required_argument, nullptr, 't'},
+                                    {"label", required_argument, nullptr, 'L'},
+                                    {"name", required_argument, nullptr, 'L'},
+                                    {"utf8-names", no_argument, nullptr, 'u'},
+                                    {"write-protect", no_argument, nullptr, 'w'},
+                                    {"protect", no_argument, nullptr, 'w'},
+                                    {"force", no_argument, nullptr, 'f'},
+                                    {"dry-run", no_argument, nullptr, 'n'},
+                                    {"help", no_argument, nullptr, 'h'},
+                                    {"version", no_argument, nullptr, 'V'},
+                                    {nullptr, 0, nullptr, 0}};
   static const char kShortOptions[] = ":t:L:uwfnh";
   opterr = 0;
   for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {

@@ -79,6 +79,9 @@ bool written(const HostWriteResult& result, const char* program, const char* hos
     case HostWrite::kInUse:
       report(program, "not replacing", host, result.inUse);
       return false;
+    case HostWrite::kNotRegular:
+      report(program, "cannot write", host, "not a regular file");
+      return false;
     case HostWrite::kFailed:
       report(program, "cannot write", host, std::strerror(result.error));
       return false;
@@ -215,6 +218,8 @@ bool copyEntry(const DirectoryEntry& entry, const CopyOptions& options) {
   }
   HostFileOptions write;
   write.keepExisting = options.keep;
+  // d88cp replaces a file or a link of the entry's name, never a device, a FIFO or a socket.
+  write.regularOnly = true;
   write.setTime = options.dates && stampTime(entry.date, &write.time);
   const HostDirectory& target = options.target != nullptr ? *options.target : currentDirectory;
   HostWriteResult result;

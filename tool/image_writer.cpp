@@ -76,11 +76,14 @@ bool ImageWriter::begin(const WriterOptions& options) {
     case UpdateError::kBusy:
       aboutPath(program, "", path, " is busy: another program is changing it; try again\n");
       return false;
-    case UpdateError::kRead:
-    case UpdateError::kWrite:
-    case UpdateError::kExists:
     case UpdateError::kDirectory:
     case UpdateError::kOwner:
+    case UpdateError::kWrite:
+      // What the replace would be refused for, found before anything is listed or written.
+      printFileRefusal(program, path, opened, "; the image is as it was");
+      return false;
+    case UpdateError::kRead:
+    case UpdateError::kExists:
     case UpdateError::kAttributes:
       aboutPath(program, "cannot read ", path, ": ");
       std::fprintf(stderr, "%s\n", std::strerror(opened.error));
@@ -101,12 +104,23 @@ bool ImageWriter::begin(const WriterOptions& options) {
     return false;
   }
   // The images are the file's real ones: padding after the last is not more of them.
-  const std::int32_t count = d88::realImages(held.data(), held.size()).count;
+  const d88::RealImages real = d88::realImages(held.data(), held.size());
+  const std::int32_t count = real.count;
   int index = 0;
+  // A file of more images than can be read is not said to hold the 64 that can.
   if (options.indexText == nullptr && count > 1) {
     aboutPath(program, "", path, "");
-    std::fprintf(stderr, " holds %d images: name the one to change with -i (0 to %d)\n", count,
-                 count - 1);
+    std::fprintf(stderr, " holds %s%d images%s: name the one to change with -i (0 to %d)\n",
+                 real.pastLimit ? "more than the " : "", count,
+                 real.pastLimit ? " that can be read" : "", count - 1);
+    return false;
+  }
+  if (options.indexText != nullptr && real.pastLimit &&
+      !parseIndex(options.indexText, count, &index)) {
+    std::fprintf(stderr,
+                 "%s: bad image index '%s': only the first %d images of the file can be read "
+                 "(0 to %d)\n",
+                 program, options.indexText, count, count - 1);
     return false;
   }
   if (options.indexText != nullptr && !parseIndex(options.indexText, count, &index)) {

@@ -36,11 +36,17 @@ void writeRefusal(std::int32_t image, const EditRefusal& refusal, TextSink& out)
       return;
     case Refusal::kOtherFormat:
       if (refusal.sectors == 0) {
-        std::snprintf(words, sizeof words, "image %d: the disk has no track 1", image);
-      } else {
-        std::snprintf(words, sizeof words, "image %d: the disk has %d-byte sectors, %d a track",
-                      image, refusal.sectorBytes, refusal.sectors);
+        // No track 1 in the file (its entry empty, or past the end of a file cut short) says
+        // nothing of the disk's format: the directory is simply not there.
+        std::snprintf(words, sizeof words,
+                      "image %d: track 1, where the directory is, is missing or cut off; nothing "
+                      "is written\n",
+                      image);
+        out.text(words);
+        return;
       }
+      std::snprintf(words, sizeof words, "image %d: the disk has %d-byte sectors, %d a track",
+                    image, refusal.sectorBytes, refusal.sectors);
       out.text(words);
       out.text(
           ": only disks of the run file system are written (256-byte sectors numbered 1 to 16, "
@@ -170,6 +176,10 @@ void writeFileRefusal(const char* path, const UpdateStatus& status, const char* 
     case UpdateError::kDevice:
       out.quotedPath(path);
       out.text(" is a device name, not a file");
+      break;
+    case UpdateError::kBusy:
+      out.quotedPath(path);
+      out.text(" is busy: another program is changing it; try again");
       break;
     default:
       out.text("cannot write ");

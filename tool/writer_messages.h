@@ -32,9 +32,10 @@ void writeNameTaken(const char* name, TextSink& out);
 
 /// Adds the words for the file `path` that can't be replaced or written as `status` says
 /// ("'PATH' is not a regular file", "'PATH' has N names ...", "'PATH' is not writable: REASON",
-/// on Windows "'PATH' is in use by another program; close it there and try again" and "'PATH' is
-/// a device name, not a file", "cannot write 'PATH': REASON" with what could not be kept, or what
-/// the directory must be), then `tail` and the line's end. PATH is shown as the sink shows paths.
+/// "'PATH' is busy: another program is changing it; try again", on Windows "'PATH' is in use by
+/// another program; close it there and try again" and "'PATH' is a device name, not a file",
+/// "cannot write 'PATH': REASON" with what could not be kept, or what the directory must be), then
+/// `tail` and the line's end. PATH is shown as the sink shows paths.
 void writeFileRefusal(const char* path, const UpdateStatus& status, const char* tail,
                       TextSink& out);
 
