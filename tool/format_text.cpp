@@ -3,6 +3,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -17,6 +18,26 @@ void offsetOf(const d88::FormatStatus& status, TextSink& out) {
   if (status.offset >= 0) {
     number(out, " at offset %" PRId64, status.offset);
   }
+}
+
+// The ways a disk breaks a regular geometry (rawFromModel's fields) that carry no numbers worth
+// saying, in words of their own.
+struct PlainBreak {
+  const char* field;
+  const char* words;
+};
+const PlainBreak kPlainBreaks[] = {
+    {"tracks", "it has no tracks"},
+    {"track absent", "it is absent, but a track after it is present"},
+    {"ID", "its C and H are not the track's"},
+    {"duplicate ID", "its ID is another sector's of the track"},
+    {"data cut", "its data runs past the end of the image"},
+};
+
+// "N WORD", the word as singular or plural as N asks.
+void counted(TextSink& out, std::int64_t n, const char* one, const char* more) {
+  number(out, "%" PRId64 " ", n);
+  out.text(n == 1 ? one : more);
 }
 
 }  // namespace
@@ -72,9 +93,17 @@ void writeFormatFault(const d88::FormatStatus& status, const d88::ImageFormat& f
       number(out, ", more than the %" PRId64 " taken", status.expected);
       return;
     case FormatFault::kCannotHold:
-      out.text("its ");
+      for (const PlainBreak& plain : kPlainBreaks) {
+        if (std::strcmp(status.field, plain.field) == 0) {
+          out.text(plain.words);
+          out.text(" (");
+          out.text(format.name);
+          out.text(" holds a regular disk only)");
+          return;
+        }
+      }
       out.text(status.field);
-      number(out, " is %" PRId64 ", where ", status.value);
+      number(out, " %" PRId64 ", where ", status.value);
       out.text(format.name);
       number(out, " takes %" PRId64, status.expected);
       return;
@@ -89,51 +118,52 @@ void writeFormatFault(const d88::FormatStatus& status, const d88::ImageFormat& f
 
 void writeFormatNote(const d88::FormatNote& note, TextSink& out) {
   using d88::FormatNoteKind;
+  const std::int64_t n = note.count;
   switch (note.kind) {
     case FormatNoteKind::kCommentCut:
-      number(out, "%" PRId64 " bytes of its comment are left out of the disk name", note.count);
+      counted(out, n, "byte", "bytes");
+      out.text(" of its comment left out of the disk name");
       break;
     case FormatNoteKind::kDataRate:
-      number(out, "%" PRId64 " tracks recorded at 300 kbps: D88 keeps no data rate", note.count);
+      counted(out, n, "track", "tracks");
+      out.text(" recorded at 300 kbps: D88 keeps no data rate");
       break;
     case FormatNoteKind::kControllerBytes:
-      number(out,
-             "%" PRId64
-             " sectors' controller bytes (ST0 to ST2, PDA) have no place in D88 and "
-             "are left out",
-             note.count);
+      counted(out, n, "sector's", "sectors'");
+      out.text(" controller bytes (ST0 to ST2, PDA) have no place in D88 and are left out");
       break;
     case FormatNoteKind::kRetryData:
-      number(out, "%" PRId64 " sectors' further reads are left out (the first read is kept)",
-             note.count);
+      counted(out, n, "sector's", "sectors'");
+      out.text(" further reads left out (the first read is kept)");
       break;
     case FormatNoteKind::kSpecialReads:
-      number(out, "%" PRId64 " special-read records are left out", note.count);
+      counted(out, n, "special-read record", "special-read records");
+      out.text(" left out");
       break;
     case FormatNoteKind::kMarksLost:
-      number(out, "%" PRId64 " sectors' status bytes or deleted-data marks can't be kept",
-             note.count);
+      counted(out, n, "sector's", "sectors'");
+      out.text(" status byte or deleted-data mark can't be kept");
       break;
     case FormatNoteKind::kStatusChanged:
-      number(out, "%" PRId64 " status bytes are written as the nearest kind IMD records",
-             note.count);
+      counted(out, n, "status byte", "status bytes");
+      out.text(" written as the nearest kind IMD records");
       break;
     case FormatNoteKind::kDriveType:
-      number(out, "its drive type 0x%02" PRIX64 " is read as the usual one for its geometry",
-             note.count);
+      number(out, "its drive type 0x%02" PRIX64 " is read as the usual one for its geometry", n);
       break;
     case FormatNoteKind::kEmptyTracks:
-      number(out, "%" PRId64 " tracks present without a sector are written as absent", note.count);
+      counted(out, n, "track", "tracks");
+      out.text(" present without a sector written as absent");
       break;
     case FormatNoteKind::kHeaderSize:
       number(out,
              "its header of %" PRId64
              " bytes, with what it holds past its fields, is not kept "
              "(an FDI file written from it has the usual 4096-byte header)",
-             note.count);
+             n);
       break;
     case FormatNoteKind::kMoreImages:
-      number(out, "it holds %" PRId64 " images; the first is read", note.count);
+      number(out, "it holds %" PRId64 " images; the first is read", n);
       break;
   }
   if (note.track >= 0) {
