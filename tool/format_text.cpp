@@ -60,7 +60,7 @@ void writeFormatFault(const d88::FormatStatus& status, const d88::ImageFormat& f
       number(out, " (%" PRId64 " bytes due)", status.expected);
       return;
     case FormatFault::kSignature:
-      out.text("it does not begin with the signature");
+      out.text("the bytes are not its signature");
       offsetOf(status, out);
       return;
     case FormatFault::kBadValue:
