@@ -13,7 +13,7 @@ std::FILE* openMemoryStream(const void* bytes, std::size_t size) {
   wchar_t path[MAX_PATH + 1];
   const DWORD got = GetTempPathW(MAX_PATH + 1, directory);
   if (got == 0 || got > MAX_PATH || GetTempFileNameW(directory, L"d88", 0, path) == 0) {
-    errno = errnoOf(GetLastError());
+    errno = system_error_windows::errnoOf(GetLastError());
     return nullptr;
   }
   // Deleted by the system when the last handle closes, whatever ends the program; kept in memory
@@ -22,7 +22,7 @@ std::FILE* openMemoryStream(const void* bytes, std::size_t size) {
       CreateFileW(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    errno = errnoOf(GetLastError());
+    errno = system_error_windows::errnoOf(GetLastError());
     DeleteFileW(path);
     return nullptr;
   }
@@ -32,7 +32,7 @@ std::FILE* openMemoryStream(const void* bytes, std::size_t size) {
     const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
     DWORD written = 0;
     if (!WriteFile(handle, at, chunk, &written, nullptr) || written == 0) {
-      errno = errnoOf(GetLastError());
+      errno = system_error_windows::errnoOf(GetLastError());
       CloseHandle(handle);
       return nullptr;
     }
