@@ -271,4 +271,38 @@ TEST(FormatConversion, DamageIsRefusedAndWhatIsLeftOutSaidOnce) {
   }
 }
 
+// What the other formats' OUTs don't take is a usage error, and a dry run names the format.
+TEST(FormatConversion, OptionsTheFormatsDontTakeAreUsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string firstLine;  // of standard error
+  };
+  const Case cases[] = {
+      {{"--from", "td0", "in.d88", "out.d88"},
+       1,
+       "",
+       "d88conv: bad image format 'td0': give d88, raw, hdm, fdi, nfd or imd"},
+      {{"-L", "NAME", "in.d88", "out.imd"},
+       1,
+       "",
+       "d88conv: -L, -w, -W and -t are for a D88 OUT, not an IMD file"},
+      {{"in.d88", "in.d88", "out.fdi"},
+       1,
+       "",
+       "d88conv: an FDI file holds one disk: give one IN for it"},
+      {{"-n", "in.d88", "out.fdi"}, 0, "would write 'out.fdi': 20480 bytes, an FDI file\n", ""},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    put(dir, "in.d88", d88Of(d88test::regularDisk(2, 2, 16, 1, 0x00)));
+    const RunResult run = conv(c.args, dir);
+    EXPECT_EQ(run.status, c.status) << c.args[1];
+    EXPECT_EQ(run.out, c.out) << c.args[1];
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.firstLine) << c.args[1];
+    EXPECT_EQ(dir.entries().size(), 1u) << c.args[1];
+  }
+}
+
 }  // namespace
