@@ -170,6 +170,15 @@ TEST(FormatConversion, InIsReadAsItsContentSaysOrAsFromNames) {
     const DiskModel disk = modelOf(bytesOf(dir, "out.d88"));
     EXPECT_EQ(disk.tracks[0].sectors.size(), c.sectors) << c.what;
   }
+  // A damaged D88 file (its header right, its one track's first record not) stays D88 whatever
+  // its name: copied as it is, not refused as the FDI file it is not.
+  Bytes damaged = d88build::ImageBuilder().track(0, d88build::standardTrack(0)).build();
+  damaged[688 + 3] = 0x30;
+  ScratchDir dir;
+  put(dir, "damaged.fdi", damaged);
+  const RunResult run = conv({"damaged.fdi", "out.d88"}, dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(bytesOf(dir, "out.d88"), damaged);
 }
 
 // A disk a format can't hold is refused naming the first track that breaks it, with the formats

@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
   // the conversion found.
   static ImageInput input;
   if (!openImageInput(program, image, path, mode == kCheck, &input)) {
-    if (mode == kCheck && input.format != nullptr) {
+    if (mode == kCheck && input.format != nullptr && !input.refusal.ok()) {
       StreamSink listing(stdout);
       writeConversionFindings(input, listing);
       return finishListing(program) ? kFound : kUsageError;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "diskimage/disk_model.h"
+#include "diskimage/image_check.h"
 #include "host/escaped_text.h"
 #include "tool/format_text.h"
 #include "tool/text_sink.h"
@@ -101,8 +102,12 @@ const ImageFormat* inFormatOf(const char* path, const std::vector<std::uint8_t>&
   if (hasRawName(path)) {
     return &d88::imageFormat(FormatId::kRaw);
   }
+  // A damaged D88 file keeps D88's words whatever its name: only what is no D88 file at all is
+  // read as the format its ending names, for that format's refusal.
   const ImageFormat* named = d88::formatForPath(path);
-  if (named != nullptr &&
+  const bool d88 = bytes.size() >= static_cast<std::size_t>(d88::ImageHeader::kSize) &&
+                   d88::judgeD88(bytes.data(), bytes.size()).d88;
+  if (named != nullptr && !d88 &&
       (named->id == FormatId::kFdi || isNfd(named) || named->id == FormatId::kImd)) {
     return named;
   }

@@ -17,7 +17,8 @@
 /// table that recognises the bytes by their content (a signature, an agreeing header, D88's
 /// plausibility); else raw for a name that ends as a raw image does (.hdm included: its size
 /// settles the geometry, as for the other raw names); else the format the name's ending names
-/// when it is one with a header (FDI, NFD, IMD: its read then says what is wrong); else D88.
+/// when it is one with a header (FDI, NFD, IMD: its read then says what is wrong) and the bytes
+/// are no D88 file by judgeD88; else D88.
 /// Never null.
 const d88::ImageFormat* inFormatOf(const char* path, const std::vector<std::uint8_t>& bytes,
                                    const d88::ImageFormat* from);
