@@ -84,6 +84,21 @@ bool DiskImage::open(const char* path) {
   if (file_ == nullptr) {
     return false;
   }
+  scanImages();
+  return true;
+}
+
+bool DiskImage::openStream(std::FILE* stream) {
+  open(nullptr);
+  if (stream == nullptr) {
+    return false;
+  }
+  file_ = stream;
+  scanImages();
+  return true;
+}
+
+void DiskImage::scanImages() {
   // A regular file's length says where a header can't be read whole without reading there (and
   // a read past the end would cost the stream its buffer of the file's start).
   struct stat status;
@@ -118,7 +133,6 @@ bool DiskImage::open(const char* path) {
       break;
     }
   }
-  return true;
 }
 
 bool DiskImage::selectImage(std::int32_t index) {

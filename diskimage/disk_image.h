@@ -61,6 +61,10 @@ class DiskImage {
   /// With a null path: closes the file if one is open, leaving no file, no images, nothing
   /// selected and no I/O error; returns true.
   bool open(const char* path);
+  /// As open() with a path, over `stream`, a stream opened for binary reading that can be read
+  /// from any place (the bytes of a file converted in memory, say), which the reader then owns and
+  /// closes. Returns false, holding no file, for a null stream; true otherwise.
+  bool openStream(std::FILE* stream);
 
   /// Makes image `index` the selected one by reading its header. Returns false, changing nothing,
   /// when no file is open. Otherwise the old selection is cleared first, and false is returned,
@@ -140,6 +144,8 @@ class DiskImage {
   std::int32_t listRecords(std::int32_t track, SectorRecord* records, std::uint8_t* ids,
                            std::int32_t capacity);
   void closeFile();
+  // Finds the images of the file just opened, from its start.
+  void scanImages();
   void clearSelection();
   std::int64_t trackStart(std::int32_t track) const;
   bool seekTo(std::int64_t position);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "diskimage/fdi_image.h"
+#include "diskimage/image_check.h"
 #include "diskimage/imd_image.h"
 #include "diskimage/nfd_image.h"
 #include "diskimage/track_record.h"
@@ -96,15 +97,17 @@ FormatStatus writeWith(const DiskModel& disk, const WriteOptions&, FormatBytes* 
   return status;
 }
 
-// D88: plausible when the first image's header has a media byte a drive has and a size field that
-// covers the header, and either some usable track's first record is sane (its header whole in the
-// bytes, a sector count of 1 or more, a size code of 0 to 8 and the data size it means) or every
-// entry is 0 (an unformatted disk). A raw image's first bytes are a boot sector's: numbers that
-// read as a size field and entries pointing into the file are common there, a sane record at
-// one of them is not.
+// D88: plausible as every program that reads D88 files judges it (judgeD88: a header that looks
+// right, or some image with a sane first record), and, beyond that, either some usable track's
+// first record of the first image is sane (its header whole in the bytes, a sector count of 1 or
+// more, a size code of 0 to 8 and the data size it means) or every entry is 0 (an unformatted
+// disk). judgeD88 alone takes a damaged image whose header looks right, which is right for a
+// file that is to be read as D88 anyway; but a raw image's first bytes are a boot sector's, where
+// numbers that read as a media byte, a size field and entries are common and a sane record at
+// one of them is not, so recognition by content asks for the record too.
 Recognition recogniseD88(const std::uint8_t* bytes, std::size_t size) {
   const std::int64_t fileSize = static_cast<std::int64_t>(size);
-  if (fileSize < ImageHeader::kSize) {
+  if (fileSize < ImageHeader::kSize || !judgeD88(bytes, size).d88) {
     return Recognition::kNo;
   }
   const std::uint8_t media = bytes[ImageHeader::kMediaTypeOffset];

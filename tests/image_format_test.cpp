@@ -71,6 +71,10 @@ TEST(ImageFormat, EachFormatIsRecognisedByContentOrBySizeAndName) {
   const Bytes d88 = d88build::ImageBuilder().track(0, d88build::standardTrack(0)).build();
   Bytes unformatted(688, 0);
   d88::writeLe32(unformatted.data() + 28, 688);
+  // Empty tables are common in a raw image's first bytes; a size field far past the file is not
+  // a D88 header's.
+  Bytes emptyTableFarPast(4096, 0);
+  d88::writeLe32(emptyTableFarPast.data() + 28, 0x01000000);
   Bytes fdiOneByteShort = sampleFdi();
   fdiOneByteShort.pop_back();
   const Bytes raw2hd(1261568, 0);
@@ -91,6 +95,7 @@ TEST(ImageFormat, EachFormatIsRecognisedByContentOrBySizeAndName) {
       {"FDI whose sizes disagree", fdiOneByteShort, "disk.fdi", -1},
       {"D88", d88, "disk.fdi", id(FormatId::kD88)},
       {"an unformatted D88", unformatted, "", id(FormatId::kD88)},
+      {"an empty table and a size field far past the file", emptyTableFarPast, "disk.d88", -1},
       {"1.2 MB named .hdm", raw2hd, "DISK.HDM", id(FormatId::kHdm)},
       {"1.2 MB named .img", raw2hd, "disk.img", id(FormatId::kRaw)},
       {"1.2 MB without an ending", raw2hd, "disk", id(FormatId::kRaw)},

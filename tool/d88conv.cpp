@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// d88conv: converts between D88 files and plain sector images, takes one image out of a file of
-// several, joins files into one or splits one into a file per image, and sets the header's disk
-// name, write-protect byte and media byte. The conversions themselves are the library's
-// (diskimage/raw_image.h); this is the command line, the files and the messages.
+// d88conv: converts between D88 files, plain sector images and the other image formats (HDM, FDI,
+// NFD, IMD), takes one image out of a file of several, joins files into one or splits one into a
+// file per image, and sets the header's disk name, write-protect byte and media byte. The
+// conversions themselves are the library's (diskimage/raw_image.h, and the table of formats in
+// diskimage/image_format.h, which tool/format_conversion.h words); this is the command line, the
+// files and the messages.
 //
 //   d88conv [OPTION...] IN... OUT
 #include <getopt.h>
@@ -26,6 +28,7 @@
 #include "host/host_path.h"
 #include "host/output_file.h"
 #include "tool/command_line.h"
+#include "tool/format_conversion.h"
 #include "tool/image_writer.h"
 #include "tool/not_d88_text.h"
 #include "tool/text_sink.h"
@@ -38,9 +41,10 @@ const char* invokedAs = "d88conv";
 // The operands the usage line names, and what --help says after it.
 const char* const kOperands = "IN... OUT";
 const char* const kHelp =
-    "Convert between D88 files and raw sector images (.2d .2dd .2hd .hdm .xdf .img), take one\n"
-    "image out of a D88 file, join several into one or split one into a file per image, and\n"
-    "set the header's disk name, write-protect byte and media byte.\n"
+    "Convert between D88 files (.d88 .d77 .1dd), raw sector images (.2d .2dd .2hd .xdf .img),\n"
+    "HDM (.hdm), FDI (.fdi), NFD (.nfd) and IMD (.imd) files, take one image out of a D88 file,\n"
+    "join several into one or split one into a file per image, and set the header's disk name,\n"
+    "write-protect byte and media byte.\n"
     "\n"
     "  -i, --image INDEX|all  the image to take (default: all of a D88 OUT, 0 for a raw OUT);\n"
     "                         'all' writes each image to its own file, OUT holding %d\n"
@@ -55,39 +59,15 @@ const char* const kHelp =
     "  -W, --unprotect        clear it\n"
     "  -f, --force            replace an existing OUT\n"
     "  -n, --dry-run          say what would be written, and write nothing\n"
-    "      --from raw|d88     read every IN as that, whatever its name\n"
-    "      --to raw|d88       write OUT as that, whatever its name\n"
+    "      --from FORMAT      read every IN as FORMAT (d88, raw, hdm, fdi, nfd, imd), whatever\n"
+    "                         its name and content\n"
+    "      --to FORMAT        write OUT as FORMAT (d88, raw, hdm, fdi, nfd, imd), whatever its\n"
+    "                         name\n"
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
     "\n"
     "Exit status: 0 when OUT was written (with -n: would be), 1 when the conversion was\n"
     "refused or failed and nothing was written, 2 when -i all wrote some OUTs and then failed.\n";
-
-// The two kinds of file.
-enum class Kind { kD88, kRaw };
-
-// The names raw sector images go by; anything else is a D88 file.
-bool hasRawName(const char* path) {
-  static const char* const kEndings[] = {".2d", ".2dd", ".2hd", ".hdm", ".xdf", ".img"};
-  // Judged by the name the system gives the file (Windows drops dots and spaces at the end).
-  const std::size_t length = significantLength(path);
-  for (const char* ending : kEndings) {
-    const std::size_t size = std::strlen(ending);
-    if (length <= size) {
-      continue;
-    }
-    bool same = true;
-    for (std::size_t i = 0; i < size && same; ++i) {
-      char c = path[length - size + i];
-      c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-      same = c == ending[i];
-    }
-    if (same) {
-      return true;
-    }
-  }
-  return false;
-}
 
 bool sameWord(const char* a, const char* b) {
   for (; *a != 0 && *b != 0; ++a, ++b) {
@@ -97,18 +77,6 @@ bool sameWord(const char* a, const char* b) {
     }
   }
   return *a == *b;
-}
-
-bool parseKind(const char* text, Kind* kind) {
-  if (sameWord(text, "RAW")) {
-    *kind = Kind::kRaw;
-    return true;
-  }
-  if (sameWord(text, "D88")) {
-    *kind = Kind::kD88;
-    return true;
-  }
-  return false;
 }
 
 bool parseMedia(const char* text, std::uint8_t* media) {
@@ -401,9 +369,8 @@ int main(int argc, char** argv) {
   const char* indexText = nullptr;
   const char* nameText = nullptr;
   bool fromGiven = false;
-  bool toGiven = false;
-  Kind from = Kind::kD88;
-  Kind to = Kind::kD88;
+  const d88::ImageFormat* from = nullptr;  // --from's, or each IN's own
+  const d88::ImageFormat* to = nullptr;    // --to's, or OUT's ending's
   bool protect = false;
   bool unprotect = false;
   bool utf8 = false;
@@ -459,10 +426,18 @@ int main(int argc, char** argv) {
         break;
       case 'F':
       case 'T':
-        if (!parseKind(optarg, option == 'F' ? &from : &to)) {
-          return usageError(kProgram, "bad file kind '%s': give raw or d88", optarg);
+        (option == 'F' ? from : to) = d88::findImageFormat(optarg);
+        if ((option == 'F' ? from : to) == nullptr) {
+          return usageError(kProgram, "bad image format '%s': give d88, raw, hdm, fdi, nfd or imd",
+                            optarg);
         }
-        (option == 'F' ? fromGiven : toGiven) = true;
+        if (option == 'T' && !to->writable) {
+          return usageError(kProgram,
+                            "%s files are read, never written: give --to nfd for NFD r0, or "
+                            "--to d88",
+                            to->name);
+        }
+        fromGiven = option == 'F' || fromGiven;
         break;
       case 'h':
         return showHelp(kProgram, invokedAs, kOperands, kHelp);
@@ -485,9 +460,9 @@ int main(int argc, char** argv) {
   }
   const int inCount = static_cast<int>(inPaths.size());
   const char* outPath = argv[argc - 1];
-  if (!toGiven) {
-    to = hasRawName(outPath) ? Kind::kRaw : Kind::kD88;
-  }
+  to = outFormatOf(outPath, to);
+  const bool toD88 = to->id == d88::FormatId::kD88;
+  const bool toRaw = to->id == d88::FormatId::kRaw;
   if (protect && unprotect) {
     return usageError(kProgram, "-w sets the write-protect byte and -W clears it: give one");
   }
@@ -501,11 +476,19 @@ int main(int argc, char** argv) {
     }
     settings.changes.setName = true;
   }
-  if (to == Kind::kRaw && settings.changes.any()) {
+  if (toRaw && settings.changes.any()) {
     return usageError(kProgram, "a raw image has no header: -L, -w, -W and -t are for a D88 OUT");
   }
-  if (to == Kind::kRaw && inCount > 1) {
+  if (toRaw && inCount > 1) {
     return usageError(kProgram, "a raw image holds one disk: give one IN for a raw OUT");
+  }
+  // The other formats' headers are not D88's: what they keep of a disk name or protection
+  // comes from the image converted.
+  if (!toD88 && settings.changes.any()) {
+    return usageError(kProgram, "-L, -w, -W and -t are for a D88 OUT, not an %s file", to->name);
+  }
+  if (!toD88 && inCount > 1) {
+    return usageError(kProgram, "an %s file holds one disk: give one IN for it", to->name);
   }
   if (indexText != nullptr) {
     if (inCount > 1) {
@@ -527,7 +510,7 @@ int main(int argc, char** argv) {
   }
   bool anyRaw = false;
   for (const std::string& path : inPaths) {
-    anyRaw = anyRaw || (fromGiven ? from == Kind::kRaw : hasRawName(path.c_str()));
+    anyRaw = anyRaw || (fromGiven ? from->id == d88::FormatId::kRaw : hasRawName(path.c_str()));
   }
   if (settings.haveGeometry && !anyRaw) {
     return usageError(kProgram,
@@ -556,7 +539,14 @@ int main(int argc, char** argv) {
     }
     input.identity = identityOf(input.path);
     identities.push_back(input.identity);
-    const bool raw = fromGiven ? from == Kind::kRaw : hasRawName(input.path);
+    const d88::ImageFormat* format = inFormatOf(input.path, input.bytes, from);
+    const bool raw = format->id == d88::FormatId::kRaw;
+    if (!raw && format->id != d88::FormatId::kD88) {
+      if (!readAsD88(kProgram, input.path, *format, &input.bytes)) {
+        return 1;
+      }
+      continue;
+    }
     if (!raw && !input.bytes.empty()) {
       const d88::D88Likeness likeness = d88::judgeD88(input.bytes.data(), input.bytes.size());
       if (!likeness.d88 &&
@@ -585,8 +575,9 @@ int main(int argc, char** argv) {
   int joinedImages = 0;  // how many images `joined` holds
   int number = 0;
   for (Input& input : inputs) {
-    if (to == Kind::kRaw) {
-      // The raw image is the image as the readers read it, the file's other bytes aside.
+    if (!toD88) {
+      // The raw image (or the other format's file) is the image as the readers read it, the
+      // file's other bytes aside.
       d88::ImageResult<d88::MemoryImage> first =
           d88::MemoryImage::fromBytes(std::move(input.bytes), 0);
       if (!first.ok()) {
@@ -599,9 +590,10 @@ int main(int argc, char** argv) {
       if (!settings.haveIndex && !settings.all && count > 1) {
         aboutFile(input.path, "");
         std::fprintf(stderr,
-                     " holds %d images, and a raw image is one disk: name the one to convert "
+                     " holds %d images, and %s%s%s is one disk: name the one to convert "
                      "with -i (0 to %d), or -i all for a file each\n",
-                     count, count - 1);
+                     count, toRaw ? "a raw image" : "an ", toRaw ? "" : to->name,
+                     toRaw ? "" : " file", count - 1);
         return 1;
       }
       if (settings.haveIndex && settings.index >= count) {
@@ -616,10 +608,13 @@ int main(int argc, char** argv) {
       for (int i = low; i <= high; ++i) {
         Output out;
         out.path = settings.all ? numbered(outPath, number++) : std::string(outPath);
+        const auto convert = [&](const d88::MemoryImage& image) {
+          return toRaw ? d88ToRaw(input.path, image, i, &out.bytes)
+                       : writeAsFormat(kProgram, input.path, i, image, *to, &out.bytes);
+        };
         const bool converted =
-            i == 0 ? d88ToRaw(input.path, first.value, i, &out.bytes)
-                   : d88ToRaw(input.path, d88::MemoryImage::fromBytes(first.value.bytes(), i).value,
-                              i, &out.bytes);
+            i == 0 ? convert(first.value)
+                   : convert(d88::MemoryImage::fromBytes(first.value.bytes(), i).value);
         if (!converted) {
           return 1;
         }
@@ -706,7 +701,7 @@ int main(int argc, char** argv) {
                  joinedImages, d88::DiskImage::kMaxImages);
     return 1;
   }
-  if (to == Kind::kD88 && !settings.all) {
+  if (toD88 && !settings.all) {
     Output out;
     out.path = outPath;
     out.bytes = std::move(joined);
@@ -778,8 +773,10 @@ int main(int argc, char** argv) {
       for (const Output& out : outputs) {
         std::fputs("would write ", stdout);
         quoted(stdout, out.path.c_str());
-        if (to == Kind::kRaw) {
+        if (toRaw) {
           std::printf(": %zu bytes, a raw sector image\n", out.bytes.size());
+        } else if (!toD88) {
+          std::printf(": %zu bytes, an %s file\n", out.bytes.size(), to->name);
         } else {
           const int images = static_cast<int>(d88::findImages(out.bytes).images.size());
           std::printf(": %zu bytes, a D88 file of %d image%s\n", out.bytes.size(), images,

@@ -25,6 +25,7 @@
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
 #include "tool/extract.h"
+#include "tool/image_input.h"
 #include "tool/name_pattern.h"
 
 namespace {
@@ -146,8 +147,11 @@ int main(int argc, char** argv) {
   }
 
   std::int32_t index = 0;
-  if (!openImageFile(kProgram, toolImage, path) ||
-      !chooseImage(kProgram, toolImage, path, indexText, &index)) {
+  // A file of another format is read as the D88 file it converts to, in memory.
+  static ImageInput input;
+  if (!openImageInput(kProgram, toolImage, path, false, &input) ||
+      (input.format != nullptr ? !chooseConvertedImage(kProgram, indexText, &index)
+                               : !chooseImage(kProgram, toolImage, path, indexText, &index))) {
     return 1;
   }
   recordFilesInUse(path);

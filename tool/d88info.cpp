@@ -30,6 +30,7 @@
 #include "tool/command_line.h"
 #include "tool/disk_map.h"
 #include "tool/files_view.h"
+#include "tool/image_input.h"
 #include "tool/image_table.h"
 #include "tool/text_sink.h"
 #include "tool/track_listing.h"
@@ -166,12 +167,21 @@ int main(int argc, char** argv) {
       return kUsageError;
     }
   }
-  if (!openImageFile(program, image, path)) {
+  // A file of another format is read as the D88 file it converts to; the check says first what
+  // the conversion found.
+  static ImageInput input;
+  if (!openImageInput(program, image, path, mode == kCheck, &input)) {
+    if (mode == kCheck && input.format != nullptr && !input.refusal.ok()) {
+      StreamSink listing(stdout);
+      writeConversionFindings(input, listing);
+      return finishListing(program) ? kFound : kUsageError;
+    }
     return kUsageError;
   }
-  const std::int64_t length = regularFileLength(path);
+  const std::int64_t length = input.length;
   std::int32_t index = 0;
-  if (!chooseImage(program, image, path, indexText, &index)) {
+  if (input.format != nullptr ? !chooseConvertedImage(program, indexText, &index)
+                              : !chooseImage(program, image, path, indexText, &index)) {
     return kUsageError;
   }
   image.setSectorRange(kFirstSector, kLastSector);
@@ -209,6 +219,7 @@ int main(int argc, char** argv) {
     }
     case kCheck: {
       StreamSink listing(stdout);
+      writeConversionFindings(input, listing);
       status = checkReport.run(image, filesView, program, path, length, index, listing);
       break;
     }

@@ -12,6 +12,7 @@
 #include "host/escaped_text.h"
 #include "host/host_path.h"
 #include "tool/command_line.h"
+#include "tool/image_input.h"
 #include "tool/not_d88_text.h"
 #include "tool/text_sink.h"
 #include "tool/writer_messages.h"
@@ -89,7 +90,14 @@ bool ImageWriter::begin(const WriterOptions& options) {
       std::fprintf(stderr, "%s\n", std::strerror(opened.error));
       return false;
   }
-  d88::ImageResult<d88::MemoryImage> first = d88::MemoryImage::fromBytes(update_.takeBytes(), 0);
+  std::vector<std::uint8_t> bytes = update_.takeBytes();
+  // The writers change D88 files only: another format's file is converted first, not guessed at.
+  if (const d88::ImageFormat* other = otherImageFormat(bytes.data(), bytes.size(), path)) {
+    std::fprintf(stderr, "%s: '%s' is %s: convert it to D88 with d88conv to change it\n", program,
+                 path, formatFileWords(*other));
+    return false;
+  }
+  d88::ImageResult<d88::MemoryImage> first = d88::MemoryImage::fromBytes(std::move(bytes), 0);
   if (!first.ok()) {
     aboutPath(program, "", path, " holds no disk image\n");
     return false;

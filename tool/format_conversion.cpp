@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: MIT
+#include "tool/format_conversion.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <utility>
+
+#include "diskimage/disk_model.h"
+#include "diskimage/image_check.h"
+#include "host/escaped_text.h"
+#include "host/host_path.h"
+#include "tool/format_text.h"
+#include "tool/text_sink.h"
+
+namespace {
+
+using d88::FormatId;
+using d88::ImageFormat;
+
+void quoted(const char* path) {
+  std::fputc('\'', stderr);
+  printEscaped(stderr, path);
+  std::fputc('\'', stderr);
+}
+
+// "PROGRAM: warning: 'PATH'[ image K]: NOTE" for each note.
+void sayNotes(const char* program, const char* path, int index,
+              const std::vector<d88::FormatNote>& notes) {
+  StreamSink out(stderr);
+  for (const d88::FormatNote& note : notes) {
+    std::fprintf(stderr, "%s: warning: ", program);
+    quoted(path);
+    if (index >= 0) {
+      std::fprintf(stderr, " image %d", index);
+    }
+    std::fputs(": ", stderr);
+    writeFormatNote(note, out);
+    std::fputc('\n', stderr);
+  }
+}
+
+// The signature line's date and time: the time of writing, in the form IMD files give it.
+std::string stampNow() {
+  const std::time_t now = std::time(nullptr);
+  const std::tm* local = std::localtime(&now);
+  if (local == nullptr) {
+    return d88::WriteOptions{}.stamp;
+  }
+  char text[32];
+  std::strftime(text, sizeof text, "%d/%m/%Y %H:%M:%S", local);
+  return text;
+}
+
+bool isNfd(const ImageFormat* format) {
+  return format->id == FormatId::kNfdR0 || format->id == FormatId::kNfdR1;
+}
+
+}  // namespace
+
+bool hasRawName(const char* path) {
+  static const char* const kEndings[] = {".2d", ".2dd", ".2hd", ".hdm", ".xdf", ".img"};
+  // Judged by the name the system gives the file (Windows drops dots and spaces at the end).
+  const std::size_t length = significantLength(path);
+  for (const char* ending : kEndings) {
+    const std::size_t size = std::strlen(ending);
+    if (length <= size) {
+      continue;
+    }
+    bool same = true;
+    for (std::size_t i = 0; i < size && same; ++i) {
+      char c = path[length - size + i];
+      c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      same = c == ending[i];
+    }
+    if (same) {
+      return true;
+    }
+  }
+  return false;
+}
+
+const ImageFormat* inFormatOf(const char* path, const std::vector<std::uint8_t>& bytes,
+                              const ImageFormat* from) {
+  if (from != nullptr) {
+    // Both NFDs go by .nfd; which one a file is its signature says.
+    if (isNfd(from)) {
+      for (FormatId id : {FormatId::kNfdR0, FormatId::kNfdR1}) {
+        const ImageFormat& nfd = d88::imageFormat(id);
+        if (nfd.recognise(bytes.data(), bytes.size()) == d88::Recognition::kByContent) {
+          return &nfd;
+        }
+      }
+    }
+    return from;
+  }
+  for (std::int32_t k = 0; k < d88::kImageFormatCount; ++k) {
+    const ImageFormat& format = d88::kImageFormats[k];
+    if (format.recognise(bytes.data(), bytes.size()) == d88::Recognition::kByContent) {
+      return &format;
+    }
+  }
+  if (hasRawName(path)) {
+    return &d88::imageFormat(FormatId::kRaw);
+  }
+  // A damaged D88 file keeps D88's words whatever its name: only what is no D88 file at all is
+  // read as the format its ending names, for that format's refusal.
+  const ImageFormat* named = d88::formatForPath(std::string(path, significantLength(path)));
+  const bool d88 = bytes.size() >= static_cast<std::size_t>(d88::ImageHeader::kSize) &&
+                   d88::judgeD88(bytes.data(), bytes.size()).d88;
+  if (named != nullptr && !d88 &&
+      (named->id == FormatId::kFdi || isNfd(named) || named->id == FormatId::kImd)) {
+    return named;
+  }
+  return &d88::imageFormat(FormatId::kD88);
+}
+
+const ImageFormat* outFormatOf(const char* path, const ImageFormat* to) {
+  if (to != nullptr) {
+    return to;
+  }
+  const ImageFormat* named = d88::formatForPath(std::string(path, significantLength(path)));
+  return named != nullptr ? named : &d88::imageFormat(FormatId::kD88);
+}
+
+bool readAsD88(const char* program, const char* path, const ImageFormat& format,
+               std::vector<std::uint8_t>* bytes) {
+  d88::FormatBytes made;
+  const d88::FormatStatus status =
+      format.readD88(bytes->data(), bytes->size(), d88::ReadOptions{}, &made);
+  if (!status.ok()) {
+    std::fprintf(stderr, "%s: ", program);
+    quoted(path);
+    std::fprintf(stderr, " can't be read as %s: ", format.name);
+    StreamSink out(stderr);
+    writeFormatFault(status, format, out);
+    std::fputc('\n', stderr);
+    return false;
+  }
+  sayNotes(program, path, -1, made.notes);
+  *bytes = std::move(made.bytes);
+  return true;
+}
+
+bool writeAsFormat(const char* program, const char* path, int index, const d88::MemoryImage& image,
+                   const ImageFormat& format, std::vector<std::uint8_t>* out) {
+  const d88::DiskModel disk = d88::modelFromImage(image);
+  d88::WriteOptions options;
+  options.stamp = stampNow();
+  d88::FormatBytes made;
+  const d88::FormatStatus status = format.write(disk, options, &made);
+  if (!status.ok()) {
+    std::fprintf(stderr, "%s: ", program);
+    quoted(path);
+    std::fprintf(stderr, " image %d can't be written as %s: ", index, format.name);
+    StreamSink sink(stderr);
+    writeFormatFault(status, format, sink);
+    // IMD records what D88 does but a few things (mixed recordings, odd data sizes); D88 holds
+    // every disk this one came from.
+    const ImageFormat& imd = d88::imageFormat(FormatId::kImd);
+    const bool imdHolds = format.id != FormatId::kImd && d88::canHold(imd, disk).ok();
+    std::fprintf(stderr, "; convert it to D88%s instead\n", imdHolds ? " or IMD" : "");
+    return false;
+  }
+  sayNotes(program, path, index, made.notes);
+  *out = std::move(made.bytes);
+  return true;
+}

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+// d88conv's work with the image formats other than D88 and raw (FDI, HDM, NFD, IMD), behind the
+// table of diskimage/image_format.h: which format an IN is and an OUT is to be, an IN read into
+// the bytes of a D88 file, and one image of a D88 file written in another format, each refusal
+// and note worded. D88 and raw keep d88conv's own paths and messages.
+#ifndef TOOL_FORMAT_CONVERSION_H
+#define TOOL_FORMAT_CONVERSION_H
+
+#include <cstdint>
+#include <vector>
+
+#include "diskimage/image_format.h"
+#include "diskimage/memory_image.h"
+
+/// The format the IN `path` of `bytes` is read as. With `from` (--from): `from`, or the other
+/// NFD where `from` is an NFD and the signature says the other. Else the first format of the
+/// table that recognises the bytes by their content (a signature, an agreeing header, D88's
+/// plausibility); else raw for a name that ends as a raw image does (.hdm included: its size
+/// settles the geometry, as for the other raw names); else the format the name's ending names
+/// when it is one with a header (FDI, NFD, IMD: its read then says what is wrong) and the bytes
+/// are no D88 file by judgeD88; else D88.
+/// Never null.
+const d88::ImageFormat* inFormatOf(const char* path, const std::vector<std::uint8_t>& bytes,
+                                   const d88::ImageFormat* from);
+
+/// True when `path` ends as a raw image's name does: .2d .2dd .2hd .hdm .xdf .img, any case.
+bool hasRawName(const char* path);
+
+/// The format OUT `path` is written as: `to` (--to) when given, else the format its ending names
+/// (.d77 and .1dd are D88, .hdm is HDM), else D88. Never null.
+const d88::ImageFormat* outFormatOf(const char* path, const d88::ImageFormat* to);
+
+/// Reads `*bytes`, the IN `path` in `format`, into the bytes of a D88 file of one image, which
+/// replace them; says on standard error each note of what the conversion left out, once each
+/// ("PROGRAM: warning: 'PATH': ..."). False, `*bytes` unchanged, after "PROGRAM: 'PATH' can't be
+/// read as FORMAT: WHY" on standard error.
+bool readAsD88(const char* program, const char* path, const d88::ImageFormat& format,
+               std::vector<std::uint8_t>* bytes);
+
+/// Writes image `index` of the IN `path`, held in `image`, as `format` into `*out`, the
+/// signature line of an IMD file stamped with the time now; says each note once as readAsD88
+/// does. False, `*out` unchanged, after "PROGRAM: 'PATH' image K can't be written as FORMAT: WHY;
+/// convert it to D88 (or IMD) instead", naming the first track that breaks it, on standard error.
+bool writeAsFormat(const char* program, const char* path, int index, const d88::MemoryImage& image,
+                   const d88::ImageFormat& format, std::vector<std::uint8_t>* out);
+
+#endif  // TOOL_FORMAT_CONVERSION_H
