@@ -30,9 +30,9 @@ std::int32_t scanImages(const std::vector<std::uint8_t>& bytes, std::int64_t* st
   return count;
 }
 
-bool idMatches(const TrackRecord& record, std::int32_t c, std::int32_t h, std::int32_t r,
-               std::int32_t n) {
-  return record.c == c && record.h == h && record.r == r && record.n == n;
+// The four bytes of an ID as one number, ordered as byId_ is.
+std::uint64_t idKey(std::uint32_t c, std::uint32_t h, std::uint32_t r, std::uint32_t n) {
+  return static_cast<std::uint64_t>(c << 24 | h << 16 | r << 8 | n) << 32;
 }
 
 }  // namespace
@@ -137,6 +137,7 @@ void MemoryImage::parse() {
   imageCount_ = scanImages(bytes_, unused, 0);
   lists_.clear();
   recordAt_.clear();
+  byId_.clear();
   const std::int64_t size = static_cast<std::int64_t>(bytes_.size());
   for (std::int32_t t = 0; t < ImageHeader::kTrackCount; ++t) {
     trackList_[t] = -1;
@@ -156,6 +157,7 @@ void MemoryImage::parse() {
     TrackList list;
     list.start = start;
     list.first = recordAt_.size();
+    list.searchedFirst = byId_.size();
     bool searching = true;
     std::int64_t at = start;
     TrackRecord record;
@@ -164,6 +166,9 @@ void MemoryImage::parse() {
         parseTrackRecord(bytes_.data(), size, at, static_cast<std::int64_t>(list.count), &record)) {
       searching = searching && !record.endsSearch();
       recordAt_.push_back(static_cast<std::uint32_t>(at));
+      if (searching) {
+        byId_.push_back(idKey(record.c, record.h, record.r, record.n) | list.count);
+      }
       list.count += 1;
       list.searched += searching ? 1 : 0;
       if (record.last) {
@@ -171,6 +176,7 @@ void MemoryImage::parse() {
       }
       at = record.next();
     }
+    std::sort(byId_.begin() + static_cast<std::ptrdiff_t>(list.searchedFirst), byId_.end());
     trackList_[t] = static_cast<std::int32_t>(lists_.size());
     lists_.push_back(list);
   }
@@ -276,6 +282,21 @@ std::vector<TrackRecord> MemoryImage::trackRecords(std::int32_t track) const {
   return out;
 }
 
+std::int32_t MemoryImage::trackRecords(std::int32_t track, TrackRecord* out,
+                                       std::int32_t capacity) const {
+  if (track < 0 || track >= ImageHeader::kTrackCount || trackList_[track] < 0 || capacity <= 0) {
+    return 0;
+  }
+  const TrackList& list = lists_[static_cast<std::size_t>(trackList_[track])];
+  const std::int64_t size = static_cast<std::int64_t>(bytes_.size());
+  const std::size_t count = std::min(list.count, static_cast<std::size_t>(capacity));
+  for (std::size_t i = 0; i < count; ++i) {
+    parseTrackRecord(bytes_.data(), size, recordAt_[list.first + i], static_cast<std::int64_t>(i),
+                     &out[i]);
+  }
+  return static_cast<std::int32_t>(count);
+}
+
 // The first record of the search with the ID; with `unique`, a second one makes the ID
 // ambiguous.
 ImageError MemoryImage::find(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
@@ -284,25 +305,26 @@ ImageError MemoryImage::find(std::int32_t track, std::int32_t c, std::int32_t h,
     return ImageError::kTrackAbsent;
   }
   const TrackList& list = lists_[static_cast<std::size_t>(trackList_[track])];
-  const std::int64_t size = static_cast<std::int64_t>(bytes_.size());
-  bool seen = false;
-  for (std::size_t i = 0; i < list.searched; ++i) {
-    TrackRecord record;
-    parseTrackRecord(bytes_.data(), size, recordAt_[list.first + i], static_cast<std::int64_t>(i),
-                     &record);
-    if (!idMatches(record, c, h, r, n)) {
-      continue;
-    }
-    if (seen) {
-      return ImageError::kSectorAmbiguous;
-    }
-    *found = record;
-    seen = true;
-    if (!unique) {
-      break;
-    }
+  const auto byte = [](std::int32_t v) { return v >= 0 && v <= 0xFF; };
+  if (!byte(c) || !byte(h) || !byte(r) || !byte(n)) {
+    return ImageError::kSectorAbsent;  // no record's ID byte holds it
   }
-  return seen ? ImageError::kNone : ImageError::kSectorAbsent;
+  const std::uint64_t key = idKey(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(h),
+                                  static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(n));
+  const auto begin = byId_.begin() + static_cast<std::ptrdiff_t>(list.searchedFirst);
+  const auto end = begin + static_cast<std::ptrdiff_t>(list.searched);
+  const auto first = std::lower_bound(begin, end, key);
+  constexpr std::uint64_t kIdPart = 0xFFFFFFFF00000000u;
+  if (first == end || (*first & kIdPart) != key) {
+    return ImageError::kSectorAbsent;
+  }
+  if (unique && first + 1 != end && (first[1] & kIdPart) == key) {
+    return ImageError::kSectorAmbiguous;
+  }
+  const std::size_t i = static_cast<std::size_t>(*first & 0xFFFFFFFFu);
+  parseTrackRecord(bytes_.data(), static_cast<std::int64_t>(bytes_.size()),
+                   recordAt_[list.first + i], static_cast<std::int64_t>(i), found);
+  return ImageError::kNone;
 }
 
 ImageResult<SectorData> MemoryImage::sector(std::int32_t track, std::int32_t c, std::int32_t h,
