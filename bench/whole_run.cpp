@@ -8,7 +8,8 @@
 // each run, untimed (the blank image a writer changes).
 //
 // Prints, for each command, the median wall time, the 10th and 90th percentiles, and the median
-// and largest peak resident memory; then the ratio of A's median to each other command's.
+// and largest peak resident memory; then, against each other command, the median of A's time
+// over the other's round by round, and the ratio of their medians.
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -164,9 +165,19 @@ int main(int argc, char** argv) {
         *std::max_element(c.peakKb.begin(), c.peakKb.end()));
   }
   for (std::size_t k = 1; k < count; ++k) {
-    std::printf("ratio of medians %s / %s: %.3f   (%d runs each)\n", commands[0].name.c_str(),
-                commands[k].name.c_str(),
-                percentile(commands[0].millis, 0.5) / percentile(commands[k].millis, 0.5), runs);
+    // Each round ran every command once, close together in time: the ratio within a round
+    // holds when the machine's speed drifts between rounds, which the ratio of medians doesn't.
+    std::vector<double> ratios;
+    for (int i = 0; i < runs; ++i) {
+      ratios.push_back(commands[0].millis[static_cast<std::size_t>(i)] /
+                       commands[k].millis[static_cast<std::size_t>(i)]);
+    }
+    std::printf(
+        "%s / %s: median of per-round ratios %.3f (p10 %.3f, p90 %.3f), ratio of medians %.3f"
+        "   (%d runs each)\n",
+        commands[0].name.c_str(), commands[k].name.c_str(), percentile(ratios, 0.5),
+        percentile(ratios, 0.1), percentile(ratios, 0.9),
+        percentile(commands[0].millis, 0.5) / percentile(commands[k].millis, 0.5), runs);
   }
   return 0;
 }
