@@ -94,8 +94,11 @@ ImageResult<MemoryImage> MemoryImage::blank(const BlankFormat& format) {
       static_cast<std::uint32_t>(format.sectorsPerTrack) * (SectorHeader::kSize + dataSize);
   const std::uint32_t imageSize =
       ImageHeader::kSize + static_cast<std::uint32_t>(tracks) * trackBytes;
+  // Each byte is written once, in file order: the image is made by appending to room reserved
+  // for it, where setting it all to zeros first would write the sectors' data twice.
   std::vector<std::uint8_t>& out = result.value.bytes_;
-  out.assign(imageSize, 0);
+  out.reserve(imageSize);
+  out.assign(ImageHeader::kSize, 0);
   for (std::size_t i = 0; i < format.name.size(); ++i) {
     out[static_cast<std::size_t>(ImageHeader::kNameOffset) + i] =
         static_cast<std::uint8_t>(format.name[i]);
@@ -104,14 +107,15 @@ ImageResult<MemoryImage> MemoryImage::blank(const BlankFormat& format) {
       format.writeProtected ? ImageHeader::kWriteProtected : 0;
   out[static_cast<std::size_t>(ImageHeader::kMediaTypeOffset)] = format.mediaType;
   writeLe32(out.data() + ImageHeader::kImageSizeOffset, imageSize);
-  std::size_t at = ImageHeader::kSize;
+  const std::uint8_t* data = format.data;
   for (std::int32_t t = 0; t < tracks; ++t) {
-    writeLe32(out.data() + ImageHeader::kTrackTableOffset + 4 * t, static_cast<std::uint32_t>(at));
+    writeLe32(out.data() + ImageHeader::kTrackTableOffset + 4 * t,
+              static_cast<std::uint32_t>(out.size()));
     const std::uint8_t fill = static_cast<std::size_t>(t) < format.trackFill.size()
                                   ? format.trackFill[static_cast<std::size_t>(t)]
                                   : format.fill;
     for (std::int32_t r = 1; r <= format.sectorsPerTrack; ++r) {
-      std::uint8_t* header = out.data() + at;
+      std::uint8_t header[SectorHeader::kSize] = {};
       header[SectorHeader::kCylinderOffset] = static_cast<std::uint8_t>(t / format.heads);
       header[SectorHeader::kHeadOffset] = static_cast<std::uint8_t>(t % format.heads);
       header[SectorHeader::kSectorOffset] = static_cast<std::uint8_t>(r);
@@ -120,9 +124,13 @@ ImageResult<MemoryImage> MemoryImage::blank(const BlankFormat& format) {
                 static_cast<std::uint16_t>(format.sectorsPerTrack));
       header[SectorHeader::kDensityOffset] = format.density;
       writeLe16(header + SectorHeader::kDataSizeOffset, static_cast<std::uint16_t>(dataSize));
-      at += SectorHeader::kSize;
-      std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(at), dataSize, fill);
-      at += dataSize;
+      out.insert(out.end(), header, header + SectorHeader::kSize);
+      if (data != nullptr) {
+        out.insert(out.end(), data, data + dataSize);
+        data += dataSize;
+      } else {
+        out.insert(out.end(), dataSize, fill);
+      }
     }
   }
   result.value.parse();

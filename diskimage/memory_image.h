@@ -71,6 +71,10 @@ struct BlankFormat {
   std::string name;                     ///< at most 16 bytes, no 0 byte
   bool writeProtected = false;
   std::uint8_t density = 0x00;  ///< each record's density byte
+  /// When not null, the data of every sector in place of the fills: track index by track index,
+  /// each track's sectors from R = 1 up, cylinders * heads * sectorsPerTrack * (128 << sizeCode)
+  /// bytes in all (a raw sector image's order). Read only while blank() runs.
+  const std::uint8_t* data = nullptr;
 };
 
 class MemoryImage {
@@ -94,7 +98,8 @@ class MemoryImage {
   /// media byte, the track table pointing at cylinders * heads tracks laid out in index order,
   /// each of sectorsPerTrack records with IDs C = index / heads, H = index % heads, R = 1 to
   /// sectorsPerTrack in order, N = sizeCode, the sector count, the density byte, status 0, no
-  /// deleted mark, and 128 << N bytes of the track's fill. Fails with kBadFormat or kBadName.
+  /// deleted mark, and 128 << N bytes of the track's fill (or of format.data). Fails with
+  /// kBadFormat or kBadName.
   static ImageResult<MemoryImage> blank(const BlankFormat& format);
 
   /// The whole file's bytes, with the changes made.
