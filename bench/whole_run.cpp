@@ -135,7 +135,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "two commands or more and at least one run are needed\n");
     return 2;
   }
-  char base[] = "/tmp/d88-bench-XXXXXX";
+  // The scratch directories go where TMPDIR says (/tmp by default): the file system timed.
+  const char* scratch = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(scratch != nullptr && *scratch != 0 ? scratch : "/tmp") + "/d88-bench-XXXXXX";
+  char* base = &pattern[0];
   if (mkdtemp(base) == nullptr) {
     std::perror("mkdtemp");
     return 1;
