@@ -146,6 +146,13 @@ void MemoryImage::parse() {
   lists_.clear();
   recordAt_.clear();
   byId_.clear();
+  // Room for as many records as the file holds of 256-byte sectors, the most usual kind, so that
+  // the lists are not copied as they grow (a guess: more are taken as they come).
+  const std::size_t guess =
+      std::min<std::size_t>(bytes_.size() / static_cast<std::size_t>(SectorHeader::kSize + 256),
+                            static_cast<std::size_t>(ImageHeader::kTrackCount) * 255u);
+  recordAt_.reserve(guess);
+  byId_.reserve(guess);
   const std::int64_t size = static_cast<std::int64_t>(bytes_.size());
   for (std::int32_t t = 0; t < ImageHeader::kTrackCount; ++t) {
     trackList_[t] = -1;

@@ -16,7 +16,7 @@ constexpr std::int32_t kTracks = d88::ImageHeader::kTrackCount;
 // A sound record found on its track, before the other tracks are checked against it.
 struct Candidate {
   std::int32_t track = 0;
-  std::int32_t r = 0;
+  std::int32_t slot = 0;  // its sector number - 1
   std::int64_t from = 0;  // the record's bytes, header and data: [from, to)
   std::int64_t to = 0;
 };
@@ -68,9 +68,8 @@ bool findFreeSpace(SectorAccess& access, FreeSpace* space) {
   const std::int64_t held = access.heldFileSize();
   std::uint8_t sector[kSectorBytes];
 
-  // Sound on its own track.
-  std::vector<Candidate> candidates;
-  candidates.reserve(static_cast<std::size_t>(kTracks * kLastSector));
+  // Sound on its own track: each such record (a candidate) is marked in space->sound and
+  // space->at at once, and taken back below if another track reaches its bytes.
   // The bytes each track's records span, [from, to): where no two tracks' spans share a byte,
   // no track reaches another's records, and the record-by-record check below is not needed.
   Span spans[kTracks];
@@ -124,7 +123,8 @@ bool findFreeSpace(SectorAccess& access, FreeSpace* space) {
       if (!whole) {
         continue;
       }
-      candidates.push_back({t, slot + kFirstSector, record.at, record.next()});
+      space->sound[t][slot] = true;
+      space->at[t][slot] = record.at;
     }
   }
   std::sort(spans, spans + spanCount, [](const Span& a, const Span& b) { return a.from < b.from; });
@@ -132,20 +132,31 @@ bool findFreeSpace(SectorAccess& access, FreeSpace* space) {
   for (std::int32_t k = 1; k < spanCount && apart; ++k) {
     apart = spans[k - 1].to <= spans[k].from;
   }
-  std::vector<bool> reached(candidates.size(), false);
   if (!apart) {
+    std::vector<Candidate> candidates;
+    for (std::int32_t t = 0; t < kTracks; ++t) {
+      for (std::int32_t slot = 0; slot < kLastSector; ++slot) {
+        if (space->sound[t][slot]) {
+          const std::int64_t from = space->at[t][slot];
+          candidates.push_back({t, slot, from, from + d88::SectorHeader::kSize + kSectorBytes});
+        }
+      }
+    }
+    std::vector<bool> reached(candidates.size(), false);
     markReached(access, candidates, records, capacity, &reached);
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+      if (reached[k]) {
+        space->sound[candidates[k].track][candidates[k].slot] = false;
+        space->at[candidates[k].track][candidates[k].slot] = 0;
+      }
+    }
   }
   if (access.ioErrorNumber() != 0) {
     space->error = access.ioErrorNumber();
     access.clearIoError();
+    std::memset(space->sound, 0, sizeof space->sound);
+    std::memset(space->at, 0, sizeof space->at);
     return false;
-  }
-  for (std::size_t k = 0; k < candidates.size(); ++k) {
-    if (!reached[k]) {
-      space->sound[candidates[k].track][candidates[k].r - kFirstSector] = true;
-      space->at[candidates[k].track][candidates[k].r - kFirstSector] = candidates[k].from;
-    }
   }
 
   // Covered by no entry's run.
