@@ -1,16 +1,28 @@
 // SPDX-License-Identifier: MIT
-// The least d88put's job can do with the same safety: read the blank image with one read, read
-// each file with one read into the sectors that follow one another from track index 2 (the
-// blank image's layout is known, so nothing is parsed), set each directory entry, and write the
-// image as a new file beside the old one, flushed to the disk, renamed over it, and the
-// directory flushed. Plain system calls and static buffers.
+// The least d88put's job can do with the same safety: the image opened, locked, re-checked and
+// read with one read as a writer must (floor_envelope.h); each file looked at (stat) before it
+// is opened, its day taken from fstat, and the file read with one read, and one more that finds
+// its end, and copied into the sectors that follow one another from track index 2, the last
+// sector's rest set to zeros (the blank image's layout is known, so nothing is parsed); each
+// directory entry set; and the image written as a new file beside the old one with the old
+// one's owner, mode and attributes, flushed to the disk, renamed over it, and the directory
+// flushed. Plain system calls and static buffers.
 //
-//   put_floor IMAGE FILE...       IMAGE a blank 2DD image of d88format's
+// With --hold, every file is read first, each into memory of its own, and held until the image
+// is written: what d88put does, so that a file it can't take is refused before the image is
+// locked. The difference between the two is what that rule costs.
+//
+//   put_floor [--hold] IMAGE FILE...       IMAGE a blank 2DD image of d88format's
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "floor_envelope.h"
 
 namespace {
 
@@ -21,54 +33,98 @@ long dataAt(long track, long sector) {
   return 688 + (track * 16 + sector - 1) * 272 + 16;
 }
 
+unsigned char bcd(int value) {
+  return static_cast<unsigned char>(value / 10 * 16 + value % 10);
+}
+
+// A host file as a writer must take it: looked at before it is opened (a FIFO or a device is
+// never opened), its day from fstat, and read to its end whatever size it says, into `buffer`
+// (of `capacity` bytes; with none, memory of its own of the size it says and a byte more).
+// Returns the bytes, -1 on failure.
+long readFile(const char* path, unsigned char** buffer, long capacity, tm* day) {
+  struct stat status {};
+  if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) {
+    return -1;
+  }
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0 || fstat(fd, &status) != 0) {
+    return -1;
+  }
+  if (*buffer == nullptr) {
+    capacity = status.st_size + 1;
+    *buffer = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(capacity)));
+  }
+  const long got = read(fd, *buffer, static_cast<std::size_t>(capacity));
+  const long end = got < 0 ? -1 : read(fd, *buffer + got, static_cast<std::size_t>(capacity - got));
+  close(fd);
+  localtime_r(&status.st_mtime, day);
+  return end == 0 ? got : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: put_floor IMAGE FILE...\n");
+  const bool hold = argc > 1 && std::strcmp(argv[1], "--hold") == 0;
+  const int first = hold ? 2 : 1;
+  if (argc - first < 2 || argc - first > 129) {
+    std::fprintf(stderr, "usage: put_floor [--hold] IMAGE FILE...\n");
     return 2;
   }
-  const int in = open(argv[1], O_RDONLY);
-  const long size = in < 0 ? -1 : read(in, image, sizeof image);
-  if (in < 0 || size <= 0) {
+  const char* path = argv[first];
+  static unsigned char* data[128];
+  static long sizes[128];
+  static tm days[128];
+  const int files = argc - first - 1;
+  if (hold) {
+    for (int k = 0; k < files; ++k) {
+      sizes[k] = readFile(argv[first + 1 + k], &data[k], 0, &days[k]);
+      if (sizes[k] < 0) {
+        return 1;
+      }
+    }
+  }
+  floor_envelope::Held held;
+  const long size = floor_envelope::openAndRead(path, image, sizeof image, &held);
+  if (size <= 0) {
     return 1;
   }
-  close(in);
   long position = 32;  // track index 2, sector 1
-  static unsigned char file[65536];
-  for (int k = 2; k < argc; ++k) {
-    const int fd = open(argv[k], O_RDONLY);
-    const long got = fd < 0 ? -1 : read(fd, file, sizeof file);
-    if (fd < 0 || got < 0) {
-      return 1;
+  static unsigned char buffer[65536 + 1];
+  for (int k = 0; k < files; ++k) {
+    const char* name = argv[first + 1 + k];
+    if (!hold) {
+      data[k] = buffer;
+      sizes[k] = readFile(name, &data[k], sizeof buffer, &days[k]);
+      if (sizes[k] < 0) {
+        return 1;
+      }
     }
-    close(fd);
-    unsigned char* entry = image + dataAt(1, 1 + (k - 2) / 8) + ((k - 2) % 8) * 32;
+    const unsigned char* file = data[k];
+    const long got = sizes[k];
+    const tm& day = days[k];
+    unsigned char* entry = image + dataAt(1, 1 + k / 8) + (k % 8) * 32;
     entry[0] = 1;
-    const char* base = std::strrchr(argv[k], '/');
-    base = base == nullptr ? argv[k] : base + 1;
+    const char* base = std::strrchr(name, '/');
+    base = base == nullptr ? name : base + 1;
     const std::size_t length = std::strlen(base) < 16 ? std::strlen(base) : 16;
     std::memcpy(entry + 1, base, length);
     if (length < 16) {
       entry[1 + length] = 0x0D;
     }
+    // The modification day, in binary-coded decimal.
+    entry[26] = bcd(day.tm_year % 100);
+    entry[27] = bcd(day.tm_mon + 1);
+    entry[28] = bcd(day.tm_mday);
     entry[20] = static_cast<unsigned char>(got & 0xFF);
     entry[21] = static_cast<unsigned char>(got >> 8);
     entry[30] = static_cast<unsigned char>(position / 16);
     entry[31] = static_cast<unsigned char>(position % 16 + 1);
     for (long done = 0; done < got; done += 256, ++position) {
       const long part = got - done < 256 ? got - done : 256;
-      std::memcpy(image + dataAt(position / 16, position % 16 + 1), file + done,
-                  static_cast<std::size_t>(part));
+      unsigned char* sector = image + dataAt(position / 16, position % 16 + 1);
+      std::memcpy(sector, file + done, static_cast<std::size_t>(part));
+      std::memset(sector + part, 0, static_cast<std::size_t>(256 - part));
     }
   }
-  const int out = open(".put_floor.tmp", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (out < 0 || write(out, image, static_cast<std::size_t>(size)) != size || fsync(out) != 0 ||
-      close(out) != 0 || rename(".put_floor.tmp", argv[1]) != 0) {
-    return 1;
-  }
-  const int dir = open(".", O_RDONLY | O_DIRECTORY);
-  fsync(dir);
-  close(dir);
-  return 0;
+  return floor_envelope::placeFile(path, image, size, &held) ? 0 : 1;
 }

@@ -10,9 +10,11 @@
 #   - the worst case of the sector walk (bench/make_full_disk.cpp's worst.d88), timed once;
 #   - the worst case of d88info -c (check.d88), median of 5;
 #   - micro-benchmarks of the reader (Google Benchmark);
-#   - d88conv: a 2HD raw image of 1,261,568 bytes to D88 and back, each beside cp of its input.
+#   - then bench/read_run.sh (the readers against the safe floor) and bench/write_run.sh (the
+#     writers and d88conv against their floors and peers).
 #
-#   bench/run.sh [RUNS]        default: 201 runs of each command
+#   bench/run.sh [RUNS] [BASE]   default: 201 runs of each command; BASE, a build tree of
+#                                another commit, is timed beside the readers and the writers
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-201}
@@ -20,7 +22,7 @@ build="$PWD/build-bench"
 
 cmake -S . -B "$build" -DD88_BENCH=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" \
-  --target d88extract d88info d88conv make_full_disk whole_run floor reader_bench >/dev/null
+  --target d88extract d88info make_full_disk whole_run floor reader_bench >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -132,20 +134,7 @@ echo "== micro-benchmarks"
 "$build/bench/reader_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   2>&1 | grep -E 'Benchmark|---|_median|_cv'
 
-echo "== d88conv: a 2HD raw image (1,261,568 bytes) to D88 and back, beside cp of the same input"
-mkdir "$work/conv"
-head -c 1261568 /dev/urandom >"$work/conv/disk.2hd"
-"$build/d88conv" "$work/conv/disk.2hd" "$work/conv/disk.d88"
-"$build/d88conv" "$work/conv/disk.d88" "$work/conv/back.2hd"
-cmp "$work/conv/disk.2hd" "$work/conv/back.2hd"
-# cp leaves its file to the page cache; d88conv flushes OUT to the disk before renaming it into
-# place, so dd with conv=fsync, a copy as durable, is timed beside both.
-"$build/bench/whole_run" "$runs" "raw to D88" -- "$build/d88conv" "$work/conv/disk.2hd" out.d88 \
-  -- "cp" -- cp "$work/conv/disk.2hd" out.2hd \
-  -- "dd conv=fsync" -- dd if="$work/conv/disk.2hd" of=out.2hd bs=4M conv=fsync status=none
-"$build/bench/whole_run" "$runs" "D88 to raw" -- "$build/d88conv" "$work/conv/disk.d88" out.2hd \
-  -- "cp" -- cp "$work/conv/disk.d88" out.d88 \
-  -- "dd conv=fsync" -- dd if="$work/conv/disk.d88" of=out.d88 bs=4M conv=fsync status=none
-
-echo "== the writers: d88put and d88rm against mcopy and mdel (bench/write_run.sh)"
-bench/write_run.sh "$runs"
+echo "== the readers side by side, against the safe floor (bench/read_run.sh)"
+bench/read_run.sh "$runs" ${2:+"$2"}
+echo "== the writers and d88conv against their floors and mtools (bench/write_run.sh)"
+bench/write_run.sh "$runs" ${2:+"$2"}

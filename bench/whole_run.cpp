@@ -7,8 +7,10 @@
 // A command whose first word is @copy=FILE has FILE copied into its scratch directory before
 // each run, untimed (the blank image a writer changes).
 //
-// Prints, for each command, the median wall time, the 10th and 90th percentiles, and the median
-// and largest peak resident memory; then the ratio of A's median to each other command's.
+// Prints, for each command, the median wall time, the 10th and 90th percentiles, the median
+// processor time and the median and largest peak resident memory; then, against each other
+// command, the median of A's time over the other's round by round, the ratio of their medians,
+// and the median of the per-round ratios of processor time.
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -32,6 +34,7 @@ struct Command {
   std::string setup;  // a file copied into the scratch directory before each timed run
   std::vector<char*> argv;
   std::vector<double> millis;
+  std::vector<double> cpuMillis;  // user and system time, from wait4
   std::vector<long> peakKb;
 };
 
@@ -88,6 +91,9 @@ bool runOnce(Command& command, const std::string& dir) {
     return false;
   }
   command.millis.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+  command.cpuMillis.push_back(
+      static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0);
   command.peakKb.push_back(usage.ru_maxrss);
   return true;
 }
@@ -134,7 +140,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "two commands or more and at least one run are needed\n");
     return 2;
   }
-  char base[] = "/tmp/d88-bench-XXXXXX";
+  // The scratch directories go where TMPDIR says (/tmp by default): the file system timed.
+  const char* scratch = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(scratch != nullptr && *scratch != 0 ? scratch : "/tmp") + "/d88-bench-XXXXXX";
+  char* base = &pattern[0];
   if (mkdtemp(base) == nullptr) {
     std::perror("mkdtemp");
     return 1;
@@ -144,6 +154,7 @@ int main(int argc, char** argv) {
   for (Command& c : commands) {
     ok = ok && runOnce(c, std::string(base) + "/warm");
     c.millis.clear();
+    c.cpuMillis.clear();
     c.peakKb.clear();
   }
   const std::size_t count = commands.size();
@@ -158,15 +169,33 @@ int main(int argc, char** argv) {
   }
   for (const Command& c : commands) {
     std::printf(
-        "%-24s median %7.3f ms  p10 %7.3f  p90 %7.3f  peak RSS median %5ld KiB  max %5ld KiB\n",
+        "%-24s median %7.3f ms  p10 %7.3f  p90 %7.3f  cpu median %7.3f ms  peak RSS median %5ld "
+        "KiB  max %5ld KiB\n",
         c.name.c_str(), percentile(c.millis, 0.5), percentile(c.millis, 0.1),
-        percentile(c.millis, 0.9), percentile(c.peakKb, 0.5),
+        percentile(c.millis, 0.9), percentile(c.cpuMillis, 0.5), percentile(c.peakKb, 0.5),
         *std::max_element(c.peakKb.begin(), c.peakKb.end()));
   }
   for (std::size_t k = 1; k < count; ++k) {
-    std::printf("ratio of medians %s / %s: %.3f   (%d runs each)\n", commands[0].name.c_str(),
-                commands[k].name.c_str(),
-                percentile(commands[0].millis, 0.5) / percentile(commands[k].millis, 0.5), runs);
+    // Each round ran every command once, close together in time: the ratio within a round
+    // holds when the machine's speed drifts between rounds, which the ratio of medians doesn't.
+    // The processor time (user and system) is the figure the machine's other work disturbs
+    // least: waits for the disk, which the flushes make long on a busy machine, are not in it.
+    std::vector<double> ratios;
+    std::vector<double> cpuRatios;
+    for (int i = 0; i < runs; ++i) {
+      const std::size_t r = static_cast<std::size_t>(i);
+      ratios.push_back(commands[0].millis[r] / commands[k].millis[r]);
+      if (commands[k].cpuMillis[r] > 0) {
+        cpuRatios.push_back(commands[0].cpuMillis[r] / commands[k].cpuMillis[r]);
+      }
+    }
+    std::printf(
+        "%s / %s: median of per-round ratios %.3f (p10 %.3f, p90 %.3f), ratio of medians %.3f; "
+        "processor time %.3f   (%d runs each)\n",
+        commands[0].name.c_str(), commands[k].name.c_str(), percentile(ratios, 0.5),
+        percentile(ratios, 0.1), percentile(ratios, 0.9),
+        percentile(commands[0].millis, 0.5) / percentile(commands[k].millis, 0.5),
+        cpuRatios.empty() ? 0.0 : percentile(cpuRatios, 0.5), runs);
   }
   return 0;
 }

@@ -30,9 +30,9 @@ std::int32_t scanImages(const std::vector<std::uint8_t>& bytes, std::int64_t* st
   return count;
 }
 
-bool idMatches(const TrackRecord& record, std::int32_t c, std::int32_t h, std::int32_t r,
-               std::int32_t n) {
-  return record.c == c && record.h == h && record.r == r && record.n == n;
+// The four bytes of an ID as one number, ordered as byId_ is.
+std::uint64_t idKey(std::uint32_t c, std::uint32_t h, std::uint32_t r, std::uint32_t n) {
+  return static_cast<std::uint64_t>(c << 24 | h << 16 | r << 8 | n) << 32;
 }
 
 }  // namespace
@@ -94,8 +94,11 @@ ImageResult<MemoryImage> MemoryImage::blank(const BlankFormat& format) {
       static_cast<std::uint32_t>(format.sectorsPerTrack) * (SectorHeader::kSize + dataSize);
   const std::uint32_t imageSize =
       ImageHeader::kSize + static_cast<std::uint32_t>(tracks) * trackBytes;
+  // Each byte is written once, in file order: the image is made by appending to room reserved
+  // for it, where setting it all to zeros first would write the sectors' data twice.
   std::vector<std::uint8_t>& out = result.value.bytes_;
-  out.assign(imageSize, 0);
+  out.reserve(imageSize);
+  out.assign(ImageHeader::kSize, 0);
   for (std::size_t i = 0; i < format.name.size(); ++i) {
     out[static_cast<std::size_t>(ImageHeader::kNameOffset) + i] =
         static_cast<std::uint8_t>(format.name[i]);
@@ -104,14 +107,15 @@ ImageResult<MemoryImage> MemoryImage::blank(const BlankFormat& format) {
       format.writeProtected ? ImageHeader::kWriteProtected : 0;
   out[static_cast<std::size_t>(ImageHeader::kMediaTypeOffset)] = format.mediaType;
   writeLe32(out.data() + ImageHeader::kImageSizeOffset, imageSize);
-  std::size_t at = ImageHeader::kSize;
+  const std::uint8_t* data = format.data;
   for (std::int32_t t = 0; t < tracks; ++t) {
-    writeLe32(out.data() + ImageHeader::kTrackTableOffset + 4 * t, static_cast<std::uint32_t>(at));
+    writeLe32(out.data() + ImageHeader::kTrackTableOffset + 4 * t,
+              static_cast<std::uint32_t>(out.size()));
     const std::uint8_t fill = static_cast<std::size_t>(t) < format.trackFill.size()
                                   ? format.trackFill[static_cast<std::size_t>(t)]
                                   : format.fill;
     for (std::int32_t r = 1; r <= format.sectorsPerTrack; ++r) {
-      std::uint8_t* header = out.data() + at;
+      std::uint8_t header[SectorHeader::kSize] = {};
       header[SectorHeader::kCylinderOffset] = static_cast<std::uint8_t>(t / format.heads);
       header[SectorHeader::kHeadOffset] = static_cast<std::uint8_t>(t % format.heads);
       header[SectorHeader::kSectorOffset] = static_cast<std::uint8_t>(r);
@@ -120,9 +124,13 @@ ImageResult<MemoryImage> MemoryImage::blank(const BlankFormat& format) {
                 static_cast<std::uint16_t>(format.sectorsPerTrack));
       header[SectorHeader::kDensityOffset] = format.density;
       writeLe16(header + SectorHeader::kDataSizeOffset, static_cast<std::uint16_t>(dataSize));
-      at += SectorHeader::kSize;
-      std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(at), dataSize, fill);
-      at += dataSize;
+      out.insert(out.end(), header, header + SectorHeader::kSize);
+      if (data != nullptr) {
+        out.insert(out.end(), data, data + dataSize);
+        data += dataSize;
+      } else {
+        out.insert(out.end(), dataSize, fill);
+      }
     }
   }
   result.value.parse();
@@ -137,6 +145,14 @@ void MemoryImage::parse() {
   imageCount_ = scanImages(bytes_, unused, 0);
   lists_.clear();
   recordAt_.clear();
+  byId_.clear();
+  // Room for as many records as the file holds of 256-byte sectors, the most usual kind, so that
+  // the lists are not copied as they grow (a guess: more are taken as they come).
+  const std::size_t guess =
+      std::min<std::size_t>(bytes_.size() / static_cast<std::size_t>(SectorHeader::kSize + 256),
+                            static_cast<std::size_t>(ImageHeader::kTrackCount) * 255u);
+  recordAt_.reserve(guess);
+  byId_.reserve(guess);
   const std::int64_t size = static_cast<std::int64_t>(bytes_.size());
   for (std::int32_t t = 0; t < ImageHeader::kTrackCount; ++t) {
     trackList_[t] = -1;
@@ -156,6 +172,7 @@ void MemoryImage::parse() {
     TrackList list;
     list.start = start;
     list.first = recordAt_.size();
+    list.searchedFirst = byId_.size();
     bool searching = true;
     std::int64_t at = start;
     TrackRecord record;
@@ -164,6 +181,9 @@ void MemoryImage::parse() {
         parseTrackRecord(bytes_.data(), size, at, static_cast<std::int64_t>(list.count), &record)) {
       searching = searching && !record.endsSearch();
       recordAt_.push_back(static_cast<std::uint32_t>(at));
+      if (searching) {
+        byId_.push_back(idKey(record.c, record.h, record.r, record.n) | list.count);
+      }
       list.count += 1;
       list.searched += searching ? 1 : 0;
       if (record.last) {
@@ -171,6 +191,7 @@ void MemoryImage::parse() {
       }
       at = record.next();
     }
+    std::sort(byId_.begin() + static_cast<std::ptrdiff_t>(list.searchedFirst), byId_.end());
     trackList_[t] = static_cast<std::int32_t>(lists_.size());
     lists_.push_back(list);
   }
@@ -276,6 +297,21 @@ std::vector<TrackRecord> MemoryImage::trackRecords(std::int32_t track) const {
   return out;
 }
 
+std::int32_t MemoryImage::trackRecords(std::int32_t track, TrackRecord* out,
+                                       std::int32_t capacity) const {
+  if (track < 0 || track >= ImageHeader::kTrackCount || trackList_[track] < 0 || capacity <= 0) {
+    return 0;
+  }
+  const TrackList& list = lists_[static_cast<std::size_t>(trackList_[track])];
+  const std::int64_t size = static_cast<std::int64_t>(bytes_.size());
+  const std::size_t count = std::min(list.count, static_cast<std::size_t>(capacity));
+  for (std::size_t i = 0; i < count; ++i) {
+    parseTrackRecord(bytes_.data(), size, recordAt_[list.first + i], static_cast<std::int64_t>(i),
+                     &out[i]);
+  }
+  return static_cast<std::int32_t>(count);
+}
+
 // The first record of the search with the ID; with `unique`, a second one makes the ID
 // ambiguous.
 ImageError MemoryImage::find(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
@@ -284,25 +320,26 @@ ImageError MemoryImage::find(std::int32_t track, std::int32_t c, std::int32_t h,
     return ImageError::kTrackAbsent;
   }
   const TrackList& list = lists_[static_cast<std::size_t>(trackList_[track])];
-  const std::int64_t size = static_cast<std::int64_t>(bytes_.size());
-  bool seen = false;
-  for (std::size_t i = 0; i < list.searched; ++i) {
-    TrackRecord record;
-    parseTrackRecord(bytes_.data(), size, recordAt_[list.first + i], static_cast<std::int64_t>(i),
-                     &record);
-    if (!idMatches(record, c, h, r, n)) {
-      continue;
-    }
-    if (seen) {
-      return ImageError::kSectorAmbiguous;
-    }
-    *found = record;
-    seen = true;
-    if (!unique) {
-      break;
-    }
+  const auto byte = [](std::int32_t v) { return v >= 0 && v <= 0xFF; };
+  if (!byte(c) || !byte(h) || !byte(r) || !byte(n)) {
+    return ImageError::kSectorAbsent;  // no record's ID byte holds it
   }
-  return seen ? ImageError::kNone : ImageError::kSectorAbsent;
+  const std::uint64_t key = idKey(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(h),
+                                  static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(n));
+  const auto begin = byId_.begin() + static_cast<std::ptrdiff_t>(list.searchedFirst);
+  const auto end = begin + static_cast<std::ptrdiff_t>(list.searched);
+  const auto first = std::lower_bound(begin, end, key);
+  constexpr std::uint64_t kIdPart = 0xFFFFFFFF00000000u;
+  if (first == end || (*first & kIdPart) != key) {
+    return ImageError::kSectorAbsent;
+  }
+  if (unique && first + 1 != end && (first[1] & kIdPart) == key) {
+    return ImageError::kSectorAmbiguous;
+  }
+  const std::size_t i = static_cast<std::size_t>(*first & 0xFFFFFFFFu);
+  parseTrackRecord(bytes_.data(), static_cast<std::int64_t>(bytes_.size()),
+                   recordAt_[list.first + i], static_cast<std::int64_t>(i), found);
+  return ImageError::kNone;
 }
 
 ImageResult<SectorData> MemoryImage::sector(std::int32_t track, std::int32_t c, std::int32_t h,

@@ -71,6 +71,10 @@ struct BlankFormat {
   std::string name;                     ///< at most 16 bytes, no 0 byte
   bool writeProtected = false;
   std::uint8_t density = 0x00;  ///< each record's density byte
+  /// When not null, the data of every sector in place of the fills: track index by track index,
+  /// each track's sectors from R = 1 up, cylinders * heads * sectorsPerTrack * (128 << sizeCode)
+  /// bytes in all (a raw sector image's order). Read only while blank() runs.
+  const std::uint8_t* data = nullptr;
 };
 
 class MemoryImage {
@@ -94,7 +98,8 @@ class MemoryImage {
   /// media byte, the track table pointing at cylinders * heads tracks laid out in index order,
   /// each of sectorsPerTrack records with IDs C = index / heads, H = index % heads, R = 1 to
   /// sectorsPerTrack in order, N = sizeCode, the sector count, the density byte, status 0, no
-  /// deleted mark, and 128 << N bytes of the track's fill. Fails with kBadFormat or kBadName.
+  /// deleted mark, and 128 << N bytes of the track's fill (or of format.data). Fails with
+  /// kBadFormat or kBadName.
   static ImageResult<MemoryImage> blank(const BlankFormat& format);
 
   /// The whole file's bytes, with the changes made.
@@ -132,6 +137,9 @@ class MemoryImage {
   /// records with a sector count of 0); empty for a track that is not usable. Positions are
   /// offsets into bytes().
   std::vector<TrackRecord> trackRecords(std::int32_t track) const;
+  /// The first `capacity` of those records, into `out` (which must hold that many), without a
+  /// vector of its own; returns how many were stored, 0 for a track that is not usable.
+  std::int32_t trackRecords(std::int32_t track, TrackRecord* out, std::int32_t capacity) const;
 
   /// The data of the first record with ID (c, h, r, n) among those the sector search of track
   /// `track` passes (up to a record whose sector count is 0): what DiskImage::readSector reads.
@@ -149,12 +157,14 @@ class MemoryImage {
                           std::int32_t n, const std::uint8_t* data, std::int32_t size);
 
  private:
-  // One track's records: a range of recordAt_, and how many of them the sector search passes.
+  // One track's records: a range of recordAt_, and how many of them the sector search passes
+  // (those, by ID, are the range of byId_ from searchedFirst).
   struct TrackList {
     std::int64_t start = -1;  // the file position the walk begins at; -1 for none
     std::size_t first = 0;
     std::size_t count = 0;
     std::size_t searched = 0;
+    std::size_t searchedFirst = 0;
   };
 
   void parse();
@@ -172,6 +182,11 @@ class MemoryImage {
   std::vector<TrackList> lists_;
   std::int32_t trackList_[ImageHeader::kTrackCount];  // index into lists_, -1 for none
   std::vector<std::uint32_t> recordAt_;               // where each listed record's header lies
+  // The records the sector search passes, each list's in order of ID and, for one ID, of place
+  // in the list: the ID (C, H, R, N as one number) above, the place below. A sector is found by a
+  // binary search, where a walk of the list for each would make an edit of a track's sectors
+  // cost the square of its records.
+  std::vector<std::uint64_t> byId_;
 };
 
 }  // namespace d88

@@ -207,30 +207,17 @@ ImageResult<std::vector<std::uint8_t>> fromRaw(const std::uint8_t* data, std::si
   format.heads = geometry.heads;
   format.sectorsPerTrack = geometry.sectors;
   format.sizeCode = sizeCodeOf(geometry.sectorSize);
-  format.fill = 0;
   format.name = name;
   format.writeProtected = writeProtected;
+  // The blank image lays each track's records out in ascending R, as the raw bytes come: the
+  // data is laid into it as it is made.
+  format.data = data;
   ImageResult<MemoryImage> blank = MemoryImage::blank(format);
   if (!blank.ok()) {
     result.error = blank.error;
     return result;
   }
-  // The blank image lays each track's records out in ascending R, as the raw bytes come.
-  std::vector<std::int64_t> places;
-  places.reserve(static_cast<std::size_t>(geometry.cylinders * geometry.heads * geometry.sectors));
-  for (std::int32_t t = 0; t < geometry.cylinders * geometry.heads; ++t) {
-    for (const TrackRecord& record : blank.value.trackRecords(t)) {
-      places.push_back(record.dataAt());
-    }
-  }
   result.value = blank.value.release();
-  const std::size_t sectorSize = static_cast<std::size_t>(geometry.sectorSize);
-  std::size_t from = 0;
-  for (const std::int64_t place : places) {
-    std::copy(data + from, data + from + sectorSize,
-              result.value.begin() + static_cast<std::ptrdiff_t>(place));
-    from += sectorSize;
-  }
   return result;
 }
 

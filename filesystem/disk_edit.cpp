@@ -34,6 +34,25 @@ void forEachPosition(const std::uint8_t* entry, Visit visit) {
   }
 }
 
+// A hash (FNV-1a) of the stored name of the 32-byte entry at `entry`: its bytes up to a carriage
+// return or 0 byte, at most 16, as DiskEdit::name reads them.
+std::uint32_t storedNameKey(const std::uint8_t* entry) {
+  std::uint32_t key = 2166136261u;
+  for (std::int32_t k = 1; k <= kNameBytes && entry[k] != 0x0D && entry[k] != 0; ++k) {
+    key = (key ^ entry[k]) * 16777619u;
+  }
+  return key;
+}
+
+// The same hash of a name given as bytes.
+std::uint32_t nameKey(const std::string& name) {
+  std::uint32_t key = 2166136261u;
+  for (const char c : name) {
+    key = (key ^ static_cast<std::uint8_t>(c)) * 16777619u;
+  }
+  return key;
+}
+
 // The refusal of a disk whose directory can't be written, `unsound` naming its first sector
 // that is not sound. When track 1 is not the file system's at all (absent, or records of one
 // size that are not 16 of 256 bytes) the disk is of another format, and is said to be: naming
@@ -96,6 +115,22 @@ EditRefusal nameRefusal(const std::string& name) {
 }
 
 EditRefusal DiskEdit::load(const d88::MemoryImage& image, DiskEdit* out) {
+  const EditRefusal refusal = examine(image, out);
+  if (refusal.ok()) {
+    out->out_ = image.bytes();
+  }
+  return refusal;
+}
+
+EditRefusal DiskEdit::load(d88::MemoryImage&& image, DiskEdit* out) {
+  const EditRefusal refusal = examine(image, out);
+  if (refusal.ok()) {
+    out->out_ = image.release();
+  }
+  return refusal;
+}
+
+EditRefusal DiskEdit::examine(const d88::MemoryImage& image, DiskEdit* out) {
   DiskEdit& edit = *out;
   edit.out_.clear();
   edit.changed_ = false;
@@ -144,11 +179,8 @@ EditRefusal DiskEdit::load(const d88::MemoryImage& image, DiskEdit* out) {
       if (!space.sound[t][r - kFirstSector]) {
         continue;
       }
-      const d88::ImageResult<d88::SectorData> sector = image.sector(t, t / 2, t % 2, r, kSizeCode);
-      if (!sector.ok()) {
-        continue;
-      }
-      const std::int64_t at = sector.value.data - image.bytes().data();
+      // The record the sector search finds: the free-space rule found it there once.
+      const std::int64_t at = space.at[t][r - kFirstSector] + d88::SectorHeader::kSize;
       if (at - d88::SectorHeader::kSize >= imageFirst && at + kSectorBytes <= imageEnd) {
         edit.dataAt_[t * kLastSector + r - 1] = at;
       }
@@ -182,8 +214,8 @@ EditRefusal DiskEdit::load(const d88::MemoryImage& image, DiskEdit* out) {
   }
   for (std::int32_t s = 0; s < edit.used_; ++s) {
     edit.cover(edit.slot(s), 1);
+    edit.nameKey_[s] = storedNameKey(edit.slot(s));
   }
-  edit.out_ = image.bytes();
   return {};
 }
 
@@ -208,8 +240,9 @@ bool DiskEdit::sameName(std::int32_t slot, const std::string& name) const {
 }
 
 std::int32_t DiskEdit::find(const std::string& name) const {
+  const std::uint32_t key = nameKey(name);
   for (std::int32_t s = used_ - 1; s >= 0; --s) {
-    if (sameName(s, name)) {
+    if (nameKey_[s] == key && sameName(s, name)) {
       return s;
     }
   }
@@ -280,11 +313,16 @@ void DiskEdit::setSlot(std::int32_t slot, const std::uint8_t* bytes) {
     cover(entry, -1);
   }
   std::memcpy(entry, bytes, kEntryBytes);
+  nameKey_[slot] = storedNameKey(entry);
   if (slot >= used_) {
     used_ = slot + 1;
   }
   cover(entry, 1);
-  storeDirectory();
+  // Only the sector that holds the slot changes: the whole directory stored again on every
+  // entry would make putting n files copy it n times.
+  const std::int32_t sector = slot * kEntryBytes / kSectorBytes;
+  std::memcpy(out_.data() + directoryAt_[sector], directory_ + sector * kSectorBytes, kSectorBytes);
+  changed_ = true;
 }
 
 void DiskEdit::removeSlots(const bool* remove) {
@@ -298,6 +336,7 @@ void DiskEdit::removeSlots(const bool* remove) {
     }
     if (kept != s) {
       std::memcpy(directory_ + kept * kEntryBytes, entry, kEntryBytes);
+      nameKey_[kept] = nameKey_[s];
     }
     ++kept;
   }

@@ -95,6 +95,9 @@ class DiskEdit {
   /// kHiddenEntries (an entry in use after the slot that ends the directory, which any new entry
   /// would bring back), leaving `*out` unusable.
   static EditRefusal load(const d88::MemoryImage& image, DiskEdit* out);
+  /// The same, but the edit takes the image's bytes over instead of copying them: on success
+  /// `image` is left empty (as MemoryImage::release leaves it); on a refusal it is unchanged.
+  static EditRefusal load(d88::MemoryImage&& image, DiskEdit* out);
 
   /// Entries in use: slots 0 to used() - 1.
   std::int32_t used() const { return used_; }
@@ -138,6 +141,8 @@ class DiskEdit {
   bool changed() const { return changed_; }
 
  private:
+  // load's work, all but taking the file's bytes into out_.
+  static EditRefusal examine(const d88::MemoryImage& image, DiskEdit* out);
   void cover(const std::uint8_t* entry, std::int32_t step);
 
   bool sameName(std::int32_t slot, const std::string& name) const;
@@ -146,6 +151,9 @@ class DiskEdit {
 
   std::vector<std::uint8_t> out_;  // the file's bytes, changed as the edits go
   std::uint8_t directory_[kDirectoryBytes] = {};
+  // A hash of each slot's stored name, kept with the slots, so that find() compares names only
+  // where the hashes agree: putting n files looks each up among the entries.
+  std::uint32_t nameKey_[kDirectoryEntries] = {};
   std::int64_t directoryAt_[kLastSector] = {};
   std::int32_t used_ = 0;
   std::int64_t dataAt_[kPositions] = {};  // where a sound record's data lies; -1 for none

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "filesystem/file_put.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "filesystem/date_stamp.h"
@@ -46,6 +47,23 @@ bool fitsInPlace(const DiskEdit& edit, std::int32_t slot, std::int32_t needed) {
 EditRefusal putFiles(DiskEdit* edit, const std::vector<PutFile>& files, const PutOptions& options,
                      std::vector<Placement>* placed) {
   placed->clear();
+  // Two files of one name are found by sorting the names, so that many files don't each look
+  // at all the others; the one refused is the first whose name an earlier file has, in the
+  // order given.
+  std::vector<std::size_t> byName(files.size());
+  for (std::size_t k = 0; k < byName.size(); ++k) {
+    byName[k] = k;
+  }
+  std::sort(byName.begin(), byName.end(), [&](std::size_t a, std::size_t b) {
+    const int order = files[a].name.compare(files[b].name);
+    return order < 0 || (order == 0 && a < b);
+  });
+  std::size_t repeated = files.size();  // the first file, in order, whose name came before
+  for (std::size_t k = 1; k < byName.size(); ++k) {
+    if (files[byName[k]].name == files[byName[k - 1]].name) {
+      repeated = std::min(repeated, byName[k]);
+    }
+  }
   for (std::size_t k = 0; k < files.size(); ++k) {
     const PutFile& file = files[k];
     const EditRefusal badName = nameRefusal(file.name);
@@ -55,10 +73,8 @@ EditRefusal putFiles(DiskEdit* edit, const std::vector<PutFile>& files, const Pu
     if (file.size < 0 || file.size > kMaxFileBytes) {
       return refuse(Refusal::kTooLarge, file.name);
     }
-    for (std::size_t j = 0; j < k; ++j) {
-      if (files[j].name == file.name) {
-        return refuse(Refusal::kSameName, file.name);
-      }
+    if (k == repeated) {
+      return refuse(Refusal::kSameName, file.name);
     }
   }
   for (const PutFile& file : files) {

@@ -22,6 +22,9 @@
 struct FreeSpace {
   /// sound[t][r - 1]: sector r of track index t is a sound standard record (on any track).
   bool sound[d88::ImageHeader::kTrackCount][kLastSector] = {};
+  /// at[t][r - 1]: where the sound record's header lies, as a position in the file (its data
+  /// follows); 0 where the sector is not sound.
+  std::int64_t at[d88::ImageHeader::kTrackCount][kLastSector] = {};
   /// free[t][r - 1]: sound, on track 2 or later, and covered by no entry's run.
   bool free[d88::ImageHeader::kTrackCount][kLastSector] = {};
   /// The number of free sectors.

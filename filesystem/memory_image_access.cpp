@@ -49,13 +49,7 @@ std::int32_t MemoryImageAccess::readSectors(std::int32_t track, std::int32_t c, 
 RecordListing MemoryImageAccess::trackRecords(std::int32_t track, d88::TrackRecord* records,
                                               std::int32_t capacity) {
   RecordListing listing;
-  const std::vector<d88::TrackRecord> all = image_.trackRecords(track);
-  for (const d88::TrackRecord& record : all) {
-    if (listing.count >= capacity) {
-      break;
-    }
-    records[listing.count++] = record;
-  }
+  listing.count = image_.trackRecords(track, records, capacity);
   return listing;
 }
 

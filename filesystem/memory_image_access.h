@@ -20,6 +20,10 @@ class MemoryImageAccess final : public SectorAccess {
   /// As DiskImage::readSectors with sectors numbered 1 to 16.
   std::int32_t readSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                            std::int32_t n, std::uint8_t* buffer, std::int32_t length) override;
+  /// The size of the image's file, all of it in memory.
+  std::int64_t heldFileSize() const override {
+    return static_cast<std::int64_t>(image_.bytes().size());
+  }
   /// The bytes are in memory: never an I/O error (0).
   int ioErrorNumber() const override { return 0; }
   /// Nothing to forget.

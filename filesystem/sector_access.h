@@ -40,6 +40,10 @@ class SectorAccess {
   virtual std::int32_t readSectors(std::int32_t track, std::int32_t c, std::int32_t h,
                                    std::int32_t r, std::int32_t n, std::uint8_t* buffer,
                                    std::int32_t length) = 0;
+  /// The size of the file when the access holds it whole in memory, so that how much of a
+  /// listed record's data lies in the file is known without reading it (TrackRecord::dataHeld);
+  /// -1 for an access that reads the file as a stream.
+  virtual std::int64_t heldFileSize() const { return -1; }
   /// The errno value of the first I/O error since the last clearIoError(), or 0.
   virtual int ioErrorNumber() const = 0;
   /// Forgets an I/O error.

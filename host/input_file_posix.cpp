@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "host/input_file.h"
@@ -41,11 +42,20 @@ int readInputFile(const char* path, std::int64_t limit, InputFile* file) {
     file->day = local.tm_mday;
   }
   // Read to the end, but no further than one byte past the limit: that byte says "too large".
+  // The buffer starts at the size the system gives and one byte more, which is where a regular
+  // file's end shows; it grows only for a file that is longer than it says (the files of /proc
+  // say 0). Each file put is held until the image is written: a buffer of the whole limit for
+  // each would make a command of many small files hold, and clear, megabytes it never uses.
   const std::size_t most = static_cast<std::size_t>(limit < 0 ? 0 : limit) + 1;
-  file->data.assign(most, 0);
+  const std::size_t said = status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
+  file->data.clear();
+  file->data.resize(said < most ? said + 1 : most);
   std::size_t done = 0;
   while (done < most) {
-    const ssize_t got = read(fd, file->data.data() + done, most - done);
+    if (done == file->data.size()) {
+      file->data.resize(std::min(most, std::max<std::size_t>(2 * done, 4096)));
+    }
+    const ssize_t got = read(fd, file->data.data() + done, file->data.size() - done);
     if (got < 0 && errno == EINTR) {
       continue;
     }

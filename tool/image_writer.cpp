@@ -140,7 +140,7 @@ bool ImageWriter::begin(const WriterOptions& options) {
     image_ = std::move(first.value);
   } else {
     d88::ImageResult<d88::MemoryImage> chosen =
-        d88::MemoryImage::fromBytes(first.value.bytes(), index);
+        d88::MemoryImage::fromBytes(first.value.release(), index);
     image_ = std::move(chosen.value);
   }
   needsForce_ = image_.writeProtected() && !options.force;
@@ -150,13 +150,12 @@ bool ImageWriter::begin(const WriterOptions& options) {
     writeWriteProtected(index, path, out);
     return false;
   }
-  const EditRefusal loaded = DiskEdit::load(image_, edit_.get());
+  // The edit takes the file's bytes over: one copy of the file is ever held.
+  const EditRefusal loaded = DiskEdit::load(std::move(image_), edit_.get());
   if (!loaded.ok()) {
     printRefusal(program, index, loaded);
     return false;
   }
-  // The edit holds its own copy of the file: the parsed image's memory goes now, so that no more
-  // than two copies of the file are ever held.
   imageIndex_ = index;
   image_ = d88::MemoryImage();
   return true;
