@@ -78,7 +78,7 @@ TEST(D88info, MapIsColouredOnATerminalOnly) {
     options.stdoutTerminal = true;
     options.environment = c.environment;
     const RunResult r =
-        d88test::runProgram(D88INFO_PATH, "d88info", {"-m", file.path()}, dir.path(), options);
+        d88test::runProgram(D88INFO_PATH, "d88info", {"--map", file.path()}, dir.path(), options);
     if (r.noTerminal) {
       GTEST_SKIP() << "the system gives no pseudo-terminal (is /dev/pts mounted?)";
     }

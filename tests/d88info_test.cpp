@@ -133,7 +133,7 @@ TEST(D88info, NoArgumentPrintsUsageNamingTheProgramAsInvoked) {
             "Usage: ./info [-i INDEX] IMAGE [TRACK...]\n"
             "       ./info [-i INDEX] -f IMAGE\n"
             "       ./info [-i INDEX] -c IMAGE\n"
-            "       ./info [-i INDEX] -m IMAGE\n");
+            "       ./info [-i INDEX] --map IMAGE\n");
 }
 
 TEST(D88info, FailuresHaveAMessageAndStatusOne) {
@@ -184,11 +184,11 @@ TEST(D88info, UsageErrorsHaveAMessageAndStatusOne) {
       {{"-i", "2", path}, "d88info: bad image index '2': the file holds 2 images (0 to 1)\n"},
       {{"-i", "x", path}, "d88info: bad image index 'x': the file holds 2 images (0 to 1)\n"},
       {{"--image=-1", path}, "d88info: bad image index '-1': the file holds 2 images (0 to 1)\n"},
-      {{"-f", path, "1"}, "d88info: track numbers go with none of -f, -c and -m\n" + tryHelp},
-      {{"-c", path, "1"}, "d88info: track numbers go with none of -f, -c and -m\n" + tryHelp},
-      {{"-m", path, "1"}, "d88info: track numbers go with none of -f, -c and -m\n" + tryHelp},
-      {{"-f", "-c", path}, "d88info: give only one of -f, -c and -m\n" + tryHelp},
-      {{"-m", "-f", path}, "d88info: give only one of -f, -c and -m\n" + tryHelp},
+      {{"-f", path, "1"}, "d88info: track numbers go with none of -f, -c and --map\n" + tryHelp},
+      {{"-c", path, "1"}, "d88info: track numbers go with none of -f, -c and --map\n" + tryHelp},
+      {{"--map", path, "1"}, "d88info: track numbers go with none of -f, -c and --map\n" + tryHelp},
+      {{"-f", "-c", path}, "d88info: give only one of -f, -c and --map\n" + tryHelp},
+      {{"--map", "-f", path}, "d88info: give only one of -f, -c and --map\n" + tryHelp},
       {{"-x", path}, "d88info: unknown option '-x'\n" + tryHelp},
       {{"--fils", path}, "d88info: unknown option '--fils'\n" + tryHelp},
       {{path, "-1"}, "d88info: unknown option '-1'\n" + tryHelp},
@@ -237,7 +237,7 @@ TEST(D88info, MapShowsWhatHoldsEachSector) {
   };
   for (const Case& k : cases) {
     TempFile file(k.image);
-    const RunResult r = info({"-m", file.path()});
+    const RunResult r = info({"--map", file.path()});
     EXPECT_EQ(r.status, k.status);
     EXPECT_EQ(r.err, "");
     // Written to a pipe: no colour.
@@ -252,7 +252,7 @@ TEST(D88info, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.rfind("Usage: ./d88info [-i INDEX] IMAGE [TRACK...]\n", 0), 0u);
-  for (const char* option : {"-f, --files", "-c, --check", "-m, --map", "-i, --image INDEX",
+  for (const char* option : {"-f, --files", "-c, --check", "--map", "-i, --image INDEX",
                              "-h, --help", "--version"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }

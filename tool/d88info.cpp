@@ -5,7 +5,7 @@
 //   d88info IMAGE TRACK...     the sector IDs of each named track
 //   d88info -f IMAGE           the directory: each file and whether it will come out whole
 //   d88info -c IMAGE           a soundness report of every image in the file
-//   d88info -m IMAGE           a map of the image's sectors and what holds each
+//   d88info --map IMAGE        a map of the image's sectors and what holds each
 //
 // This file holds the command line; each view is a file of its own (image_table, track_listing,
 // files_view, check_report, disk_map), and the check's findings come from the container library.
@@ -61,7 +61,7 @@ void usage(std::FILE* to) {
                "Usage: %s [-i INDEX] IMAGE [TRACK...]\n"
                "       %s [-i INDEX] -f IMAGE\n"
                "       %s [-i INDEX] -c IMAGE\n"
-               "       %s [-i INDEX] -m IMAGE\n",
+               "       %s [-i INDEX] --map IMAGE\n",
                invokedAs, invokedAs, invokedAs, invokedAs);
 }
 
@@ -74,9 +74,9 @@ void help() {
       "  IMAGE TRACK...      the sector IDs of each track named (0 to 163)\n"
       "  -f, --files         the image's directory: each file and whether it comes out whole\n"
       "  -c, --check         a soundness report of every image in the file\n"
-      "  -m, --map           a map of the image's sectors, by track: what holds each, and\n"
+      "      --map           a map of the image's sectors, by track: what holds each, and\n"
       "                      which are short or missing (coloured on a terminal)\n"
-      "  -i, --image INDEX   the image that TRACK, -f, -m and -c's directory look at (default 0)\n"
+      "  -i, --image INDEX   the image that TRACK, -f, --map and -c's directory look at (default 0)\n"
       "  -h, --help          show this help and exit\n"
       "      --version       show the version and exit\n"
       "\n"
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
                                     {"help", no_argument, nullptr, 'h'},
                                     {"version", no_argument, nullptr, 'V'},
                                     {nullptr, 0, nullptr, 0}};
-  static const char kShortOptions[] = ":fcmi:h";
+  static const char kShortOptions[] = ":fci:h";
   opterr = 0;
   for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
     switch (option) {
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
       case 'c':
       case 'm':
         if (mode != kImages) {
-          return usageError(program, "give only one of -f, -c and -m");
+          return usageError(program, "give only one of -f, -c and --map");
         }
         mode = option == 'f' ? kFiles : option == 'c' ? kCheck : kMap;
         break;
@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
   const int firstTrack = optind + 1;
   if (firstTrack < argc) {
     if (mode != kImages) {
-      return usageError(program, "track numbers go with none of -f, -c and -m");
+      return usageError(program, "track numbers go with none of -f, -c and --map");
     }
     mode = kTracks;
   }

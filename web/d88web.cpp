@@ -257,11 +257,11 @@ EMSCRIPTEN_KEEPALIVE const char* d88webCheck(std::int32_t index) {
   return json.text.c_str();
 }
 
-/// The map of image `index` of the open file, d88info -m's. Returns JSON: {"tracks":N,
+/// The map of image `index` of the open file, d88info --map's. Returns JSON: {"tracks":N,
 /// "symbols":S,"holders":H,"files":[...],"text":T}: for each sector, track by track and sector 1
-/// to 16 in each, its letter in d88info -m's map (S), what holds it (H: 's' system, 'd'
+/// to 16 in each, its letter in d88info --map's map (S), what holds it (H: 's' system, 'd'
 /// directory, 'f' a file, '.' free) and the directory position of the file whose run covers it
-/// (-1 for none); T is d88info -m's text, uncoloured. {"tracks":0} when there is no such image.
+/// (-1 for none); T is d88info --map's text, uncoloured. {"tracks":0} when there is no such image.
 EMSCRIPTEN_KEEPALIVE const char* d88webMap(std::int32_t index) {
   json.text = "{";
   if (!image.selectImage(index)) {

@@ -190,7 +190,7 @@
     return text;
   }
 
-  // The map of image `index`, d88info -m's cells drawn in colour: a column per track.
+  // The map of image `index`, d88info --map's cells drawn in colour: a column per track.
   const kinds = { s: "system", d: "directory", ".": "free", x: "short", "-": "missing" };
   let mapCells = [];
   function showMap(index) {

@@ -914,7 +914,7 @@ check("the zip dates each file by its stamp", async () => {
   }
 });
 
-// d88info -m's lines of the tracks (the header and the legend left off).
+// d88info --map's lines of the tracks (the header and the legend left off).
 function mapLines(image) {
   let out;
   try {
@@ -925,7 +925,7 @@ function mapLines(image) {
   return out.split("\n").slice(1).filter((line) => /^\s+\d+  /.test(line));
 }
 
-check("the map: each sector as d88info -m has it, coloured by what holds it; the file under " +
+check("the map: each sector as d88info --map has it, coloured by what holds it; the file under " +
   "the pointer named; the selected files lit", async () => {
   for (const file of [path.join(fixtures, "damaged.d88"), path.join(examples, "damaged.d88"),
     path.join(fixtures, "verdict.d88"), path.join(examples, "sample.d88"),
