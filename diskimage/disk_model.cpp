@@ -247,4 +247,18 @@ FormatStatus rawFromModel(const DiskModel& disk, RawConversion* out,
   return status;
 }
 
+FormatStatus formatFault(FormatFault kind, const char* field, std::int64_t offset,
+                         std::int32_t track, std::int32_t sector, std::int64_t value,
+                         std::int64_t expected) {
+  FormatStatus status;
+  status.fault = kind;
+  status.field = field;
+  status.offset = offset;
+  status.track = track;
+  status.sector = sector;
+  status.value = value;
+  status.expected = expected;
+  return status;
+}
+
 }  // namespace d88

@@ -104,6 +104,12 @@ struct FormatStatus {
   bool ok() const { return fault == FormatFault::kNone; }
 };
 
+/// The status of fault `kind` in `field`, with where it lies (`offset`, `track`, `sector`; -1
+/// for what is not meant) and the value found against the one due.
+FormatStatus formatFault(FormatFault kind, const char* field, std::int64_t offset,
+                         std::int32_t track, std::int32_t sector, std::int64_t value,
+                         std::int64_t expected);
+
 /// What a conversion could not carry over, said once for each kind.
 enum class FormatNoteKind : std::uint8_t {
   kCommentCut,       ///< the comment was more than a disk name holds: `count` bytes left out

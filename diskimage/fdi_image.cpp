@@ -29,15 +29,10 @@ std::int32_t driveClass(std::uint32_t type) {
   }
 }
 
+// The header's faults are of one field at one place, on no track.
 FormatStatus fault(FormatFault kind, const char* field, std::int64_t offset, std::int64_t value,
                    std::int64_t expected) {
-  FormatStatus status;
-  status.fault = kind;
-  status.field = field;
-  status.offset = offset;
-  status.value = value;
-  status.expected = expected;
-  return status;
+  return formatFault(kind, field, offset, -1, -1, value, expected);
 }
 
 }  // namespace

@@ -20,12 +20,7 @@ constexpr RawGeometry kHdmGeometry = {77, 2, 8, 1024};
 
 FormatStatus refusal(FormatFault kind, const char* field, std::int64_t value,
                      std::int64_t expected) {
-  FormatStatus status;
-  status.fault = kind;
-  status.field = field;
-  status.value = value;
-  status.expected = expected;
-  return status;
+  return formatFault(kind, field, -1, -1, -1, value, expected);
 }
 
 // What the bytes of a D88 file hold as a model: its first image.

@@ -11,19 +11,6 @@ namespace d88 {
 
 namespace {
 
-FormatStatus fault(FormatFault kind, const char* field, std::int64_t offset, std::int32_t track,
-                   std::int32_t sector, std::int64_t value, std::int64_t expected) {
-  FormatStatus status;
-  status.fault = kind;
-  status.field = field;
-  status.offset = offset;
-  status.track = track;
-  status.sector = sector;
-  status.value = value;
-  status.expected = expected;
-  return status;
-}
-
 bool isFm(std::uint8_t mode) {
   return mode <= 2;
 }
@@ -60,12 +47,12 @@ FormatStatus imdToModel(const std::uint8_t* bytes, std::size_t size, DiskModel* 
                         std::vector<FormatNote>* notes) {
   const std::int64_t fileSize = static_cast<std::int64_t>(size);
   if (!imdSigned(bytes, size)) {
-    return fault(FormatFault::kSignature, "signature", 0, -1, -1, 0, 0);
+    return formatFault(FormatFault::kSignature, "signature", 0, -1, -1, 0, 0);
   }
   const std::uint8_t* end = bytes + size;
   const std::uint8_t* close = std::find(bytes, end, ImdTrack::kCommentEnd);
   if (close == end) {
-    return fault(FormatFault::kTooShort, "comment", 0, -1, -1, fileSize, fileSize + 1);
+    return formatFault(FormatFault::kTooShort, "comment", 0, -1, -1, fileSize, fileSize + 1);
   }
   // The signature line runs to its line break; the comment is what follows, up to 0x1A.
   const std::uint8_t* lineEnd =
@@ -89,10 +76,11 @@ FormatStatus imdToModel(const std::uint8_t* bytes, std::size_t size, DiskModel* 
   while (at < fileSize) {
     const std::int32_t k = static_cast<std::int32_t>(tracks.size());
     if (k >= DiskModel::kTrackCount) {
-      return fault(FormatFault::kTooLarge, "tracks", at, k, -1, k + 1, DiskModel::kTrackCount);
+      return formatFault(FormatFault::kTooLarge, "tracks", at, k, -1, k + 1,
+                         DiskModel::kTrackCount);
     }
     if (fileSize - at < 5) {
-      return fault(FormatFault::kTooShort, "track header", at, k, -1, fileSize - at, 5);
+      return formatFault(FormatFault::kTooShort, "track header", at, k, -1, fileSize - at, 5);
     }
     const std::uint8_t* h = bytes + at;
     ReadTrack track;
@@ -102,14 +90,14 @@ FormatStatus imdToModel(const std::uint8_t* bytes, std::size_t size, DiskModel* 
     const std::int32_t count = h[3];
     const std::uint8_t sizeCode = h[4];
     if (track.mode > ImdTrack::kMaxMode) {
-      return fault(FormatFault::kBadValue, "mode", at, k, -1, track.mode, ImdTrack::kMaxMode);
+      return formatFault(FormatFault::kBadValue, "mode", at, k, -1, track.mode, ImdTrack::kMaxMode);
     }
     if ((track.head & ~(ImdTrack::kCylinderMap | ImdTrack::kHeadMap | 1)) != 0) {
-      return fault(FormatFault::kBadValue, "head", at + 2, k, -1, track.head, 1);
+      return formatFault(FormatFault::kBadValue, "head", at + 2, k, -1, track.head, 1);
     }
     if (sizeCode > ImdTrack::kMaxSizeCode) {
-      return fault(FormatFault::kBadValue, "sector size", at + 4, k, -1, sizeCode,
-                   ImdTrack::kMaxSizeCode);
+      return formatFault(FormatFault::kBadValue, "sector size", at + 4, k, -1, sizeCode,
+                         ImdTrack::kMaxSizeCode);
     }
     at += 5;
     const bool cylinderMap = (track.head & ImdTrack::kCylinderMap) != 0;
@@ -123,7 +111,7 @@ FormatStatus imdToModel(const std::uint8_t* bytes, std::size_t size, DiskModel* 
         continue;
       }
       if (fileSize - at < count) {
-        return fault(FormatFault::kTooShort, mapNames[m], at, k, -1, fileSize - at, count);
+        return formatFault(FormatFault::kTooShort, mapNames[m], at, k, -1, fileSize - at, count);
       }
       maps[m] = bytes + at;
       at += count;
@@ -131,12 +119,12 @@ FormatStatus imdToModel(const std::uint8_t* bytes, std::size_t size, DiskModel* 
     const std::int64_t length = 128 << sizeCode;
     for (std::int32_t s = 0; s < count; ++s) {
       if (at >= fileSize) {
-        return fault(FormatFault::kTooShort, "sector data", at, k, s, 0, 1);
+        return formatFault(FormatFault::kTooShort, "sector data", at, k, s, 0, 1);
       }
       const std::uint8_t type = bytes[at];
       if (type > ImdTrack::kMaxRecordType) {
-        return fault(FormatFault::kBadValue, "record type", at, k, s, type,
-                     ImdTrack::kMaxRecordType);
+        return formatFault(FormatFault::kBadValue, "record type", at, k, s, type,
+                           ImdTrack::kMaxRecordType);
       }
       at += 1;
       DiskSector sector;
@@ -154,12 +142,13 @@ FormatStatus imdToModel(const std::uint8_t* bytes, std::size_t size, DiskModel* 
         const bool error = kind >= 2;
         const std::int64_t stored = compressed ? 1 : length;
         if (total + length > ImdTrack::kMaxDiskData) {
-          return fault(FormatFault::kTooLarge, "sector data", at, k, s, total + length,
-                       ImdTrack::kMaxDiskData);
+          return formatFault(FormatFault::kTooLarge, "sector data", at, k, s, total + length,
+                             ImdTrack::kMaxDiskData);
         }
         total += length;
         if (fileSize - at < stored) {
-          return fault(FormatFault::kTooShort, "sector data", at, k, s, fileSize - at, stored);
+          return formatFault(FormatFault::kTooShort, "sector data", at, k, s, fileSize - at,
+                             stored);
         }
         if (compressed) {
           sector.data.assign(static_cast<std::size_t>(length), bytes[at]);
@@ -185,13 +174,13 @@ FormatStatus imdToModel(const std::uint8_t* bytes, std::size_t size, DiskModel* 
     ReadTrack& track = tracks[k];
     const std::int32_t index = twoSided ? track.cylinder * 2 + track.head : track.cylinder;
     if (index >= DiskModel::kTrackCount) {
-      return fault(FormatFault::kBadValue, "cylinder", -1, static_cast<std::int32_t>(k), -1,
-                   track.cylinder, (DiskModel::kTrackCount - 1) / (twoSided ? 2 : 1));
+      return formatFault(FormatFault::kBadValue, "cylinder", -1, static_cast<std::int32_t>(k), -1,
+                         track.cylinder, (DiskModel::kTrackCount - 1) / (twoSided ? 2 : 1));
     }
     DiskTrack& placed = disk.tracks[static_cast<std::size_t>(index)];
     if (placed.present) {
-      return fault(FormatFault::kMismatch, "cylinder and head (a second time)", -1,
-                   static_cast<std::int32_t>(k), -1, track.cylinder, track.head);
+      return formatFault(FormatFault::kMismatch, "cylinder and head (a second time)", -1,
+                         static_cast<std::int32_t>(k), -1, track.cylinder, track.head);
     }
     placed.present = true;
     placed.sectors = std::move(track.sectors);
@@ -214,8 +203,8 @@ FormatStatus imdFromModel(const DiskModel& disk, const std::string& stamp,
   const std::string comment = disk.comment.empty() ? disk.name : disk.comment;
   const std::size_t stop = comment.find(static_cast<char>(ImdTrack::kCommentEnd));
   if (stop != std::string::npos) {
-    return fault(FormatFault::kCannotHold, "comment", -1, -1, -1, static_cast<std::int64_t>(stop),
-                 0);
+    return formatFault(FormatFault::kCannotHold, "comment", -1, -1, -1,
+                       static_cast<std::int64_t>(stop), 0);
   }
   const bool twoSided = headsOf(disk) == 2;
   const std::string line = "IMD 1.18: " + stamp + "\r\n";
@@ -231,8 +220,8 @@ FormatStatus imdFromModel(const DiskModel& disk, const std::string& stamp,
       continue;
     }
     if (track.sectors.size() > 255) {
-      return fault(FormatFault::kCannotHold, "sector count", -1, t, -1,
-                   static_cast<std::int64_t>(track.sectors.size()), 255);
+      return formatFault(FormatFault::kCannotHold, "sector count", -1, t, -1,
+                         static_cast<std::int64_t>(track.sectors.size()), 255);
     }
     const std::uint8_t cylinder = static_cast<std::uint8_t>(twoSided ? t / 2 : t);
     const std::uint8_t head = static_cast<std::uint8_t>(twoSided ? t % 2 : 0);
@@ -244,27 +233,27 @@ FormatStatus imdFromModel(const DiskModel& disk, const std::string& stamp,
       const DiskSector& sector = track.sectors[i];
       const std::int32_t s = static_cast<std::int32_t>(i);
       if (sector.density != 0x00 && sector.density != 0x40) {
-        return fault(FormatFault::kCannotHold, "density", -1, t, s, sector.density, 0);
+        return formatFault(FormatFault::kCannotHold, "density", -1, t, s, sector.density, 0);
       }
       if (i == 0) {
         density = sector.density;
         sizeCode = sector.n;
       } else if (sector.density != density) {
-        return fault(FormatFault::kCannotHold, "density (FM and MFM mixed)", -1, t, s,
-                     sector.density, density);
+        return formatFault(FormatFault::kCannotHold, "density (FM and MFM mixed)", -1, t, s,
+                           sector.density, density);
       } else if (sector.n != sizeCode) {
-        return fault(FormatFault::kCannotHold, "size code", -1, t, s, sector.n, sizeCode);
+        return formatFault(FormatFault::kCannotHold, "size code", -1, t, s, sector.n, sizeCode);
       }
       if (sector.n > ImdTrack::kMaxSizeCode) {
-        return fault(FormatFault::kCannotHold, "size code", -1, t, s, sector.n,
-                     ImdTrack::kMaxSizeCode);
+        return formatFault(FormatFault::kCannotHold, "size code", -1, t, s, sector.n,
+                           ImdTrack::kMaxSizeCode);
       }
       const std::size_t length = static_cast<std::size_t>(128) << sector.n;
       const bool unread = sector.data.empty() && sector.status == SectorStatus::kNoDataMark;
       if (!unread && sector.data.size() != length) {
-        return fault(FormatFault::kCannotHold, "data size", -1, t, s,
-                     static_cast<std::int64_t>(sector.data.size()),
-                     static_cast<std::int64_t>(length));
+        return formatFault(FormatFault::kCannotHold, "data size", -1, t, s,
+                           static_cast<std::int64_t>(sector.data.size()),
+                           static_cast<std::int64_t>(length));
       }
       cylinderMap = cylinderMap || sector.c != cylinder;
       headMap = headMap || sector.h != head;

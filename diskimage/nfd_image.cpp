@@ -42,19 +42,6 @@ constexpr std::uint8_t kPda2hd = 0x90;
 constexpr std::uint8_t kPda144 = 0x30;
 constexpr std::uint8_t kPda2dd = 0x10;
 
-FormatStatus fault(FormatFault kind, const char* field, std::int64_t offset, std::int32_t track,
-                   std::int32_t sector, std::int64_t value, std::int64_t expected) {
-  FormatStatus status;
-  status.fault = kind;
-  status.field = field;
-  status.offset = offset;
-  status.track = track;
-  status.sector = sector;
-  status.value = value;
-  status.expected = expected;
-  return status;
-}
-
 bool signedWith(const std::uint8_t* bytes, std::size_t size, const char* signature) {
   return size >= static_cast<std::size_t>(NfdHeader::kSignatureLength) &&
          std::memcmp(bytes, signature, NfdHeader::kSignatureLength) == 0;
@@ -66,23 +53,23 @@ FormatStatus readCommon(const std::uint8_t* bytes, std::size_t size, const char*
                         std::int64_t fixedSize, DiskModel* disk, std::int64_t* headerSize) {
   const std::int64_t fileSize = static_cast<std::int64_t>(size);
   if (!signedWith(bytes, size, signature)) {
-    return fault(FormatFault::kSignature, "signature", 0, -1, -1, 0, 0);
+    return formatFault(FormatFault::kSignature, "signature", 0, -1, -1, 0, 0);
   }
   if (fileSize < fixedSize) {
-    return fault(FormatFault::kTooShort, "header", 0, -1, -1, fileSize, fixedSize);
+    return formatFault(FormatFault::kTooShort, "header", 0, -1, -1, fileSize, fixedSize);
   }
   const std::int64_t declared = readLe32(bytes + NfdHeader::kHeaderSizeOffset);
   if (declared < fixedSize) {
-    return fault(FormatFault::kBadValue, "header size", NfdHeader::kHeaderSizeOffset, -1, -1,
-                 declared, fixedSize);
+    return formatFault(FormatFault::kBadValue, "header size", NfdHeader::kHeaderSizeOffset, -1, -1,
+                       declared, fixedSize);
   }
   if (declared > fileSize) {
-    return fault(FormatFault::kOutside, "header size", NfdHeader::kHeaderSizeOffset, -1, -1,
-                 declared, fileSize);
+    return formatFault(FormatFault::kOutside, "header size", NfdHeader::kHeaderSizeOffset, -1, -1,
+                       declared, fileSize);
   }
   const std::uint8_t heads = bytes[NfdHeader::kHeadsOffset];
   if (heads < 1 || heads > 2) {
-    return fault(FormatFault::kBadValue, "heads", NfdHeader::kHeadsOffset, -1, -1, heads, 2);
+    return formatFault(FormatFault::kBadValue, "heads", NfdHeader::kHeadsOffset, -1, -1, heads, 2);
   }
   const char* comment = reinterpret_cast<const char*>(bytes + NfdHeader::kCommentOffset);
   disk->comment.assign(comment, std::find(comment, comment + NfdHeader::kCommentLength, '\0'));
@@ -100,15 +87,16 @@ FormatStatus readEntry(const std::uint8_t* bytes, std::int64_t at, std::int32_t 
                        DiskSector* sector, std::int64_t* odd) {
   const std::uint8_t* e = bytes + at;
   if (sectorSizeFor(e[SectorEntry::kN]) < 0) {
-    return fault(FormatFault::kBadValue, "N", at + SectorEntry::kN, t, s, e[SectorEntry::kN], 8);
+    return formatFault(FormatFault::kBadValue, "N", at + SectorEntry::kN, t, s, e[SectorEntry::kN],
+                       8);
   }
   if (e[SectorEntry::kMfm] > 1) {
-    return fault(FormatFault::kBadValue, "MFM flag", at + SectorEntry::kMfm, t, s,
-                 e[SectorEntry::kMfm], 1);
+    return formatFault(FormatFault::kBadValue, "MFM flag", at + SectorEntry::kMfm, t, s,
+                       e[SectorEntry::kMfm], 1);
   }
   if (e[SectorEntry::kDdam] > 1) {
-    return fault(FormatFault::kBadValue, "DDAM flag", at + SectorEntry::kDdam, t, s,
-                 e[SectorEntry::kDdam], 1);
+    return formatFault(FormatFault::kBadValue, "DDAM flag", at + SectorEntry::kDdam, t, s,
+                       e[SectorEntry::kDdam], 1);
   }
   sector->c = e[SectorEntry::kC];
   sector->h = e[SectorEntry::kH];
@@ -139,7 +127,7 @@ FormatStatus finish(std::size_t size, std::int64_t end, DiskModel* disk, std::ui
                     std::int64_t odd, DiskModel* out, std::vector<FormatNote>* notes) {
   const std::int64_t fileSize = static_cast<std::int64_t>(size);
   if (end != fileSize) {
-    return fault(FormatFault::kMismatch, "file size", -1, -1, -1, fileSize, end);
+    return formatFault(FormatFault::kMismatch, "file size", -1, -1, -1, fileSize, end);
   }
   std::int32_t last = -1;
   for (std::int32_t t = 0; t < DiskModel::kTrackCount; ++t) {
@@ -196,7 +184,7 @@ FormatStatus nfdR0ToModel(const std::uint8_t* bytes, std::size_t size, DiskModel
       }
       const std::int64_t length = sectorSizeFor(sector.n);
       if (fileSize - at < length) {
-        return fault(FormatFault::kTooShort, "sector data", at, t, s, fileSize - at, length);
+        return formatFault(FormatFault::kTooShort, "sector data", at, t, s, fileSize - at, length);
       }
       sector.data.assign(bytes + at, bytes + at + length);
       at += length;
@@ -238,13 +226,13 @@ FormatStatus nfdR1ToModel(const std::uint8_t* bytes, std::size_t size, DiskModel
     }
     // The descriptions belong to the header: one that reaches past it would read data as IDs.
     if (place < NfdHeader::kR1Size || headerSize - place < NfdHeader::kEntrySize) {
-      return fault(FormatFault::kOutside, "track position", slot, t, -1, place, headerSize);
+      return formatFault(FormatFault::kOutside, "track position", slot, t, -1, place, headerSize);
     }
     const std::int64_t sectorCount = readLe16(bytes + place);
     const std::int64_t specialCount = readLe16(bytes + place + 2);
     const std::int64_t tableEnd = place + NfdHeader::kEntrySize * (1 + sectorCount + specialCount);
     if (tableEnd > headerSize) {
-      return fault(FormatFault::kOutside, "sector count", place, t, -1, tableEnd, headerSize);
+      return formatFault(FormatFault::kOutside, "sector count", place, t, -1, tableEnd, headerSize);
     }
     DiskTrack& track = disk.tracks[static_cast<std::size_t>(t)];
     track.present = true;
@@ -261,8 +249,8 @@ FormatStatus nfdR1ToModel(const std::uint8_t* bytes, std::size_t size, DiskModel
       const std::int64_t retry = bytes[entry + SectorEntry::kR1Retry];
       const std::int64_t length = sectorSizeFor(sector.n);
       if (fileSize - at < length * (1 + retry)) {
-        return fault(FormatFault::kTooShort, "sector data", at, t, s, fileSize - at,
-                     length * (1 + retry));
+        return formatFault(FormatFault::kTooShort, "sector data", at, t, s, fileSize - at,
+                           length * (1 + retry));
       }
       sector.data.assign(bytes + at, bytes + at + length);
       at += length * (1 + retry);
@@ -277,8 +265,8 @@ FormatStatus nfdR1ToModel(const std::uint8_t* bytes, std::size_t size, DiskModel
       const std::int64_t retry = bytes[entry + SpecialRead::kRetry];
       const std::int64_t length = readLe32(bytes + entry + SpecialRead::kDataLength);
       if (fileSize - at < length || (fileSize - at) / (1 + retry) < length) {
-        return fault(FormatFault::kTooShort, "special-read data", at, t, d, fileSize - at,
-                     length * (1 + retry));
+        return formatFault(FormatFault::kTooShort, "special-read data", at, t, d, fileSize - at,
+                           length * (1 + retry));
       }
       at += length * (1 + retry);
       specials += 1;
@@ -310,28 +298,29 @@ FormatStatus nfdR0FromModel(const DiskModel& disk, std::vector<std::uint8_t>* ou
       continue;
     }
     if (t >= NfdHeader::kR0Tracks) {
-      return fault(FormatFault::kCannotHold, "track", -1, t, -1, t, NfdHeader::kR0Tracks - 1);
+      return formatFault(FormatFault::kCannotHold, "track", -1, t, -1, t, NfdHeader::kR0Tracks - 1);
     }
     if (track.sectors.size() > static_cast<std::size_t>(NfdHeader::kR0Sectors)) {
-      return fault(FormatFault::kCannotHold, "sectors", -1, t, -1,
-                   static_cast<std::int64_t>(track.sectors.size()), NfdHeader::kR0Sectors);
+      return formatFault(FormatFault::kCannotHold, "sectors", -1, t, -1,
+                         static_cast<std::int64_t>(track.sectors.size()), NfdHeader::kR0Sectors);
     }
     for (std::size_t i = 0; i < track.sectors.size(); ++i) {
       const DiskSector& sector = track.sectors[i];
       const std::int32_t s = static_cast<std::int32_t>(i);
       const std::int64_t length = sectorSizeFor(sector.n);
       if (sector.c == NfdHeader::kNoSector) {
-        return fault(FormatFault::kCannotHold, "cylinder", -1, t, s, sector.c, 0);
+        return formatFault(FormatFault::kCannotHold, "cylinder", -1, t, s, sector.c, 0);
       }
       if (length < 0 || static_cast<std::int64_t>(sector.data.size()) != length) {
-        return fault(FormatFault::kCannotHold, "data size", -1, t, s,
-                     static_cast<std::int64_t>(sector.data.size()), length);
+        return formatFault(FormatFault::kCannotHold, "data size", -1, t, s,
+                           static_cast<std::int64_t>(sector.data.size()), length);
       }
       if (sector.density != 0x00 && sector.density != 0x40) {
-        return fault(FormatFault::kCannotHold, "density", -1, t, s, sector.density, 0);
+        return formatFault(FormatFault::kCannotHold, "density", -1, t, s, sector.density, 0);
       }
       if (sector.deleted != 0x00 && sector.deleted != 0x10) {
-        return fault(FormatFault::kCannotHold, "deleted mark", -1, t, s, sector.deleted, 0x10);
+        return formatFault(FormatFault::kCannotHold, "deleted mark", -1, t, s, sector.deleted,
+                           0x10);
       }
     }
   }
