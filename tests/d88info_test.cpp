@@ -252,8 +252,8 @@ TEST(D88info, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.rfind("Usage: ./d88info [-i INDEX] IMAGE [TRACK...]\n", 0), 0u);
-  for (const char* option : {"-f, --files", "-c, --check", "--map", "-i, --image INDEX",
-                             "-h, --help", "--version"}) {
+  for (const char* option :
+       {"-f, --files", "-c, --check", "--map", "-i, --image INDEX", "-h, --help", "--version"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(d88test::runProgram(program, "./d88info", {"-h"}, dir.path()).out, r.out);
