@@ -76,7 +76,7 @@ void help() {
       "  -c, --check         a soundness report of every image in the file\n"
       "      --map           a map of the image's sectors, by track: what holds each, and\n"
       "                      which are short or missing (coloured on a terminal)\n"
-      "  -i, --image INDEX   the image that TRACK, -f, --map and -c's directory look at (default 0)\n"
+      "  -i, --image INDEX   the image TRACK, -f, --map and -c's directory look at (default 0)\n"
       "  -h, --help          show this help and exit\n"
       "      --version       show the version and exit\n"
       "\n"
