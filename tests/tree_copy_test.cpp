@@ -151,10 +151,12 @@ TEST(TreeCopy, DryRunAndKeepLeaveWhatIsThere) {
   EXPECT_EQ(tree(dir.path()), want);
 }
 
-#ifndef _WIN32
 // A link where a directory of the tree goes would take its files outside the target: refused,
 // and nothing is written through it; the rest of the tree is copied.
 TEST(TreeCopy, NeverWritesThroughALinkOutOfTheTarget) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX only: a symbolic link needs a privilege Windows gives no test";
+#else
   TempFile image(treeDisk(FatDisk::k2HD));
   ScratchDir dir;
   ScratchDir elsewhere;
