@@ -780,7 +780,7 @@ TEST(Writers, HelpAndManualPagesNameTheOptionsTheProgramsTake) {
     const char* name;
     std::size_t options;
   };
-  for (const Case& c : {Case{D88FORMAT_PATH, "d88format", 18}, Case{D88PUT_PATH, "d88put", 20},
+  for (const Case& c : {Case{D88FORMAT_PATH, "d88format", 18}, Case{D88PUT_PATH, "d88put", 24},
                         Case{D88RM_PATH, "d88rm", 12}, Case{D88MV_PATH, "d88mv", 10}}) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
