@@ -9,6 +9,7 @@
 
 #include "imagebuilder/image_builder.h"
 #include "tests/fat_disk.h"
+#include "tests/fsck_fat.h"
 #include "tests/run_program.h"
 
 namespace {
@@ -16,22 +17,8 @@ namespace {
 using d88build::Bytes;
 using d88test::RunResult;
 using d88test::ScratchDir;
-
-// fsck.fat, on PATH or in the system directories a user's PATH may leave out; empty when absent.
-std::string fsckFat() {
-  std::string found = d88test::findProgram("fsck.fat");
-  for (const char* dir : {"/usr/sbin/", "/sbin/"}) {
-    if (found.empty() && std::ifstream(std::string(dir) + "fsck.fat").good()) {
-      found = std::string(dir) + "fsck.fat";
-    }
-  }
-  return found;
-}
-
-Bytes readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using fattest::fsckFat;
+using fattest::readBytes;
 
 TEST(BlankDisk, EachTypeIsMadeForItsFileSystem) {
   const struct {

@@ -13,6 +13,7 @@
 
 #include "imagebuilder/image_builder.h"
 #include "tests/fat_tree.h"
+#include "tests/fsck_fat.h"
 #include "tests/run_program.h"
 
 namespace {
@@ -21,21 +22,8 @@ using d88build::Bytes;
 using d88test::asString;
 using d88test::RunResult;
 using d88test::ScratchDir;
-
-std::string fsckFat() {
-  std::string found = d88test::findProgram("fsck.fat");
-  for (const char* dir : {"/usr/sbin/", "/sbin/"}) {
-    if (found.empty() && std::ifstream(std::string(dir) + "fsck.fat").good()) {
-      found = std::string(dir) + "fsck.fat";
-    }
-  }
-  return found;
-}
-
-Bytes readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using fattest::fsckFat;
+using fattest::readBytes;
 
 // Every file of the disk by path, with its bytes, read by the FAT module; directories "<dir>".
 std::map<std::string, std::string> onDisk(const Bytes& file) {

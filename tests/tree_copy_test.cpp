@@ -3,6 +3,9 @@
 // NAMEs choose, the dry run and -k, and a tree that never leaves the directory it goes to.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <ctime>
 #include <map>
@@ -173,7 +176,7 @@ TEST(TreeCopy, NeverWritesThroughALinkOutOfTheTarget) {
       tree(dir.path() + "/out"),
       (std::map<std::string, std::string>{
           {"DIR", "<link>"}, {"EMPTY.DAT", ""}, {"README.TXT", wholeTree().at("README.TXT")}}));
-}
 #endif
+}
 
 }  // namespace
