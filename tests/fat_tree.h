@@ -42,8 +42,11 @@ inline Bytes treeDisk(FatDisk kind, const std::function<void(Bytes*)>& damage = 
   const FatDiskShape shape = fatDiskShape(kind);
   const std::size_t sectorBytes = static_cast<std::size_t>(128 << shape.sizeCode);
   const std::size_t root = sectorBytes * static_cast<std::size_t>(1 + 2 * shape.fatSectors);
+  // The label in the root directory and in the boot sector's extended parameter block alike, as
+  // MS-DOS's LABEL writes it.
   std::memcpy(raw.data() + root, "MYDISK     ", 11);
   raw[root + 11] = 0x08;
+  std::memcpy(raw.data() + 43, "MYDISK     ", 11);
   std::unique_ptr<OpenDisk> disk =
       openDisk(buildDisk(raw, kind, [](int, d88build::Sector&) { return true; }));
   FatFileSystem& fs = *disk->fs;

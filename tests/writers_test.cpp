@@ -781,7 +781,7 @@ TEST(Writers, HelpAndManualPagesNameTheOptionsTheProgramsTake) {
     std::size_t options;
   };
   for (const Case& c : {Case{D88FORMAT_PATH, "d88format", 18}, Case{D88PUT_PATH, "d88put", 24},
-                        Case{D88RM_PATH, "d88rm", 12}, Case{D88MV_PATH, "d88mv", 10}}) {
+                        Case{D88RM_PATH, "d88rm", 14}, Case{D88MV_PATH, "d88mv", 10}}) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     const RunResult help = run(c.program, c.name, {"--help"}, dir.path());

@@ -98,9 +98,10 @@ int TreeView::print(const char* diskName, const char* program, const char* path)
     sound = sound && readWhole(read);
   }
   std::printf(
-      "%d files and %d directories, %lld bytes: %d ok, %d short, %d unreadable, %d empty, "
+      "%d file%s and %d director%s, %lld bytes: %d ok, %d short, %d unreadable, %d empty, "
       "%d shared, %d loops",
-      files, directories, static_cast<long long>(bytes), counts[static_cast<int>(FileFate::kOk)],
+      files, files == 1 ? "" : "s", directories, directories == 1 ? "y" : "ies",
+      static_cast<long long>(bytes), counts[static_cast<int>(FileFate::kOk)],
       counts[static_cast<int>(FileFate::kShort)], counts[static_cast<int>(FileFate::kUnreadable)],
       counts[static_cast<int>(FileFate::kEmpty)], counts[static_cast<int>(FileFate::kShared)],
       counts[static_cast<int>(FileFate::kLoops)]);
