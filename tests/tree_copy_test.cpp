@@ -179,4 +179,50 @@ TEST(TreeCopy, NeverWritesThroughALinkOutOfTheTarget) {
 #endif
 }
 
+// The peer: a disk mtools formats and fills (8.3 names, which mtools stores with no long name),
+// turned into D88 by d88conv: d88cp copies the same tree and bytes as mcopy -s from the raw image.
+TEST(TreeCopy, CopiesTheTreeMcopyCopies) {
+  const std::vector<std::string> tools = {"mformat", "mmd", "mcopy"};
+  std::map<std::string, std::string> path;
+  for (const std::string& tool : tools) {
+    path[tool] = d88test::findProgram(tool);
+    if (path[tool].empty()) {
+      GTEST_SKIP() << "needs " << tool << " (apt-get install mtools; POSIX systems only)";
+    }
+  }
+  d88test::RunOptions peer;
+  peer.useWrapper = false;
+  peer.environment = {{"MTOOLS_SKIP_CHECK", "1"}, {"LC_ALL", "C.UTF-8"}, {"MTOOLSRC", "/dev/null"}};
+  ScratchDir dir;
+  auto run = [&](const std::string& tool, const std::vector<std::string>& args) {
+    const RunResult r = d88test::runProgram(path[tool], tool, args, dir.path(), peer);
+    EXPECT_EQ(r.status, 0) << tool << ": " << r.err;
+  };
+  run("mformat", {"-C", "-i", "disk.img", "-f", "1440", "-v", "PEER", "::"});
+  run("mmd", {"-i", "disk.img", "::/GAMES", "::/GAMES/SAVE", "::/EMPTY"});
+  const struct {
+    const char* path;
+    int size;
+  } files[] = {{"README.TXT", 700},
+               {"GAMES/RUN.EXE", 40000},
+               {"GAMES/SAVE/S1.DAT", 0},
+               {"GAMES/SAVE/S2.DAT", 5000},
+               {"BIG.BIN", 150000}};
+  int seed = 20;
+  for (const auto& file : files) {
+    const std::string host = std::string("f") + std::to_string(seed);
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/" + host, treeBytes(file.size, seed++)));
+    run("mcopy", {"-i", "disk.img", host, std::string("::/") + file.path});
+  }
+  ASSERT_TRUE(d88test::makeDirectory(dir.path() + "/mout"));
+  run("mcopy", {"-s", "-n", "-i", "disk.img", "::*", "mout/"});
+  const RunResult made = d88test::runProgram(D88CONV_PATH, "d88conv",
+                                             {"--from", "raw", "disk.img", "disk.d88"}, dir.path());
+  ASSERT_EQ(made.status, 0) << made.err;
+  const RunResult copied = cp(dir, {"-q", "-C", "out", "disk.d88"});
+  EXPECT_EQ(copied.status, 0) << copied.err;
+  EXPECT_EQ(tree(dir.path() + "/out"), tree(dir.path() + "/mout"));
+  EXPECT_EQ(tree(dir.path() + "/out").count("GAMES/SAVE/S2.DAT"), 1u);
+}
+
 }  // namespace
