@@ -4,6 +4,7 @@
 // system the programs know.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,50 @@ TEST(TreeView, NoFileSystemTheProgramsKnowIsSaid) {
     EXPECT_EQ(r.out, c.out) << c.name << " " << c.args[0] << " " << c.args[1];
     EXPECT_EQ(r.err, c.err) << c.name << " " << c.args[0] << " " << c.args[1];
   }
+}
+
+// The peer: a disk mtools formats and fills, long names among them, turned into D88 by d88conv:
+// d88info -f lists each entry mtools made, by its 8.3 path, with its long name where it has one.
+TEST(TreeView, ListsWhatMtoolsPutOnADiskWithItsLongNames) {
+  std::map<std::string, std::string> path;
+  for (const std::string tool : {"mformat", "mmd", "mcopy"}) {
+    path[tool] = d88test::findProgram(tool);
+    if (path[tool].empty()) {
+      GTEST_SKIP() << "needs " << tool << " (apt-get install mtools; POSIX systems only)";
+    }
+  }
+  d88test::RunOptions peer;
+  peer.useWrapper = false;
+  peer.environment = {{"MTOOLS_SKIP_CHECK", "1"}, {"LC_ALL", "C.UTF-8"}, {"MTOOLSRC", "/dev/null"}};
+  ScratchDir dir;
+  auto runPeer = [&](const std::string& tool, const std::vector<std::string>& args) {
+    const RunResult r = d88test::runProgram(path[tool], tool, args, dir.path(), peer);
+    EXPECT_EQ(r.status, 0) << tool << ": " << r.err;
+  };
+  runPeer("mformat", {"-C", "-i", "disk.img", "-f", "1440", "::"});
+  runPeer("mmd", {"-i", "disk.img", "::/Long directory"});
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/f", Bytes(10, 'x')));
+  runPeer("mcopy", {"-i", "disk.img", "f", "::/Long directory/A file name.text"});
+  runPeer("mcopy", {"-i", "disk.img", "f", "::/PLAIN.TXT"});
+  ASSERT_EQ(d88test::runProgram(D88CONV_PATH, "d88conv", {"--from", "raw", "disk.img", "disk.d88"},
+                                dir.path())
+                .status,
+            0);
+  const RunResult r = d88test::runProgram(D88INFO_PATH, "d88info", {"-f", "disk.d88"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines;
+  for (std::size_t from = 0; from < r.out.size();) {
+    const std::size_t end = r.out.find('\n', from);
+    lines.push_back(r.out.substr(from, end - from));
+    from = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 6u) << r.out;
+  // The 8.3 names mtools made for the long ones, and their long names after the fate.
+  EXPECT_EQ(lines[2].rfind("LONGDI~1 ", 0), 0u) << lines[2];
+  EXPECT_NE(lines[2].find("directory  (long name 'Long directory')"), std::string::npos);
+  EXPECT_EQ(lines[3].rfind("LONGDI~1/AFILEN~1.TEX ", 0), 0u) << lines[3];
+  EXPECT_NE(lines[3].find("ok  (long name 'A file name.text')"), std::string::npos);
+  EXPECT_EQ(lines[4].find("long name"), std::string::npos) << lines[4];
 }
 
 }  // namespace

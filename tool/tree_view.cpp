@@ -87,6 +87,12 @@ int TreeView::print(const char* diskName, const char* program, const char* path)
     } else {
       writeFileFate(read, out);
     }
+    // The VFAT long name, UTF-8, where its parts are whole and their checksum matches.
+    if (!e.longName.empty()) {
+      out.text("  (long name '");
+      out.given(e.longName.c_str());
+      out.text("')");
+    }
     std::putchar('\n');
     if (e.isDirectory()) {
       ++directories;

@@ -17,7 +17,8 @@ class TreeView {
   void read(FileSystem& fs);
 
   /// Prints the disk name `diskName` beside the volume label, the listing of what read() found
-  /// and its summary line to standard output. Returns the exit status: 0 when every file comes
+  /// (each entry's long name, in UTF-8, after its fate where it has one) and its summary line to
+  /// standard output. Returns the exit status: 0 when every file comes
   /// out whole, 2 when one does not, 1 when a file met a read error (with a message naming
   /// `program` and `path` on standard error).
   int print(const char* diskName, const char* program, const char* path) const;
