@@ -1,6 +1,6 @@
 # Install rules and packages. Two components:
-#   programs     d88extract, d88info, d88cp and d88conv, the writers d88format, d88put, d88rm
-#                and d88mv, their manual pages, and their docs
+#   programs     d88extract, d88info, d88cp and d88conv, the writers d88format, d88put, d88rm,
+#                d88mv and d88mkdir, their manual pages, and their docs
 #   development  the diskimage reader library: headers, static library, CMake package and
 #                pkg-config file, so that other projects can say
 #                  find_package(diskimage REQUIRED)
@@ -12,14 +12,14 @@
 include(CMakePackageConfigHelpers)
 
 set(D88_MAINTAINER "the d88extract authors <d88extract@example.org>")
-set(manPages d88extract d88info d88cp d88conv d88format d88put d88rm d88mv)
+set(manPages d88extract d88info d88cp d88conv d88format d88put d88rm d88mv d88mkdir)
 foreach(page IN LISTS manPages)
   configure_file(man/${page}.1.in ${PROJECT_BINARY_DIR}/man/${page}.1 @ONLY)
 endforeach()
 
 if(WIN32)
   # One folder with everything in it, as Windows users unpack an archive.
-  install(TARGETS d88extract d88info d88cp d88conv d88format d88put d88rm d88mv
+  install(TARGETS d88extract d88info d88cp d88conv d88format d88put d88rm d88mv d88mkdir
           RUNTIME DESTINATION . COMPONENT programs)
   install(FILES README.md DESTINATION . COMPONENT programs)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT programs)
@@ -43,7 +43,7 @@ if(WIN32)
     message(WARNING "groff was not found: the Windows archive will have no manual pages.")
   endif()
 else()
-  install(TARGETS d88extract d88info d88cp d88conv d88format d88put d88rm d88mv
+  install(TARGETS d88extract d88info d88cp d88conv d88format d88put d88rm d88mv d88mkdir
           RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
   # Manual pages go compressed, as man reads them and Debian wants them.
   foreach(page IN LISTS manPages)

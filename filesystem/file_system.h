@@ -143,7 +143,7 @@ struct SpaceFree {
 };
 
 /// Why a name can't be stored as an 8.3 name.
-enum class NameFault : std::uint8_t {
+enum class ShortNameFault : std::uint8_t {
   kNone,
   kEmpty,             ///< no name, or no name before the dot
   kBaseTooLong,       ///< more than 8 bytes before the dot
@@ -178,7 +178,7 @@ enum class Refused : std::uint8_t {
 struct EditResult {
   Refused what = Refused::kNone;
   std::string path;
-  NameFault fault = NameFault::kNone;
+  ShortNameFault fault = ShortNameFault::kNone;
   std::uint8_t character = 0;
   std::int64_t needed = 0;
   std::int64_t free = 0;

@@ -18,12 +18,15 @@ struct InputFile {
   std::int32_t year = 0;           ///< its modification day, in local time
   std::int32_t month = 0;
   std::int32_t day = 0;
+  std::int32_t hour = 0;  ///< and the time of that day
+  std::int32_t minute = 0;
+  std::int32_t second = 0;
 };
 
 /// Reads the regular file `path` (bytes on POSIX systems, UTF-8 on Windows) into `*file`: its
-/// modification day, and its bytes to its end (never trusting the size the system gives, which
-/// is 0 for many a file of /proc), but no more than `limit` + 1 of them, so that a file too large
-/// is known as one without being read whole. Returns 0 on success; kNotRegularFile, before
+/// modification day and time, and its bytes to its end (never trusting the size the system gives,
+/// which is 0 for many a file of /proc), but no more than `limit` + 1 of them, so that a file too
+/// large is known as one without being read whole. Returns 0 on success; kNotRegularFile, before
 /// opening it, for anything that is no regular file; the errno value when it can't be opened or
 /// read.
 int readInputFile(const char* path, std::int64_t limit, InputFile* file);

@@ -40,6 +40,9 @@ int readInputFile(const char* path, std::int64_t limit, InputFile* file) {
     file->year = local.tm_year + 1900;
     file->month = local.tm_mon + 1;
     file->day = local.tm_mday;
+    file->hour = local.tm_hour;
+    file->minute = local.tm_min;
+    file->second = local.tm_sec;
   }
   // Read to the end, but no further than one byte past the limit: that byte says "too large".
   // The buffer starts at the size the system gives and one byte more, which is where a regular

@@ -59,6 +59,9 @@ int readInputFile(const char* path, std::int64_t limit, InputFile* file) {
     file->year = local.tm_year + 1900;
     file->month = local.tm_mon + 1;
     file->day = local.tm_mday;
+    file->hour = local.tm_hour;
+    file->minute = local.tm_min;
+    file->second = local.tm_sec;
   }
   file->data.clear();
   if (file->size > limit) {

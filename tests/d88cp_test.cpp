@@ -503,7 +503,7 @@ TEST(D88cp, HelpAndManualPageNameTheOptionsTheProgramTakes) {
   EXPECT_EQ(help.out.rfind("Usage: ./d88cp [OPTION...] IMAGE [NAME...]\n", 0), 0u);
   const std::set<std::string> inHelp = d88test::optionWords(help.out);
   EXPECT_EQ(inHelp, d88test::manualPageOptions(MAN_D88CP_PATH));
-  EXPECT_EQ(inHelp.size(), 17u) << "each option has a short and a long form, but --version";
+  EXPECT_EQ(inHelp.size(), 19u) << "each option has a short and a long form, but --version";
   TempFile image(mixedDisk().build());
   for (const std::string& option : inHelp) {
     std::vector<std::string> args = {option};

@@ -29,7 +29,7 @@ TEST(D88info, NamesAreDecodedOnAUtf8Terminal) {
   ImageBuilder image;
   image.name("\xB9\xDE\xB0\xD1 \x8A\xBF\x8E\x9A\x1B\xFF");
   TempFile file(image.build());
-  const std::string rest = "  00 2D   00         688       0\n";
+  const std::string rest = "  00 2D   00         688       0  -\n";
   struct Case {
     const char* locale;
     bool terminal;

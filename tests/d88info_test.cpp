@@ -20,6 +20,11 @@
 
 namespace {
 
+// What the programs say of a disk that holds neither FAT nor a directory of the run file system.
+const std::string kNoFileSystem =
+    "no file system this program knows: no FAT boot sector or media byte agrees with the disk's "
+    "records, and the run file system's directory (the 16 sectors of track 1) is missing or short";
+
 using d88build::Bytes;
 using d88build::DirectoryEntry;
 using d88build::DiskBuilder;
@@ -66,11 +71,11 @@ TEST(D88info, ListsEveryImageOfTheFile) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
-            "IMAGE  NAME              MEDIA   WP        SIZE  TRACKS\n"
-            "    0  GAME DISK A       00 2D   10        9392       2\n"
-            "    1  SIXTEEN-BYTES-AB  10 2DD  00        5040       1\n"
-            "    2  ESC\\x1B[31m       20 2HD  00         688       0\n"
-            "    3                    42      00         688       0\n");
+            "IMAGE  NAME              MEDIA   WP        SIZE  TRACKS  FS\n"
+            "    0  GAME DISK A       00 2D   10        9392       2  runs\n"
+            "    1  SIXTEEN-BYTES-AB  10 2DD  00        5040       1  -\n"
+            "    2  ESC\\x1B[31m       20 2HD  00         688       0  -\n"
+            "    3                    42      00         688       0  -\n");
 }
 
 // Zero padding after a file's last image reads to the reader as more images, of size field 0;
@@ -81,13 +86,13 @@ TEST(D88info, PaddingAfterTheLastImageIsNoImage) {
   const RunResult table = info({file.path()});
   EXPECT_EQ(table.status, 0);
   EXPECT_EQ(table.out,
-            "IMAGE  NAME              MEDIA   WP        SIZE  TRACKS\n"
-            "    0  ONLY              00 2D   00        5040       1\n");
+            "IMAGE  NAME              MEDIA   WP        SIZE  TRACKS  FS\n"
+            "    0  ONLY              00 2D   00        5040       1  -\n");
   const RunResult check = info({"-c", file.path()});
   EXPECT_EQ(check.out,
-            "image 0: the directory can't be read: a sector of track 1 is missing or short\n"
-            "image 0: the file goes on for 2000 bytes after it, which belong to no image\n"
-            "2 problems found\n");
+            "image 0: " + kNoFileSystem + "\n" +
+                "image 0: the file goes on for 2000 bytes after it, which belong to no image\n"
+                "2 problems found\n");
   const std::string bad = "bad image index '1': the file holds 1 image (0 to 0)\n";
   EXPECT_EQ(info({"-i", "1", "-f", file.path()}).err, "d88info: " + bad);
   ScratchDir dir;
@@ -131,8 +136,8 @@ TEST(D88info, NoArgumentPrintsUsageNamingTheProgramAsInvoked) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
             "Usage: ./info [-i INDEX] IMAGE [TRACK...]\n"
-            "       ./info [-i INDEX] -f IMAGE\n"
-            "       ./info [-i INDEX] -c IMAGE\n"
+            "       ./info [-i INDEX] [-F runs|fat] -f IMAGE\n"
+            "       ./info [-i INDEX] [-F runs|fat] -c IMAGE\n"
             "       ./info [-i INDEX] --map IMAGE\n");
 }
 
@@ -252,8 +257,8 @@ TEST(D88info, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.rfind("Usage: ./d88info [-i INDEX] IMAGE [TRACK...]\n", 0), 0u);
-  for (const char* option :
-       {"-f, --files", "-c, --check", "--map", "-i, --image INDEX", "-h, --help", "--version"}) {
+  for (const char* option : {"-f, --files", "-c, --check", "--map", "-i, --image INDEX",
+                             "-F, --fs runs|fat", "-h, --help", "--version"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(d88test::runProgram(program, "./d88info", {"-h"}, dir.path()).out, r.out);
@@ -448,8 +453,8 @@ TEST(D88info, ImageWhoseDirectoryStartsInTheHeaderIsShown) {
   EXPECT_EQ(r.status, 0);
   // Tracks 1 and 161 are present: entry 161 is the record's sector count, 16.
   EXPECT_EQ(r.out,
-            "IMAGE  NAME              MEDIA   WP        SIZE  TRACKS\n"
-            "    0                    00 2D   00        5024       2\n");
+            "IMAGE  NAME              MEDIA   WP        SIZE  TRACKS  FS\n"
+            "    0                    00 2D   00        5024       2  runs\n");
   r = info({"-f", file.path()});
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
@@ -651,9 +656,7 @@ TEST(D88info, FilesViewOfASoundDiskIsStatusZero) {
   const RunResult b = info({"-f", brokenFile.path()});
   EXPECT_EQ(b.status, 2);
   EXPECT_EQ(b.out, "");
-  EXPECT_EQ(b.err,
-            "d88info: the directory of image 0 can't be read: a sector of track 1 is missing or "
-            "short\n");
+  EXPECT_EQ(b.err, "d88info: image 0 holds " + kNoFileSystem + "\n");
 }
 
 // A read error of the image (injected into the real read(2) calls with strace) is a file that
@@ -1087,7 +1090,7 @@ TEST(D88info, CheckOfTracksThatAllLeadIntoOneWalksItOnce) {
   // The other 47 bridges, and the 65,472 records of no data.
   want += "image 0 track 0: 65519 more findings\n";
   sameOffsets(0);
-  want += "image 0: the directory can't be read: a sector of track 1 is missing or short\n";
+  want += "image 0: " + kNoFileSystem + "\n";
   for (int k = 1; k < 64; ++k) {
     want += "image " + std::to_string(k) + " track 0: starts at record " + std::to_string(k) +
             " of image 0 track 0: the two overlap\n";
@@ -1115,16 +1118,16 @@ TEST(D88info, FileOfMoreImagesThanCanBeReadSaysSo) {
 
   RunResult r = info({path});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("\n   63  DISK 63           00 2D   00         688       0\n"
+  EXPECT_NE(r.out.find("\n   63  DISK 63           00 2D   00         688       0  -\n"
                        "(the file goes on with more images: only the first 64 can be read)\n"),
             std::string::npos)
       << r.out;
   r = info({"-c", path});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out,
-            "image 0: the directory can't be read: a sector of track 1 is missing or short\n"
-            "image 63: the file goes on with more images: only the first 64 can be read\n"
-            "2 problems found\n");
+            "image 0: " + kNoFileSystem + "\n" +
+                "image 63: the file goes on with more images: only the first 64 can be read\n"
+                "2 problems found\n");
   r = info({"-i", "64", path});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
@@ -1134,9 +1137,9 @@ TEST(D88info, FileOfMoreImagesThanCanBeReadSaysSo) {
   // 64 images and then less than a header: those bytes are of no image, as before.
   r = info({"-c", sixtyFour.path()});
   EXPECT_EQ(r.out,
-            "image 0: the directory can't be read: a sector of track 1 is missing or short\n"
-            "image 63: the file goes on for 600 bytes after it, which belong to no image\n"
-            "2 problems found\n");
+            "image 0: " + kNoFileSystem + "\n" +
+                "image 63: the file goes on for 600 bytes after it, which belong to no image\n"
+                "2 problems found\n");
   r = info({"-i", "64", sixtyFour.path()});
   EXPECT_EQ(r.err, "d88info: bad image index '64': the file holds 64 images (0 to 63)\n");
   EXPECT_EQ(info({sixtyFour.path()}).out.find("(the file"), std::string::npos);

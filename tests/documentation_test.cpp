@@ -27,8 +27,8 @@ using d88test::RunResult;
 using d88test::ScratchDir;
 
 TEST(Documentation, EachManualPageRefersToTheOtherPrograms) {
-  const char* pages[] = {"d88extract", "d88info", "d88cp", "d88conv",
-                         "d88format",  "d88put",  "d88rm", "d88mv"};
+  const char* pages[] = {"d88extract", "d88info", "d88cp", "d88conv", "d88format",
+                         "d88put",     "d88rm",   "d88mv", "d88mkdir"};
   for (const char* page : pages) {
     const std::string text = readText(std::string(SOURCE_PATH) + "/man/" + page + ".1.in");
     const std::size_t start = text.find("\n.SH SEE ALSO\n");

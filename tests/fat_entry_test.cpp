@@ -23,43 +23,43 @@ TEST(FatEntry, ShortNamesAreMadeOrRefusedWithTheReason) {
     const char* name;
     const char* bytes;  // the 11 stored bytes, for a name made
     int caseBits;
-    NameFault fault;
+    ShortNameFault fault;
     char character;
   };
   const Case cases[] = {
-      {"README.TXT", "README  TXT", 0, NameFault::kNone, 0},
-      {"readme.txt", "README  TXT", 0x18, NameFault::kNone, 0},
-      {"README.txt", "README  TXT", 0x10, NameFault::kNone, 0},
-      {"a", "A          ", 0x08, NameFault::kNone, 0},
-      {"ABCDEFGH.IJK", "ABCDEFGHIJK", 0, NameFault::kNone, 0},
-      {"~1_-!.$%", "~1_-!   $% ", 0, NameFault::kNone, 0},
+      {"README.TXT", "README  TXT", 0, ShortNameFault::kNone, 0},
+      {"readme.txt", "README  TXT", 0x18, ShortNameFault::kNone, 0},
+      {"README.txt", "README  TXT", 0x10, ShortNameFault::kNone, 0},
+      {"a", "A          ", 0x08, ShortNameFault::kNone, 0},
+      {"ABCDEFGH.IJK", "ABCDEFGHIJK", 0, ShortNameFault::kNone, 0},
+      {"~1_-!.$%", "~1_-!   $% ", 0, ShortNameFault::kNone, 0},
       // テ: its second byte is 'e', which is no letter of the name.
-      {"\x83\x65.TXT", "\x83\x65      TXT", 0, NameFault::kNone, 0},
-      {"\x83\x65.txt", "\x83\x65      TXT", 0x10, NameFault::kNone, 0},
+      {"\x83\x65.TXT", "\x83\x65      TXT", 0, ShortNameFault::kNone, 0},
+      {"\x83\x65.txt", "\x83\x65      TXT", 0x10, ShortNameFault::kNone, 0},
       // A second byte that is a backslash, and a name that begins with 0xE5 (stored 0x05).
-      {"\x81\x5C", "\x81\x5C         ", 0, NameFault::kNone, 0},
-      {"\xE5\x40X", "\x05\x40X        ", 0, NameFault::kNone, 0},
-      {"\xB1\xB2", "\xB1\xB2         ", 0, NameFault::kNone, 0},
-      {"ABCDEFGHI", nullptr, 0, NameFault::kBaseTooLong, 0},
-      {"A.IJKL", nullptr, 0, NameFault::kExtensionTooLong, 0},
-      {"A.B.C", nullptr, 0, NameFault::kTwoDots, 0},
-      {"A B", nullptr, 0, NameFault::kBadCharacter, ' '},
-      {"A+B", nullptr, 0, NameFault::kBadCharacter, '+'},
-      {"A\\B", nullptr, 0, NameFault::kBadCharacter, '\\'},
-      {"A\tB", nullptr, 0, NameFault::kBadCharacter, '\t'},
-      {"A.", nullptr, 0, NameFault::kBadCharacter, '.'},
-      {"ReadMe", nullptr, 0, NameFault::kMixedCase, 0},
-      {"README.Txt", nullptr, 0, NameFault::kMixedCase, 0},
-      {"", nullptr, 0, NameFault::kEmpty, 0},
-      {".X", nullptr, 0, NameFault::kEmpty, 0},
-      {".", nullptr, 0, NameFault::kReservedName, 0},
-      {"..", nullptr, 0, NameFault::kReservedName, 0},
-      {"AB\x83", nullptr, 0, NameFault::kBrokenDoubleByte, 0},
-      {"\x83.TXT", nullptr, 0, NameFault::kBrokenDoubleByte, 0},
+      {"\x81\x5C", "\x81\x5C         ", 0, ShortNameFault::kNone, 0},
+      {"\xE5\x40X", "\x05\x40X        ", 0, ShortNameFault::kNone, 0},
+      {"\xB1\xB2", "\xB1\xB2         ", 0, ShortNameFault::kNone, 0},
+      {"ABCDEFGHI", nullptr, 0, ShortNameFault::kBaseTooLong, 0},
+      {"A.IJKL", nullptr, 0, ShortNameFault::kExtensionTooLong, 0},
+      {"A.B.C", nullptr, 0, ShortNameFault::kTwoDots, 0},
+      {"A B", nullptr, 0, ShortNameFault::kBadCharacter, ' '},
+      {"A+B", nullptr, 0, ShortNameFault::kBadCharacter, '+'},
+      {"A\\B", nullptr, 0, ShortNameFault::kBadCharacter, '\\'},
+      {"A\tB", nullptr, 0, ShortNameFault::kBadCharacter, '\t'},
+      {"A.", nullptr, 0, ShortNameFault::kBadCharacter, '.'},
+      {"ReadMe", nullptr, 0, ShortNameFault::kMixedCase, 0},
+      {"README.Txt", nullptr, 0, ShortNameFault::kMixedCase, 0},
+      {"", nullptr, 0, ShortNameFault::kEmpty, 0},
+      {".X", nullptr, 0, ShortNameFault::kEmpty, 0},
+      {".", nullptr, 0, ShortNameFault::kReservedName, 0},
+      {"..", nullptr, 0, ShortNameFault::kReservedName, 0},
+      {"AB\x83", nullptr, 0, ShortNameFault::kBrokenDoubleByte, 0},
+      {"\x83.TXT", nullptr, 0, ShortNameFault::kBrokenDoubleByte, 0},
       // Nine bytes before the dot, one character being two of them.
       {"\x93\xFA\x96\x7B\x8C\xEA"
        "ABC",
-       nullptr, 0, NameFault::kBaseTooLong, 0},
+       nullptr, 0, ShortNameFault::kBaseTooLong, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -320,7 +320,7 @@ TEST(FatEdits, ARefusalSaysWhyAndChangesNothing) {
     std::function<void(FatFileSystem&)> before;
     std::function<EditResult(FatFileSystem&)> edit;
     Refused refused;
-    NameFault fault;
+    ShortNameFault fault;
   };
   auto intact = [](Bytes&) {};
   auto nothing = [](FatFileSystem&) {};
@@ -331,68 +331,70 @@ TEST(FatEdits, ARefusalSaysWhyAndChangesNothing) {
   const Bytes big(800 * 1024, 1);
   const Case cases[] = {
       {"a name too long", intact, nothing, putNamed("", "LONGNAMED.TXT"), Refused::kBadName,
-       NameFault::kBaseTooLong},
+       ShortNameFault::kBaseTooLong},
       {"an extension too long", intact, nothing, putNamed("", "a.text"), Refused::kBadName,
-       NameFault::kExtensionTooLong},
-      {"two dots", intact, nothing, putNamed("", "A.B.C"), Refused::kBadName, NameFault::kTwoDots},
+       ShortNameFault::kExtensionTooLong},
+      {"two dots", intact, nothing, putNamed("", "A.B.C"), Refused::kBadName,
+       ShortNameFault::kTwoDots},
       {"a character no short name holds", intact, nothing, putNamed("", "A+B"), Refused::kBadName,
-       NameFault::kBadCharacter},
+       ShortNameFault::kBadCharacter},
       {"mixed case", intact, nothing, putNamed("", "ReadMe.txt"), Refused::kBadName,
-       NameFault::kMixedCase},
+       ShortNameFault::kMixedCase},
       {"a name that starts with a dot", intact, nothing, putNamed("", ".profile"),
-       Refused::kBadName, NameFault::kEmpty},
+       Refused::kBadName, ShortNameFault::kEmpty},
       {"a lead byte alone", intact, nothing, putNamed("", "AB\x83"), Refused::kBadName,
-       NameFault::kBrokenDoubleByte},
-      {"..", intact, nothing, putNamed("D", ".."), Refused::kBadName, NameFault::kReservedName},
+       ShortNameFault::kBrokenDoubleByte},
+      {"..", intact, nothing, putNamed("D", ".."), Refused::kBadName,
+       ShortNameFault::kReservedName},
       {"a name on the disk, in another case", intact, nothing, putNamed("", "a.txt"),
-       Refused::kNameOnDisk, NameFault::kNone},
+       Refused::kNameOnDisk, ShortNameFault::kNone},
       {"a directory that isn't there", intact, nothing, putNamed("NODIR", "X"), Refused::kNotFound,
-       NameFault::kNone},
+       ShortNameFault::kNone},
       {"a file as the directory", intact, nothing, putNamed("A.TXT", "X"), Refused::kNotDirectory,
-       NameFault::kNone},
+       ShortNameFault::kNone},
       {"replacing a directory", intact, nothing,
        [](FatFileSystem& fs) { return fs.put("", "D", kC.data(), 100, kStamp, true); },
-       Refused::kIsDirectory, NameFault::kNone},
+       Refused::kIsDirectory, ShortNameFault::kNone},
       {"more than the disk holds", intact, nothing,
        [&big](FatFileSystem& fs) {
          return fs.put("", "BIG", big.data(), static_cast<std::int64_t>(big.size()), kStamp, false);
        },
-       Refused::kTooLarge, NameFault::kNone},
+       Refused::kTooLarge, ShortNameFault::kNone},
       {"more than is free", intact, nothing,
        [&big](FatFileSystem& fs) {
          return fs.put("", "BIG", big.data(), 710 * 1024, kStamp, false);
        },
-       Refused::kDiskFull, NameFault::kNone},
+       Refused::kDiskFull, ShortNameFault::kNone},
       {"a full root directory", intact,
        [](FatFileSystem& fs) {
          for (int k = 0; k < 109; ++k) {
            ASSERT_TRUE(fs.put("", "E" + std::to_string(k), nullptr, 0, kStamp, false).ok());
          }
        },
-       putNamed("", "ONEMORE"), Refused::kDirectoryFull, NameFault::kNone},
+       putNamed("", "ONEMORE"), Refused::kDirectoryFull, ShortNameFault::kNone},
       {"a directory that holds files", intact, nothing,
        [](FatFileSystem& fs) { return fs.remove("D", false); }, Refused::kNotEmpty,
-       NameFault::kNone},
+       ShortNameFault::kNone},
       {"removing what isn't there", intact, nothing,
        [](FatFileSystem& fs) { return fs.remove("D/NONE", false); }, Refused::kNotFound,
-       NameFault::kNone},
+       ShortNameFault::kNone},
       {"a directory into itself", intact, nothing,
        [](FatFileSystem& fs) { return fs.rename("D", "D/E"); }, Refused::kIntoItself,
-       NameFault::kNone},
+       ShortNameFault::kNone},
       {"renaming onto a name on the disk", intact, nothing,
        [](FatFileSystem& fs) { return fs.rename("A.TXT", "b.txt"); }, Refused::kNameOnDisk,
-       NameFault::kNone},
+       ShortNameFault::kNone},
       {"a directory made twice", intact, nothing,
        [](FatFileSystem& fs) { return fs.makeDirectory("D", kStamp); }, Refused::kNameOnDisk,
-       NameFault::kNone},
+       ShortNameFault::kNone},
       {"FAT copies that differ",
        [](Bytes& raw) { fattest::setLink(&raw, FatDisk::k2DD9, 1, 4, 0); }, nothing,
-       putNamed("", "NEW"), Refused::kFatsDiffer, NameFault::kNone},
+       putNamed("", "NEW"), Refused::kFatsDiffer, ShortNameFault::kNone},
       {"removing a file whose chain another shares", [](Bytes& raw) { link(raw, 5, 3); }, nothing,
        [](FatFileSystem& fs) { return fs.remove("A.TXT", false); }, Refused::kDamaged,
-       NameFault::kNone},
+       ShortNameFault::kNone},
       {"a directory whose chain loops", [](Bytes& raw) { link(raw, 7, 7); }, nothing,
-       putNamed("D", "NEW"), Refused::kDamaged, NameFault::kNone},
+       putNamed("D", "NEW"), Refused::kDamaged, ShortNameFault::kNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

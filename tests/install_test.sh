@@ -65,6 +65,7 @@ for f in bin/d88extract bin/d88info bin/d88cp bin/d88conv bin/d88format bin/d88p
   bin/d88mv share/man/man1/d88extract.1.gz share/man/man1/d88info.1.gz \
   share/man/man1/d88cp.1.gz share/man/man1/d88conv.1.gz share/man/man1/d88format.1.gz \
   share/man/man1/d88put.1.gz share/man/man1/d88rm.1.gz share/man/man1/d88mv.1.gz \
+  bin/d88mkdir share/man/man1/d88mkdir.1.gz \
   share/doc/d88extract/copyright \
   share/doc/d88extract/changelog.gz share/doc/d88extract/README.md share/doc/d88extract/LICENSE \
   share/doc/libdiskimage-dev/copyright include/diskimage/disk_image.h \

@@ -4,8 +4,11 @@
 #include <cstdio>
 
 #include "diskimage/real_images.h"
+#include "filesystem/disk_image_access.h"
+#include "filesystem/fat/fat_file_system.h"
 
 #include "tool/finding_text.h"
+#include "tool/tree_view.h"
 
 namespace {
 
@@ -22,6 +25,40 @@ void CheckReport::writeFindings(TextSink& out) {
   }
 }
 
+bool CheckReport::writeFileSystemFindings(d88::DiskImage& image, FilesView& files, std::int32_t k,
+                                          TextSink& out) {
+  DiskImageAccess access(image);
+  const FileSystemChoice choice = chooseFileSystem(access, wanted_);
+  if (choice.kind == FileSystemKind::kFat) {
+    FatFileSystem fs(access, choice.fat);
+    TreeView tree;
+    tree.read(fs);
+    problems_ += tree.writeFindings(k, out);
+    return image.ioError() || tree.readError();
+  }
+  if (choice.kind == FileSystemKind::kNone) {
+    char line[256];
+    std::snprintf(line, sizeof line, "image %d: %s: %s\n", k,
+                  choice.fatAsked ? "no FAT file system" : "no file system this program knows",
+                  noFileSystemReason(choice));
+    out.text(line);
+    problems_ += 1;
+    return image.ioError();
+  }
+  if (files.read(image)) {
+    problems_ += files.writeFindings(k, out);
+  } else {
+    char line[96];
+    std::snprintf(line, sizeof line,
+                  "image %d: the directory can't be read: a sector of track 1 is missing or "
+                  "short\n",
+                  k);
+    out.text(line);
+    problems_ += 1;
+  }
+  return image.ioError() || files.readError();
+}
+
 int CheckReport::run(d88::DiskImage& image, FilesView& files, const char* program, const char* path,
                      std::int64_t length, std::int32_t filesOf, TextSink& out) {
   problems_ = 0;
@@ -36,18 +73,7 @@ int CheckReport::run(d88::DiskImage& image, FilesView& files, const char* progra
     writeFindings(out);
     readFailed = readFailed || image.ioError();
     if (k == filesOf) {
-      if (files.read(image)) {
-        problems_ += files.writeFindings(k, out);
-      } else {
-        char line[96];
-        std::snprintf(line, sizeof line,
-                      "image %d: the directory can't be read: a sector of track 1 is missing or "
-                      "short\n",
-                      k);
-        out.text(line);
-        problems_ += 1;
-      }
-      readFailed = readFailed || image.ioError() || files.readError();
+      readFailed = writeFileSystemFindings(image, files, k, out) || readFailed;
     }
   }
   check_.checkEnd(image, length);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // d88info's check: the container's findings (from diskimage's ImageCheck) and the files' (from
-// the files view) in words, one line each, and the count of problems.
+// the files view, or the tree view for a FAT disk) in words, one line each, and the count of
+// problems.
 #ifndef TOOL_CHECK_REPORT_H
 #define TOOL_CHECK_REPORT_H
 
@@ -8,6 +9,7 @@
 
 #include "diskimage/disk_image.h"
 #include "diskimage/image_check.h"
+#include "tool/file_system_choice.h"
 #include "tool/files_view.h"
 #include "tool/text_sink.h"
 
@@ -22,11 +24,19 @@ class CheckReport {
   int run(d88::DiskImage& image, FilesView& files, const char* program, const char* path,
           std::int64_t length, std::int32_t filesOf, TextSink& out);
 
+  /// Makes run() check the file system `wanted` names (-F) in image `filesOf`, or, with
+  /// kFound (the default), the one chooseFileSystem finds.
+  void setFileSystem(FileSystemWanted wanted) { wanted_ = wanted; }
+
  private:
   void writeFindings(TextSink& out);
+  // The findings of image `k`'s file system; true when reading met an I/O error.
+  bool writeFileSystemFindings(d88::DiskImage& image, FilesView& files, std::int32_t k,
+                               TextSink& out);
 
   d88::ImageCheck check_;
   std::int32_t problems_ = 0;
+  FileSystemWanted wanted_ = FileSystemWanted::kFound;
 };
 
 #endif  // TOOL_CHECK_REPORT_H

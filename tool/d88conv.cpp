@@ -31,6 +31,7 @@
 #include "tool/format_conversion.h"
 #include "tool/image_writer.h"
 #include "tool/not_d88_text.h"
+#include "tool/raw_layout.h"
 #include "tool/text_sink.h"
 
 namespace {
@@ -220,6 +221,12 @@ bool rawToD88(const char* path, const std::vector<std::uint8_t>& raw, const Sett
     }
     geometry = known->geometry;
     media = known->mediaType;
+    if (rawHoldsFat640(raw)) {
+      geometry = kFat640Geometry;
+      aboutFile(path,
+                ": a FAT boot sector of 512-byte sectors, 8 a track: taken as the 640 KB "
+                "FAT disk, not the run file system's 2DD\n");
+    }
   } else if (d88::rawSize(geometry) != size) {
     aboutFile(path, "");
     std::fprintf(stderr, " is %lld bytes, but the geometry %d,%d,%d,%d makes %lld\n",

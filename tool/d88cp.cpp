@@ -15,6 +15,8 @@
 
 #include "filesystem/date_stamp.h"
 #include "filesystem/directory.h"
+#include "filesystem/disk_image_access.h"
+#include "filesystem/fat/fat_file_system.h"
 #include "filesystem/file_read.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
@@ -25,8 +27,10 @@
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
 #include "tool/extract.h"
+#include "tool/file_system_choice.h"
 #include "tool/image_input.h"
 #include "tool/name_pattern.h"
+#include "tool/tree_copy.h"
 
 namespace {
 
@@ -42,9 +46,11 @@ constexpr int kMaxNames = 4096;
 const char* const kOperands = "IMAGE [NAME...]";
 const char* const kHelp =
     "Copy files out of a disk image of a D88 file: all of them, or those whose names match a\n"
-    "NAME (exactly, or as a shell wildcard pattern such as '*.BAS').\n"
+    "NAME (exactly, or as a shell wildcard pattern such as '*.BAS'). On a FAT disk a NAME\n"
+    "matches paths (DIR/FILE), a directory brings all it holds, and the tree is made.\n"
     "\n"
     "  -i, --image INDEX      the image of the file to copy from (default 0)\n"
+    "  -F, --fs runs|fat      the file system to take: runs or fat (default: as found)\n"
     "  -C, --directory DIR    write into DIR, made (with its parents) when missing\n"
     "  -n, --dry-run          list what would be written, and write nothing\n"
     "  -k, --keep             never replace an existing file\n"
@@ -86,13 +92,19 @@ int main(int argc, char** argv) {
   options.program = kProgram;
   const char* indexText = nullptr;
   const char* target = nullptr;
-  static const option kOptions[] = {
-      {"image", required_argument, nullptr, 'i'}, {"directory", required_argument, nullptr, 'C'},
-      {"dry-run", no_argument, nullptr, 'n'},     {"keep", no_argument, nullptr, 'k'},
-      {"dates", no_argument, nullptr, 'p'},       {"utf8-names", no_argument, nullptr, 'u'},
-      {"quiet", no_argument, nullptr, 'q'},       {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0}};
-  static const char kShortOptions[] = ":i:C:nkpuqh";
+  static const option kOptions[] = {{"image", required_argument, nullptr, 'i'},
+                                    {"directory", required_argument, nullptr, 'C'},
+                                    {"dry-run", no_argument, nullptr, 'n'},
+                                    {"keep", no_argument, nullptr, 'k'},
+                                    {"dates", no_argument, nullptr, 'p'},
+                                    {"utf8-names", no_argument, nullptr, 'u'},
+                                    {"quiet", no_argument, nullptr, 'q'},
+                                    {"help", no_argument, nullptr, 'h'},
+                                    {"version", no_argument, nullptr, 'V'},
+                                    {"fs", required_argument, nullptr, 'F'},
+                                    {nullptr, 0, nullptr, 0}};
+  static const char kShortOptions[] = ":i:C:nkpuqF:h";
+  FileSystemWanted wanted = FileSystemWanted::kFound;
   opterr = 0;
   for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
     switch (option) {
@@ -116,6 +128,11 @@ int main(int argc, char** argv) {
         break;
       case 'q':
         options.quiet = true;
+        break;
+      case 'F':
+        if (!parseFileSystemName(optarg, &wanted)) {
+          return usageError(kProgram, "give -F runs or -F fat");
+        }
         break;
       case 'h':
         return showHelp(kProgram, invokedAs, kOperands, kHelp);
@@ -159,7 +176,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   toolImage.setSectorRange(kFirstSector, kLastSector);
-  if (!readDirectory(toolImage, directory)) {
+  DiskImageAccess access(toolImage);
+  const FileSystemChoice choice = chooseFileSystem(access, wanted);
+  if (choice.kind == FileSystemKind::kNone) {
+    std::fprintf(stderr, "%s: image %d holds %s: %s\n", kProgram, index,
+                 choice.fatAsked ? "no FAT file system" : "no file system this program knows",
+                 noFileSystemReason(choice));
+    return 1;
+  }
+  if (choice.kind == FileSystemKind::kRuns && !readDirectory(toolImage, directory)) {
     if (toolImage.ioError()) {
       std::fprintf(stderr, "%s: cannot read the directory: %s\n", kProgram,
                    std::strerror(toolImage.ioErrorNumber()));
@@ -192,6 +217,22 @@ int main(int argc, char** argv) {
     }
   }
 
+  const NameMatching how = utf8 ? NameMatching::kDecoded : NameMatching::kBytes;
+  if (choice.kind == FileSystemKind::kFat) {
+    FatFileSystem fs(access, choice.fat);
+    std::vector<bool> found;
+    bool copied = copyTree(fs, patterns, how, options, target, &found);
+    for (std::size_t k = 0; k < patterns.size(); ++k) {
+      if (!found[k]) {
+        std::fprintf(stderr, "%s: no file on the disk matches '", kProgram);
+        printEscaped(stderr, argv[firstName + static_cast<int>(k)]);
+        std::fputs("'\n", stderr);
+        copied = false;
+      }
+    }
+    copied = finishListing(kProgram) && copied;
+    return copied ? 0 : 1;
+  }
   std::vector<DirectoryEntry> entries;
   std::vector<std::string> stored;
   for (DirectoryEntry entry;
@@ -201,8 +242,7 @@ int main(int argc, char** argv) {
     stored.emplace_back(entry.name);
   }
   std::vector<bool> matched;
-  const std::vector<bool> chosen =
-      selectNames(patterns, stored, utf8 ? NameMatching::kDecoded : NameMatching::kBytes, &matched);
+  const std::vector<bool> chosen = selectNames(patterns, stored, how, &matched);
   bool ok = true;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if ((patterns.empty() || chosen[i]) && !copyEntry(entries[i], options)) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// d88format: makes a new D88 file holding one blank disk formatted for the file system, ready
-// for d88put.
+// d88format: makes a new D88 file holding one blank disk formatted for the run file system or
+// FAT12 (tool/blank_disk), ready for d88put.
 //
 //   d88format [OPTION...] IMAGE
 #include <getopt.h>
@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string>
 
-#include "filesystem/disk_format.h"
 #include "host/console_text.h"
 #include "host/image_update.h"
 #include "host/output_file.h"
+#include "tool/blank_disk.h"
 #include "tool/command_line.h"
 #include "tool/image_writer.h"
 
@@ -25,10 +25,15 @@ const char* invokedAs = "d88format";
 // The operands the usage line names, and what --help says after it.
 const char* const kOperands = "IMAGE";
 const char* const kHelp =
-    "Make the D88 file IMAGE with one blank disk: 16 sectors of 256 bytes a track, an empty\n"
-    "directory in track 1, every other sector filled with 0xE5.\n"
+    "Make the D88 file IMAGE with one blank disk: for the run file system 16 sectors of 256\n"
+    "bytes a track, an empty directory in track 1, every other sector filled with 0xE5; for\n"
+    "FAT12 MS-DOS's layout of the disk type.\n"
     "\n"
-    "  -t, --type 2D|2DD      the disk: 2D, 40 cylinders (the default), or 2DD, 80 cylinders\n"
+    "  -t, --type TYPE        the disk: 2D, 40 cylinders (the default), or 2DD, 80 cylinders,\n"
+    "                         of the run file system or FAT; 2HD (1024 x 8 x 77), 2DD9\n"
+    "                         (512 x 9 x 80) or 1.44 (512 x 18 x 80), of FAT\n"
+    "  -F, --fs runs|fat      the file system (default: 2D and 2DD runs, the others fat;\n"
+    "                         with -F fat the default type is 2HD)\n"
     "  -L, --label NAME       the disk name, at most 16 bytes (--name is the same)\n"
     "  -u, --utf8-names       take NAME as UTF-8 and store it in Shift_JIS\n"
     "  -w, --write-protect    set the write-protect byte (--protect is the same)\n"
@@ -49,8 +54,8 @@ void aboutPath(const char* path, const char* before, const char* after) {
 
 // The dry run: what the real run would refuse before writing is refused alike, with the same
 // status; otherwise the file that would be written is described on standard output.
-int describe(const char* path, DiskKind kind, const std::string& name, bool protect, bool replace,
-             std::size_t size) {
+int describe(const char* path, DiskType type, FileSystemKind fs, const std::string& name,
+             bool protect, bool replace, std::size_t size) {
   OutputOptions options;
   options.replace = replace;
   const OutputResult check = checkOutputFile(path, options);
@@ -77,7 +82,10 @@ int describe(const char* path, DiskKind kind, const std::string& name, bool prot
       return 1;
   }
   std::printf("would write '%s': %zu bytes, one %s disk of %d tracks, ", path, size,
-              kind == DiskKind::k2D ? "2D" : "2DD", kind == DiskKind::k2D ? 80 : 160);
+              diskTypeName(type), blankTracks(type));
+  if (fs == FileSystemKind::kFat) {
+    std::fputs("FAT12, ", stdout);
+  }
   if (name.empty()) {
     std::fputs("no disk name", stdout);
   } else {
@@ -93,34 +101,35 @@ int describe(const char* path, DiskKind kind, const std::string& name, bool prot
 
 int main(int argc, char** argv) {
   invokedAs = startWriter(&argc, &argv, kProgram);
-  DiskKind kind = DiskKind::k2D;
+  DiskType type = DiskType::k2D;
+  bool typeGiven = false;
+  FileSystemWanted wanted = FileSystemWanted::kFound;
   const char* nameText = nullptr;
   bool utf8 = false;
   bool protect = false;
   bool replace = false;
   bool dryRun = false;
-  static const option kOptions[] = {{"type", required_argument, nullptr, 't'},
-                                    {"label", required_argument, nullptr, 'L'},
-                                    {"name", required_argument, nullptr, 'L'},
-                                    {"utf8-names", no_argument, nullptr, 'u'},
-                                    {"write-protect", no_argument, nullptr, 'w'},
-                                    {"protect", no_argument, nullptr, 'w'},
-                                    {"force", no_argument, nullptr, 'f'},
-                                    {"dry-run", no_argument, nullptr, 'n'},
-                                    {"help", no_argument, nullptr, 'h'},
-                                    {"version", no_argument, nullptr, 'V'},
-                                    {nullptr, 0, nullptr, 0}};
-  static const char kShortOptions[] = ":t:L:uwfnh";
+  static const option kOptions[] = {
+      {"type", required_argument, nullptr, 't'},    {"label", required_argument, nullptr, 'L'},
+      {"name", required_argument, nullptr, 'L'},    {"utf8-names", no_argument, nullptr, 'u'},
+      {"write-protect", no_argument, nullptr, 'w'}, {"protect", no_argument, nullptr, 'w'},
+      {"force", no_argument, nullptr, 'f'},         {"dry-run", no_argument, nullptr, 'n'},
+      {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, 'V'},
+      {"fs", required_argument, nullptr, 'F'},      {nullptr, 0, nullptr, 0}};
+  static const char kShortOptions[] = ":t:L:uwfnF:h";
   opterr = 0;
   for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
     switch (option) {
       case 't':
-        if (std::strcmp(optarg, "2D") == 0 || std::strcmp(optarg, "2d") == 0) {
-          kind = DiskKind::k2D;
-        } else if (std::strcmp(optarg, "2DD") == 0 || std::strcmp(optarg, "2dd") == 0) {
-          kind = DiskKind::k2DD;
-        } else {
-          return usageError(kProgram, "unknown disk type '%s': give 2D or 2DD", optarg);
+        if (!parseDiskType(optarg, &type)) {
+          return usageError(kProgram, "unknown disk type '%s': give 2D, 2DD, 2HD, 2DD9 or 1.44",
+                            optarg);
+        }
+        typeGiven = true;
+        break;
+      case 'F':
+        if (!parseFileSystemName(optarg, &wanted)) {
+          return usageError(kProgram, "give -F runs or -F fat");
         }
         break;
       case 'L':
@@ -154,13 +163,24 @@ int main(int argc, char** argv) {
   if (nameText != nullptr && !takeDiskName(kProgram, nameText, utf8, &name)) {
     return 1;
   }
+  if (wanted == FileSystemWanted::kFat && !typeGiven) {
+    type = DiskType::k2HD;
+  }
+  const FileSystemKind fs = blankFileSystem(type, wanted);
+  if (fs == FileSystemKind::kNone) {
+    return usageError(kProgram,
+                      wanted == FileSystemWanted::kFat
+                          ? "FAT is made on 2DD, 2HD, 2DD9 or 1.44, not on '%s'"
+                          : "the run file system is made on 2D or 2DD, not on '%s'",
+                      diskTypeName(type));
+  }
   const char* path = argv[optind];
-  const d88::ImageResult<d88::MemoryImage> disk = formatDisk(kind, name, protect);
+  const d88::ImageResult<d88::MemoryImage> disk = makeBlankDisk(type, fs, name, protect);
   if (!disk.ok()) {
     return usageError(kProgram, "the disk name '%s' can't be stored", nameText);
   }
   if (dryRun) {
-    return describe(path, kind, name, protect, replace, disk.value.bytes().size());
+    return describe(path, type, fs, name, protect, replace, disk.value.bytes().size());
   }
   const UpdateStatus status =
       createImageFile(path, disk.value.bytes().data(), disk.value.bytes().size(), replace);

@@ -21,6 +21,8 @@
 
 #include "diskimage/disk_image.h"
 #include "diskimage/image_check.h"
+#include "filesystem/disk_image_access.h"
+#include "filesystem/fat/fat_file_system.h"
 #include "filesystem/layout.h"
 #include "host/console_text.h"
 #include "host/host_path.h"
@@ -29,11 +31,13 @@
 #include "tool/check_report.h"
 #include "tool/command_line.h"
 #include "tool/disk_map.h"
+#include "tool/file_system_choice.h"
 #include "tool/files_view.h"
 #include "tool/image_input.h"
 #include "tool/image_table.h"
 #include "tool/text_sink.h"
 #include "tool/track_listing.h"
+#include "tool/tree_view.h"
 
 #ifndef D88_VERSION
 #define D88_VERSION "unknown"
@@ -59,8 +63,8 @@ const char* invokedAs = "d88info";
 void usage(std::FILE* to) {
   std::fprintf(to,
                "Usage: %s [-i INDEX] IMAGE [TRACK...]\n"
-               "       %s [-i INDEX] -f IMAGE\n"
-               "       %s [-i INDEX] -c IMAGE\n"
+               "       %s [-i INDEX] [-F runs|fat] -f IMAGE\n"
+               "       %s [-i INDEX] [-F runs|fat] -c IMAGE\n"
                "       %s [-i INDEX] --map IMAGE\n",
                invokedAs, invokedAs, invokedAs, invokedAs);
 }
@@ -77,6 +81,7 @@ void help() {
       "      --map           a map of the image's sectors, by track: what holds each, and\n"
       "                      which are short or missing (coloured on a terminal)\n"
       "  -i, --image INDEX   the image TRACK, -f, --map and -c's directory look at (default 0)\n"
+      "  -F, --fs runs|fat   the file system to take: runs or fat (default: as found)\n"
       "  -h, --help          show this help and exit\n"
       "      --version       show the version and exit\n"
       "\n"
@@ -87,7 +92,21 @@ void help() {
 }
 
 // The files view, or why the directory can't be read.
-int listFiles(const char* path) {
+int listFiles(const char* path, FileSystemWanted wanted) {
+  DiskImageAccess access(image);
+  const FileSystemChoice choice = chooseFileSystem(access, wanted);
+  if (choice.kind == FileSystemKind::kFat) {
+    FatFileSystem fs(access, choice.fat);
+    TreeView tree;
+    tree.read(fs);
+    return tree.print(image.diskName(), program, path);
+  }
+  if (choice.kind == FileSystemKind::kNone) {
+    std::fprintf(stderr, "%s: image %d holds %s: %s\n", program, image.currentImage(),
+                 choice.fatAsked ? "no FAT file system" : "no file system this program knows",
+                 noFileSystemReason(choice));
+    return kFound;
+  }
   if (!filesView.read(image)) {
     if (image.ioError()) {
       std::fprintf(stderr, "%s: cannot read '%s': %s\n", program, path,
@@ -114,14 +133,14 @@ int main(int argc, char** argv) {
   enum Mode { kImages, kTracks, kFiles, kCheck, kMap };
   Mode mode = kImages;
   const char* indexText = nullptr;
-  static const option kOptions[] = {{"files", no_argument, nullptr, 'f'},
-                                    {"check", no_argument, nullptr, 'c'},
-                                    {"map", no_argument, nullptr, 'm'},
-                                    {"image", required_argument, nullptr, 'i'},
-                                    {"help", no_argument, nullptr, 'h'},
-                                    {"version", no_argument, nullptr, 'V'},
-                                    {nullptr, 0, nullptr, 0}};
-  static const char kShortOptions[] = ":fci:h";
+  FileSystemWanted wanted = FileSystemWanted::kFound;
+  bool wantedGiven = false;
+  static const option kOptions[] = {
+      {"files", no_argument, nullptr, 'f'},    {"check", no_argument, nullptr, 'c'},
+      {"map", no_argument, nullptr, 'm'},      {"image", required_argument, nullptr, 'i'},
+      {"fs", required_argument, nullptr, 'F'}, {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},  {nullptr, 0, nullptr, 0}};
+  static const char kShortOptions[] = ":fci:F:h";
   opterr = 0;
   for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
     switch (option) {
@@ -135,6 +154,12 @@ int main(int argc, char** argv) {
         break;
       case 'i':
         indexText = optarg;
+        break;
+      case 'F':
+        if (!parseFileSystemName(optarg, &wanted)) {
+          return usageError(program, "give -F runs or -F fat");
+        }
+        wantedGiven = true;
         break;
       case 'h':
         help();
@@ -157,6 +182,9 @@ int main(int argc, char** argv) {
       return usageError(program, "track numbers go with none of -f, -c and --map");
     }
     mode = kTracks;
+  }
+  if (wantedGiven && mode != kFiles && mode != kCheck) {
+    return usageError(program, "-F goes with -f or -c");
   }
   // Every argument is checked before anything is printed.
   for (int i = firstTrack; i < argc; ++i) {
@@ -208,7 +236,7 @@ int main(int argc, char** argv) {
       }
       break;
     case kFiles:
-      status = listFiles(path);
+      status = listFiles(path, wanted);
       break;
     case kMap: {
       diskMap.read(image);
@@ -220,6 +248,7 @@ int main(int argc, char** argv) {
     case kCheck: {
       StreamSink listing(stdout);
       writeConversionFindings(input, listing);
+      checkReport.setFileSystem(wanted);
       status = checkReport.run(image, filesView, program, path, length, index, listing);
       break;
     }

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "filesystem/fat/fat_file_system.h"
 #include "filesystem/file_rename.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
+#include "tool/fat_entry_line.h"
 #include "tool/image_writer.h"
 #include "tool/name_pattern.h"
 #include "tool/text_sink.h"
@@ -27,7 +29,8 @@ const char* invokedAs = "d88mv";
 // The operands the usage line names, and what --help says after it.
 const char* const kOperands = "IMAGE OLD NEW";
 const char* const kHelp =
-    "Rename the file OLD on the disk of a D88 image to NEW, a name not yet on the disk.\n"
+    "Rename the file OLD on the disk of a D88 image to NEW, a name not yet on the disk. On a\n"
+    "FAT disk OLD and NEW are paths (DIR/FILE): the entry may move to another directory.\n"
     "\n"
     "  -i, --image INDEX      the image of the file to write (needed when it holds several)\n"
     "  -u, --utf8-names       take OLD and NEW as UTF-8 and store NEW in Shift_JIS\n"
@@ -117,9 +120,23 @@ int main(int argc, char** argv) {
       !stored(argv[optind + 2], convert, true, &to)) {
     return 1;
   }
+  writer.takesFat = true;
   ImageWriter image;
   if (!image.begin(writer)) {
     return 1;
+  }
+  if (image.fat() != nullptr) {
+    FileSystem& fs = *image.fat();
+    if (refusedEdit(kProgram, image.imageIndex(), fs.rename(from, to))) {
+      return 1;
+    }
+    if (writer.dryRun) {
+      const std::int32_t moved = fatEntryAt(fs, to);
+      printFatEntryLine(moved >= 0 ? fs.entries()[static_cast<std::size_t>(moved)].path : to,
+                        moved >= 0 ? &fs.entries()[static_cast<std::size_t>(moved)] : nullptr,
+                        "(would be renamed)");
+    }
+    return image.finish() ? 0 : 1;
   }
   // OLD given as UTF-8 names a character, whichever of its codes the disk has; where names
   // repeat, the file renamed is the one d88extract leaves standing, the last.

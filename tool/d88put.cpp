@@ -8,9 +8,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
+#include "filesystem/fat/fat_file_system.h"
 #include "filesystem/file_put.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
@@ -19,6 +21,7 @@
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
+#include "tool/fat_put.h"
 #include "tool/image_writer.h"
 #include "tool/text_sink.h"
 #include "tool/writer_messages.h"
@@ -26,6 +29,9 @@
 namespace {
 
 const char* const kProgram = "d88put";
+
+// The most a host file put onto a FAT disk may hold: more than any floppy's data area.
+constexpr std::int64_t kMaxFatFileBytes = 4 * 1024 * 1024;
 const char* invokedAs = "d88put";
 
 // The operands the usage line names, and what --help says after it.
@@ -39,7 +45,9 @@ const char* const kHelp =
     "  -r, --replace          replace a file of the same name on the disk\n"
     "  -k, --keep             keep a file of the same name on the disk, and skip the new one\n"
     "  -m, --mode MODE        the mode byte of new entries, 1 to 255 or 0x01 to 0xFF\n"
-    "                         (default 1)\n"
+    "                         (default 1; the run file system's only)\n"
+    "  -D, --directory DIR    on a FAT disk: put the files into the disk's directory DIR\n"
+    "  -p, --parents          make DIR and the directories above it when missing\n"
     "  -u, --utf8-names       take the names as UTF-8 and store them in Shift_JIS\n"
     "  -n, --dry-run          say where each file would go, and change nothing\n"
     "  -q, --quiet            no listing\n"
@@ -81,6 +89,56 @@ bool storedName(const char* name, bool convert, std::string* out) {
   return true;
 }
 
+// A FAT stamp of the local time `year`-`month`-`day` `hour`:`minute`:`second`; no date outside
+// the years a DOS stamp holds (1980 to 2107).
+FileStamp dosStamp(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t hour,
+                   std::int32_t minute, std::int32_t second) {
+  FileStamp stamp;
+  stamp.hasDate = year >= 1980 && year <= 2107;
+  stamp.hasTime = stamp.hasDate;
+  if (stamp.hasDate) {
+    stamp.year = year;
+    stamp.month = month;
+    stamp.day = day;
+    stamp.hour = hour;
+    stamp.minute = minute;
+    stamp.second = second;
+  }
+  return stamp;
+}
+
+// What goes onto a FAT disk, once ImageWriter has found one.
+int putOntoFat(ImageWriter& image, const std::vector<PutFile>& files,
+               const std::vector<InputFile>& inputs, FatPutOptions options, bool modeGiven) {
+  if (modeGiven) {
+    return usageError(kProgram, "-m sets the run file system's mode byte: a FAT disk has none");
+  }
+  std::vector<FatPutFile> onto(files.size());
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (inputs[k].size > kMaxFatFileBytes) {
+      std::fprintf(stderr, "%s: cannot put ", kProgram);
+      quoted(files[k].name.c_str());
+      std::fputs(": it is larger than a FAT floppy holds; the image is as it was\n", stderr);
+      return 1;
+    }
+    onto[k].name = files[k].name;
+    onto[k].data = files[k].data;
+    onto[k].size = inputs[k].size;
+    onto[k].stamp = dosStamp(inputs[k].year, inputs[k].month, inputs[k].day, inputs[k].hour,
+                             inputs[k].minute, inputs[k].second);
+  }
+  const std::time_t now = std::time(nullptr);
+  const std::tm* local = std::localtime(&now);
+  if (local != nullptr) {
+    options.now = dosStamp(local->tm_year + 1900, local->tm_mon + 1, local->tm_mday, local->tm_hour,
+                           local->tm_min, local->tm_sec);
+  }
+  if (!putOnFat(*image.fat(), image.imageIndex(), onto, options)) {
+    return 1;
+  }
+  return image.finish() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,6 +147,9 @@ int main(int argc, char** argv) {
   writer.program = kProgram;
   const char* name = nullptr;
   PutOptions put;
+  FatPutOptions fatPut;
+  bool modeGiven = false;
+  const char* directory = nullptr;
   bool utf8 = false;
   bool quiet = false;
   static const option kOptions[] = {
@@ -97,8 +158,9 @@ int main(int argc, char** argv) {
       {"mode", required_argument, nullptr, 'm'},  {"utf8-names", no_argument, nullptr, 'u'},
       {"dry-run", no_argument, nullptr, 'n'},     {"quiet", no_argument, nullptr, 'q'},
       {"force", no_argument, nullptr, 'F'},       {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0}};
-  static const char kShortOptions[] = ":i:N:rkm:unqh";
+      {"version", no_argument, nullptr, 'V'},     {"directory", required_argument, nullptr, 'D'},
+      {"parents", no_argument, nullptr, 'p'},     {nullptr, 0, nullptr, 0}};
+  static const char kShortOptions[] = ":i:N:rkm:unqD:ph";
   opterr = 0;
   for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
     switch (option) {
@@ -120,8 +182,15 @@ int main(int argc, char** argv) {
           return usageError(kProgram, "bad mode '%s': give 1 to 255, or 0x01 to 0xFF", optarg);
         }
         put.mode = static_cast<std::uint8_t>(mode);
+        modeGiven = true;
         break;
       }
+      case 'D':
+        directory = optarg;
+        break;
+      case 'p':
+        fatPut.parents = true;
+        break;
       case 'u':
         utf8 = true;
         break;
@@ -179,7 +248,9 @@ int main(int argc, char** argv) {
       std::fputs(" is a device name, not a file\n", stderr);
       return 1;
     }
-    const int error = readInputFile(path, kMaxFileBytes, &input);
+    // As much as a FAT floppy can hold is read: the run file system's edits refuse a file of
+    // more than kMaxFileBytes as they always have, knowing it as one from its size.
+    const int error = readInputFile(path, kMaxFatFileBytes, &input);
     if (error == kNotRegularFile) {
       std::fprintf(stderr, "%s: ", kProgram);
       quoted(path);
@@ -199,9 +270,22 @@ int main(int argc, char** argv) {
     file.day = input.day;
   }
 
+  writer.takesFat = true;
   ImageWriter image;
   if (!image.begin(writer)) {
     return 1;
+  }
+  if (image.fat() != nullptr) {
+    fatPut.directory = directory != nullptr ? directory : "";
+    fatPut.replace = put.replace;
+    fatPut.keep = put.keep;
+    fatPut.dryRun = writer.dryRun;
+    fatPut.quiet = quiet;
+    return putOntoFat(image, files, inputs, fatPut, modeGiven);
+  }
+  if (directory != nullptr || fatPut.parents) {
+    return usageError(kProgram,
+                      "the run file system has no directories: -D and -p are for FAT disks");
   }
   std::vector<Placement> placed;
   const EditRefusal refusal = putFiles(&image.edit(), files, put, &placed);

@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "filesystem/fat/fat_file_system.h"
 #include "filesystem/file_remove.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
+#include "tool/fat_remove.h"
 #include "tool/image_writer.h"
 #include "tool/name_pattern.h"
 
@@ -29,13 +31,15 @@ const char* invokedAs = "d88rm";
 const char* const kOperands = "IMAGE NAME...";
 const char* const kHelp =
     "Remove the files whose names match a NAME (exactly, or as a shell wildcard pattern such\n"
-    "as '*.BAS') from the disk of a D88 image. Nothing is changed unless every NAME matches.\n"
+    "as '*.BAS') from the disk of a D88 image; on a FAT disk a NAME matches paths (DIR/FILE).\n"
+    "Nothing is changed unless every NAME matches.\n"
     "\n"
     "  -i, --image INDEX      the image of the file to write (needed when it holds several)\n"
     "  -n, --dry-run          list the files that would be removed, and change nothing\n"
     "  -f, --ignore-missing   a NAME that matches nothing is no error\n"
     "  -u, --utf8-names       take each NAME as UTF-8, matched by the characters the disk's\n"
     "                         Shift_JIS names decode to\n"
+    "  -r, --recursive        on a FAT disk: remove a directory with all it holds\n"
     "      --force            write a write-protected image all the same\n"
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
@@ -51,12 +55,17 @@ int main(int argc, char** argv) {
   writer.program = kProgram;
   bool missingOk = false;
   bool utf8 = false;
-  static const option kOptions[] = {
-      {"image", required_argument, nullptr, 'i'},    {"dry-run", no_argument, nullptr, 'n'},
-      {"ignore-missing", no_argument, nullptr, 'f'}, {"utf8-names", no_argument, nullptr, 'u'},
-      {"force", no_argument, nullptr, 'F'},          {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},        {nullptr, 0, nullptr, 0}};
-  static const char kShortOptions[] = ":i:nfuh";
+  bool recursive = false;
+  static const option kOptions[] = {{"image", required_argument, nullptr, 'i'},
+                                    {"dry-run", no_argument, nullptr, 'n'},
+                                    {"ignore-missing", no_argument, nullptr, 'f'},
+                                    {"utf8-names", no_argument, nullptr, 'u'},
+                                    {"force", no_argument, nullptr, 'F'},
+                                    {"help", no_argument, nullptr, 'h'},
+                                    {"version", no_argument, nullptr, 'V'},
+                                    {"recursive", no_argument, nullptr, 'r'},
+                                    {nullptr, 0, nullptr, 0}};
+  static const char kShortOptions[] = ":i:nfurh";
   opterr = 0;
   for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
     switch (option) {
@@ -71,6 +80,9 @@ int main(int argc, char** argv) {
         break;
       case 'u':
         utf8 = true;
+        break;
+      case 'r':
+        recursive = true;
         break;
       case 'F':
         writer.force = true;
@@ -112,9 +124,35 @@ int main(int argc, char** argv) {
     }
   }
 
+  writer.takesFat = true;
   ImageWriter image;
   if (!image.begin(writer)) {
     return 1;
+  }
+  const NameMatching how = convert ? NameMatching::kDecoded : NameMatching::kBytes;
+  if (image.fat() != nullptr) {
+    std::vector<std::string> paths;
+    for (const FileEntry& entry : image.fat()->entries()) {
+      paths.push_back(entry.path);
+    }
+    std::vector<bool> found;
+    const std::vector<bool> chosen = selectNames(patterns, paths, how, &found);
+    for (int k = 0; k < count; ++k) {
+      if (!found[static_cast<std::size_t>(k)] && !missingOk) {
+        std::fprintf(stderr, "%s: no file on the disk matches '", kProgram);
+        printEscaped(stderr, argv[optind + 1 + k]);
+        std::fputs("'\n", stderr);
+        return 1;
+      }
+    }
+    if (!removeOnFat(*image.fat(), image.imageIndex(), chosen, recursive, writer.dryRun,
+                     kProgram)) {
+      return 1;
+    }
+    return image.finish() ? 0 : 1;
+  }
+  if (recursive) {
+    return usageError(kProgram, "the run file system has no directories: -r is for FAT disks");
   }
   DiskEdit& edit = image.edit();
   std::vector<std::string> stored;
@@ -122,8 +160,7 @@ int main(int argc, char** argv) {
     stored.push_back(edit.name(s));
   }
   std::vector<bool> matched;
-  const std::vector<bool> chosen = selectNames(
-      patterns, stored, convert ? NameMatching::kDecoded : NameMatching::kBytes, &matched);
+  const std::vector<bool> chosen = selectNames(patterns, stored, how, &matched);
   bool remove[kDirectoryEntries] = {};
   for (std::int32_t s = 0; s < edit.used(); ++s) {
     remove[s] = chosen[static_cast<std::size_t>(s)];

@@ -12,8 +12,9 @@
 std::int32_t tracksPresent(const d88::DiskImage& image);
 
 /// Prints the table of the images of the file open in `image`, of `length` bytes (-1 when that
-/// can't be known): the file's images (realImages), selecting each in turn, and a note when the
-/// file holds more images than can be read.
+/// can't be known): the file's images (realImages), selecting each in turn, each with the file
+/// system chooseFileSystem finds on it ("runs", "fat", "-"), and a note when the file holds more
+/// images than can be read.
 void printImageTable(d88::DiskImage& image, std::int64_t length);
 
 #endif  // TOOL_IMAGE_TABLE_H

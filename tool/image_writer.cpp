@@ -8,10 +8,13 @@
 
 #include "diskimage/image_check.h"
 #include "diskimage/real_images.h"
+#include "filesystem/fat/fat_file_system.h"
+#include "filesystem/memory_image_access.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
 #include "host/host_path.h"
 #include "tool/command_line.h"
+#include "tool/file_system_choice.h"
 #include "tool/image_input.h"
 #include "tool/not_d88_text.h"
 #include "tool/text_sink.h"
@@ -150,6 +153,17 @@ bool ImageWriter::begin(const WriterOptions& options) {
     writeWriteProtected(index, path, out);
     return false;
   }
+  if (options.takesFat) {
+    // A FAT disk is edited in the image itself, which the file system's commit writes into.
+    access_ = std::make_unique<MemoryImageAccess>(image_);
+    const FileSystemChoice choice = chooseFileSystem(*access_, FileSystemWanted::kFound);
+    if (choice.kind == FileSystemKind::kFat) {
+      fat_ = std::make_unique<FatFileSystem>(*access_, choice.fat);
+      imageIndex_ = index;
+      return true;
+    }
+    access_.reset();
+  }
   // The edit takes the file's bytes over: one copy of the file is ever held.
   const EditRefusal loaded = DiskEdit::load(std::move(image_), edit_.get());
   if (!loaded.ok()) {
@@ -162,11 +176,23 @@ bool ImageWriter::begin(const WriterOptions& options) {
 }
 
 bool ImageWriter::commit() {
-  if (!edit_->changed()) {
+  if (fat_ != nullptr ? !fat_->changed() : !edit_->changed()) {
     update_.close();
     return true;
   }
-  const std::vector<std::uint8_t>& bytes = edit_->bytes();
+  if (fat_ != nullptr) {
+    // The edits were made whole in memory, each of their sectors a sound record: a refusal here
+    // is the image's own, and the file has not been touched.
+    const EditResult written = fat_->commit();
+    if (!written.ok()) {
+      std::fprintf(stderr,
+                   "%s: cannot write logical sector %d of image %d; the image is as it was\n",
+                   options_.program, written.sector, imageIndex_);
+      update_.close();
+      return false;
+    }
+  }
+  const std::vector<std::uint8_t>& bytes = fat_ != nullptr ? image_.bytes() : edit_->bytes();
   const UpdateStatus status = update_.replace(bytes.data(), bytes.size());
   if (status.what == UpdateError::kInUse) {
     aboutPath(options_.program, "cannot write ", options_.path,

@@ -16,6 +16,9 @@
 #include "filesystem/disk_edit.h"
 #include "host/image_update.h"
 
+class FatFileSystem;
+class MemoryImageAccess;
+
 /// How long a writer waits for another to finish with the image before it says the image is
 /// busy.
 constexpr int kLockWaitMilliseconds = 10000;
@@ -29,6 +32,10 @@ struct WriterOptions {
   /// -n: the change is worked out and listed, never written; a write-protected image is then
   /// taken all the same, and finish() says that the real run would need --force.
   bool dryRun = false;
+  /// The program edits FAT disks too: a disk chooseFileSystem finds FAT on is taken into fat()
+  /// (the edits of the run file system, edit(), are then not loaded). Without it such a disk is
+  /// refused as the run file system's edits refuse it.
+  bool takesFat = false;
 };
 
 /// One image file under change.
@@ -44,8 +51,11 @@ class ImageWriter {
   /// (unless forced, or a dry run) and takes its directory into edit(). Returns true when the edit
   /// may begin; false after a message on standard error, the file untouched.
   bool begin(const WriterOptions& options);
-  /// The disk under change, after begin() succeeded.
+  /// The disk under change, after begin() succeeded, when fat() is null.
   DiskEdit& edit() { return *edit_; }
+  /// The FAT disk under change, after begin() succeeded on one (with options.takesFat); null
+  /// for a disk of the run file system.
+  FatFileSystem* fat() { return fat_.get(); }
   /// The image chosen.
   std::int32_t imageIndex() const { return imageIndex_; }
 
@@ -72,6 +82,8 @@ class ImageWriter {
   std::int32_t imageIndex_ = 0;
   bool needsForce_ = false;  // a dry run took a write-protected image that the real run refuses
   std::unique_ptr<DiskEdit> edit_;
+  std::unique_ptr<MemoryImageAccess> access_;  // over image_, for fat_
+  std::unique_ptr<FatFileSystem> fat_;
 };
 
 /// Writes "PROGRAM: " and writeFileRefusal's words for `status` of the file `path`, with `tail`,

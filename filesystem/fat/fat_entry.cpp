@@ -35,9 +35,9 @@ bool realDay(std::int32_t year, std::int32_t month, std::int32_t day) {
 
 // Stores one part (the name or the extension) of `name` into `out` (`room` bytes); returns the
 // fault, with the case bit `lowerBit` added to `*caseBits` for a part all in lower case.
-NameFault storePart(const std::string& name, std::size_t from, std::size_t to, std::uint8_t* out,
-                    std::size_t room, NameFault tooLong, std::uint8_t lowerBit,
-                    std::uint8_t* caseBits, std::uint8_t* character) {
+ShortNameFault storePart(const std::string& name, std::size_t from, std::size_t to,
+                         std::uint8_t* out, std::size_t room, ShortNameFault tooLong,
+                         std::uint8_t lowerBit, std::uint8_t* caseBits, std::uint8_t* character) {
   if (to - from > room) {
     return tooLong;
   }
@@ -47,7 +47,7 @@ NameFault storePart(const std::string& name, std::size_t from, std::size_t to, s
     std::uint8_t b = static_cast<std::uint8_t>(name[i]);
     if (leadByte(b)) {
       if (i + 1 >= to || !trailByte(static_cast<std::uint8_t>(name[i + 1]))) {
-        return NameFault::kBrokenDoubleByte;
+        return ShortNameFault::kBrokenDoubleByte;
       }
       out[i - from] = b;
       out[i + 1 - from] = static_cast<std::uint8_t>(name[i + 1]);
@@ -56,7 +56,7 @@ NameFault storePart(const std::string& name, std::size_t from, std::size_t to, s
     }
     if (forbidden(b)) {
       *character = b;
-      return NameFault::kBadCharacter;
+      return ShortNameFault::kBadCharacter;
     }
     if (b >= 'a' && b <= 'z') {
       lower = true;
@@ -67,12 +67,12 @@ NameFault storePart(const std::string& name, std::size_t from, std::size_t to, s
     out[i - from] = b;
   }
   if (lower && upper) {
-    return NameFault::kMixedCase;
+    return ShortNameFault::kMixedCase;
   }
   if (lower) {
     *caseBits = static_cast<std::uint8_t>(*caseBits | lowerBit);
   }
-  return NameFault::kNone;
+  return ShortNameFault::kNone;
 }
 
 void appendShown(const std::uint8_t* bytes, std::int32_t length, bool lower, std::string* out) {
@@ -99,7 +99,7 @@ ShortName makeShortName(const std::string& name) {
   ShortName made;
   std::memset(made.bytes, ' ', sizeof made.bytes);
   if (name == "." || name == "..") {
-    made.fault = NameFault::kReservedName;
+    made.fault = ShortNameFault::kReservedName;
     return made;
   }
   // A dot inside a double-byte character is its second byte, not a dot: find the dots as the
@@ -111,7 +111,7 @@ ShortName makeShortName(const std::string& name) {
       ++i;
     } else if (b == '.') {
       if (dot != std::string::npos) {
-        made.fault = NameFault::kTwoDots;
+        made.fault = ShortNameFault::kTwoDots;
         return made;
       }
       dot = i;
@@ -119,19 +119,20 @@ ShortName makeShortName(const std::string& name) {
   }
   const std::size_t end = dot == std::string::npos ? name.size() : dot;
   if (end == 0) {
-    made.fault = NameFault::kEmpty;
+    made.fault = ShortNameFault::kEmpty;
     return made;
   }
   if (dot != std::string::npos && dot + 1 == name.size()) {
-    made.fault = NameFault::kBadCharacter;
+    made.fault = ShortNameFault::kBadCharacter;
     made.character = '.';
     return made;
   }
-  made.fault = storePart(name, 0, end, made.bytes, 8, NameFault::kBaseTooLong, 0x08, &made.caseBits,
-                         &made.character);
+  made.fault = storePart(name, 0, end, made.bytes, 8, ShortNameFault::kBaseTooLong, 0x08,
+                         &made.caseBits, &made.character);
   if (made.ok() && dot != std::string::npos) {
-    made.fault = storePart(name, dot + 1, name.size(), made.bytes + 8, 3,
-                           NameFault::kExtensionTooLong, 0x10, &made.caseBits, &made.character);
+    made.fault =
+        storePart(name, dot + 1, name.size(), made.bytes + 8, 3, ShortNameFault::kExtensionTooLong,
+                  0x10, &made.caseBits, &made.character);
   }
   if (made.ok() && made.bytes[0] == kDeletedEntry) {
     made.bytes[0] = 0x05;

@@ -30,10 +30,10 @@ constexpr std::uint8_t kEndOfDirectory = 0x00;
 struct ShortName {
   std::uint8_t bytes[11] = {};  ///< as stored: upper case, padded with spaces, 0xE5 as 0x05
   std::uint8_t caseBits = 0;    ///< 0x08 and 0x10 when the name or the extension was lower case
-  NameFault fault = NameFault::kNone;
+  ShortNameFault fault = ShortNameFault::kNone;
   std::uint8_t character = 0;  ///< for kBadCharacter
   /// True when the name can be stored.
-  bool ok() const { return fault == NameFault::kNone; }
+  bool ok() const { return fault == ShortNameFault::kNone; }
 };
 
 /// The 8.3 name of `name` (Shift_JIS bytes): a name of 1 to 8 bytes, then optionally a dot and

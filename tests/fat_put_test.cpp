@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: MIT
+// d88put on FAT disks, run as a program: files put into the root and into directories made with
+// --parents, replaced and kept, each write checked by fsck.fat -n and read back through the FAT
+// module against a model of what the disk holds; and the refusals, each leaving the image byte
+// for byte as it was.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "imagebuilder/image_builder.h"
+#include "tests/fat_tree.h"
+#include "tests/fsck_fat.h"
+#include "tests/run_program.h"
+
+namespace {
+
+using d88build::Bytes;
+using d88test::asString;
+using d88test::RunResult;
+using d88test::ScratchDir;
+using fattest::fsckFat;
+using fattest::readBytes;
+
+// Every file of the disk by path, with its bytes, read by the FAT module; directories "<dir>".
+std::map<std::string, std::string> onDisk(const Bytes& file) {
+  std::unique_ptr<fattest::OpenDisk> disk = fattest::openDisk(file);
+  std::map<std::string, std::string> all;
+  if (disk->fs == nullptr) {
+    return all;
+  }
+  std::vector<std::uint8_t> data;
+  for (std::size_t i = 0; i < disk->fs->entries().size(); ++i) {
+    const FileEntry& entry = disk->fs->entries()[i];
+    const FileRead read = disk->fs->read(static_cast<std::int32_t>(i), &data);
+    all[entry.path] = entry.isDirectory() ? "<dir>" : asString(data);
+    EXPECT_TRUE(read.fate == FileFate::kOk || read.fate == FileFate::kEmpty) << entry.path;
+  }
+  return all;
+}
+
+TEST(FatPut, PutsFilesAndDirectoriesAsTheModelSays) {
+  ScratchDir dir;
+  ASSERT_EQ(
+      d88test::runProgram(D88FORMAT_PATH, "d88format", {"-t", "2DD9", "D.D88"}, dir.path()).status,
+      0);
+  const Bytes big = fattest::treeBytes(70000, 9);  // more than the run file system's 65,535
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/A.TXT", Bytes{'a', 'b', 'c'}));
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/big.bin", big));
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/EMPTY", Bytes()));
+  ASSERT_TRUE(d88test::setFileTime(dir.path() + "/A.TXT", 1000000000));
+  std::map<std::string, std::string> model;
+  const struct {
+    std::vector<std::string> args;
+    std::string out;  // "" to leave it unchecked (a stamp of now)
+    std::map<std::string, std::string> adds;
+  } steps[] = {
+      {{"D.D88", "A.TXT", "big.bin", "EMPTY"},
+       "",
+       {{"A.TXT", "abc"}, {"big.bin", asString(big)}, {"EMPTY", ""}}},
+      {{"-q", "-D", "SUB/DEEP", "--parents", "D.D88", "A.TXT"},
+       "",
+       {{"SUB", "<dir>"}, {"SUB/DEEP", "<dir>"}, {"SUB/DEEP/A.TXT", "abc"}}},
+      {{"-r", "-N", "A.TXT", "D.D88", "EMPTY"}, "A.TXT  0", {{"A.TXT", ""}}},
+      {{"-D", "SUB", "-N", "NEW.DAT", "D.D88", "big.bin"}, "", {{"SUB/NEW.DAT", asString(big)}}},
+  };
+  const std::string fsck = fsckFat();
+  for (const auto& step : steps) {
+    const RunResult r = d88test::runProgram(D88PUT_PATH, "d88put", step.args, dir.path());
+    ASSERT_EQ(r.status, 0) << step.args[0] << ": " << r.err;
+    EXPECT_EQ(r.err, "");
+    if (!step.out.empty()) {
+      EXPECT_EQ(r.out.rfind(step.out, 0), 0u) << r.out;
+    }
+    for (const auto& add : step.adds) {
+      model[add.first] = add.second;
+    }
+    const Bytes image = readBytes(dir.path() + "/D.D88");
+    EXPECT_EQ(onDisk(image), model) << step.args[0];
+    if (!fsck.empty()) {
+      ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.IMG", fattest::rawOf(image)));
+      d88test::RunOptions options;
+      options.useWrapper = false;
+      const RunResult checked =
+          d88test::runProgram(fsck, "fsck.fat", {"-n", "D.IMG"}, dir.path(), options);
+      EXPECT_EQ(checked.status, 0) << step.args[0] << "\n" << checked.out << checked.err;
+    }
+  }
+  // The DOS stamp is the file's modification time in local time.
+  const RunResult listed =
+      d88test::runProgram(D88INFO_PATH, "d88info", {"-f", "D.D88"}, dir.path());
+  std::time_t when = 1000000000;
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&when));
+  EXPECT_NE(listed.out.find("SUB/DEEP/A.TXT                     3  " + std::string(stamp)),
+            std::string::npos)
+      << listed.out;
+  if (fsck.empty()) {
+    GTEST_SKIP() << "the writes were read back, but fsck.fat is needed to check them (apt-get "
+                    "install dosfstools; POSIX systems only)";
+  }
+}
+
+TEST(FatPut, RefusalsLeaveTheImageAsItWas) {
+  ScratchDir dir;
+  ASSERT_EQ(
+      d88test::runProgram(D88FORMAT_PATH, "d88format", {"-t", "2HD", "D.D88"}, dir.path()).status,
+      0);
+  ASSERT_EQ(d88test::runProgram(D88FORMAT_PATH, "d88format", {"R.D88"}, dir.path()).status, 0);
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/A.TXT", Bytes{'a'}));
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/long-name.text", Bytes{'b'}));
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/HUGE.BIN", Bytes(1250000, 1)));
+  ASSERT_EQ(d88test::runProgram(D88PUT_PATH, "d88put", {"D.D88", "A.TXT"}, dir.path()).status, 0);
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"D.D88", "A.TXT"}, "d88put: 'A.TXT' is already on the disk; the image is as it was\n"},
+      {{"-D", "NOPE", "D.D88", "A.TXT"},
+       "d88put: the disk has no directory 'NOPE': -p (--parents) makes it; the image is as it "
+       "was\n"},
+      {{"-D", "A.TXT", "D.D88", "long-name.text"},
+       "d88put: 'A.TXT' is a file, not a directory; the image is as it was\n"},
+      {{"D.D88", "long-name.text"},
+       "d88put: cannot store the name 'long-name.text': it is no 8.3 name: more than 8 bytes "
+       "before the dot; the image is as it was\n"},
+      {{"D.D88", "HUGE.BIN"},
+       "d88put: the disk is full: it needs 1221 clusters, 1220 are free; the image is as it "
+       "was\n"},
+      {{"-m", "2", "D.D88", "long-name.text"},
+       "d88put: -m sets the run file system's mode byte: a FAT disk has none\nTry 'd88put "
+       "--help' for more information.\n"},
+      {{"-D", "SUB", "R.D88", "A.TXT"},
+       "d88put: the run file system has no directories: -D and -p are for FAT disks\nTry "
+       "'d88put --help' for more information.\n"},
+  };
+  const Bytes before = readBytes(dir.path() + "/D.D88");
+  const Bytes runsBefore = readBytes(dir.path() + "/R.D88");
+  for (const auto& c : cases) {
+    const RunResult r = d88test::runProgram(D88PUT_PATH, "d88put", c.args, dir.path());
+    EXPECT_EQ(r.status, 1) << c.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(readBytes(dir.path() + "/D.D88"), before) << c.err;
+    EXPECT_EQ(readBytes(dir.path() + "/R.D88"), runsBefore) << c.err;
+  }
+}
+
+}  // namespace

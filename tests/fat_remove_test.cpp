@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+// d88rm on FAT disks, run as a program: NAMEs choose paths, a directory goes only when empty or
+// with --recursive, each removal checked by fsck.fat -n and read back, and each refusal leaving
+// the image byte for byte as it was.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "imagebuilder/image_builder.h"
+#include "tests/fat_tree.h"
+#include "tests/fsck_fat.h"
+#include "tests/run_program.h"
+
+namespace {
+
+using d88build::Bytes;
+using d88test::RunResult;
+using d88test::ScratchDir;
+using fattest::fsckFat;
+using fattest::readBytes;
+
+std::set<std::string> pathsOn(const Bytes& file) {
+  std::unique_ptr<fattest::OpenDisk> disk = fattest::openDisk(file);
+  std::set<std::string> paths;
+  for (const FileEntry& entry : disk->fs->entries()) {
+    paths.insert(entry.path);
+  }
+  return paths;
+}
+
+TEST(FatRemove, RemovesWhatTheNamesChoose) {
+  const std::set<std::string> all = {"DIR",          "DIR/SUB",    "DIR/SUB/DEEP.TXT",
+                                     "DIR/FILE.BIN", "README.TXT", "EMPTY.DAT"};
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    std::set<std::string> gone;
+  } cases[] = {
+      {{"README.TXT", "EMPTY.DAT"}, 0, "", {"README.TXT", "EMPTY.DAT"}},
+      {{"dir/sub/deep.txt"}, 1, "d88rm: no file on the disk matches 'dir/sub/deep.txt'\n", {}},
+      {{"DIR/SUB/*"}, 0, "", {"DIR/SUB/DEEP.TXT"}},
+      // A directory with all it holds chosen goes too, its entries first.
+      {{"DIR/SUB", "DIR/SUB/DEEP.TXT"}, 0, "", {"DIR/SUB", "DIR/SUB/DEEP.TXT"}},
+      {{"DIR"}, 1, "d88rm: the directory 'DIR' is not empty; the image is as it was\n", {}},
+      {{"-r", "DIR"}, 0, "", {"DIR", "DIR/SUB", "DIR/SUB/DEEP.TXT", "DIR/FILE.BIN"}},
+      {{"-f", "NOPE", "README.TXT"}, 0, "", {"README.TXT"}},
+  };
+  const std::string fsck = fsckFat();
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.D88", fattest::treeDisk(FatDisk::k2HD)));
+    const Bytes before = readBytes(dir.path() + "/D.D88");
+    // The options, the image, then the NAMEs.
+    std::vector<std::string> args;
+    for (const std::string& word : c.args) {
+      if (word[0] == '-') {
+        args.push_back(word);
+      }
+    }
+    args.push_back("D.D88");
+    for (const std::string& word : c.args) {
+      if (word[0] != '-') {
+        args.push_back(word);
+      }
+    }
+    const RunResult r = d88test::runProgram(D88RM_PATH, "d88rm", args, dir.path());
+    EXPECT_EQ(r.status, c.status) << c.args[0];
+    EXPECT_EQ(r.err, c.err) << c.args[0];
+    const Bytes after = readBytes(dir.path() + "/D.D88");
+    if (c.status != 0) {
+      EXPECT_EQ(after, before) << c.args[0];
+      continue;
+    }
+    std::set<std::string> left;
+    for (const std::string& path : all) {
+      if (c.gone.count(path) == 0) {
+        left.insert(path);
+      }
+    }
+    EXPECT_EQ(pathsOn(after), left) << c.args[0];
+    if (!fsck.empty()) {
+      ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.IMG", fattest::rawOf(after)));
+      d88test::RunOptions options;
+      options.useWrapper = false;
+      const RunResult checked =
+          d88test::runProgram(fsck, "fsck.fat", {"-n", "D.IMG"}, dir.path(), options);
+      EXPECT_EQ(checked.status, 0) << c.args[0] << "\n" << checked.out << checked.err;
+    }
+  }
+  if (fsck.empty()) {
+    GTEST_SKIP() << "the removals were read back, but fsck.fat is needed to check them (apt-get "
+                    "install dosfstools; POSIX systems only)";
+  }
+}
+
+}  // namespace

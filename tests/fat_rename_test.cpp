@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: MIT
+// d88mv on FAT disks, run as a program: an entry renamed, moved to another directory, or both,
+// each checked by fsck.fat -n and read back; and each refusal leaving the image byte for byte.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "imagebuilder/image_builder.h"
+#include "tests/fat_tree.h"
+#include "tests/fsck_fat.h"
+#include "tests/run_program.h"
+
+namespace {
+
+using d88build::Bytes;
+using d88test::asString;
+using d88test::RunResult;
+using d88test::ScratchDir;
+using fattest::fsckFat;
+using fattest::readBytes;
+
+// Each path of the disk with its bytes ("<dir>" for a directory).
+std::map<std::string, std::string> contents(const Bytes& file) {
+  std::unique_ptr<fattest::OpenDisk> disk = fattest::openDisk(file);
+  std::map<std::string, std::string> all;
+  std::vector<std::uint8_t> data;
+  for (std::size_t i = 0; i < disk->fs->entries().size(); ++i) {
+    const FileEntry& entry = disk->fs->entries()[i];
+    disk->fs->read(static_cast<std::int32_t>(i), &data);
+    all[entry.path] = entry.isDirectory() ? "<dir>" : asString(data);
+  }
+  return all;
+}
+
+TEST(FatRename, RenamesAndMovesWithinTheDisk) {
+  const Bytes tree = fattest::treeDisk(FatDisk::k2HD);
+  const std::map<std::string, std::string> before = contents(tree);
+  const struct {
+    std::string from;
+    std::string to;
+    int status;
+    std::string err;
+    std::map<std::string, std::string> moved;  // old path -> new path, for each path that moves
+  } cases[] = {
+      {"README.TXT", "READ.ME", 0, "", {{"README.TXT", "READ.ME"}}},
+      {"DIR/FILE.BIN", "FILE.BIN", 0, "", {{"DIR/FILE.BIN", "FILE.BIN"}}},
+      {"DIR/SUB",
+       "NEWSUB",
+       0,
+       "",
+       {{"DIR/SUB", "NEWSUB"}, {"DIR/SUB/DEEP.TXT", "NEWSUB/DEEP.TXT"}}},
+      {"readme.txt", "DIR/SUB/R.TXT", 0, "", {{"README.TXT", "DIR/SUB/R.TXT"}}},
+      {"DIR",
+       "DIR/SUB/DIR",
+       1,
+       "d88mv: 'DIR/SUB/DIR' would move into itself; the image is as it was\n",
+       {}},
+      {"README.TXT",
+       "EMPTY.DAT",
+       1,
+       "d88mv: 'EMPTY.DAT' is already on the disk; the image is as it was\n",
+       {}},
+      {"README.TXT",
+       "NO/R.TXT",
+       1,
+       "d88mv: no file or directory on the disk is named 'NO'; the image is as it was\n",
+       {}},
+      {"NOPE",
+       "X",
+       1,
+       "d88mv: no file or directory on the disk is named 'NOPE'; the image is as it was\n",
+       {}},
+      {"README.TXT",
+       "README.TEXT",
+       1,
+       "d88mv: cannot store the name 'README.TEXT': it is no 8.3 name: more than 3 bytes after the "
+       "dot; the image is as it was\n",
+       {}},
+  };
+  const std::string fsck = fsckFat();
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.D88", tree));
+    const RunResult r =
+        d88test::runProgram(D88MV_PATH, "d88mv", {"D.D88", c.from, c.to}, dir.path());
+    EXPECT_EQ(r.status, c.status) << c.from;
+    EXPECT_EQ(r.err, c.err) << c.from;
+    const Bytes after = readBytes(dir.path() + "/D.D88");
+    if (c.status != 0) {
+      EXPECT_EQ(after, tree) << c.from;
+      continue;
+    }
+    std::map<std::string, std::string> want;
+    for (const auto& entry : before) {
+      const auto move = c.moved.find(entry.first);
+      want[move == c.moved.end() ? entry.first : move->second] = entry.second;
+    }
+    EXPECT_EQ(contents(after), want) << c.from;
+    if (!fsck.empty()) {
+      ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.IMG", fattest::rawOf(after)));
+      d88test::RunOptions options;
+      options.useWrapper = false;
+      const RunResult checked =
+          d88test::runProgram(fsck, "fsck.fat", {"-n", "D.IMG"}, dir.path(), options);
+      EXPECT_EQ(checked.status, 0) << c.from << "\n" << checked.out << checked.err;
+    }
+  }
+  if (fsck.empty()) {
+    GTEST_SKIP() << "the moves were read back, but fsck.fat is needed to check them (apt-get "
+                    "install dosfstools; POSIX systems only)";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+// A FAT disk with a small tree, built by the module's own edits on a blank disk, for the tests of
+// the programs on FAT: a volume label, files in the root and in two levels of directories, an
+// empty file, and a damage hook on the raw volume before the records are built.
+#ifndef TESTS_FAT_TREE_H
+#define TESTS_FAT_TREE_H
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "tests/fat_disk.h"
+
+namespace fattest {
+
+/// The bytes of file `size` of the tree: a pattern no two files share.
+inline Bytes treeBytes(int size, int seed) {
+  Bytes bytes(static_cast<std::size_t>(size));
+  for (int i = 0; i < size; ++i) {
+    bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 7 + seed);
+  }
+  return bytes;
+}
+
+/// The tree's files: path, size, seed of its bytes.
+struct TreeFile {
+  const char* directory;
+  const char* name;
+  int size;
+};
+inline const TreeFile kTreeFiles[] = {{"", "README.TXT", 100},
+                                      {"", "EMPTY.DAT", 0},
+                                      {"DIR", "FILE.BIN", 3000},
+                                      {"DIR/SUB", "DEEP.TXT", 5}};
+
+/// A D88 file of a `kind` disk labelled "MYDISK" holding DIR, DIR/SUB and kTreeFiles, all
+/// stamped 2024-05-06 07:08:10; `damage` may change the raw volume after the edits, and
+/// `alter` each record as buildDisk builds it.
+inline Bytes treeDisk(FatDisk kind, const std::function<void(Bytes*)>& damage = nullptr,
+                      const std::function<bool(int, d88build::Sector&)>& alter = nullptr) {
+  Bytes raw = rawOf(blankDisk(kind));
+  const FatDiskShape shape = fatDiskShape(kind);
+  const std::size_t sectorBytes = static_cast<std::size_t>(128 << shape.sizeCode);
+  const std::size_t root = sectorBytes * static_cast<std::size_t>(1 + 2 * shape.fatSectors);
+  // The label in the root directory and in the boot sector's extended parameter block alike, as
+  // MS-DOS's LABEL writes it.
+  std::memcpy(raw.data() + root, "MYDISK     ", 11);
+  raw[root + 11] = 0x08;
+  std::memcpy(raw.data() + 43, "MYDISK     ", 11);
+  std::unique_ptr<OpenDisk> disk =
+      openDisk(buildDisk(raw, kind, [](int, d88build::Sector&) { return true; }));
+  FatFileSystem& fs = *disk->fs;
+  const FileStamp stamp = stampOf(2024, 5, 6, 7, 8, 10);
+  EXPECT_TRUE(fs.makeDirectory("DIR", stamp).ok());
+  EXPECT_TRUE(fs.makeDirectory("DIR/SUB", stamp).ok());
+  int seed = 1;
+  for (const TreeFile& file : kTreeFiles) {
+    const Bytes data = treeBytes(file.size, seed++);
+    EXPECT_TRUE(fs.put(file.directory, file.name, data.data(), file.size, stamp, false).ok());
+  }
+  EXPECT_TRUE(fs.commit().ok());
+  raw = rawOf(disk->image.bytes());
+  if (damage) {
+    damage(&raw);
+  }
+  return buildDisk(
+      raw, kind, alter ? alter : [](int, d88build::Sector&) { return true; });
+}
+
+/// The first cluster of the entry at `path` of a disk's bytes.
+inline int firstCluster(const Bytes& file, const std::string& path) {
+  std::unique_ptr<OpenDisk> disk = openDisk(file);
+  for (const FileEntry& entry : disk->fs->entries()) {
+    if (entry.path == path) {
+      return entry.start.cluster;
+    }
+  }
+  return -1;
+}
+
+}  // namespace fattest
+
+#endif  // TESTS_FAT_TREE_H

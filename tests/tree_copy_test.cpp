@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: MIT
+// d88cp on FAT disks, run as a program: the tree copied with its bytes and DOS times, the paths
+// NAMEs choose, the dry run and -k, and a tree that never leaves the directory it goes to.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "imagebuilder/image_builder.h"
+#include "tests/fat_tree.h"
+#include "tests/run_program.h"
+
+namespace {
+
+using d88build::Bytes;
+using d88build::TempFile;
+using d88test::asString;
+using d88test::listDirectory;
+using d88test::RunResult;
+using d88test::ScratchDir;
+using fattest::treeBytes;
+using fattest::treeDisk;
+
+RunResult cp(const ScratchDir& dir, const std::vector<std::string>& args) {
+  return d88test::runProgram(D88CP_PATH, "d88cp", args, dir.path());
+}
+
+// Every file and directory below `root`, by its path from there.
+std::map<std::string, std::string> tree(const std::string& root, const std::string& prefix = "") {
+  std::map<std::string, std::string> all;
+  for (const auto& entry : listDirectory(root)) {
+    const std::string path = prefix + entry.first;
+    all[path] = entry.second;
+    if (entry.second == "<dir>") {
+      for (const auto& inner : tree(root + "/" + entry.first, path + "/")) {
+        all.insert(inner);
+      }
+    }
+  }
+  return all;
+}
+
+// The tree's files as the fixture made them (seeds 1 to 4, in kTreeFiles' order).
+const std::map<std::string, std::string>& wholeTree() {
+  static const std::map<std::string, std::string> whole = {
+      {"README.TXT", asString(treeBytes(100, 1))},
+      {"EMPTY.DAT", ""},
+      {"DIR", "<dir>"},
+      {"DIR/FILE.BIN", asString(treeBytes(3000, 3))},
+      {"DIR/SUB", "<dir>"},
+      {"DIR/SUB/DEEP.TXT", asString(treeBytes(5, 4))}};
+  return whole;
+}
+
+TEST(TreeCopy, CopiesTheTreeWithItsBytesAndTimes) {
+  TempFile image(treeDisk(FatDisk::k2DD9));
+  ScratchDir dir;
+  const RunResult r = cp(dir, {"-p", "-C", "out/x", image.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "DIR/  2024-05-06 07:08:10\n"
+            "DIR/SUB/  2024-05-06 07:08:10\n"
+            "DIR/SUB/DEEP.TXT  5  2024-05-06 07:08:10\n"
+            "DIR/FILE.BIN  3000  2024-05-06 07:08:10\n"
+            "README.TXT  100  2024-05-06 07:08:10\n"
+            "EMPTY.DAT  0  2024-05-06 07:08:10\n");
+  EXPECT_EQ(tree(dir.path() + "/out/x"), wholeTree());
+  // -p: the DOS stamp is the local time of the machine that wrote it.
+  std::tm local = {};
+  local.tm_year = 124;
+  local.tm_mon = 4;
+  local.tm_mday = 6;
+  local.tm_hour = 7;
+  local.tm_min = 8;
+  local.tm_sec = 10;
+  local.tm_isdst = -1;
+  const std::time_t want = std::mktime(&local);
+  for (const char* file : {"README.TXT", "DIR/FILE.BIN", "DIR/SUB/DEEP.TXT"}) {
+    struct stat status;
+    ASSERT_EQ(stat((dir.path() + "/out/x/" + file).c_str(), &status), 0) << file;
+    EXPECT_EQ(status.st_mtime, want) << file;
+  }
+}
+
+// NAMEs match paths, '*' the '/' between names too; a directory chosen brings all it holds, and
+// the directories above a file chosen are made for it, unlisted.
+TEST(TreeCopy, NamesChoosePathsAndTheirTrees) {
+  TempFile image(treeDisk(FatDisk::k2HD));
+  const struct {
+    std::vector<std::string> names;
+    int status;
+    std::vector<std::string> files;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"DIR/SUB"},
+       0,
+       {"DIR", "DIR/SUB", "DIR/SUB/DEEP.TXT"},
+       "DIR/SUB/  2024-05-06 07:08:10\nDIR/SUB/DEEP.TXT  5  2024-05-06 07:08:10\n",
+       ""},
+      {{"*.TXT"},
+       0,
+       {"DIR", "DIR/SUB", "DIR/SUB/DEEP.TXT", "README.TXT"},
+       "DIR/SUB/DEEP.TXT  5  2024-05-06 07:08:10\nREADME.TXT  100  2024-05-06 07:08:10\n",
+       ""},
+      {{"DIR/*.BIN", "NOPE"},
+       1,
+       {"DIR", "DIR/FILE.BIN"},
+       "DIR/FILE.BIN  3000  2024-05-06 07:08:10\n",
+       "d88cp: no file on the disk matches 'NOPE'\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    std::vector<std::string> args = {image.path()};
+    args.insert(args.end(), c.names.begin(), c.names.end());
+    const RunResult r = cp(dir, args);
+    EXPECT_EQ(r.status, c.status) << c.names[0];
+    EXPECT_EQ(r.out, c.out) << c.names[0];
+    EXPECT_EQ(r.err, c.err) << c.names[0];
+    std::map<std::string, std::string> want;
+    for (const std::string& file : c.files) {
+      want[file] = wholeTree().at(file);
+    }
+    EXPECT_EQ(tree(dir.path()), want) << c.names[0];
+  }
+}
+
+// A dry run makes and writes nothing and lists what the real run would; -k keeps what is there.
+TEST(TreeCopy, DryRunAndKeepLeaveWhatIsThere) {
+  TempFile image(treeDisk(FatDisk::k2HD));
+  ScratchDir dir;
+  const RunResult dry = cp(dir, {"-n", "-C", "out", image.path(), "DIR"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.out,
+            "DIR/  2024-05-06 07:08:10\n"
+            "DIR/SUB/  2024-05-06 07:08:10\n"
+            "DIR/SUB/DEEP.TXT  5  2024-05-06 07:08:10\n"
+            "DIR/FILE.BIN  3000  2024-05-06 07:08:10\n");
+  EXPECT_TRUE(dir.entries().empty());
+  ASSERT_TRUE(d88test::makeDirectory(dir.path() + "/DIR"));
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/DIR/FILE.BIN", Bytes(3, 'x')));
+  const RunResult keep = cp(dir, {"-k", "-q", image.path()});
+  EXPECT_EQ(keep.status, 0) << keep.err;
+  EXPECT_EQ(keep.err, "d88cp: keeping 'DIR/FILE.BIN': a file of that name is already there\n");
+  std::map<std::string, std::string> want = wholeTree();
+  want["DIR/FILE.BIN"] = "xxx";
+  EXPECT_EQ(tree(dir.path()), want);
+}
+
+// A link where a directory of the tree goes would take its files outside the target: refused,
+// and nothing is written through it; the rest of the tree is copied.
+TEST(TreeCopy, NeverWritesThroughALinkOutOfTheTarget) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX only: a symbolic link needs a privilege Windows gives no test";
+#else
+  TempFile image(treeDisk(FatDisk::k2HD));
+  ScratchDir dir;
+  ScratchDir elsewhere;
+  ASSERT_TRUE(d88test::makeDirectory(dir.path() + "/out"));
+  ASSERT_EQ(symlink(elsewhere.path().c_str(), (dir.path() + "/out/DIR").c_str()), 0);
+  for (const char* option : {"-n", "-q"}) {
+    const RunResult r = cp(dir, {option, "-C", "out", image.path()});
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_EQ(r.err, "d88cp: cannot make the directory 'DIR': a link of that name is there\n")
+        << option;
+    EXPECT_TRUE(elsewhere.entries().empty()) << option;
+  }
+  EXPECT_EQ(
+      tree(dir.path() + "/out"),
+      (std::map<std::string, std::string>{
+          {"DIR", "<link>"}, {"EMPTY.DAT", ""}, {"README.TXT", wholeTree().at("README.TXT")}}));
+#endif
+}
+
+// The peer: a disk mtools formats and fills (8.3 names, which mtools stores with no long name),
+// turned into D88 by d88conv: d88cp copies the same tree and bytes as mcopy -s from the raw image.
+TEST(TreeCopy, CopiesTheTreeMcopyCopies) {
+  const std::vector<std::string> tools = {"mformat", "mmd", "mcopy"};
+  std::map<std::string, std::string> path;
+  for (const std::string& tool : tools) {
+    path[tool] = d88test::findProgram(tool);
+    if (path[tool].empty()) {
+      GTEST_SKIP() << "needs " << tool << " (apt-get install mtools; POSIX systems only)";
+    }
+  }
+  d88test::RunOptions peer;
+  peer.useWrapper = false;
+  peer.environment = {{"MTOOLS_SKIP_CHECK", "1"}, {"LC_ALL", "C.UTF-8"}, {"MTOOLSRC", "/dev/null"}};
+  ScratchDir dir;
+  auto run = [&](const std::string& tool, const std::vector<std::string>& args) {
+    const RunResult r = d88test::runProgram(path[tool], tool, args, dir.path(), peer);
+    EXPECT_EQ(r.status, 0) << tool << ": " << r.err;
+  };
+  run("mformat", {"-C", "-i", "disk.img", "-f", "1440", "-v", "PEER", "::"});
+  run("mmd", {"-i", "disk.img", "::/GAMES", "::/GAMES/SAVE", "::/EMPTY"});
+  const struct {
+    const char* path;
+    int size;
+  } files[] = {{"README.TXT", 700},
+               {"GAMES/RUN.EXE", 40000},
+               {"GAMES/SAVE/S1.DAT", 0},
+               {"GAMES/SAVE/S2.DAT", 5000},
+               {"BIG.BIN", 150000}};
+  int seed = 20;
+  for (const auto& file : files) {
+    const std::string host = std::string("f") + std::to_string(seed);
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/" + host, treeBytes(file.size, seed++)));
+    run("mcopy", {"-i", "disk.img", host, std::string("::/") + file.path});
+  }
+  ASSERT_TRUE(d88test::makeDirectory(dir.path() + "/mout"));
+  run("mcopy", {"-s", "-n", "-i", "disk.img", "::*", "mout/"});
+  const RunResult made = d88test::runProgram(D88CONV_PATH, "d88conv",
+                                             {"--from", "raw", "disk.img", "disk.d88"}, dir.path());
+  ASSERT_EQ(made.status, 0) << made.err;
+  const RunResult copied = cp(dir, {"-q", "-C", "out", "disk.d88"});
+  EXPECT_EQ(copied.status, 0) << copied.err;
+  EXPECT_EQ(tree(dir.path() + "/out"), tree(dir.path() + "/mout"));
+  EXPECT_EQ(tree(dir.path() + "/out").count("GAMES/SAVE/S2.DAT"), 1u);
+}
+
+}  // namespace

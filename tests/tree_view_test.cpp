@@ -1,0 +1,260 @@
+// SPDX-License-Identifier: MIT
+// d88info on FAT disks, run as a program: the image table's file-system column, the files view
+// of the tree, the check's findings on damaged disks built here, and the disks that hold no file
+// system the programs know.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "imagebuilder/image_builder.h"
+#include "tests/fat_tree.h"
+#include "tests/run_program.h"
+
+namespace {
+
+using d88build::Bytes;
+using d88build::TempFile;
+using d88test::RunResult;
+using d88test::ScratchDir;
+using fattest::setLink;
+using fattest::treeDisk;
+
+RunResult run(const char* program, const char* name, const std::vector<std::string>& args) {
+  ScratchDir dir;
+  return d88test::runProgram(program, name, args, dir.path());
+}
+
+// The 2HD tree's clusters: DIR 2, DIR/SUB 3, README.TXT 4, DIR/FILE.BIN 5 to 7, DEEP.TXT 8.
+constexpr FatDisk k2HD = FatDisk::k2HD;
+
+const char kTreeHeader[] =
+    "disk name 'TREE', volume label 'MYDISK'\n"
+    "PATH                           BYTES  DATE       TIME      ATTR    CLUSTER  FATE\n";
+
+std::string line(const char* path, int size, const char* attributes, const char* cluster,
+                 const char* fate) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%-24s  %10d  2024-05-06 07:08:10  %s  %7s  %s\n", path, size,
+                attributes, cluster, fate);
+  return text;
+}
+
+Bytes named(Bytes disk) {
+  std::memcpy(disk.data(), "TREE", 4);
+  return disk;
+}
+
+TEST(TreeView, ImageTableNamesEachImagesFileSystem) {
+  d88build::DiskBuilder runs(4);
+  runs.addFile("ONE", Bytes(300, 1));
+  Bytes file = runs.build();
+  const Bytes fat = named(treeDisk(FatDisk::k1440));
+  file.insert(file.end(), fat.begin(), fat.end());
+  const Bytes none = d88build::ImageBuilder().build();
+  file.insert(file.end(), none.begin(), none.end());
+  TempFile image(file);
+  const RunResult r = run(D88INFO_PATH, "d88info", {image.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "IMAGE  NAME              MEDIA   WP        SIZE  TRACKS  FS\n"
+            "    0  D88EXTRACT        00 2D   00       18096       4  runs\n"
+            "    1  TREE              20 2HD  00     1521328     160  fat\n"
+            "    2                    00 2D   00         688       0  -\n");
+}
+
+TEST(TreeView, ListsTheTreeWithEveryEntrysFate) {
+  TempFile image(named(treeDisk(k2HD)));
+  const RunResult r = run(D88INFO_PATH, "d88info", {"-f", image.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kTreeHeader + line("DIR", 0, "-----D", "2", "directory") +
+                       line("DIR/SUB", 0, "-----D", "3", "directory") +
+                       line("DIR/SUB/DEEP.TXT", 5, "---A--", "8", "ok") +
+                       line("DIR/FILE.BIN", 3000, "---A--", "5", "ok") +
+                       line("README.TXT", 100, "---A--", "4", "ok") +
+                       line("EMPTY.DAT", 0, "---A--", "-", "empty") +
+                       "4 files and 2 directories, 3105 bytes: 3 ok, 0 short, 0 unreadable, 1 "
+                       "empty, 0 shared, 0 loops\n");
+  EXPECT_EQ(r.err, "");
+}
+
+// Each damage, the fate d88info -f gives DIR/FILE.BIN and what d88info -c finds.
+TEST(TreeView, DamagedDisksHaveTheirFatesAndFindingsNamed) {
+  // Cluster 6's sector is logical sector 1 + 2 * 2 + 6 (the root) + (6 - 2).
+  constexpr int kClusterSix = 15;
+  const struct {
+    const char* name;
+    std::function<void(Bytes*)> damage;
+    std::function<bool(int, d88build::Sector&)> alter;
+    const char* fate;
+    int status;
+    std::string findings;
+  } cases[] = {
+      {"a broken chain", [](Bytes* raw) { setLink(raw, k2HD, -1, 5, 0); }, nullptr, "short 1024", 2,
+       "image 0: 'DIR/FILE.BIN': its chain goes from cluster 5 to free cluster 0\n"
+       "image 0: 2 clusters are in use in no chain, the first cluster 6\n"
+       "image 0 file 'DIR/FILE.BIN': short 1024\n"
+       "3 problems found\n"},
+      {"a cross-link", [](Bytes* raw) { setLink(raw, k2HD, -1, 6, 4); }, nullptr,
+       "shares clusters with 'README.TXT'", 2,
+       "image 0: 'README.TXT' and 'DIR/FILE.BIN' both hold cluster 4\n"
+       "image 0: 1 cluster is in use in no chain, the first cluster 7\n"
+       "image 0 file 'DIR/FILE.BIN': shares clusters with 'README.TXT'\n"
+       "image 0 file 'README.TXT': shares clusters with 'DIR/FILE.BIN'\n"
+       "4 problems found\n"},
+      {"FATs that differ", [](Bytes* raw) { setLink(raw, k2HD, 1, 100, 0xFFF); }, nullptr, "ok", 0,
+       "image 0: FAT copy 1 differs from the first, first at cluster 100's entry\n"
+       "1 problem found\n"},
+      {"a loop", [](Bytes* raw) { setLink(raw, k2HD, -1, 7, 5); }, nullptr, "ok", 0,
+       "image 0: 'DIR/FILE.BIN': its chain comes back to cluster 5\n"
+       "1 problem found\n"},
+      {"a missing sector in the chain", nullptr,
+       [](int logical, d88build::Sector&) { return logical != kClusterSix; }, "short 1024", 2,
+       "image 0 file 'DIR/FILE.BIN': short 1024\n"
+       "1 problem found\n"},
+  };
+  for (const auto& c : cases) {
+    TempFile image(named(treeDisk(k2HD, c.damage, c.alter)));
+    const RunResult files = run(D88INFO_PATH, "d88info", {"-f", image.path()});
+    EXPECT_EQ(files.status, c.status) << c.name;
+    EXPECT_NE(files.out.find(line("DIR/FILE.BIN", 3000, "---A--", "5", c.fate)), std::string::npos)
+        << c.name << "\n"
+        << files.out;
+    const RunResult check = run(D88INFO_PATH, "d88info", {"-c", image.path()});
+    EXPECT_EQ(check.status, 2) << c.name;
+    // The container's own findings come first; a built disk has none.
+    EXPECT_EQ(check.out, c.findings) << c.name;
+  }
+}
+
+// A disk with neither file system, and one without the file system -F names: the programs say
+// so, while the image table still shows the container.
+TEST(TreeView, NoFileSystemTheProgramsKnowIsSaid) {
+  d88build::DiskBuilder broken(4);
+  broken.addFile("ONE", Bytes(300, 1));
+  broken.dropSector(1, 9);
+  TempFile neither(broken.build());
+  d88build::DiskBuilder runs(4);
+  runs.addFile("ONE", Bytes(300, 1));
+  TempFile runDisk(runs.build());
+  const std::string none =
+      "no file system this program knows: no FAT boot sector or media byte agrees with the "
+      "disk's records, and the run file system's directory (the 16 sectors of track 1) is "
+      "missing or short";
+  const std::string noFat =
+      "no FAT file system: no boot sector's parameter block nor a FAT's media byte agrees with "
+      "the disk's records";
+  const struct {
+    const char* program;
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {D88INFO_PATH,
+       "d88info",
+       {"-f", neither.path()},
+       2,
+       "",
+       "d88info: image 0 holds " + none + "\n"},
+      {D88INFO_PATH,
+       "d88info",
+       {"-c", neither.path()},
+       2,
+       "image 0: " + none + "\n1 problem found\n",
+       ""},
+      {D88CP_PATH, "d88cp", {"-n", neither.path()}, 1, "", "d88cp: image 0 holds " + none + "\n"},
+      {D88INFO_PATH,
+       "d88info",
+       {"-F", "fat", "-f", runDisk.path()},
+       2,
+       "",
+       "d88info: image 0 holds " + noFat + "\n"},
+      {D88INFO_PATH,
+       "d88info",
+       {"-F", "fat", "-c", runDisk.path()},
+       2,
+       "image 0: " + noFat + "\n1 problem found\n",
+       ""},
+      {D88CP_PATH,
+       "d88cp",
+       {"-F", "fat", "-n", runDisk.path()},
+       1,
+       "",
+       "d88cp: image 0 holds " + noFat + "\n"},
+      // -F runs takes the disk as the run file system, whose directory read then fails.
+      {D88INFO_PATH,
+       "d88info",
+       {"-F", "runs", "-f", neither.path()},
+       2,
+       "",
+       "d88info: the directory of image 0 can't be read: a sector of track 1 is missing or "
+       "short\n"},
+      {D88INFO_PATH,
+       "d88info",
+       {"-F", "dos", "-f", neither.path()},
+       1,
+       "",
+       "d88info: give -F runs or -F fat\nTry 'd88info --help' for more information.\n"},
+      {D88INFO_PATH,
+       "d88info",
+       {"-F", "fat", neither.path()},
+       1,
+       "",
+       "d88info: -F goes with -f or -c\nTry 'd88info --help' for more information.\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = run(c.program, c.name, c.args);
+    EXPECT_EQ(r.status, c.status) << c.name << " " << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(r.out, c.out) << c.name << " " << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(r.err, c.err) << c.name << " " << c.args[0] << " " << c.args[1];
+  }
+}
+
+// The peer: a disk mtools formats and fills, long names among them, turned into D88 by d88conv:
+// d88info -f lists each entry mtools made, by its 8.3 path, with its long name where it has one.
+TEST(TreeView, ListsWhatMtoolsPutOnADiskWithItsLongNames) {
+  std::map<std::string, std::string> path;
+  for (const std::string tool : {"mformat", "mmd", "mcopy"}) {
+    path[tool] = d88test::findProgram(tool);
+    if (path[tool].empty()) {
+      GTEST_SKIP() << "needs " << tool << " (apt-get install mtools; POSIX systems only)";
+    }
+  }
+  d88test::RunOptions peer;
+  peer.useWrapper = false;
+  peer.environment = {{"MTOOLS_SKIP_CHECK", "1"}, {"LC_ALL", "C.UTF-8"}, {"MTOOLSRC", "/dev/null"}};
+  ScratchDir dir;
+  auto runPeer = [&](const std::string& tool, const std::vector<std::string>& args) {
+    const RunResult r = d88test::runProgram(path[tool], tool, args, dir.path(), peer);
+    EXPECT_EQ(r.status, 0) << tool << ": " << r.err;
+  };
+  runPeer("mformat", {"-C", "-i", "disk.img", "-f", "1440", "::"});
+  runPeer("mmd", {"-i", "disk.img", "::/Long directory"});
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/f", Bytes(10, 'x')));
+  runPeer("mcopy", {"-i", "disk.img", "f", "::/Long directory/A file name.text"});
+  runPeer("mcopy", {"-i", "disk.img", "f", "::/PLAIN.TXT"});
+  ASSERT_EQ(d88test::runProgram(D88CONV_PATH, "d88conv", {"--from", "raw", "disk.img", "disk.d88"},
+                                dir.path())
+                .status,
+            0);
+  const RunResult r = d88test::runProgram(D88INFO_PATH, "d88info", {"-f", "disk.d88"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines;
+  for (std::size_t from = 0; from < r.out.size();) {
+    const std::size_t end = r.out.find('\n', from);
+    lines.push_back(r.out.substr(from, end - from));
+    from = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 6u) << r.out;
+  // The 8.3 names mtools made for the long ones, and their long names after the fate.
+  EXPECT_EQ(lines[2].rfind("LONGDI~1 ", 0), 0u) << lines[2];
+  EXPECT_NE(lines[2].find("directory  (long name 'Long directory')"), std::string::npos);
+  EXPECT_EQ(lines[3].rfind("LONGDI~1/AFILEN~1.TEX ", 0), 0u) << lines[3];
+  EXPECT_NE(lines[3].find("ok  (long name 'A file name.text')"), std::string::npos);
+  EXPECT_EQ(lines[4].find("long name"), std::string::npos) << lines[4];
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+// SPDX-License-Identifier: MIT
+#include "tool/tree_copy.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "host/console_text.h"
+#include "host/escaped_text.h"
+#include "host/host_directory.h"
+#include "host/host_file.h"
+#include "host/host_name.h"
+#include "host/host_path.h"
+#include "host/plain_directory.h"
+#include "tool/file_system_finding_text.h"
+#include "tool/written_names.h"
+
+namespace {
+
+// "PROGRAM: WHAT 'HOST': REASON", the host path shown as a host name.
+void report(const char* program, const char* what, const std::string& host, const char* reason) {
+  std::fprintf(stderr, "%s: %s '", program, what);
+  printHostName(stderr, host.c_str());
+  std::fprintf(stderr, "': %s\n", reason);
+}
+
+// The DOS stamp as seconds since the epoch: the stamp is the local time of the machine that
+// wrote it, as the run file system's day is. False when it holds no day.
+bool stampSeconds(const FileStamp& stamp, std::int64_t* seconds) {
+  if (!stamp.hasDate) {
+    return false;
+  }
+  std::tm time = {};
+  time.tm_year = stamp.year - 1900;
+  time.tm_mon = stamp.month - 1;
+  time.tm_mday = stamp.day;
+  if (stamp.hasTime) {
+    time.tm_hour = stamp.hour;
+    time.tm_min = stamp.minute;
+    time.tm_sec = stamp.second;
+  }
+  time.tm_isdst = -1;
+  const std::time_t made = std::mktime(&time);
+  if (made == static_cast<std::time_t>(-1)) {
+    return false;
+  }
+  *seconds = static_cast<std::int64_t>(made);
+  return true;
+}
+
+// One listing line: the stored path, its size and stamp, and in a dry run the host path when it
+// differs.
+void printListing(const FileEntry& entry, const std::string& host, bool dryRun) {
+  bool ok = printEscaped(stdout, entry.path.c_str()) >= 0;
+  if (entry.isDirectory()) {
+    ok = ok && std::putchar('/') != EOF;
+  } else {
+    ok = ok && std::printf("  %lld", static_cast<long long>(entry.size)) >= 0;
+  }
+  if (ok && entry.stamp.hasDate) {
+    ok = std::printf("  %04d-%02d-%02d", entry.stamp.year, entry.stamp.month, entry.stamp.day) >= 0;
+    if (ok && entry.stamp.hasTime) {
+      ok = std::printf(" %02d:%02d:%02d", entry.stamp.hour, entry.stamp.minute,
+                       entry.stamp.second) >= 0;
+    }
+  }
+  if (ok && dryRun && host != entry.path) {
+    ok = std::fputs(" as ", stdout) >= 0;
+    printHostName(stdout, host.c_str());
+  }
+  ok = std::putchar('\n') != EOF && ok;
+  if (!ok) {
+    noteListingFailure();
+  }
+}
+
+// The messages of a write that did not happen; true when it did.
+bool written(const HostWriteResult& result, const char* program, const std::string& host) {
+  switch (result.status) {
+    case HostWrite::kWritten:
+      return true;
+    case HostWrite::kKept:
+      report(program, "keeping", host, "a file of that name is already there");
+      return false;
+    case HostWrite::kInUse:
+      report(program, "not replacing", host, result.inUse);
+      return false;
+    case HostWrite::kNotRegular:
+      report(program, "cannot write", host, "not a regular file");
+      return false;
+    case HostWrite::kFailed:
+      report(program, "cannot write", host, std::strerror(result.error));
+      return false;
+  }
+  return false;
+}
+
+// What becomes of each entry on the host.
+struct Place {
+  std::string host;        // its path below the target, '/' between the names
+  bool usable = false;     // it has a name, and (a directory) is there or would be made
+  bool exists = false;     // a directory that is there now (a dry run looks into it)
+  std::int32_t taken = 0;  // for a directory: the entries of it given positions so far
+};
+
+}  // namespace
+
+bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatching how,
+              const CopyOptions& options, const char* target, std::vector<bool>* matched) {
+  const std::vector<FileEntry>& entries = fs.entries();
+  const std::size_t count = entries.size();
+  std::vector<std::string> paths;
+  for (const FileEntry& entry : entries) {
+    paths.push_back(entry.path);
+  }
+  const std::vector<bool> chosen = selectNames(patterns, paths, how, matched);
+  // A directory chosen brings all it holds; the directories above a chosen entry are made for it.
+  std::vector<bool> selected(count, false);
+  std::vector<bool> needed(count, false);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int32_t parent = entries[i].parent;
+    selected[i] = patterns.empty() || chosen[i] ||
+                  (parent >= 0 && selected[static_cast<std::size_t>(parent)]);
+  }
+  for (std::size_t i = count; i > 0; --i) {
+    const std::int32_t parent = entries[i - 1].parent;
+    needed[i - 1] = needed[i - 1] || selected[i - 1];
+    if (needed[i - 1] && parent >= 0) {
+      needed[static_cast<std::size_t>(parent)] = true;
+    }
+  }
+
+  // Place 0 is the root; entry i's is i + 1.
+  std::vector<Place> places(count + 1);
+  places[0].usable = true;
+  places[0].exists = options.inTarget;
+  std::vector<std::unique_ptr<WrittenNames>> names(count + 1);
+  const std::string base = target != nullptr ? std::string(target) + "/" : std::string();
+  const HostDirectory current;
+  HostDirectory opened;
+  std::size_t openedPlace = 0;  // the place `opened` holds; 0 for none
+  std::vector<std::uint8_t> data;
+  bool ok = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    const FileEntry& entry = entries[i];
+    const std::size_t parentPlace = static_cast<std::size_t>(entry.parent + 1);
+    Place& parent = places[parentPlace];
+    Place& place = places[i + 1];
+    const std::int32_t position = parent.taken++;
+    if (!needed[i] || !parent.usable) {
+      continue;  // not asked for, or in a directory that could not be made (said so already)
+    }
+    char host[kHostNameBytes];
+    if (options.utf8Names) {
+      utf8HostFileName(entry.name.c_str(), host);
+    } else {
+      hostFileName(entry.name.c_str(), host);
+    }
+    const std::string shown = parent.host.empty() ? std::string(host) : parent.host + "/" + host;
+    if (unusableHostName(host)) {
+      report(options.program, "cannot write", shown, "no file may have that name");
+      ok = false;
+      continue;
+    }
+    if (names[parentPlace] == nullptr) {
+      names[parentPlace] = std::make_unique<WrittenNames>();
+    }
+    char chosenName[kHostNameBytes];
+    const NameChoice choice =
+        names[parentPlace]->choose(entry.name.c_str(), host, position, chosenName);
+    place.host = parent.host.empty() ? std::string(chosenName) : parent.host + "/" + chosenName;
+    if (choice == NameChoice::kNone) {
+      std::fprintf(stderr, "%s: cannot write '", options.program);
+      printHostName(stderr, shown.c_str());
+      std::fputs("': it and '", stderr);
+      printHostName(stderr, place.host.c_str());
+      std::fputs("' are names of earlier files\n", stderr);
+      ok = false;
+      continue;
+    }
+    if (choice == NameChoice::kOwn) {
+      std::fprintf(stderr, "%s: '", options.program);
+      printHostName(stderr, shown.c_str());
+      std::fputs("' is written as '", stderr);
+      printHostName(stderr, place.host.c_str());
+      std::fputs("': an earlier file has that host name\n", stderr);
+    }
+    const std::string full = base + place.host;
+    if (entry.isDirectory()) {
+      // What is there already must be a directory of its own: a link would take the files
+      // out of the target.
+      if (options.dryRun) {
+        place.exists = parent.exists && isPlainDirectory(full.c_str());
+        if (parent.exists && !place.exists) {
+          const bool link = isDirectory(full.c_str());
+          if (link || !makeDirectories(full.c_str(), true)) {
+            report(options.program, "cannot make the directory", place.host,
+                   link ? "a link of that name is there" : std::strerror(errno));
+            ok = false;
+            continue;
+          }
+        }
+      } else if (!makeDirectories(full.c_str(), false) || !isPlainDirectory(full.c_str())) {
+        const int error = errno;
+        report(options.program, "cannot make the directory", place.host,
+               isDirectory(full.c_str()) ? "a link of that name is there" : std::strerror(error));
+        ok = false;
+        continue;
+      } else {
+        place.exists = true;
+      }
+      place.usable = true;
+      names[parentPlace]->add(entry.name.c_str(), chosenName);
+      if (selected[i] && !options.quiet) {
+        printListing(entry, place.host, options.dryRun);
+      }
+      continue;
+    }
+    // A file.
+    const FileRead read = fs.read(static_cast<std::int32_t>(i), &data);
+    if (read.fate == FileFate::kUnreadable) {
+      report(options.program, "cannot read", place.host, "its first sector is not on the disk");
+      ok = false;
+      continue;
+    }
+    if (read.fate == FileFate::kReadError) {
+      report(options.program, "cannot read", place.host, std::strerror(read.error));
+      ok = false;
+      continue;
+    }
+    HostFileOptions write;
+    write.keepExisting = options.keep;
+    // A device node, a FIFO or a socket under a file's name stays what it is, as d88cp's copy of
+    // the run file system leaves it.
+    write.regularOnly = true;
+    write.setTime = options.dates && stampSeconds(entry.stamp, &write.time);
+    const HostDirectory* into = &current;
+    if (parentPlace == 0) {
+      into = options.target != nullptr ? options.target : &current;
+    } else if (parent.exists) {
+      if (openedPlace != parentPlace) {
+        openedPlace = 0;
+        if (!opened.open((base + parent.host).c_str())) {
+          report(options.program, "cannot enter the directory", parent.host, std::strerror(errno));
+          ok = false;
+          continue;
+        }
+        openedPlace = parentPlace;
+      }
+      into = &opened;
+    }
+    HostWriteResult result;
+    if (!options.dryRun) {
+      result = writeHostFile(*into, chosenName, data.data(), data.size(), write);
+    } else if (choice == NameChoice::kReplacing) {
+      result.status = options.keep ? HostWrite::kKept : HostWrite::kWritten;
+    } else if (parent.exists) {
+      result = checkHostFile(*into, chosenName, write);
+    } else {
+      result.status = HostWrite::kWritten;  // a directory that would be new holds nothing
+    }
+    if (!written(result, options.program, place.host)) {
+      ok = ok && result.status == HostWrite::kKept;
+      continue;
+    }
+    names[parentPlace]->add(entry.name.c_str(), chosenName);
+    if (!options.quiet) {
+      printListing(entry, place.host, options.dryRun);
+    }
+    if (read.fate == FileFate::kShort || read.fate == FileFate::kLoops) {
+      char reason[128];
+      std::snprintf(reason, sizeof reason,
+                    "only %lld of its %lld bytes could be read; the rest is zeros",
+                    static_cast<long long>(read.bytes), static_cast<long long>(entry.size));
+      report(options.program, "incomplete", place.host, reason);
+      ok = false;
+    } else if (read.fate == FileFate::kShared) {
+      std::fprintf(stderr, "%s: '", options.program);
+      printHostName(stderr, place.host.c_str());
+      std::fputs("' shares its clusters with '", stderr);
+      printEscaped(stderr, read.other.c_str());
+      std::fputs("': its bytes may be the other file's\n", stderr);
+      ok = false;
+    }
+  }
+  return ok;
+}
