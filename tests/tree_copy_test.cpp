@@ -89,6 +89,38 @@ TEST(TreeCopy, CopiesTheTreeWithItsBytesAndTimes) {
   }
 }
 
+// A directory of more files than the record of the names written holds: a file past it can't be
+// checked against the earlier ones, so it is not written, rather than replace one of them. Here
+// the two files past the record have one name in the two codes of its character (81 E0 and 87 90
+// are both U+2252), which -u writes as one host name: the second would replace the first.
+TEST(TreeCopy, AFileThatCannotBeCheckedAgainstTheEarlierOnesIsNotWritten) {
+  std::unique_ptr<fattest::OpenDisk> disk = fattest::openDisk(fattest::blankDisk(FatDisk::k2HD));
+  ASSERT_NE(disk->fs, nullptr);
+  FatFileSystem& fs = *disk->fs;
+  const FileStamp stamp = fattest::stampOf(2024, 5, 6, 7, 8, 10);
+  ASSERT_TRUE(fs.makeDirectory("DIR", stamp).ok());
+  const Bytes first = treeBytes(10, 1);
+  const Bytes last = treeBytes(20, 2);
+  for (int k = 0; k < 128; ++k) {
+    const std::string name = "F" + std::to_string(1000 + k).substr(1) + ".TXT";
+    ASSERT_TRUE(fs.put("DIR", name, first.data(), 1, stamp, false).ok()) << name;
+  }
+  ASSERT_TRUE(fs.put("DIR", "\x81\xE0.TXT", first.data(), 10, stamp, false).ok());
+  ASSERT_TRUE(fs.put("DIR", "\x87\x90.TXT", last.data(), 20, stamp, false).ok());
+  ASSERT_TRUE(fs.commit().ok());
+  TempFile image(disk->image.bytes());
+  ScratchDir dir;
+  const RunResult r = cp(dir, {"-q", "-u", image.path()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("only the first 128 files of a directory are copied in one run"),
+            std::string::npos)
+      << r.err;
+  const std::map<std::string, std::string> copied = tree(dir.path());
+  // The 129th file, past the record, is not written either: what it might meet is unknown.
+  EXPECT_EQ(copied.count("DIR/\xE2\x89\x92.TXT"), 0u) << "a file past the record was written";
+  EXPECT_EQ(copied.count("DIR/F127.TXT"), 1u);
+}
+
 // NAMEs match paths, '*' the '/' between names too; a directory chosen brings all it holds, and
 // the directories above a file chosen are made for it, unlisted.
 TEST(TreeCopy, NamesChoosePathsAndTheirTrees) {

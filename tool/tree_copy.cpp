@@ -171,6 +171,12 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
     const NameChoice choice =
         names[parentPlace]->choose(entry.name.c_str(), host, position, chosenName);
     place.host = parent.host.empty() ? std::string(chosenName) : parent.host + "/" + chosenName;
+    if (choice == NameChoice::kNone && names[parentPlace]->full()) {
+      report(options.program, "cannot write", shown,
+             "only the first 128 files of a directory are copied in one run");
+      ok = false;
+      continue;
+    }
     if (choice == NameChoice::kNone) {
       std::fprintf(stderr, "%s: cannot write '", options.program);
       printHostName(stderr, shown.c_str());

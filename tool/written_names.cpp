@@ -50,6 +50,12 @@ NameChoice WrittenNames::choose(const char* stored, const char* host, std::int32
     hostTaken = hostTaken || sameHostName(host_[i], host);
   }
   copyName(host, chosen, kHostNameBytes);
+  // A record with no room left can't tell a later file whether its name is taken: it gets none,
+  // and is not written, rather than replace a file it can't see. (A directory of the run file
+  // system has no more entries than the record has places; a FAT directory can.)
+  if (count_ == kDirectoryEntries) {
+    return NameChoice::kNone;
+  }
   if (!hostTaken) {
     return NameChoice::kPlain;
   }

@@ -37,9 +37,13 @@ class WrittenNames {
   /// whose host name is `host`, and copies it to `chosen` (kHostNameBytes bytes): for kReplacing
   /// the name the earlier file of that stored name was written as, for kOwn `host` with "~K"
   /// before its extension (the part from the last '.' that is not the first character; appended
-  /// when there is none), else `host` itself. Names compare as the host compares them
-  /// (sameHostName). Changes nothing recorded.
+  /// when there is none), else `host` itself; kNone for a file of a new stored name once all
+  /// kDirectoryEntries places are taken. Names compare as the host compares them (sameHostName).
+  /// Changes nothing recorded.
   NameChoice choose(const char* stored, const char* host, std::int32_t index, char* chosen) const;
+
+  /// True when all kDirectoryEntries places are taken.
+  bool full() const { return count_ == kDirectoryEntries; }
 
   /// Records that the file of stored name `stored` was written as `host`. Nothing happens when
   /// that stored name is recorded already, or when all kDirectoryEntries places are taken.
