@@ -120,7 +120,7 @@ TEST(FatPut, RefusalsLeaveTheImageAsItWas) {
   } cases[] = {
       {{"D.D88", "A.TXT"}, "d88put: 'A.TXT' is already on the disk; the image is as it was\n"},
       {{"-D", "NOPE", "D.D88", "A.TXT"},
-       "d88put: the disk has no directory 'NOPE': -p (--parents) makes it; the image is as it "
+       "d88put: the disk has no directory 'NOPE': --parents makes it; the image is as it "
        "was\n"},
       {{"-D", "A.TXT", "D.D88", "long-name.text"},
        "d88put: 'A.TXT' is a file, not a directory; the image is as it was\n"},
@@ -134,7 +134,7 @@ TEST(FatPut, RefusalsLeaveTheImageAsItWas) {
        "d88put: -m sets the run file system's mode byte: a FAT disk has none\nTry 'd88put "
        "--help' for more information.\n"},
       {{"-D", "SUB", "R.D88", "A.TXT"},
-       "d88put: the run file system has no directories: -D and -p are for FAT disks\nTry "
+       "d88put: the run file system has no directories: -D and --parents are for FAT disks\nTry "
        "'d88put --help' for more information.\n"},
   };
   const Bytes before = readBytes(dir.path() + "/D.D88");

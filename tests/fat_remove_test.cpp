@@ -45,7 +45,7 @@ TEST(FatRemove, RemovesWhatTheNamesChoose) {
       // A directory with all it holds chosen goes too, its entries first.
       {{"DIR/SUB", "DIR/SUB/DEEP.TXT"}, 0, "", {"DIR/SUB", "DIR/SUB/DEEP.TXT"}},
       {{"DIR"}, 1, "d88rm: the directory 'DIR' is not empty; the image is as it was\n", {}},
-      {{"-r", "DIR"}, 0, "", {"DIR", "DIR/SUB", "DIR/SUB/DEEP.TXT", "DIR/FILE.BIN"}},
+      {{"--recursive", "DIR"}, 0, "", {"DIR", "DIR/SUB", "DIR/SUB/DEEP.TXT", "DIR/FILE.BIN"}},
       {{"-f", "NOPE", "README.TXT"}, 0, "", {"README.TXT"}},
   };
   const std::string fsck = fsckFat();

@@ -783,8 +783,8 @@ TEST(Writers, HelpAndManualPagesNameTheOptionsTheProgramsTake) {
     const char* name;
     std::size_t options;
   };
-  for (const Case& c : {Case{D88FORMAT_PATH, "d88format", 19}, Case{D88PUT_PATH, "d88put", 24},
-                        Case{D88RM_PATH, "d88rm", 14}, Case{D88MV_PATH, "d88mv", 10}}) {
+  for (const Case& c : {Case{D88FORMAT_PATH, "d88format", 19}, Case{D88PUT_PATH, "d88put", 23},
+                        Case{D88RM_PATH, "d88rm", 13}, Case{D88MV_PATH, "d88mv", 10}}) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     const RunResult help = run(c.program, c.name, {"--help"}, dir.path());

@@ -33,7 +33,7 @@ const char* const kHelp =
     "Nothing is changed unless every one can be made.\n"
     "\n"
     "  -i, --image INDEX      the image of the file to write (needed when it holds several)\n"
-    "  -p, --parents          make the directories above each DIR that are missing, and take\n"
+    "      --parents          make the directories above each DIR that are missing, and take\n"
     "                         a DIR that is there already as made\n"
     "  -u, --utf8-names       take the names as UTF-8 and store them in Shift_JIS\n"
     "  -n, --dry-run          list the directories that would be made, and change nothing\n"
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
       {"utf8-names", no_argument, nullptr, 'u'},  {"dry-run", no_argument, nullptr, 'n'},
       {"force", no_argument, nullptr, 'F'},       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0}};
-  static const char kShortOptions[] = ":i:punh";
+  static const char kShortOptions[] = ":i:unh";
   opterr = 0;
   for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
     switch (option) {

@@ -47,7 +47,7 @@ const char* const kHelp =
     "  -m, --mode MODE        the mode byte of new entries, 1 to 255 or 0x01 to 0xFF\n"
     "                         (default 1; the run file system's only)\n"
     "  -D, --directory DIR    on a FAT disk: put the files into the disk's directory DIR\n"
-    "  -p, --parents          make DIR and the directories above it when missing\n"
+    "      --parents          make DIR and the directories above it when missing\n"
     "  -u, --utf8-names       take the names as UTF-8 and store them in Shift_JIS\n"
     "  -n, --dry-run          say where each file would go, and change nothing\n"
     "  -q, --quiet            no listing\n"
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
       {"force", no_argument, nullptr, 'F'},       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},     {"directory", required_argument, nullptr, 'D'},
       {"parents", no_argument, nullptr, 'p'},     {nullptr, 0, nullptr, 0}};
-  static const char kShortOptions[] = ":i:N:rkm:unqD:ph";
+  static const char kShortOptions[] = ":i:N:rkm:unqD:h";
   opterr = 0;
   for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
     switch (option) {
@@ -285,7 +285,7 @@ int main(int argc, char** argv) {
   }
   if (directory != nullptr || fatPut.parents) {
     return usageError(kProgram,
-                      "the run file system has no directories: -D and -p are for FAT disks");
+                      "the run file system has no directories: -D and --parents are for FAT disks");
   }
   std::vector<Placement> placed;
   const EditRefusal refusal = putFiles(&image.edit(), files, put, &placed);

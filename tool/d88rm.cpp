@@ -39,7 +39,7 @@ const char* const kHelp =
     "  -f, --ignore-missing   a NAME that matches nothing is no error\n"
     "  -u, --utf8-names       take each NAME as UTF-8, matched by the characters the disk's\n"
     "                         Shift_JIS names decode to\n"
-    "  -r, --recursive        on a FAT disk: remove a directory with all it holds\n"
+    "      --recursive        on a FAT disk: remove a directory with all it holds\n"
     "      --force            write a write-protected image all the same\n"
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
                                     {"version", no_argument, nullptr, 'V'},
                                     {"recursive", no_argument, nullptr, 'r'},
                                     {nullptr, 0, nullptr, 0}};
-  static const char kShortOptions[] = ":i:nfurh";
+  static const char kShortOptions[] = ":i:nfuh";
   opterr = 0;
   for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
     switch (option) {
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
     return image.finish() ? 0 : 1;
   }
   if (recursive) {
-    return usageError(kProgram, "the run file system has no directories: -r is for FAT disks");
+    return usageError(kProgram, "the run file system has no directories: --recursive is for FAT disks");
   }
   DiskEdit& edit = image.edit();
   std::vector<std::string> stored;

@@ -33,7 +33,7 @@ bool putOnFat(FileSystem& fs, std::int32_t image, const std::vector<FatPutFile>&
       } else if (at < 0) {
         std::fprintf(stderr, "%s: the disk has no directory '", program);
         printEscaped(stderr, path.c_str());
-        std::fputs("': -p (--parents) makes it; the image is as it was\n", stderr);
+        std::fputs("': --parents makes it; the image is as it was\n", stderr);
         return false;
       }
       directory = at >= 0 ? fs.entries()[static_cast<std::size_t>(at)].path : path;
