@@ -152,7 +152,8 @@ int main(int argc, char** argv) {
     return image.finish() ? 0 : 1;
   }
   if (recursive) {
-    return usageError(kProgram, "the run file system has no directories: --recursive is for FAT disks");
+    return usageError(kProgram,
+                      "the run file system has no directories: --recursive is for FAT disks");
   }
   DiskEdit& edit = image.edit();
   std::vector<std::string> stored;
