@@ -297,47 +297,15 @@ TEST(ImageOpen, AReadErrorBeforeAnyImageIsReportedAsOne) {
   disk.addFile("ONE", Bytes(10, 1));
   TempFile image(disk.build());
   const std::string path = image.path();
-  d88test::RunOptions plain;
-  plain.useWrapper = false;
-  // An instrumented build's leak check can't run under a tracer.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  plain.environment = {
-      {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
   for (const ToolRun& tool : kTools) {
     std::vector<std::string> args = tool.options;
     args.push_back(path);
-    // A first run finds which read(2) of the process is the first one of the image.
-    ScratchDir trace;
-    const std::string log = trace.path() + "/log";
-    std::vector<std::string> traced = {"-qq", "-o", log, "-e", "trace=openat,read", tool.program};
-    traced.insert(traced.end(), args.begin(), args.end());
-    if (d88test::runProgram(strace, "strace", traced, trace.path(), plain).status != 0) {
+    // The first read(2) of the image fails, and every one after it.
+    ScratchDir dir;
+    RunResult r;
+    if (!d88test::runWithReadErrorAt(strace, tool.program, args, path, -1, 0, dir.path(), &r)) {
       GTEST_SKIP() << "strace can't trace programs here";
     }
-    std::ifstream lines(log);
-    long reads = 0;
-    long first = 0;
-    std::string fd;
-    for (std::string line; first == 0 && std::getline(lines, line);) {
-      if (line.rfind("openat(", 0) == 0 && line.find("\"" + path + "\"") != std::string::npos) {
-        fd = line.substr(line.rfind(" = ") + 3);
-      } else if (line.rfind("read(", 0) == 0) {
-        ++reads;
-        first = !fd.empty() && line.rfind("read(" + fd + ",", 0) == 0 ? reads : 0;
-      }
-    }
-    ASSERT_GT(first, 0) << tool.name << ": no read of the image";
-    ScratchDir dir;
-    std::vector<std::string> failing = {"-qq",
-                                        "-o",
-                                        "/dev/null",
-                                        "-e",
-                                        "trace=read",
-                                        "-e",
-                                        "inject=read:error=EIO:when=" + std::to_string(first) + "+",
-                                        tool.program};
-    failing.insert(failing.end(), args.begin(), args.end());
-    const RunResult r = d88test::runProgram(strace, "strace", failing, dir.path(), plain);
     EXPECT_EQ(r.status, 1) << tool.name;
     EXPECT_EQ(r.out, "") << tool.name;
     EXPECT_EQ(r.err,

@@ -105,7 +105,8 @@ std::string findProgram(const std::string& name);
 
 /// Runs `program` with `args` in directory `cwd` under `strace` (the path findProgram gives), with
 /// the read(2) that first brings in byte `offset` of the file `image` (the path as `args` give
-/// it) after a read has brought in byte `after`, and every read after that one, failing with
+/// it) after a read has brought in byte `after` (with `after` < 0: the first that brings in
+/// `offset`), and every read after that one, failing with
 /// EIO; `*result` is what that run did. The program must succeed when traced without a failure:
 /// a first run under strace finds the read. Returns false, `*result` unchanged, when strace
 /// can't trace here; true otherwise (with a test failure when no read brings in that byte).
