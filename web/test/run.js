@@ -918,7 +918,7 @@ check("the zip dates each file by its stamp", async () => {
 function mapLines(image) {
   let out;
   try {
-    out = execFileSync(path.join(build, "d88info"), ["-m", image], { encoding: "latin1" });
+    out = execFileSync(path.join(build, "d88info"), ["--map", image], { encoding: "latin1" });
   } catch (e) {
     out = e.stdout; // status 2: a sector short or missing
   }
