@@ -80,10 +80,12 @@ async function pageImageLines(page) {
   return rows.map((row) => ` ${row.join(" ")}`.replace(/ +/g, " "));
 }
 
+// d88info's table of images without its last column, the file system: the page reads the run
+// file system only, so far, and shows no such column.
 function infoImageLines(image) {
   const out = execFileSync(path.join(build, "d88info"), [image]);
   const lines = new TextDecoder("shift_jis").decode(out).split("\n").slice(1, -1);
-  return lines.map((line) => line.replace(/ +/g, " "));
+  return lines.map((line) => line.replace(/ +/g, " ").replace(/ (runs|fat|-)$/, ""));
 }
 
 function run(program, args) {
@@ -238,7 +240,9 @@ check("a directory that can't be read: the words of d88info -f, and nothing to t
     const lost = path.join(fixtures, "lost-directory.d88");
     await openFixture(lost);
     const said = await page.$eval("#directory-status", (e) => e.textContent);
-    assert.ok(run("d88info", ["-f", lost]).toLowerCase().includes(said.toLowerCase()), said);
+    // The page reads the run file system only, so far: d88info's words for it are those of -F runs.
+    assert.ok(run("d88info", ["-F", "runs", "-f", lost]).toLowerCase().includes(said.toLowerCase()),
+      said);
     assert.equal(await page.$eval("#file-table", (e) => e.hidden), true);
     assert.equal(await page.$eval("#zip", (e) => e.disabled), true);
   });
