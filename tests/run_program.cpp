@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 
 // What both systems share, on the helpers of each (run_program_posix.cpp, run_program_windows.cpp).
 namespace d88test {
@@ -101,6 +103,13 @@ bool runWithReadErrorAt(const std::string& strace, const std::string& program,
   const char* asan = std::getenv("ASAN_OPTIONS");
   plain.environment = {
       {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
+  // What a run whose failure landed elsewhere left in `cwd` goes before the next try, so that the
+  // caller finds only what the run it is given made.
+  std::set<std::string> before;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(cwd, ignored)) {
+    before.insert(entry.path().filename().string());
+  }
   for (int attempt = 0; attempt < 8; ++attempt) {
     std::vector<std::string> traceArgs = {"-qq",  "-o", log, "-e", "trace=openat,read,lseek,close",
                                           program};
@@ -127,6 +136,15 @@ bool runWithReadErrorAt(const std::string& strace, const std::string& program,
     *result = runProgram(strace, "strace", failArgs, cwd, plain);
     if (readLog(failedLog, image, after, offset).landed) {
       return true;
+    }
+    std::vector<std::filesystem::path> made;
+    for (const auto& entry : std::filesystem::directory_iterator(cwd, ignored)) {
+      if (before.count(entry.path().filename().string()) == 0) {
+        made.push_back(entry.path());
+      }
+    }
+    for (const auto& path : made) {
+      std::filesystem::remove_all(path, ignored);
     }
   }
   ADD_FAILURE() << "the injected read error never landed on the read of byte " << offset;
