@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "filesystem/disk_format.h"
+#include "filesystem/runs/disk_format.h"
 #include "filesystem/fat/fat_format.h"
 
 namespace {

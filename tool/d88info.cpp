@@ -23,7 +23,7 @@
 #include "diskimage/image_check.h"
 #include "filesystem/disk_image_access.h"
 #include "filesystem/fat/fat_file_system.h"
-#include "filesystem/layout.h"
+#include "filesystem/runs/layout.h"
 #include "host/console_text.h"
 #include "host/host_path.h"
 #include "host/program_arguments.h"

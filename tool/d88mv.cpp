@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "filesystem/fat/fat_file_system.h"
-#include "filesystem/file_rename.h"
+#include "filesystem/runs/file_rename.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
 #include "host/program_arguments.h"

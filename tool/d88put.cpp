@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "filesystem/fat/fat_file_system.h"
-#include "filesystem/file_put.h"
+#include "filesystem/runs/file_put.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
 #include "host/host_path.h"

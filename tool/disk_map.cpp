@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "filesystem/directory.h"
+#include "filesystem/runs/directory.h"
 
 namespace {
 

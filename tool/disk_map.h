@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "diskimage/disk_image.h"
-#include "filesystem/directory_entry.h"
-#include "filesystem/layout.h"
+#include "filesystem/runs/directory_entry.h"
+#include "filesystem/runs/layout.h"
 #include "tool/text_sink.h"
 
 class DiskMap {

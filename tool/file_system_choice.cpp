@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "filesystem/directory.h"
-#include "filesystem/layout.h"
+#include "filesystem/runs/directory.h"
+#include "filesystem/runs/layout.h"
 
 bool parseFileSystemName(const char* text, FileSystemWanted* wanted) {
   if (std::strcmp(text, "runs") == 0) {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "filesystem/directory.h"
+#include "filesystem/runs/directory.h"
 #include "host/console_text.h"
 #include "tool/padded_name.h"
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 #include "diskimage/disk_image.h"
-#include "filesystem/directory_entry.h"
-#include "filesystem/file_read.h"
+#include "filesystem/runs/directory_entry.h"
+#include "filesystem/runs/file_read.h"
 #include "host/host_name.h"
 #include "tool/text_sink.h"
 #include "tool/written_names.h"

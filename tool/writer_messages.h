@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "filesystem/disk_edit.h"
+#include "filesystem/runs/disk_edit.h"
 #include "host/image_update.h"
 #include "tool/text_sink.h"
 

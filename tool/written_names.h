@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "filesystem/layout.h"
+#include "filesystem/runs/layout.h"
 #include "host/host_name.h"
 
 /// How the host name of a file was chosen.

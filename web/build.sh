@@ -25,7 +25,7 @@ done
 em++ -std=c++17 -O2 -fno-exceptions -fno-rtti -I"$root" \
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror \
   "${reader[@]}" \
-  "$root"/filesystem/*.cpp "$root"/filesystem/fat/*.cpp "$root"/host/host_name_posix.cpp "$root"/host/shift_jis.cpp \
+  "$root"/filesystem/*.cpp "$root"/filesystem/runs/*.cpp "$root"/filesystem/fat/*.cpp "$root"/host/host_name_posix.cpp "$root"/host/shift_jis.cpp \
   "$root"/host/escaped_text.cpp "$root"/host/host_path_posix.cpp "$root"/host/console_text.cpp \
   "$root"/host/console_text_posix.cpp "$root"/tool/written_names.cpp "$root"/tool/files_view.cpp \
   "$root"/tool/check_report.cpp "$root"/tool/disk_map.cpp "$root"/tool/file_system_choice.cpp \

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "filesystem/directory.h"
+#include "filesystem/runs/directory.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "filesystem/directory_entry.h"
+#include "filesystem/runs/directory_entry.h"
 
 #include <cstring>
 

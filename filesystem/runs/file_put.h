@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Putting files onto the disk: each file one contiguous run of free sectors, found first fit in
 // run order from track index 2 sector 1, and a new entry in the slot after the last in use.
-#ifndef FILESYSTEM_FILE_PUT_H
-#define FILESYSTEM_FILE_PUT_H
+#ifndef FILESYSTEM_RUNS_FILE_PUT_H
+#define FILESYSTEM_RUNS_FILE_PUT_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "filesystem/disk_edit.h"
+#include "filesystem/runs/disk_edit.h"
 
 /// One file to put: its stored name, its bytes, and the day its date stamp says.
 struct PutFile {
@@ -49,4 +49,4 @@ struct Placement {
 EditRefusal putFiles(DiskEdit* edit, const std::vector<PutFile>& files, const PutOptions& options,
                      std::vector<Placement>* placed);
 
-#endif  // FILESYSTEM_FILE_PUT_H
+#endif  // FILESYSTEM_RUNS_FILE_PUT_H

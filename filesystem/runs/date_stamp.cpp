@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "filesystem/date_stamp.h"
+#include "filesystem/runs/date_stamp.h"
 
 #include <ctime>
 

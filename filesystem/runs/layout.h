@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The disk's own file system: its fixed layout and the rule by which a file's run steps from
-// sector to sector. Part of filesystem/, which reads and writes that file system over the
+// sector to sector. Part of filesystem/runs/, which reads and writes that file system over the
 // container library (diskimage/) and nothing else: no host code, no printing; the programs
 // depend on it, it never on them.
 //
@@ -9,8 +9,8 @@
 // stored as contiguous runs of sectors from their start sector on, across tracks (head 0, then
 // head 1 of the same cylinder, then the next cylinder). There is no allocation table: an entry's
 // start track, start sector and size say everything about where a file lies.
-#ifndef FILESYSTEM_LAYOUT_H
-#define FILESYSTEM_LAYOUT_H
+#ifndef FILESYSTEM_RUNS_LAYOUT_H
+#define FILESYSTEM_RUNS_LAYOUT_H
 
 #include <cstdint>
 
@@ -56,4 +56,4 @@ inline RunSector nextRunSector(RunSector s) {
   return s;
 }
 
-#endif  // FILESYSTEM_LAYOUT_H
+#endif  // FILESYSTEM_RUNS_LAYOUT_H

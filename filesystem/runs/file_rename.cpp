@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "filesystem/file_rename.h"
+#include "filesystem/runs/file_rename.h"
 
-#include "filesystem/directory_entry.h"
+#include "filesystem/runs/directory_entry.h"
 
 EditRefusal renameFile(DiskEdit* edit, std::int32_t slot, const std::string& name) {
   EditRefusal refusal = nameRefusal(name);

@@ -14,15 +14,15 @@
 // The edits (put, remove, rename) change the copy of the directory and record the sectors' new
 // data; bytes() then gives the whole file with those changes and nothing else changed: the other
 // images, the header, the records' headers and every byte no change names are the image's own.
-#ifndef FILESYSTEM_DISK_EDIT_H
-#define FILESYSTEM_DISK_EDIT_H
+#ifndef FILESYSTEM_RUNS_DISK_EDIT_H
+#define FILESYSTEM_RUNS_DISK_EDIT_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "diskimage/memory_image.h"
-#include "filesystem/layout.h"
+#include "filesystem/runs/layout.h"
 
 /// Why an edit was refused.
 enum class Refusal : std::uint8_t {
@@ -164,4 +164,4 @@ class DiskEdit {
   bool changed_ = false;
 };
 
-#endif  // FILESYSTEM_DISK_EDIT_H
+#endif  // FILESYSTEM_RUNS_DISK_EDIT_H

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "filesystem/file_read.h"
+#include "filesystem/runs/file_read.h"
 
 #include <cstring>
 

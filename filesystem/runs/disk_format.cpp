@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "filesystem/disk_format.h"
+#include "filesystem/runs/disk_format.h"
 
-#include "filesystem/layout.h"
+#include "filesystem/runs/layout.h"
 
 d88::ImageResult<d88::MemoryImage> formatDisk(DiskKind kind, const std::string& name,
                                               bool writeProtected) {

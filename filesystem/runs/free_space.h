@@ -9,13 +9,13 @@
 // and reached by the sector search, and no other track entry reaching any of its bytes (tracks
 // that alias or overlap would see the write too). Tracks 0 and 1 (the system's sectors and the
 // directory) are never free space.
-#ifndef FILESYSTEM_FREE_SPACE_H
-#define FILESYSTEM_FREE_SPACE_H
+#ifndef FILESYSTEM_RUNS_FREE_SPACE_H
+#define FILESYSTEM_RUNS_FREE_SPACE_H
 
 #include <cstdint>
 
 #include "diskimage/d88_format.h"
-#include "filesystem/layout.h"
+#include "filesystem/runs/layout.h"
 #include "filesystem/sector_access.h"
 
 /// Which sectors of the image are sound and which are free, by track index and sector number.
@@ -49,4 +49,4 @@ struct FreeSpace {
 /// the tables are passed over). Returns space->known.
 bool findFreeSpace(SectorAccess& access, FreeSpace* space);
 
-#endif  // FILESYSTEM_FREE_SPACE_H
+#endif  // FILESYSTEM_RUNS_FREE_SPACE_H

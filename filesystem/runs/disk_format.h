@@ -2,8 +2,8 @@
 // A new disk, formatted for the file system: every track 16 sectors of 256 bytes numbered 1 to
 // 16, the directory's track all zeros (so that it ends at its first slot), every other sector
 // 0xE5, the fill a formatting drive leaves.
-#ifndef FILESYSTEM_DISK_FORMAT_H
-#define FILESYSTEM_DISK_FORMAT_H
+#ifndef FILESYSTEM_RUNS_DISK_FORMAT_H
+#define FILESYSTEM_RUNS_DISK_FORMAT_H
 
 #include <string>
 
@@ -21,4 +21,4 @@ enum class DiskKind : std::uint8_t {
 d88::ImageResult<d88::MemoryImage> formatDisk(DiskKind kind, const std::string& name,
                                               bool writeProtected);
 
-#endif  // FILESYSTEM_DISK_FORMAT_H
+#endif  // FILESYSTEM_RUNS_DISK_FORMAT_H

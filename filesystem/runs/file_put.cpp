@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "filesystem/file_put.h"
+#include "filesystem/runs/file_put.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "filesystem/date_stamp.h"
-#include "filesystem/directory_entry.h"
+#include "filesystem/runs/date_stamp.h"
+#include "filesystem/runs/directory_entry.h"
 
 namespace {
 

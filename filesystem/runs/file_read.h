@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Reading a file's run of sectors, and what becomes of the file when it is extracted (its fate).
-// Part of filesystem/: it reads through a SectorAccess, or straight from the streaming reader.
-#ifndef FILESYSTEM_FILE_READ_H
-#define FILESYSTEM_FILE_READ_H
+// Part of filesystem/runs/: it reads through a SectorAccess, or straight from the streaming reader.
+#ifndef FILESYSTEM_RUNS_FILE_READ_H
+#define FILESYSTEM_RUNS_FILE_READ_H
 
 #include <cstdint>
 
 #include "diskimage/disk_image.h"
-#include "filesystem/directory_entry.h"
+#include "filesystem/runs/directory_entry.h"
 #include "filesystem/sector_access.h"
 
 /// What reading a run of sectors gave.
@@ -53,4 +53,4 @@ inline bool isWritten(Fate fate) {
   return fate == Fate::kOk || fate == Fate::kShort;
 }
 
-#endif  // FILESYSTEM_FILE_READ_H
+#endif  // FILESYSTEM_RUNS_FILE_READ_H

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "filesystem/disk_edit.h"
+#include "filesystem/runs/disk_edit.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "filesystem/free_space.h"
 #include "filesystem/memory_image_access.h"
+#include "filesystem/runs/free_space.h"
 
 namespace {
 

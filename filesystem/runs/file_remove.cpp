@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "filesystem/file_remove.h"
+#include "filesystem/runs/file_remove.h"
 
 void removeFiles(DiskEdit* edit, const bool* remove) {
   edit->removeSlots(remove);

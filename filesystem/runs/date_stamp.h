@@ -2,8 +2,8 @@
 // An entry's date stamp: three bytes of binary-coded decimal, year (two digits), month and day.
 // The two digits name 1980 to 2079: 80 to 99 the 1900s, 00 to 79 the 2000s. A stamp that is no
 // such date (00 00 00 is the usual one) means the disk says nothing about the day.
-#ifndef FILESYSTEM_DATE_STAMP_H
-#define FILESYSTEM_DATE_STAMP_H
+#ifndef FILESYSTEM_RUNS_DATE_STAMP_H
+#define FILESYSTEM_RUNS_DATE_STAMP_H
 
 #include <cstdint>
 
@@ -17,4 +17,4 @@ bool stampTime(const std::uint8_t* date, std::int64_t* time);
 /// 2079; otherwise (any other year, no such month or day) stores 00 00 00 and returns false.
 bool encodeStamp(std::int32_t year, std::int32_t month, std::int32_t day, std::uint8_t* date);
 
-#endif  // FILESYSTEM_DATE_STAMP_H
+#endif  // FILESYSTEM_RUNS_DATE_STAMP_H

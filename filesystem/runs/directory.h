@@ -2,13 +2,13 @@
 // The directory: 128 slots of 32 bytes in the 16 sectors of track index 1, read and written
 // whole. Its end is the first slot whose mode byte is 0; the slots after it are still bytes of
 // the disk, and are read and written back as they are.
-#ifndef FILESYSTEM_DIRECTORY_H
-#define FILESYSTEM_DIRECTORY_H
+#ifndef FILESYSTEM_RUNS_DIRECTORY_H
+#define FILESYSTEM_RUNS_DIRECTORY_H
 
 #include <cstdint>
 
 #include "diskimage/disk_image.h"
-#include "filesystem/file_read.h"
+#include "filesystem/runs/file_read.h"
 #include "filesystem/sector_access.h"
 
 /// Reads the directory of the image selected in `image` into `directory` (kDirectoryBytes bytes,
@@ -37,4 +37,4 @@ struct DirectoryWrite {
 /// sector order.
 DirectoryWrite writeDirectorySlots(SectorAccess& access, const std::uint8_t* directory);
 
-#endif  // FILESYSTEM_DIRECTORY_H
+#endif  // FILESYSTEM_RUNS_DIRECTORY_H

@@ -7,12 +7,12 @@
 // the start sector. Bytes 17 to 19, 22 to 25 and 29 mean nothing to the file system, but a disk
 // may keep something of its own there, so they travel with the entry unchanged, as do the name
 // field's bytes after its end: an entry decoded and encoded again gives back all 32 bytes.
-#ifndef FILESYSTEM_DIRECTORY_ENTRY_H
-#define FILESYSTEM_DIRECTORY_ENTRY_H
+#ifndef FILESYSTEM_RUNS_DIRECTORY_ENTRY_H
+#define FILESYSTEM_RUNS_DIRECTORY_ENTRY_H
 
 #include <cstdint>
 
-#include "filesystem/layout.h"
+#include "filesystem/runs/layout.h"
 
 /// One directory entry.
 struct DirectoryEntry {
@@ -48,4 +48,4 @@ void encodeEntry(const DirectoryEntry& entry, std::uint8_t* slot);
 /// `length` is not 1 to 16 or a byte is 0x00 or 0x0D (those end a name).
 bool setEntryName(DirectoryEntry* entry, const char* name, std::int32_t length);
 
-#endif  // FILESYSTEM_DIRECTORY_ENTRY_H
+#endif  // FILESYSTEM_RUNS_DIRECTORY_ENTRY_H

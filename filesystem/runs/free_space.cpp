@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "filesystem/free_space.h"
+#include "filesystem/runs/free_space.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "diskimage/memory_image.h"
-#include "filesystem/directory.h"
-#include "filesystem/directory_entry.h"
+#include "filesystem/runs/directory.h"
+#include "filesystem/runs/directory_entry.h"
 
 namespace {
 
