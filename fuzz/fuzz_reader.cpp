@@ -16,11 +16,11 @@
 #include "diskimage/disk_image.h"
 #include "diskimage/image_check.h"
 #include "diskimage/memory_image.h"
-#include "filesystem/runs/directory.h"
 #include "filesystem/disk_image_access.h"
+#include "filesystem/memory_image_access.h"
+#include "filesystem/runs/directory.h"
 #include "filesystem/runs/file_read.h"
 #include "filesystem/runs/free_space.h"
-#include "filesystem/memory_image_access.h"
 #include "imagebuilder/image_builder.h"
 #include "tests/reference_walk.h"
 

@@ -15,11 +15,11 @@
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
-#include "tool/fat_entry_line.h"
 #include "tool/image_writer.h"
 #include "tool/name_pattern.h"
-#include "tool/text_sink.h"
-#include "tool/writer_messages.h"
+#include "view/fat_entry_line.h"
+#include "view/text_sink.h"
+#include "view/writer_messages.h"
 
 namespace {
 

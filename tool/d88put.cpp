@@ -23,8 +23,8 @@
 #include "tool/command_line.h"
 #include "tool/fat_put.h"
 #include "tool/image_writer.h"
-#include "tool/text_sink.h"
-#include "tool/writer_messages.h"
+#include "view/text_sink.h"
+#include "view/writer_messages.h"
 
 namespace {
 

@@ -27,10 +27,10 @@ em++ -std=c++17 -O2 -fno-exceptions -fno-rtti -I"$root" \
   "${reader[@]}" \
   "$root"/filesystem/*.cpp "$root"/filesystem/runs/*.cpp "$root"/filesystem/fat/*.cpp "$root"/host/host_name_posix.cpp "$root"/host/shift_jis.cpp \
   "$root"/host/escaped_text.cpp "$root"/host/host_path_posix.cpp "$root"/host/console_text.cpp \
-  "$root"/host/console_text_posix.cpp "$root"/tool/written_names.cpp "$root"/tool/files_view.cpp \
-  "$root"/tool/check_report.cpp "$root"/tool/disk_map.cpp "$root"/tool/file_system_choice.cpp \
-  "$root"/tool/file_system_finding_text.cpp "$root"/tool/tree_view.cpp "$root"/tool/finding_text.cpp "$root"/tool/text_sink.cpp \
-  "$root"/tool/image_table.cpp "$root"/tool/media_name.cpp "$root"/tool/not_d88_text.cpp "$root"/tool/writer_messages.cpp "$here"/d88web_write.cpp \
+  "$root"/host/console_text_posix.cpp "$root"/view/written_names.cpp "$root"/view/files_view.cpp \
+  "$root"/view/check_report.cpp "$root"/view/disk_map.cpp "$root"/view/file_system_choice.cpp \
+  "$root"/view/file_system_finding_text.cpp "$root"/view/tree_view.cpp "$root"/view/finding_text.cpp "$root"/view/text_sink.cpp \
+  "$root"/view/image_table.cpp "$root"/view/media_name.cpp "$root"/view/not_d88_text.cpp "$root"/view/writer_messages.cpp "$here"/d88web_write.cpp \
   "$here"/shift_jis_web.cpp "$here"/json_text.cpp "$here"/page_text.cpp "$here"/d88web.cpp \
   -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createD88Web -sALLOW_MEMORY_GROWTH=1 \
   -sEXPORTED_RUNTIME_METHODS=FS,cwrap,UTF8ToString,HEAPU8 \

@@ -20,7 +20,7 @@
 #include "filesystem/runs/file_remove.h"
 #include "filesystem/runs/file_rename.h"
 #include "host/shift_jis.h"
-#include "tool/writer_messages.h"
+#include "view/writer_messages.h"
 #include "web/json_text.h"
 #include "web/page_text.h"
 
