@@ -14,10 +14,10 @@ command -v node >/dev/null || { echo "build.sh: node not found (apt-get install 
 fflate=$here/node_modules/fflate/umd/index.js
 [ -f "$fflate" ] || { echo "build.sh: $fflate not found (run npm ci in web/)" >&2; exit 77; }
 mkdir -p "$out"
-# The reader's sources but those for Windows; of the tools' code, the directory, the name rules,
-# the written names and d88info's files view and check (with the choice of file system and FAT's
-# views), with the browser's conversion of
-# Shift_JIS (web/shift_jis_web.cpp) in place of the C library's.
+# The reader's sources but those for Windows; both file systems (filesystem/, runs/ and fat/); of
+# the views the programs share (view/), the written names, d88info's files view, image table and
+# check (with the choice of file system and FAT's views) and the writers' messages; with the
+# browser's conversion of Shift_JIS (web/shift_jis_web.cpp) in place of the C library's.
 reader=()
 for source in "$root"/diskimage/*.cpp; do
   case $source in *_windows.cpp) ;; *) reader+=("$source") ;; esac
