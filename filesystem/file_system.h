@@ -4,7 +4,8 @@
 // sectors, no allocation table) or FAT12 (an allocation table of 12-bit cluster links, a tree of
 // directories). Each is to be an implementation of this interface over a SectorAccess, in a
 // folder of its own, so that a program holds one without knowing which: FAT12 is, in
-// filesystem/fat/; the run file system follows when the programs move onto the interface.
+// filesystem/fat/; the run file system, in filesystem/runs/, becomes one when the programs move
+// onto the interface.
 //
 // Recognition belongs to each implementation (FAT's is recognizeFat in filesystem/fat/), and
 // the programs will try them in turn. Everything here is data: a listing, a file's bytes with its

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "filesystem/layout.h"
+#include "filesystem/runs/layout.h"
 
 std::int32_t MemoryImageAccess::readSector(std::int32_t track, std::int32_t c, std::int32_t h,
                                            std::int32_t r, std::int32_t n, std::uint8_t* buffer,

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "diskimage/memory_image.h"
-#include "filesystem/disk_edit.h"
-#include "filesystem/file_put.h"
-#include "filesystem/file_remove.h"
-#include "filesystem/file_rename.h"
+#include "filesystem/runs/disk_edit.h"
+#include "filesystem/runs/file_put.h"
+#include "filesystem/runs/file_remove.h"
+#include "filesystem/runs/file_rename.h"
 
 namespace {
 

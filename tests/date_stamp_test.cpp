@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The date stamp of a directory entry read as a time (which three bytes are a date, and the
 // seconds they give), and made from a day.
-#include "filesystem/date_stamp.h"
+#include "filesystem/runs/date_stamp.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // A directory entry decoded and encoded: every one of its 32 bytes comes back, the fields are
 // where the image builder (an independent writer of entries) puts them, and names are stored as
 // the file system ends them.
-#include "filesystem/directory_entry.h"
+#include "filesystem/runs/directory_entry.h"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "diskimage/memory_image.h"
-#include "filesystem/disk_edit.h"
-#include "filesystem/disk_format.h"
-#include "filesystem/file_put.h"
-#include "filesystem/file_remove.h"
-#include "filesystem/file_rename.h"
+#include "filesystem/runs/disk_edit.h"
+#include "filesystem/runs/disk_format.h"
+#include "filesystem/runs/file_put.h"
+#include "filesystem/runs/file_remove.h"
+#include "filesystem/runs/file_rename.h"
 #include "imagebuilder/image_builder.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The choice of file system every program makes: what the disk holds, or what -F names.
-#include "tool/file_system_choice.h"
+#include "view/file_system_choice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Free space: which sectors a writer may give a file. Each case changes one thing on a blank
 // disk and names the sectors that are then no longer free.
-#include "filesystem/free_space.h"
+#include "filesystem/runs/free_space.h"
 
 #include <gtest/gtest.h>
 

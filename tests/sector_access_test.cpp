@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "diskimage/memory_image.h"
-#include "filesystem/directory.h"
 #include "filesystem/disk_image_access.h"
-#include "filesystem/file_read.h"
 #include "filesystem/memory_image_access.h"
+#include "filesystem/runs/directory.h"
+#include "filesystem/runs/file_read.h"
 #include "imagebuilder/image_builder.h"
 #include "tests/opened_image.h"
 

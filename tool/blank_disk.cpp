@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "filesystem/disk_format.h"
 #include "filesystem/fat/fat_format.h"
+#include "filesystem/runs/disk_format.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "diskimage/memory_image.h"
-#include "tool/file_system_choice.h"
+#include "view/file_system_choice.h"
 
 /// The disk types -t names.
 enum class DiskType : std::uint8_t { k2D, k2DD, k2HD, k2DD9, k1440 };

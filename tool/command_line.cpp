@@ -14,8 +14,8 @@
 #include "host/host_path.h"
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
-#include "tool/not_d88_text.h"
-#include "tool/text_sink.h"
+#include "view/not_d88_text.h"
+#include "view/text_sink.h"
 
 const char* startWriter(int* argc, char*** argv, const char* program) {
   takeUnicodeArguments(argc, argv);

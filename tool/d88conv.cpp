@@ -30,9 +30,9 @@
 #include "tool/command_line.h"
 #include "tool/format_conversion.h"
 #include "tool/image_writer.h"
-#include "tool/not_d88_text.h"
 #include "tool/raw_layout.h"
-#include "tool/text_sink.h"
+#include "view/not_d88_text.h"
+#include "view/text_sink.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "filesystem/date_stamp.h"
-#include "filesystem/directory.h"
 #include "filesystem/disk_image_access.h"
 #include "filesystem/fat/fat_file_system.h"
-#include "filesystem/file_read.h"
+#include "filesystem/runs/date_stamp.h"
+#include "filesystem/runs/directory.h"
+#include "filesystem/runs/file_read.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
 #include "host/host_directory.h"
@@ -27,10 +27,10 @@
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
 #include "tool/extract.h"
-#include "tool/file_system_choice.h"
 #include "tool/image_input.h"
 #include "tool/name_pattern.h"
 #include "tool/tree_copy.h"
+#include "view/file_system_choice.h"
 
 namespace {
 

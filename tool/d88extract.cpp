@@ -2,9 +2,9 @@
 // d88extract: copies every file of the first disk image in a D88 file into the current directory.
 #include <cstdio>
 
-#include "filesystem/date_stamp.h"
-#include "filesystem/directory.h"
-#include "filesystem/file_read.h"
+#include "filesystem/runs/date_stamp.h"
+#include "filesystem/runs/directory.h"
+#include "filesystem/runs/file_read.h"
 #include "host/console_text.h"
 #include "host/host_file.h"
 #include "host/program_arguments.h"

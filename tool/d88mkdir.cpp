@@ -16,10 +16,10 @@
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
-#include "tool/fat_entry_line.h"
 #include "tool/image_writer.h"
-#include "tool/text_sink.h"
-#include "tool/writer_messages.h"
+#include "view/fat_entry_line.h"
+#include "view/text_sink.h"
+#include "view/writer_messages.h"
 
 namespace {
 

@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "filesystem/fat/fat_file_system.h"
-#include "filesystem/file_rename.h"
+#include "filesystem/runs/file_rename.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
-#include "tool/fat_entry_line.h"
 #include "tool/image_writer.h"
 #include "tool/name_pattern.h"
-#include "tool/text_sink.h"
-#include "tool/writer_messages.h"
+#include "view/fat_entry_line.h"
+#include "view/text_sink.h"
+#include "view/writer_messages.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "filesystem/fat/fat_file_system.h"
-#include "filesystem/file_put.h"
+#include "filesystem/runs/file_put.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
 #include "host/host_path.h"
@@ -23,8 +23,8 @@
 #include "tool/command_line.h"
 #include "tool/fat_put.h"
 #include "tool/image_writer.h"
-#include "tool/text_sink.h"
-#include "tool/writer_messages.h"
+#include "view/text_sink.h"
+#include "view/writer_messages.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "filesystem/fat/fat_file_system.h"
-#include "filesystem/file_remove.h"
+#include "filesystem/runs/file_remove.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
 #include "host/program_arguments.h"

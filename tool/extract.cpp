@@ -10,7 +10,7 @@
 #include "host/host_directory.h"
 #include "host/host_file.h"
 #include "host/host_name.h"
-#include "tool/written_names.h"
+#include "view/written_names.h"
 
 d88::DiskImage toolImage;
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "diskimage/disk_image.h"
-#include "filesystem/date_stamp.h"
-#include "filesystem/directory.h"
-#include "filesystem/file_read.h"
+#include "filesystem/runs/date_stamp.h"
+#include "filesystem/runs/directory.h"
+#include "filesystem/runs/file_read.h"
 #include "host/host_directory.h"
 
 /// The tools' one reader, of static lifetime: constructed before main runs and destroyed, closing

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "host/escaped_text.h"
-#include "tool/fat_entry_line.h"
+#include "view/fat_entry_line.h"
 
 bool putOnFat(FileSystem& fs, std::int32_t image, const std::vector<FatPutFile>& files,
               const FatPutOptions& options) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tool/fat_remove.h"
 
-#include "tool/fat_entry_line.h"
+#include "view/fat_entry_line.h"
 
 bool removeOnFat(FileSystem& fs, std::int32_t image, const std::vector<bool>& chosen,
                  bool recursive, bool dryRun, const char* program) {

@@ -11,8 +11,8 @@
 #include "diskimage/image_check.h"
 #include "host/escaped_text.h"
 #include "host/host_path.h"
-#include "tool/format_text.h"
-#include "tool/text_sink.h"
+#include "view/format_text.h"
+#include "view/text_sink.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "host/host_path.h"
 #include "host/memory_stream.h"
 #include "tool/command_line.h"
-#include "tool/format_text.h"
-#include "tool/text_sink.h"
+#include "view/format_text.h"
+#include "view/text_sink.h"
 
 namespace {
 

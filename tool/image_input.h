@@ -13,7 +13,7 @@
 
 #include "diskimage/disk_image.h"
 #include "diskimage/image_format.h"
-#include "tool/text_sink.h"
+#include "view/text_sink.h"
 
 /// What an image file was read as.
 struct ImageInput {

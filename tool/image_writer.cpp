@@ -14,11 +14,11 @@
 #include "host/escaped_text.h"
 #include "host/host_path.h"
 #include "tool/command_line.h"
-#include "tool/file_system_choice.h"
 #include "tool/image_input.h"
-#include "tool/not_d88_text.h"
-#include "tool/text_sink.h"
-#include "tool/writer_messages.h"
+#include "view/file_system_choice.h"
+#include "view/not_d88_text.h"
+#include "view/text_sink.h"
+#include "view/writer_messages.h"
 
 namespace {
 

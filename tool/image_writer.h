@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "diskimage/memory_image.h"
-#include "filesystem/disk_edit.h"
+#include "filesystem/runs/disk_edit.h"
 #include "host/image_update.h"
 
 class FatFileSystem;

@@ -14,8 +14,8 @@
 #include "host/host_name.h"
 #include "host/host_path.h"
 #include "host/plain_directory.h"
-#include "tool/file_system_finding_text.h"
-#include "tool/written_names.h"
+#include "view/file_system_finding_text.h"
+#include "view/written_names.h"
 
 namespace {
 

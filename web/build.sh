@@ -14,10 +14,10 @@ command -v node >/dev/null || { echo "build.sh: node not found (apt-get install 
 fflate=$here/node_modules/fflate/umd/index.js
 [ -f "$fflate" ] || { echo "build.sh: $fflate not found (run npm ci in web/)" >&2; exit 77; }
 mkdir -p "$out"
-# The reader's sources but those for Windows; of the tools' code, the directory, the name rules,
-# the written names and d88info's files view and check (with the choice of file system and FAT's
-# views), with the browser's conversion of
-# Shift_JIS (web/shift_jis_web.cpp) in place of the C library's.
+# The reader's sources but those for Windows; both file systems (filesystem/, runs/ and fat/); of
+# the views the programs share (view/), the written names, d88info's files view, image table and
+# check (with the choice of file system and FAT's views) and the writers' messages; with the
+# browser's conversion of Shift_JIS (web/shift_jis_web.cpp) in place of the C library's.
 reader=()
 for source in "$root"/diskimage/*.cpp; do
   case $source in *_windows.cpp) ;; *) reader+=("$source") ;; esac
@@ -25,12 +25,12 @@ done
 em++ -std=c++17 -O2 -fno-exceptions -fno-rtti -I"$root" \
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror \
   "${reader[@]}" \
-  "$root"/filesystem/*.cpp "$root"/filesystem/fat/*.cpp "$root"/host/host_name_posix.cpp "$root"/host/shift_jis.cpp \
+  "$root"/filesystem/*.cpp "$root"/filesystem/runs/*.cpp "$root"/filesystem/fat/*.cpp "$root"/host/host_name_posix.cpp "$root"/host/shift_jis.cpp \
   "$root"/host/escaped_text.cpp "$root"/host/host_path_posix.cpp "$root"/host/console_text.cpp \
-  "$root"/host/console_text_posix.cpp "$root"/tool/written_names.cpp "$root"/tool/files_view.cpp \
-  "$root"/tool/check_report.cpp "$root"/tool/disk_map.cpp "$root"/tool/file_system_choice.cpp \
-  "$root"/tool/file_system_finding_text.cpp "$root"/tool/tree_view.cpp "$root"/tool/finding_text.cpp "$root"/tool/text_sink.cpp \
-  "$root"/tool/image_table.cpp "$root"/tool/media_name.cpp "$root"/tool/not_d88_text.cpp "$root"/tool/writer_messages.cpp "$here"/d88web_write.cpp \
+  "$root"/host/console_text_posix.cpp "$root"/view/written_names.cpp "$root"/view/files_view.cpp \
+  "$root"/view/check_report.cpp "$root"/view/disk_map.cpp "$root"/view/file_system_choice.cpp \
+  "$root"/view/file_system_finding_text.cpp "$root"/view/tree_view.cpp "$root"/view/finding_text.cpp "$root"/view/text_sink.cpp \
+  "$root"/view/image_table.cpp "$root"/view/media_name.cpp "$root"/view/not_d88_text.cpp "$root"/view/writer_messages.cpp "$here"/d88web_write.cpp \
   "$here"/shift_jis_web.cpp "$here"/json_text.cpp "$here"/page_text.cpp "$here"/d88web.cpp \
   -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createD88Web -sALLOW_MEMORY_GROWTH=1 \
   -sEXPORTED_RUNTIME_METHODS=FS,cwrap,UTF8ToString,HEAPU8 \

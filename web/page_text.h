@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tool/text_sink.h"
+#include "view/text_sink.h"
 
 /// The 0-terminated name `name` from the disk as d88info shows it on a terminal that shows
 /// Unicode: decoded from Shift_JIS, control bytes and bytes that begin no character as \xNN.

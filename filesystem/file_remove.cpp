@@ -1,6 +1,0 @@
-// SPDX-License-Identifier: MIT
-#include "filesystem/file_remove.h"
-
-void removeFiles(DiskEdit* edit, const bool* remove) {
-  edit->removeSlots(remove);
-}

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+// What the writers share on a FAT disk: an entry found by its path, a refusal said, and the
+// listing line of an entry.
+#ifndef VIEW_FAT_ENTRY_LINE_H
+#define VIEW_FAT_ENTRY_LINE_H
+
+#include <cstdint>
+#include <string>
+
+#include "filesystem/file_system.h"
+
+/// The index in fs.entries() of the entry at `path`, whatever the case of its ASCII letters (as
+/// the edits find names); -1 when none is there.
+std::int32_t fatEntryAt(const FileSystem& fs, const std::string& path);
+
+/// False for an edit that was made; true after "PROGRAM: " and the refusal's words
+/// (writeEditRefusal) on standard error.
+bool refusedEdit(const char* program, std::int32_t image, const EditResult& result);
+
+/// Prints the listing line of the entry at `path` to standard output: the path (control bytes
+/// escaped; a directory's with '/' after it), the size of a file and the stamp, then `note`
+/// when not null. `entry` null prints the path alone.
+void printFatEntryLine(const std::string& path, const FileEntry* entry, const char* note);
+
+#endif  // VIEW_FAT_ENTRY_LINE_H

@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+#include "view/file_system_finding_text.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+#if defined(__GNUC__)
+__attribute__((format(printf, 2, 3)))
+#endif
+void say(TextSink& out, const char* format, ...) {
+  char line[256];
+  std::va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(line, sizeof line, format, arguments);
+  va_end(arguments);
+  out.text(line);
+}
+
+long long asLong(std::int64_t value) {
+  return static_cast<long long>(value);
+}
+
+// "'PATH'", the disk's bytes shown as the sink shows stored names.
+void quoted(const std::string& path, TextSink& out) {
+  out.text("'");
+  out.storedName(path.c_str());
+  out.text("'");
+}
+
+const char* fieldName(BootField field) {
+  switch (field) {
+    case BootField::kMediaByte:
+      return "the media byte";
+    case BootField::kSectorsPerTrack:
+      return "sectors a track";
+    case BootField::kHeads:
+      return "heads";
+    case BootField::kFatSectors:
+      return "sectors a FAT";
+    case BootField::kNone:
+      break;
+  }
+  return "a field";
+}
+
+}  // namespace
+
+void writeFileSystemFinding(std::int32_t image, const CheckFinding& f, TextSink& out) {
+  say(out, "image %d: ", image);
+  switch (f.problem) {
+    case Problem::kFatCopiesDiffer:
+      say(out, "FAT copy %lld differs from the first, first at cluster %d's entry", asLong(f.value),
+          f.cluster);
+      return;
+    case Problem::kLostClusters:
+      say(out, "%lld %s in use in no chain, the first cluster %d", asLong(f.value),
+          f.value == 1 ? "cluster is" : "clusters are", f.cluster);
+      return;
+    case Problem::kSharedClusters:
+      quoted(f.path, out);
+      out.text(" and ");
+      quoted(f.other, out);
+      say(out, " both hold cluster %d", f.cluster);
+      return;
+    case Problem::kChainLoops:
+      quoted(f.path, out);
+      say(out, ": its chain comes back to cluster %d", f.cluster);
+      return;
+    case Problem::kChainLeavesData:
+      quoted(f.path, out);
+      say(out, ": its chain goes from cluster %d to %lld, outside the data area", f.cluster,
+          asLong(f.value));
+      return;
+    case Problem::kChainBroken:
+      quoted(f.path, out);
+      say(out, ": its chain goes from cluster %d to free cluster %lld", f.cluster, asLong(f.value));
+      return;
+    case Problem::kChainBadCluster:
+      quoted(f.path, out);
+      say(out, ": its chain goes from cluster %d to one marked bad", f.cluster);
+      return;
+    case Problem::kSizeMismatch:
+      quoted(f.path, out);
+      say(out, ": its chain has %lld clusters, its size needs %lld", asLong(f.value),
+          asLong(f.expected));
+      return;
+    case Problem::kBadDotEntry:
+      out.text("directory ");
+      quoted(f.path, out);
+      say(out, ": its '%s' entry is missing or wrong", f.value == 0 ? "." : "..");
+      return;
+    case Problem::kDirectorySize:
+      out.text("directory ");
+      quoted(f.path, out);
+      say(out, ": its entry says a size of %lld; a directory's is 0", asLong(f.value));
+      return;
+    case Problem::kBootFieldDiffers:
+      say(out, "the boot sector's %s says %lld, the disk %lld", fieldName(f.field), asLong(f.value),
+          asLong(f.expected));
+      return;
+    case Problem::kUnreadableSector:
+      say(out, "logical sector %d of the FATs or the root directory can't be read", f.sector);
+      return;
+  }
+}
+
+void writeFileFate(const FileRead& read, TextSink& out) {
+  switch (read.fate) {
+    case FileFate::kOk:
+      out.text("ok");
+      return;
+    case FileFate::kEmpty:
+      out.text("empty");
+      return;
+    case FileFate::kShort:
+      say(out, "short %lld", asLong(read.bytes));
+      return;
+    case FileFate::kUnreadable:
+      out.text("unreadable");
+      return;
+    case FileFate::kReadError:
+      out.text("read error: ");
+      out.text(std::strerror(read.error));
+      return;
+    case FileFate::kShared:
+      out.text("shares clusters with ");
+      quoted(read.other, out);
+      return;
+    case FileFate::kLoops:
+      say(out, "its chain loops after %lld bytes", asLong(read.bytes));
+      return;
+  }
+}
+
+bool readWhole(const FileRead& read) {
+  return read.fate == FileFate::kOk || read.fate == FileFate::kEmpty;
+}

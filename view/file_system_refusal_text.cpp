@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+#include "view/file_system_refusal_text.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void quoted(const std::string& path, TextSink& out) {
+  out.text("'");
+  out.storedName(path.c_str());
+  out.text("'");
+}
+
+// Why a name is no 8.3 name, after "it is no 8.3 name: ".
+void writeFault(const EditResult& refusal, TextSink& out) {
+  char words[96];
+  switch (refusal.fault) {
+    case ShortNameFault::kEmpty:
+      out.text("it has no name before the dot");
+      return;
+    case ShortNameFault::kBaseTooLong:
+      out.text("more than 8 bytes before the dot");
+      return;
+    case ShortNameFault::kExtensionTooLong:
+      out.text("more than 3 bytes after the dot");
+      return;
+    case ShortNameFault::kTwoDots:
+      out.text("more than one dot");
+      return;
+    case ShortNameFault::kBadCharacter:
+      std::snprintf(words, sizeof words, "the byte 0x%02X is in no short name", refusal.character);
+      out.text(words);
+      return;
+    case ShortNameFault::kMixedCase:
+      out.text("upper- and lower-case letters in one part, which only a long name keeps");
+      return;
+    case ShortNameFault::kBrokenDoubleByte:
+      out.text("a Shift_JIS lead byte with no byte after it");
+      return;
+    case ShortNameFault::kReservedName:
+      out.text("'.' and '..' name directories");
+      return;
+    case ShortNameFault::kNone:
+      break;
+  }
+  out.text("it can't be stored");
+}
+
+}  // namespace
+
+void writeEditRefusal(std::int32_t image, const EditResult& refusal, TextSink& out) {
+  char words[160];
+  switch (refusal.what) {
+    case Refused::kNone:
+      return;
+    case Refused::kNotFound:
+      out.text("no file or directory on the disk is named ");
+      quoted(refusal.path, out);
+      break;
+    case Refused::kNotDirectory:
+      quoted(refusal.path, out);
+      out.text(" is a file, not a directory");
+      break;
+    case Refused::kIsDirectory:
+      quoted(refusal.path, out);
+      out.text(" is a directory");
+      break;
+    case Refused::kNameOnDisk:
+      quoted(refusal.path, out);
+      out.text(" is already on the disk");
+      break;
+    case Refused::kBadName:
+      out.text("cannot store the name ");
+      quoted(refusal.path, out);
+      out.text(": it is no 8.3 name: ");
+      writeFault(refusal, out);
+      break;
+    case Refused::kDirectoryFull:
+      out.text("the directory ");
+      quoted(refusal.path.empty() ? std::string("/") : refusal.path, out);
+      out.text(" is full");
+      break;
+    case Refused::kDiskFull:
+      std::snprintf(words, sizeof words, "the disk is full: it needs %lld clusters, %lld are free",
+                    static_cast<long long>(refusal.needed), static_cast<long long>(refusal.free));
+      out.text(words);
+      break;
+    case Refused::kNotEmpty:
+      out.text("the directory ");
+      quoted(refusal.path, out);
+      out.text(" is not empty");
+      break;
+    case Refused::kIntoItself:
+      quoted(refusal.path, out);
+      out.text(" would move into itself");
+      break;
+    case Refused::kDamaged:
+      quoted(refusal.path, out);
+      out.text(
+          " is damaged (its chain loops, shares clusters or can't be read); d88info -c says "
+          "more");
+      break;
+    case Refused::kFatsDiffer:
+      out.text("the FAT copies differ, and no edit can know which to keep; d88info -c says more");
+      break;
+    case Refused::kUnsoundSector:
+      std::snprintf(words, sizeof words,
+                    "image %d: logical sector %d must be written, but it is no sound record", image,
+                    refusal.sector);
+      out.text(words);
+      break;
+    case Refused::kTooLarge:
+      quoted(refusal.path, out);
+      out.text(" is larger than the disk can hold");
+      break;
+    case Refused::kWriteFailed:
+      std::snprintf(words, sizeof words, "image %d: logical sector %d can't be written: %s", image,
+                    refusal.sector, std::strerror(refusal.error));
+      out.text(words);
+      break;
+  }
+  out.text("; the image is as it was\n");
+}

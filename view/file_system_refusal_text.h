@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+// The words of a refused edit of a file system with directories (FAT), as the writers say them
+// on standard error after "PROGRAM: ": what was refused, and the path, sector or counts it names.
+#ifndef VIEW_FILE_SYSTEM_REFUSAL_TEXT_H
+#define VIEW_FILE_SYSTEM_REFUSAL_TEXT_H
+
+#include <cstdint>
+
+#include "filesystem/file_system.h"
+#include "view/text_sink.h"
+
+/// Adds the words of `refusal`, an edit of image `image` refused, to `out`, with the line's end.
+/// Changes nothing else.
+void writeEditRefusal(std::int32_t image, const EditResult& refusal, TextSink& out);
+
+#endif  // VIEW_FILE_SYSTEM_REFUSAL_TEXT_H

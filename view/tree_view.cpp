@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: MIT
+#include "view/tree_view.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "view/file_system_finding_text.h"
+
+namespace {
+
+constexpr int kUsageError = 1;
+constexpr int kFound = 2;
+// Paths are Shift_JIS bytes, about a column each; longer ones push the fate along.
+constexpr std::size_t kPathColumn = 24;
+
+// The attribute letters in a fixed column: read-only, hidden, system, archive, volume label,
+// directory, each '-' when not set.
+void attributeLetters(std::uint8_t bits, char* letters) {
+  const char kLetters[] = "RHSAVD";
+  const std::uint8_t kBits[] = {FileAttributes::kReadOnly,    FileAttributes::kHidden,
+                                FileAttributes::kSystem,      FileAttributes::kArchive,
+                                FileAttributes::kVolumeLabel, FileAttributes::kDirectory};
+  for (int i = 0; i < 6; ++i) {
+    letters[i] = (bits & kBits[i]) != 0 ? kLetters[i] : '-';
+  }
+  letters[6] = 0;
+}
+
+}  // namespace
+
+void TreeView::read(FileSystem& fs) {
+  fs_ = &fs;
+  reads_.clear();
+  std::vector<std::uint8_t> data;
+  for (std::size_t i = 0; i < fs.entries().size(); ++i) {
+    reads_.push_back(fs.read(static_cast<std::int32_t>(i), &data));
+  }
+  findings_ = fs.check();
+}
+
+int TreeView::print(const char* diskName, const char* program, const char* path) const {
+  StreamSink out(stdout);
+  out.text("disk name '");
+  out.diskName(diskName);
+  out.text("', volume label ");
+  if (fs_->label().empty()) {
+    out.text("none\n");
+  } else {
+    out.text("'");
+    out.diskName(fs_->label().c_str());
+    out.text("'\n");
+  }
+  std::printf("%-*s  %10s  %-10s %-8s  %-6s  %7s  FATE\n", static_cast<int>(kPathColumn), "PATH",
+              "BYTES", "DATE", "TIME", "ATTR", "CLUSTER");
+  std::int64_t bytes = 0;
+  std::int32_t files = 0;
+  std::int32_t directories = 0;
+  std::int32_t counts[7] = {};
+  bool sound = true;
+  for (std::size_t i = 0; i < reads_.size(); ++i) {
+    const FileEntry& e = fs_->entries()[i];
+    out.diskName(e.path.c_str());
+    for (std::size_t shown = e.path.size(); shown < kPathColumn; ++shown) {
+      std::putchar(' ');
+    }
+    char attributes[7];
+    attributeLetters(e.attributes, attributes);
+    char date[16] = "----------";
+    char time[16] = "--:--:--";
+    if (e.stamp.hasDate) {
+      std::snprintf(date, sizeof date, "%04d-%02d-%02d", e.stamp.year, e.stamp.month, e.stamp.day);
+    }
+    if (e.stamp.hasTime) {
+      std::snprintf(time, sizeof time, "%02d:%02d:%02d", e.stamp.hour, e.stamp.minute,
+                    e.stamp.second);
+    }
+    std::printf("  %10lld  %-10s %-8s  %-6s  ", static_cast<long long>(e.size), date, time,
+                attributes);
+    if (e.start.kind == DataStart::Kind::kCluster) {
+      std::printf("%7d  ", e.start.cluster);
+    } else {
+      std::printf("%7s  ", "-");
+    }
+    const FileRead& read = reads_[i];
+    if (e.isDirectory() && read.fate == FileFate::kEmpty) {
+      out.text("directory");
+    } else {
+      writeFileFate(read, out);
+    }
+    // The VFAT long name, UTF-8, where its parts are whole and their checksum matches.
+    if (!e.longName.empty()) {
+      out.text("  (long name '");
+      out.given(e.longName.c_str());
+      out.text("')");
+    }
+    std::putchar('\n');
+    if (e.isDirectory()) {
+      ++directories;
+    } else {
+      ++files;
+      bytes += e.size;
+      counts[static_cast<int>(read.fate)] += 1;
+    }
+    sound = sound && readWhole(read);
+  }
+  std::printf(
+      "%d file%s and %d director%s, %lld bytes: %d ok, %d short, %d unreadable, %d empty, "
+      "%d shared, %d loops",
+      files, files == 1 ? "" : "s", directories, directories == 1 ? "y" : "ies",
+      static_cast<long long>(bytes), counts[static_cast<int>(FileFate::kOk)],
+      counts[static_cast<int>(FileFate::kShort)], counts[static_cast<int>(FileFate::kUnreadable)],
+      counts[static_cast<int>(FileFate::kEmpty)], counts[static_cast<int>(FileFate::kShared)],
+      counts[static_cast<int>(FileFate::kLoops)]);
+  const std::int32_t errors = counts[static_cast<int>(FileFate::kReadError)];
+  if (errors > 0) {
+    std::printf(", %d read errors", errors);
+  }
+  std::putchar('\n');
+  if (readError()) {
+    std::fprintf(stderr, "%s: cannot read all of '%s'\n", program, path);
+    return kUsageError;
+  }
+  return sound ? 0 : kFound;
+}
+
+std::int32_t TreeView::writeFindings(std::int32_t k, TextSink& out) const {
+  std::int32_t shown = 0;
+  for (const CheckFinding& finding : findings_) {
+    writeFileSystemFinding(k, finding, out);
+    out.text("\n");
+    ++shown;
+  }
+  for (std::size_t i = 0; i < reads_.size(); ++i) {
+    if (readWhole(reads_[i])) {
+      continue;
+    }
+    char where[48];
+    std::snprintf(where, sizeof where, "image %d file '", k);
+    out.text(where);
+    out.storedName(fs_->entries()[i].path.c_str());
+    out.text("': ");
+    writeFileFate(reads_[i], out);
+    out.text("\n");
+    ++shown;
+  }
+  return shown;
+}
+
+bool TreeView::readError() const {
+  for (const FileRead& read : reads_) {
+    if (read.fate == FileFate::kReadError) {
+      return true;
+    }
+  }
+  return false;
+}

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+#include "view/written_names.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Copies the 0-terminated `text` into `out` of `room` bytes, cut short to fit.
+void copyName(const char* text, char* out, std::size_t room) {
+  std::size_t length = std::strlen(text);
+  length = length < room ? length : room - 1;
+  std::memcpy(out, text, length);
+  out[length] = 0;
+}
+
+// `host` with "~K" before its extension into `out`; false when it does not fit. A leading dot
+// starts a hidden name, not an extension.
+bool withPosition(const char* host, std::int32_t index, char* out) {
+  const std::size_t length = std::strlen(host);
+  std::size_t dot = length;
+  for (std::size_t i = length; i > 1; --i) {
+    if (host[i - 1] == '.') {
+      dot = i - 1;
+      break;
+    }
+  }
+  char mark[8];
+  const int markLength = std::snprintf(mark, sizeof mark, "~%d", static_cast<int>(index));
+  if (markLength <= 0 || length + static_cast<std::size_t>(markLength) >= kHostNameBytes) {
+    return false;
+  }
+  std::memcpy(out, host, dot);
+  std::memcpy(out + dot, mark, static_cast<std::size_t>(markLength));
+  std::memcpy(out + dot + static_cast<std::size_t>(markLength), host + dot, length - dot + 1);
+  return true;
+}
+
+}  // namespace
+
+NameChoice WrittenNames::choose(const char* stored, const char* host, std::int32_t index,
+                                char* chosen) const {
+  // One pass serves both questions: a run writes up to 128 files, each asking of all before it.
+  bool hostTaken = false;
+  for (std::int32_t i = 0; i < count_; ++i) {
+    if (std::strcmp(stored_[i], stored) == 0) {
+      std::memcpy(chosen, host_[i], kHostNameBytes);
+      return NameChoice::kReplacing;
+    }
+    hostTaken = hostTaken || sameHostName(host_[i], host);
+  }
+  copyName(host, chosen, kHostNameBytes);
+  // A record with no room left can't tell a later file whether its name is taken: it gets none,
+  // and is not written, rather than replace a file it can't see. (A directory of the run file
+  // system has no more entries than the record has places; a FAT directory can.)
+  if (count_ == kDirectoryEntries) {
+    return NameChoice::kNone;
+  }
+  if (!hostTaken) {
+    return NameChoice::kPlain;
+  }
+  // The position is the entry's own, so no two files of the run are given one "~K" name; only a
+  // stored name that is itself such a name can still be in the way, and then nothing is written
+  // rather than something lost.
+  if (!withPosition(host, index, chosen)) {
+    return NameChoice::kNone;
+  }
+  for (std::int32_t i = 0; i < count_; ++i) {
+    if (sameHostName(host_[i], chosen)) {
+      return NameChoice::kNone;
+    }
+  }
+  return NameChoice::kOwn;
+}
+
+void WrittenNames::add(const char* stored, const char* host) {
+  for (std::int32_t i = 0; i < count_; ++i) {
+    if (std::strcmp(stored_[i], stored) == 0) {
+      return;
+    }
+  }
+  if (count_ == kDirectoryEntries) {
+    return;
+  }
+  copyName(stored, stored_[count_], sizeof stored_[count_]);
+  copyName(host, host_[count_], sizeof host_[count_]);
+  count_ += 1;
+}
