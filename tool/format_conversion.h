@@ -2,7 +2,8 @@
 // d88conv's work with the image formats other than D88 and raw (FDI, HDM, NFD, IMD), behind the
 // table of diskimage/image_format.h: which format an IN is and an OUT is to be, an IN read into
 // the bytes of a D88 file, and one image of a D88 file written in another format, each refusal
-// and note worded. D88 and raw keep d88conv's own paths and messages.
+// and note worded. A raw IN is read by the table's raw entry with the geometry d88conv chose; a
+// raw or D88 OUT keeps d88conv's own path and messages.
 #ifndef TOOL_FORMAT_CONVERSION_H
 #define TOOL_FORMAT_CONVERSION_H
 
