@@ -74,7 +74,8 @@ bool nfdR1Signed(const std::uint8_t* bytes, std::size_t size);
 
 /// Reads the NFD r0 file `bytes[0..size)` into `*out` (every track with a sector present, the
 /// comment, the write-protect flag, the media byte from the PDA: 0x20 for a 1.2 MB or 1.44 MB
-/// disk, else 0x10 where a track index past 83 is used and 0x00 where none is), with notes of
+/// disk, or for a PDA of 0 a track of more than 6,400 bytes; else 0x10 where a track index past
+/// 83 is used and 0x00 where none is), with notes of
 /// what D88 can't keep. Every field is checked; the first wrong one is refused with its place
 /// (the track and table entry for a sector's), leaving `*out` unchanged.
 FormatStatus nfdR0ToModel(const std::uint8_t* bytes, std::size_t size, DiskModel* out,
