@@ -552,7 +552,6 @@ int parseCommandLine(int argc, char** argv, Conversion* c) {
                       "-g gives a raw IN's geometry, and no IN is raw: for a raw IN of another "
                       "name give --from raw");
   }
-
   return -1;
 }
 
@@ -764,7 +763,6 @@ bool planOutputs(const Conversion& c, std::vector<Input>& inputs, std::vector<Ou
     out.bytes = std::move(joined);
     outputs->push_back(std::move(out));
   }
-
   return true;
 }
 
@@ -786,7 +784,6 @@ bool distinctOutputs(const std::vector<Output>& outputs) {
     }
     outIdentities.push_back(id);
   }
-
   return true;
 }
 
