@@ -101,9 +101,13 @@ FormatStatus checkFdi(const std::uint8_t* bytes, std::size_t size, RawGeometry* 
   if (fileSize - headerSize > dataSize) {
     return fault(FormatFault::kMismatch, "file size", -1, fileSize, headerSize + dataSize);
   }
+  // The 2HD types need 2HD tracks and the others need tracks a 300 rpm drive holds; a 2D type
+  // (a 48 tpi drive) can't reach past the 42 cylinders a 2D disk has, though a 2DD type may well
+  // describe a disk formatted short of its 80.
   const std::int32_t density = mediaTypeFor(g) == 0x20 ? 0x20 : 0x10;
-  const std::int32_t claimed = driveClass(static_cast<std::uint32_t>(type)) == 0x20 ? 0x20 : 0x10;
-  if (density != claimed) {
+  const std::int32_t kind = driveClass(static_cast<std::uint32_t>(type));
+  const std::int32_t claimed = kind == 0x20 ? 0x20 : 0x10;
+  if (density != claimed || (kind == 0x00 && mediaTypeFor(g) != 0x00)) {
     return fault(FormatFault::kMismatch, "drive type", FdiHeader::kDriveTypeOffset, type,
                  fdiDriveType(g, mediaTypeFor(g)));
   }

@@ -15,8 +15,9 @@
 // order, and nothing after them. One geometry for the whole disk: no IDs, marks or statuses.
 // A field outside its range, or fields that disagree with each other or with the file's size, are
 // refused, naming the field; the drive type is checked against the geometry's density (a 2HD type
-// needs tracks of more than 6,400 bytes, the others at most that), since a reader that believed
-// the wrong one would drive the disk at the wrong data rate.
+// needs tracks of more than 6,400 bytes, the others at most that, and a 2D type at most 42
+// cylinders), since a reader that believed the wrong one would drive the disk at the wrong data
+// rate or step its head past the disk.
 #ifndef DISKIMAGE_FDI_IMAGE_H
 #define DISKIMAGE_FDI_IMAGE_H
 

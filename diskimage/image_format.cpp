@@ -379,6 +379,35 @@ const ImageFormat* recogniseImage(const std::uint8_t* bytes, std::size_t size,
   return nullptr;
 }
 
+const ImageFormat& formatOfFile(const std::uint8_t* bytes, std::size_t size,
+                                const std::string& path, NameRule rule) {
+  for (const ImageFormat& format : kImageFormats) {
+    if (format.recognise(bytes, size) == Recognition::kByContent) {
+      return format;
+    }
+  }
+  const ImageFormat* named = formatForPath(path);
+  const bool rawName =
+      named != nullptr && (named->id == FormatId::kRaw || named->id == FormatId::kHdm);
+  if (rule == NameRule::kConverter && rawName) {
+    return imageFormat(FormatId::kRaw);
+  }
+  // A damaged D88 file keeps D88's words whatever its name: only what is no D88 file at all is
+  // read as the format its ending names, for that format's own refusal.
+  const bool d88 =
+      size >= static_cast<std::size_t>(ImageHeader::kSize) && judgeD88(bytes, size).d88;
+  if (rule == NameRule::kReader && !d88 && rawName &&
+      named->recognise(bytes, size) == Recognition::kBySize) {
+    return *named;
+  }
+  if (named != nullptr && !d88 &&
+      (named->id == FormatId::kFdi || named->id == FormatId::kNfdR0 ||
+       named->id == FormatId::kNfdR1 || named->id == FormatId::kImd)) {
+    return *named;
+  }
+  return imageFormat(FormatId::kD88);
+}
+
 FormatStatus canHold(const ImageFormat& format, const DiskModel& disk) {
   FormatBytes discarded;
   return format.write(disk, WriteOptions{}, &discarded);

@@ -96,6 +96,25 @@ const ImageFormat* formatForPath(const std::string& path);
 const ImageFormat* recogniseImage(const std::uint8_t* bytes, std::size_t size,
                                   const std::string& path);
 
+/// Where a file's content doesn't settle its format, how its name does: the two ways the
+/// programs differ on purpose.
+enum class NameRule : std::uint8_t {
+  /// The readers' (d88info, d88cp, the writers' words for another format): a file judgeD88 takes
+  /// is D88 whatever its name, and a raw or HDM ending counts only at a size that format has.
+  kReader,
+  /// d88conv's: a raw image's ending (.hdm among them, taken as raw) makes the file raw whatever
+  /// its size and before judgeD88, since -g gives the geometry that a size does not name.
+  kConverter,
+};
+
+/// The format of the file `path` of `bytes[0..size)`: the first entry of the table that
+/// recognises the bytes by their content (a signature, an agreeing header, D88's plausibility);
+/// else raw or HDM as `rule` says of the name; else the format the name's ending names when it is
+/// one with a header (FDI, NFD, IMD: its read then says what is wrong) and judgeD88 does not take
+/// the bytes; else D88. Reads nothing but the bytes and the name.
+const ImageFormat& formatOfFile(const std::uint8_t* bytes, std::size_t size,
+                                const std::string& path, NameRule rule);
+
 /// Says whether `format` can hold `disk`: ok(), or the refusal write() would give.
 FormatStatus canHold(const ImageFormat& format, const DiskModel& disk);
 

@@ -114,11 +114,26 @@ FormatStatus readEntry(const std::uint8_t* bytes, std::int64_t at, std::int32_t 
   return FormatStatus{};
 }
 
-// The media byte of a disk whose first sector has device address `pda`, `lastTrack` its last
-// present track index.
-std::uint8_t mediaFor(std::uint8_t pda, std::int32_t lastTrack) {
+// The media byte of `disk`, whose first sector has device address `pda`, `lastTrack` its last
+// present track index. An r1 file may give no device address (0): T98-Next then tells the
+// density from the sectors themselves, as here from the most data a track holds (a 2HD track
+// holds more than the 6,400 bytes a 2DD or 2D one can).
+std::uint8_t mediaFor(const DiskModel& disk, std::uint8_t pda, std::int32_t lastTrack) {
   if (pda == kPda2hd || pda == kPda144 || pda == 0xB0) {
     return 0x20;
+  }
+  if (pda == 0) {
+    std::int64_t most = 0;
+    for (const DiskTrack& track : disk.tracks) {
+      std::int64_t bytes = 0;
+      for (const DiskSector& sector : track.sectors) {
+        bytes += sectorSizeFor(sector.n);
+      }
+      most = std::max(most, bytes);
+    }
+    if (most > 6400) {
+      return 0x20;
+    }
   }
   return lastTrack > 83 ? 0x10 : 0x00;
 }
@@ -133,7 +148,7 @@ FormatStatus finish(std::size_t size, std::int64_t end, DiskModel* disk, std::ui
   for (std::int32_t t = 0; t < DiskModel::kTrackCount; ++t) {
     last = disk->tracks[static_cast<std::size_t>(t)].present ? t : last;
   }
-  disk->mediaType = mediaFor(firstPda, last);
+  disk->mediaType = mediaFor(*disk, firstPda, last);
   nameFromComment(disk, notes);
   if (odd > 0) {
     addNote(notes, FormatNoteKind::kControllerBytes, -1, odd);

@@ -13,7 +13,8 @@
 // Each sector is described as the PC-98 disk BIOS's READ DATA returned it: C, H, R, N, an MFM
 // flag (1 MFM, 0 FM), a DDAM flag (1 for a deleted-data mark), the BIOS's result (the same codes
 // as D88's status byte, 0x00 for a good read), the controller's ST0, ST1 and ST2, and the PDA
-// (the device address: 0x90 for a 1.2 MB disk, 0x30 for 1.44 MB, 0x10 for 640 KB).
+// (the device address with its drive bits 0: 0x90 for a 1.2 MB disk, 0x30 for 1.44 MB, 0x10 for
+// 640 KB; r1 allows 0, the density then told by the sectors' sizes).
 //
 // r0: from offset 288 a fixed table of 163 tracks x 26 sector IDs of 16 bytes (C, H, R, N, MFM,
 // DDAM, result, ST0, ST1, ST2, PDA, 5 reserved); an entry whose C is 0xFF is no sector. 16
@@ -73,14 +74,16 @@ bool nfdR1Signed(const std::uint8_t* bytes, std::size_t size);
 
 /// Reads the NFD r0 file `bytes[0..size)` into `*out` (every track with a sector present, the
 /// comment, the write-protect flag, the media byte from the PDA: 0x20 for a 1.2 MB or 1.44 MB
-/// disk, else 0x10 where a track index past 83 is used and 0x00 where none is), with notes of
+/// disk, or for a PDA of 0 a track of more than 6,400 bytes; else 0x10 where a track index past
+/// 83 is used and 0x00 where none is), with notes of
 /// what D88 can't keep. Every field is checked; the first wrong one is refused with its place
 /// (the track and table entry for a sector's), leaving `*out` unchanged.
 FormatStatus nfdR0ToModel(const std::uint8_t* bytes, std::size_t size, DiskModel* out,
                           std::vector<FormatNote>* notes);
 
 /// Reads the NFD r1 file `bytes[0..size)` as nfdR0ToModel reads r0: each sector's first read as
-/// its data, retries and special reads noted as dropped. Refuses a field out of range, a track
+/// its data, retries and special reads noted as dropped; a PDA of 0 gives the media byte of the
+/// most data a track holds (0x20 past 6,400 bytes). Refuses a field out of range, a track
 /// description or record outside the header, and data past the end of the file or short of it.
 FormatStatus nfdR1ToModel(const std::uint8_t* bytes, std::size_t size, DiskModel* out,
                           std::vector<FormatNote>* notes);

@@ -112,6 +112,48 @@ TEST(FdiImage, TheOtherDriveTypesAndHeaderSizesReadWithANote) {
   }
 }
 
+// Every drive type the notes list, on a disk of each density: read where the drive could read
+// that disk, else refused naming the drive type. A 2D type (a 48 tpi drive) on 80 cylinders
+// would step past a 2D disk's 42; a 2DD type on 40 cylinders is a disk formatted short.
+TEST(FdiImage, EachDriveTypeIsCheckedAgainstTheGeometry) {
+  struct Geometry {
+    const char* what;
+    std::uint32_t cylinders, sectors, size;
+    std::int32_t density;  // 0x20 2HD, 0x10 2DD, 0x00 2D
+  };
+  const Geometry geometries[] = {{"1.2 MB", 77, 8, 1024, 0x20},
+                                 {"1.44 MB", 80, 18, 512, 0x20},
+                                 {"640 KB", 80, 16, 256, 0x10},
+                                 {"320 KB", 40, 16, 256, 0x00}};
+  struct Type {
+    std::uint32_t type;
+    std::int32_t density;
+  };
+  const Type types[] = {{0x90, 0x20}, {0x30, 0x20}, {0xB0, 0x20}, {0x10, 0x10},
+                        {0x70, 0x10}, {0xF0, 0x10}, {0x50, 0x00}, {0xD0, 0x00}};
+  for (const Geometry& g : geometries) {
+    for (const Type& t : types) {
+      const bool readable = t.density == 0x20   ? g.density == 0x20
+                            : t.density == 0x10 ? g.density != 0x20
+                                                : g.density == 0x00;
+      const Bytes fdi = d88build::fdiFile(fdiOf(t.type, g.cylinders, 2, g.sectors, g.size));
+      std::vector<std::uint8_t> d88;
+      std::vector<FormatNote> notes;
+      const d88::FormatStatus status = d88::fdiToD88(fdi.data(), fdi.size(), &d88, &notes);
+      const std::string what = std::string(g.what) + " as type " + std::to_string(t.type);
+      if (readable) {
+        ASSERT_TRUE(status.ok()) << what;
+        EXPECT_EQ(MemoryImage::fromBytes(d88, 0).value.mediaType(), t.density) << what;
+        continue;
+      }
+      EXPECT_EQ(status.fault, FormatFault::kMismatch) << what;
+      EXPECT_STREQ(status.field, "drive type") << what;
+      EXPECT_EQ(status.offset, 4) << what;
+      EXPECT_TRUE(d88.empty()) << what;
+    }
+  }
+}
+
 TEST(FdiImage, ADiskOfAnyRegularGeometryIsWrittenWithItsDriveType) {
   struct Case {
     int cylinders, heads, sectors;

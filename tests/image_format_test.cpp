@@ -110,6 +110,44 @@ TEST(ImageFormat, EachFormatIsRecognisedByContentOrBySizeAndName) {
   }
 }
 
+// One choice for every program, the name counting as each program's rule says: d88conv takes a
+// raw image's name at any size and before D88's looser judgement (-g then gives the geometry),
+// the readers only at a size the format has and after it.
+TEST(ImageFormat, AFileIsToldByContentThenByTheRuleOfItsName) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    std::string path;
+    FormatId reader, converter;
+  };
+  Bytes fdiOneByteShort = sampleFdi();
+  fdiOneByteShort.pop_back();
+  // A header that judgeD88 takes, whose first record is no sane one: not D88 by content.
+  Bytes looseD88(1261568, 0);
+  d88::writeLe32(looseD88.data() + 28, 1261568);
+  d88::writeLe32(looseD88.data() + 32, 0x2B0);
+  const Case cases[] = {
+      {"NFD r0 named .d88", sampleNfdR0(), "game.d88", FormatId::kNfdR0, FormatId::kNfdR0},
+      {"1.2 MB named .hdm", Bytes(1261568, 0), "DISK.HDM", FormatId::kHdm, FormatId::kRaw},
+      {"1,000 bytes named .2hd", Bytes(1000, 0x41), "disk.2hd", FormatId::kD88, FormatId::kRaw},
+      {"a D88 header of no sane record named .2hd", looseD88, "disk.2hd", FormatId::kD88,
+       FormatId::kRaw},
+      {"an FDI cut short", fdiOneByteShort, "disk.fdi", FormatId::kFdi, FormatId::kFdi},
+      {"a D88 header of no sane record named .fdi", looseD88, "disk.fdi", FormatId::kD88,
+       FormatId::kD88},
+      {"a text file", Bytes(1000, 'a'), "notes.txt", FormatId::kD88, FormatId::kD88},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(d88::formatOfFile(c.bytes.data(), c.bytes.size(), c.path, d88::NameRule::kReader).id,
+              c.reader)
+        << c.what;
+    EXPECT_EQ(
+        d88::formatOfFile(c.bytes.data(), c.bytes.size(), c.path, d88::NameRule::kConverter).id,
+        c.converter)
+        << c.what;
+  }
+}
+
 TEST(ImageFormat, NamesAndEndingsFindTheirEntries) {
   struct Case {
     std::string text;

@@ -297,6 +297,86 @@ TEST(NfdImage, AnR1FileIsReadWithItsFirstReadsAndNotes) {
   EXPECT_EQ(specials, 1);
 }
 
+// An r1 file laid out here byte by byte as its format's notes describe it, independently of the
+// image builder: the fixed part (signature, comment, header size, protect, heads, the 164 track
+// positions, the reserved additional-information address), then each track's description (the
+// sector and special-read counts), its 16-byte sector records (C H R N, MFM, DDAM, result, ST0-2,
+// retry count, PDA) and its 16-byte special-read records (command, C H R N, result, ST0-2, retry
+// count, 32-bit data length, PDA); after the header each track's data: every sector's reads, then
+// every special read's. This one gives every PDA as 0, which the notes allow: the 2HD disk is told
+// by its 8 sectors of 1,024 bytes a track.
+TEST(NfdImage, AnR1FileOfTheNotesLayoutWithoutDeviceAddressesIsRead) {
+  const std::size_t track0 = 960;
+  const std::size_t track1 = track0 + 16 + 8 * 16 + 16;
+  const std::size_t headerSize = track1 + 16 + 16;
+  Bytes nfd(headerSize, 0);
+  std::uint8_t* b = nfd.data();
+  const char signature[] = "T98FDDIMAGE.R1";
+  std::copy(signature, signature + 15, b);  // with its 0 byte
+  const char comment[] = "BY HAND";
+  std::copy(comment, comment + 7, b + 16);
+  d88::writeLe32(b + 272, static_cast<std::uint32_t>(headerSize));
+  b[277] = 2;
+  d88::writeLe32(b + 288 + 0 * 4, static_cast<std::uint32_t>(track0));
+  d88::writeLe32(b + 288 + 1 * 4, static_cast<std::uint32_t>(track1));
+  d88::writeLe16(b + track0, 8);      // sectors
+  d88::writeLe16(b + track0 + 2, 1);  // special reads
+  for (std::uint8_t r = 1; r <= 8; ++r) {
+    std::uint8_t* e = b + track0 + 16 * r;
+    e[2] = r;
+    e[3] = 3;                // N: 1,024 bytes
+    e[4] = 1;                // MFM
+    e[10] = r == 2 ? 1 : 0;  // sector 2 was read twice
+  }
+  std::uint8_t* special = b + track0 + 16 * 9;
+  special[0] = 0x02;  // the command
+  special[2] = 0;
+  special[3] = 1;
+  special[4] = 3;
+  special[9] = 1;  // read twice
+  d88::writeLe32(special + 10, 10);
+  d88::writeLe16(b + track1, 1);
+  std::uint8_t* head1 = b + track1 + 16;
+  head1[1] = 1;
+  head1[2] = 1;
+  head1[3] = 3;
+  head1[4] = 1;
+  head1[5] = 1;  // DDAM
+  head1[7] = 4;  // ST0: head 1
+  for (std::uint8_t r = 1; r <= 8; ++r) {
+    nfd.insert(nfd.end(), 1024, r);
+    if (r == 2) {
+      nfd.insert(nfd.end(), 1024, 0xEE);  // the second read, passed over
+    }
+  }
+  nfd.insert(nfd.end(), 20, 0x55);  // the special read's data, twice
+  nfd.insert(nfd.end(), 1024, 0x31);
+
+  DiskModel disk;
+  std::vector<FormatNote> notes;
+  ASSERT_TRUE(d88::nfdR1ToModel(nfd.data(), nfd.size(), &disk, &notes).ok());
+  EXPECT_EQ(disk.name, "BY HAND");
+  EXPECT_EQ(disk.mediaType, 0x20);
+  ASSERT_EQ(disk.tracks[0].sectors.size(), 8u);
+  for (std::uint8_t r = 1; r <= 8; ++r) {
+    EXPECT_EQ(disk.tracks[0].sectors[r - 1u].r, r);
+    EXPECT_EQ(disk.tracks[0].sectors[r - 1u].data, Bytes(1024, r)) << int{r};
+  }
+  ASSERT_EQ(disk.tracks[1].sectors.size(), 1u);
+  EXPECT_EQ(disk.tracks[1].sectors[0].h, 1);
+  EXPECT_EQ(disk.tracks[1].sectors[0].deleted, 0x10);
+  EXPECT_EQ(disk.tracks[1].sectors[0].data, Bytes(1024, 0x31));
+  std::int64_t retries = 0, specials = 0, controller = 0;
+  for (const FormatNote& note : notes) {
+    retries += note.kind == FormatNoteKind::kRetryData ? note.count : 0;
+    specials += note.kind == FormatNoteKind::kSpecialReads ? note.count : 0;
+    controller += note.kind == FormatNoteKind::kControllerBytes ? note.count : 0;
+  }
+  EXPECT_EQ(retries, 1);
+  EXPECT_EQ(specials, 1);
+  EXPECT_EQ(controller, 0);
+}
+
 TEST(NfdImage, DamagedR1FilesAreRefusedNamingWhere) {
   struct Case {
     const char* what;

@@ -4,7 +4,15 @@
 // file per image, and sets the header's disk name, write-protect byte and media byte. The
 // conversions themselves are the library's (diskimage/raw_image.h, and the table of formats in
 // diskimage/image_format.h, which tool/format_conversion.h words); this is the command line, the
-// files and the messages.
+// choice of each file's module, the files and the messages. main is the steps in order: the
+// command line, every IN read and made D88 bytes, every OUT's bytes worked out, then the OUTs
+// checked and written by the writers' temporary file and rename.
+//
+// A raw IN goes through the table's raw entry, with the geometry d88conv chose (-g, the size, a
+// 640 KB FAT boot sector). A raw OUT and a D88 OUT keep their own paths: a raw OUT's refusal and
+// warnings name what the table's refusals and notes don't carry (the record's C H R N, each lost
+// mark's status), and a D88 OUT moves whole images byte for byte (joined, split, relabelled),
+// which no module's read and write would give back.
 //
 //   d88conv [OPTION...] IN... OUT
 #include <getopt.h>
@@ -202,7 +210,8 @@ struct Settings {
   int index = 0;
 };
 
-// The D88 file a raw IN makes: its geometry from -g or from its size.
+// The D88 file a raw IN makes: its geometry from -g or from its size, the FAT boot sector of a
+// 640 KB disk overriding the size's; then read by the table's raw entry with that geometry.
 bool rawToD88(const char* path, const std::vector<std::uint8_t>& raw, const Settings& settings,
               std::vector<std::uint8_t>* out) {
   d88::RawGeometry geometry = settings.geometry;
@@ -234,13 +243,17 @@ bool rawToD88(const char* path, const std::vector<std::uint8_t>& raw, const Sett
                  geometry.sectorSize, static_cast<long long>(d88::rawSize(geometry)));
     return false;
   }
-  d88::ImageResult<std::vector<std::uint8_t>> made =
-      d88::fromRaw(raw.data(), raw.size(), geometry, media, std::string(), false);
-  if (!made.ok()) {
+  // The geometry is d88conv's choice, worded here; the conversion is the raw entry's.
+  d88::ReadOptions options;
+  options.geometry = geometry;
+  options.mediaType = media;
+  d88::FormatBytes made;
+  const d88::ImageFormat& rawFormat = d88::imageFormat(d88::FormatId::kRaw);
+  if (!rawFormat.readD88(raw.data(), raw.size(), options, &made).ok()) {
     aboutFile(path, ": cannot be made a D88 image\n");
     return false;
   }
-  *out = std::move(made.value);
+  *out = std::move(made.bytes);
   return true;
 }
 
@@ -367,21 +380,36 @@ struct Output {
   std::vector<std::uint8_t> bytes;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  invokedAs = startWriter(&argc, &argv, kProgram);
+// What the command line asks for.
+struct Conversion {
   Settings settings;
   OutputOptions outputOptions;
   const char* indexText = nullptr;
-  const char* nameText = nullptr;
   bool fromGiven = false;
   const d88::ImageFormat* from = nullptr;  // --from's, or each IN's own
   const d88::ImageFormat* to = nullptr;    // --to's, or OUT's ending's
+  bool dryRun = false;
+  std::vector<std::string> inPaths;
+  int inCount = 0;
+  const char* outPath = nullptr;
+  bool toD88 = false;
+  bool toRaw = false;
+};
+
+// Reads the options and operands into `*c`: -1 when the conversion is to go on, else the exit
+// status, after --help's or --version's text or a usage error.
+int parseCommandLine(int argc, char** argv, Conversion* c) {
+  Settings& settings = c->settings;
+  OutputOptions& outputOptions = c->outputOptions;
+  const char*& indexText = c->indexText;
+  const char* nameText = nullptr;
+  bool& fromGiven = c->fromGiven;
+  const d88::ImageFormat*& from = c->from;
+  const d88::ImageFormat*& to = c->to;
   bool protect = false;
   bool unprotect = false;
   bool utf8 = false;
-  bool dryRun = false;
+  bool& dryRun = c->dryRun;
   static const option kOptions[] = {
       {"image", required_argument, nullptr, 'i'}, {"geometry", required_argument, nullptr, 'g'},
       {"type", required_argument, nullptr, 't'},  {"label", required_argument, nullptr, 'L'},
@@ -459,17 +487,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   // On Windows the program expands the wildcards of IN operands itself.
-  std::vector<std::string> inPaths;
+  std::vector<std::string>& inPaths = c->inPaths;
   for (int k = optind; k < argc - 1; ++k) {
     for (std::string& path : expandWildcards(argv[k])) {
       inPaths.push_back(std::move(path));
     }
   }
-  const int inCount = static_cast<int>(inPaths.size());
-  const char* outPath = argv[argc - 1];
+  const int inCount = c->inCount = static_cast<int>(inPaths.size());
+  const char* outPath = c->outPath = argv[argc - 1];
   to = outFormatOf(outPath, to);
-  const bool toD88 = to->id == d88::FormatId::kD88;
-  const bool toRaw = to->id == d88::FormatId::kRaw;
+  const bool toD88 = c->toD88 = to->id == d88::FormatId::kD88;
+  const bool toRaw = c->toRaw = to->id == d88::FormatId::kRaw;
   if (protect && unprotect) {
     return usageError(kProgram, "-w sets the write-protect byte and -W clears it: give one");
   }
@@ -524,16 +552,26 @@ int main(int argc, char** argv) {
                       "-g gives a raw IN's geometry, and no IN is raw: for a raw IN of another "
                       "name give --from raw");
   }
+  return -1;
+}
 
+// Reads every IN whole into `*inputs`, each converted to the bytes of a D88 file by the module
+// its format chooses (the table's raw entry with d88conv's geometry for a raw IN; a D88 IN as it
+// is, once judgeD88 takes it), and their identities into `*identities`. False after the message.
+bool readInputs(const Conversion& c, std::vector<Input>* inputsOut,
+                std::vector<FileIdentity>* identities) {
+  std::vector<Input>& inputs = *inputsOut;
+  const Settings& settings = c.settings;
+  const bool fromGiven = c.fromGiven;
+  const int inCount = c.inCount;
   // Every IN is read whole first; a raw one is made a D88 file at once.
-  std::vector<Input> inputs(static_cast<std::size_t>(inCount));
-  std::vector<FileIdentity> identities;
+  inputs.resize(static_cast<std::size_t>(inCount));
   for (int k = 0; k < inCount; ++k) {
     Input& input = inputs[static_cast<std::size_t>(k)];
-    input.path = inPaths[static_cast<std::size_t>(k)].c_str();
+    input.path = c.inPaths[static_cast<std::size_t>(k)].c_str();
     if (namesDevice(input.path)) {
       aboutFile(input.path, " is a device name, not a file\n");
-      return 1;
+      return false;
     }
     if (!readWholeFile(input.path, &input.bytes)) {
       const int error = errno;
@@ -542,15 +580,15 @@ int main(int argc, char** argv) {
       // The system's words for ESPIPE ("Illegal seek") would not tell a user what is wrong.
       std::fprintf(stderr, ": %s\n",
                    error == ESPIPE ? "not a regular file or a block device" : std::strerror(error));
-      return 1;
+      return false;
     }
     input.identity = identityOf(input.path);
-    identities.push_back(input.identity);
-    const d88::ImageFormat* format = inFormatOf(input.path, input.bytes, from);
+    identities->push_back(input.identity);
+    const d88::ImageFormat* format = inFormatOf(input.path, input.bytes, c.from);
     const bool raw = format->id == d88::FormatId::kRaw;
     if (!raw && format->id != d88::FormatId::kD88) {
       if (!readAsD88(kProgram, input.path, *format, &input.bytes)) {
-        return 1;
+        return false;
       }
       continue;
     }
@@ -562,22 +600,33 @@ int main(int argc, char** argv) {
         StreamSink out(stderr);
         writeNotD88(likeness, out);
         std::fprintf(stderr, "%s\n", looksRaw(input.path) && !fromGiven ? kRawHint : "");
-        return 1;
+        return false;
       }
     }
     if (raw) {
       std::vector<std::uint8_t> made;
       if (!rawToD88(input.path, input.bytes, settings, &made)) {
-        return 1;
+        return false;
       }
       input.bytes = std::move(made);
     }
   }
-  outputOptions.protectedFiles = identities.data();
-  outputOptions.protectedCount = identities.size();
+  return true;
+}
 
+// Works out every OUT's bytes from the INs' D88 bytes (which it may take): a D88 OUT of whole
+// images (joined, split, relabelled), or one image written by OUT's module. False after the
+// message.
+bool planOutputs(const Conversion& c, std::vector<Input>& inputs, std::vector<Output>* outputs) {
+  const Settings& settings = c.settings;
+  const char* indexText = c.indexText;
+  const bool fromGiven = c.fromGiven;
+  const int inCount = c.inCount;
+  const char* outPath = c.outPath;
+  const bool toD88 = c.toD88;
+  const bool toRaw = c.toRaw;
+  const d88::ImageFormat* to = c.to;
   // What is written: one file, or (with -i all) one per image.
-  std::vector<Output> outputs;
   std::vector<std::uint8_t> joined;
   int joinedImages = 0;  // how many images `joined` holds
   int number = 0;
@@ -589,7 +638,7 @@ int main(int argc, char** argv) {
           d88::MemoryImage::fromBytes(std::move(input.bytes), 0);
       if (!first.ok()) {
         holdsNoImage(input.path, fromGiven);
-        return 1;
+        return false;
       }
       const int count =
           d88::realImages(first.value.bytes().data(), first.value.bytes().size()).count;
@@ -601,14 +650,14 @@ int main(int argc, char** argv) {
                      "with -i (0 to %d), or -i all for a file each\n",
                      count, toRaw ? "a raw image" : "an ", toRaw ? "" : to->name,
                      toRaw ? "" : " file", count - 1);
-        return 1;
+        return false;
       }
       if (settings.haveIndex && settings.index >= count) {
         std::fprintf(stderr, "%s: bad image index '%s': ", kProgram, indexText);
         quoted(stderr, input.path);
         std::fprintf(stderr, " holds %d image%s (0 to %d)\n", count, count == 1 ? "" : "s",
                      count - 1);
-        return 1;
+        return false;
       }
       const int low = settings.haveIndex ? settings.index : 0;
       const int high = settings.all ? count - 1 : low;
@@ -623,9 +672,9 @@ int main(int argc, char** argv) {
             i == 0 ? convert(first.value)
                    : convert(d88::MemoryImage::fromBytes(first.value.bytes(), i).value);
         if (!converted) {
-          return 1;
+          return false;
         }
-        outputs.push_back(std::move(out));
+        outputs->push_back(std::move(out));
       }
       continue;
     }
@@ -633,7 +682,7 @@ int main(int argc, char** argv) {
     const d88::FileImages found = d88::findImages(input.bytes);
     if (found.problem == d88::SpanProblem::kNoImage) {
       holdsNoImage(input.path, fromGiven);
-      return 1;
+      return false;
     }
     const int count = static_cast<int>(found.images.size());
     const bool reached = settings.haveIndex && settings.index < count;
@@ -648,21 +697,21 @@ int main(int argc, char** argv) {
                        ? "is smaller than its 688-byte header"
                        : "runs past the end of the file",
                    looksRaw(input.path) && !fromGiven ? kRawHint : "");
-      return 1;
+      return false;
     }
     // Images past the 64th would be left out of a whole conversion without a word.
     if (!settings.haveIndex && found.pastLimit) {
       aboutFile(input.path,
                 " holds more images than can be read: only the first 64 can; take one out "
                 "with -i\n");
-      return 1;
+      return false;
     }
     if (settings.haveIndex && !reached) {
       std::fprintf(stderr, "%s: bad image index '%s': ", kProgram, indexText);
       quoted(stderr, input.path);
       std::fprintf(stderr, " holds %d image%s (0 to %d)\n", count, count == 1 ? "" : "s",
                    count - 1);
-      return 1;
+      return false;
     }
     if (!settings.haveIndex && found.trailing > 0) {
       std::fprintf(stderr, "%s: warning: ", kProgram);
@@ -688,11 +737,11 @@ int main(int argc, char** argv) {
       if (!made.ok()) {
         aboutFile(input.path, "");
         std::fprintf(stderr, " image %d: its header can't be changed\n", i);
-        return 1;
+        return false;
       }
       if (settings.all) {
         out.path = numbered(outPath, number++);
-        outputs.push_back(std::move(out));
+        outputs->push_back(std::move(out));
       } else {
         ++joinedImages;
       }
@@ -706,15 +755,19 @@ int main(int argc, char** argv) {
                  " would hold %d images, more than the %d that can be read from one file; "
                  "nothing is written\n",
                  joinedImages, d88::DiskImage::kMaxImages);
-    return 1;
+    return false;
   }
   if (toD88 && !settings.all) {
     Output out;
     out.path = outPath;
     out.bytes = std::move(joined);
-    outputs.push_back(std::move(out));
+    outputs->push_back(std::move(out));
   }
+  return true;
+}
 
+// False after the message when two OUT names lead to one file.
+bool distinctOutputs(const std::vector<Output>& outputs) {
   // Two OUT names that lead to one file (a link to another OUT) would have the second image
   // written over the first: refused, as cp will not overwrite a file it has just made.
   std::vector<FileIdentity> outIdentities;
@@ -726,12 +779,23 @@ int main(int argc, char** argv) {
         quoted(stderr, outputs[k].path.c_str());
         std::fputs(" (the same file): each image goes to a file of its own; nothing is written\n",
                    stderr);
-        return 1;
+        return false;
       }
     }
     outIdentities.push_back(id);
   }
+  return true;
+}
 
+// Checks every OUT is free to write, then (unless -n, which says what it would write) writes
+// each by the writers' temporary file and rename; the exit status.
+int writeOutputs(Conversion& c, const std::vector<Input>& inputs,
+                 const std::vector<Output>& outputs) {
+  OutputOptions& outputOptions = c.outputOptions;
+  const bool toD88 = c.toD88;
+  const bool toRaw = c.toRaw;
+  const d88::ImageFormat* to = c.to;
+  const bool dryRun = c.dryRun;
   // Nothing is written before every OUT is known to be free to write; a dry run stops there,
   // having refused what the real run would refuse before writing, and says what it would write.
   int written = 0;
@@ -794,4 +858,27 @@ int main(int argc, char** argv) {
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  invokedAs = startWriter(&argc, &argv, kProgram);
+  Conversion c;
+  const int status = parseCommandLine(argc, argv, &c);
+  if (status >= 0) {
+    return status;
+  }
+  std::vector<Input> inputs;
+  std::vector<FileIdentity> identities;
+  if (!readInputs(c, &inputs, &identities)) {
+    return 1;
+  }
+  c.outputOptions.protectedFiles = identities.data();
+  c.outputOptions.protectedCount = identities.size();
+  std::vector<Output> outputs;
+  if (!planOutputs(c, inputs, &outputs) || !distinctOutputs(outputs)) {
+    return 1;
+  }
+  return writeOutputs(c, inputs, outputs);
 }

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "diskimage/disk_model.h"
-#include "diskimage/image_check.h"
 #include "host/escaped_text.h"
 #include "host/host_path.h"
 #include "view/format_text.h"
@@ -95,25 +94,9 @@ const ImageFormat* inFormatOf(const char* path, const std::vector<std::uint8_t>&
     }
     return from;
   }
-  for (std::int32_t k = 0; k < d88::kImageFormatCount; ++k) {
-    const ImageFormat& format = d88::kImageFormats[k];
-    if (format.recognise(bytes.data(), bytes.size()) == d88::Recognition::kByContent) {
-      return &format;
-    }
-  }
-  if (hasRawName(path)) {
-    return &d88::imageFormat(FormatId::kRaw);
-  }
-  // A damaged D88 file keeps D88's words whatever its name: only what is no D88 file at all is
-  // read as the format its ending names, for that format's refusal.
-  const ImageFormat* named = d88::formatForPath(std::string(path, significantLength(path)));
-  const bool d88 = bytes.size() >= static_cast<std::size_t>(d88::ImageHeader::kSize) &&
-                   d88::judgeD88(bytes.data(), bytes.size()).d88;
-  if (named != nullptr && !d88 &&
-      (named->id == FormatId::kFdi || isNfd(named) || named->id == FormatId::kImd)) {
-    return named;
-  }
-  return &d88::imageFormat(FormatId::kD88);
+  // Judged by the name the system gives the file (Windows drops dots and spaces at the end).
+  return &d88::formatOfFile(bytes.data(), bytes.size(), std::string(path, significantLength(path)),
+                            d88::NameRule::kConverter);
 }
 
 const ImageFormat* outFormatOf(const char* path, const ImageFormat* to) {

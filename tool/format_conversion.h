@@ -2,7 +2,8 @@
 // d88conv's work with the image formats other than D88 and raw (FDI, HDM, NFD, IMD), behind the
 // table of diskimage/image_format.h: which format an IN is and an OUT is to be, an IN read into
 // the bytes of a D88 file, and one image of a D88 file written in another format, each refusal
-// and note worded. D88 and raw keep d88conv's own paths and messages.
+// and note worded. A raw IN is read by the table's raw entry with the geometry d88conv chose; a
+// raw or D88 OUT keeps d88conv's own path and messages.
 #ifndef TOOL_FORMAT_CONVERSION_H
 #define TOOL_FORMAT_CONVERSION_H
 
@@ -13,13 +14,9 @@
 #include "diskimage/memory_image.h"
 
 /// The format the IN `path` of `bytes` is read as. With `from` (--from): `from`, or the other
-/// NFD where `from` is an NFD and the signature says the other. Else the first format of the
-/// table that recognises the bytes by their content (a signature, an agreeing header, D88's
-/// plausibility); else raw for a name that ends as a raw image does (.hdm included: its size
-/// settles the geometry, as for the other raw names); else the format the name's ending names
-/// when it is one with a header (FDI, NFD, IMD: its read then says what is wrong) and the bytes
-/// are no D88 file by judgeD88; else D88.
-/// Never null.
+/// NFD where `from` is an NFD and the signature says the other. Else formatOfFile's choice by
+/// d88conv's rule (NameRule::kConverter: a raw image's name, .hdm included, makes it raw whatever
+/// its size), the name taken as the system gives it. Never null.
 const d88::ImageFormat* inFormatOf(const char* path, const std::vector<std::uint8_t>& bytes,
                                    const d88::ImageFormat* from);
 

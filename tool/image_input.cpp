@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "diskimage/d88_format.h"
-#include "diskimage/image_check.h"
 #include "diskimage/memory_image.h"
 #include "diskimage/seekable_file.h"
 #include "host/host_path.h"
@@ -79,21 +78,13 @@ bool isNfd(const ImageFormat& format) {
 }  // namespace
 
 const ImageFormat* otherImageFormat(const std::uint8_t* bytes, std::size_t size, const char* path) {
-  for (FormatId id : {FormatId::kNfdR0, FormatId::kNfdR1, FormatId::kImd, FormatId::kFdi}) {
-    const ImageFormat& format = d88::imageFormat(id);
-    if (format.recognise(bytes, size) == d88::Recognition::kByContent) {
-      return &format;
-    }
-  }
-  if (size >= static_cast<std::size_t>(d88::ImageHeader::kSize) && d88::judgeD88(bytes, size).d88) {
-    return nullptr;
-  }
-  const ImageFormat* named = d88::formatForPath(path);
-  if (named != nullptr && (named->id == FormatId::kRaw || named->id == FormatId::kHdm) &&
-      named->recognise(bytes, size) == d88::Recognition::kBySize) {
-    return named;
-  }
-  return nullptr;
+  const ImageFormat& format = d88::formatOfFile(bytes, size, path, d88::NameRule::kReader);
+  // A file of a format with a header is that format's only where its content says so: one taken
+  // by its name alone is damaged, and the writers say what is wrong with it as D88's.
+  const bool byName =
+      (format.id == FormatId::kFdi || format.id == FormatId::kImd || isNfd(format)) &&
+      format.recognise(bytes, size) != d88::Recognition::kByContent;
+  return format.id == FormatId::kD88 || byName ? nullptr : &format;
 }
 
 const char* formatFileWords(const ImageFormat& format) {
@@ -139,23 +130,13 @@ bool openImageInput(const char* program, d88::DiskImage& image, const char* path
     std::fprintf(stderr, "%s: cannot read '%s': %s\n", program, path, std::strerror(errno));
     return false;
   }
-  const ImageFormat* format = otherImageFormat(bytes.data(), bytes.size(), path);
-  if (format == nullptr) {
-    const ImageFormat* named = d88::formatForPath(path);
-    // A damaged file of a format with a header is refused in that format's words; anything
-    // else is a D88 file, or none, as openImageFile says.
-    if (named == nullptr ||
-        !(named->id == FormatId::kFdi || named->id == FormatId::kImd || isNfd(*named))) {
-      input->length = length;
-      return openImageFile(program, image, path);
-    }
-    const bool d88 = bytes.size() >= static_cast<std::size_t>(d88::ImageHeader::kSize) &&
-                     d88::judgeD88(bytes.data(), bytes.size()).d88;
-    if (d88) {
-      input->length = length;
-      return openImageFile(program, image, path);
-    }
-    format = named;
+  // A damaged file of a format with a header is refused in that format's words; anything else
+  // that is no other format is a D88 file, or none, as openImageFile says.
+  const ImageFormat* format =
+      &d88::formatOfFile(bytes.data(), bytes.size(), path, d88::NameRule::kReader);
+  if (format->id == FormatId::kD88) {
+    input->length = length;
+    return openImageFile(program, image, path);
   }
   input->format = format;
   d88::FormatBytes made;
