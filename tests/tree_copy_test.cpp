@@ -7,7 +7,9 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -119,6 +121,43 @@ TEST(TreeCopy, AFileThatCannotBeCheckedAgainstTheEarlierOnesIsNotWritten) {
   // The 129th file, past the record, is not written either: what it might meet is unknown.
   EXPECT_EQ(copied.count("DIR/\xE2\x89\x92.TXT"), 0u) << "a file past the record was written";
   EXPECT_EQ(copied.count("DIR/F127.TXT"), 1u);
+}
+
+// A file whose chain meets a sector that is not sound is written with zeros from there on, and
+// said to be incomplete: a record that is missing, and one that is there whole but whose status
+// byte says the controller read it with an error, whose bytes are not the sector's.
+TEST(TreeCopy, AFileWithASectorNotSoundIsWrittenAndSaidIncomplete) {
+  // DIR/FILE.BIN holds clusters 5 to 7 of the 2HD tree; cluster 6 is logical sector 15.
+  constexpr int kClusterSix = 15;
+  const struct {
+    const char* what;
+    std::function<bool(int, d88build::Sector&)> alter;
+  } cases[] = {
+      {"missing", [](int logical, d88build::Sector&) { return logical != kClusterSix; }},
+      {"a data CRC error",
+       [](int logical, d88build::Sector& sector) {
+         sector.status = logical == kClusterSix ? 0xB0 : 0x00;
+         return true;
+       }},
+  };
+  for (const auto& c : cases) {
+    TempFile image(treeDisk(FatDisk::k2HD, nullptr, c.alter));
+    ScratchDir dir;
+    const RunResult r = cp(dir, {"-q", image.path(), "DIR/FILE.BIN"});
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.err,
+              "d88cp: incomplete 'DIR/FILE.BIN': only 1024 of its 3000 bytes could be read; the "
+              "rest is zeros\n")
+        << c.what;
+    std::string want = asString(treeBytes(3000, 3));
+    std::fill(want.begin() + 1024, want.end(), '\0');
+    // Compared whole but not printed: the file is 3000 bytes.
+    const std::map<std::string, std::string> copied = tree(dir.path());
+    EXPECT_TRUE(copied ==
+                (std::map<std::string, std::string>{{"DIR", "<dir>"}, {"DIR/FILE.BIN", want}}))
+        << c.what << ": " << copied.size() << " entries, DIR/FILE.BIN "
+        << (copied.count("DIR/FILE.BIN") != 0 ? "not as wanted" : "missing");
+  }
 }
 
 // NAMEs match paths, '*' the '/' between names too; a directory chosen brings all it holds, and
