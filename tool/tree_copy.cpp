@@ -76,27 +76,6 @@ void printListing(const FileEntry& entry, const std::string& host, bool dryRun) 
   }
 }
 
-// The messages of a write that did not happen; true when it did.
-bool written(const HostWriteResult& result, const char* program, const std::string& host) {
-  switch (result.status) {
-    case HostWrite::kWritten:
-      return true;
-    case HostWrite::kKept:
-      report(program, "keeping", host, "a file of that name is already there");
-      return false;
-    case HostWrite::kInUse:
-      report(program, "not replacing", host, result.inUse);
-      return false;
-    case HostWrite::kNotRegular:
-      report(program, "cannot write", host, "not a regular file");
-      return false;
-    case HostWrite::kFailed:
-      report(program, "cannot write", host, std::strerror(result.error));
-      return false;
-  }
-  return false;
-}
-
 // What becomes of each entry on the host.
 struct Place {
   std::string host;        // its path below the target, '/' between the names
@@ -267,7 +246,7 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
     } else {
       result.status = HostWrite::kWritten;  // a directory that would be new holds nothing
     }
-    if (!written(result, options.program, place.host)) {
+    if (!hostFileWritten(result, options.program, place.host.c_str())) {
       ok = ok && result.status == HostWrite::kKept;
       continue;
     }
