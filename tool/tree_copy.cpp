@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <memory>
 
 #include "host/console_text.h"
 #include "host/escaped_text.h"
@@ -115,7 +114,8 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
   std::vector<Place> places(count + 1);
   places[0].usable = true;
   places[0].exists = options.inTarget;
-  std::vector<std::unique_ptr<WrittenNames>> names(count + 1);
+  // Each directory's record of the names written into it, as many as it holds.
+  std::vector<GrowingWrittenNames> names(count + 1);
   const std::string base = target != nullptr ? std::string(target) + "/" : std::string();
   const HostDirectory current;
   HostDirectory opened;
@@ -143,19 +143,10 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
       ok = false;
       continue;
     }
-    if (names[parentPlace] == nullptr) {
-      names[parentPlace] = std::make_unique<WrittenNames>();
-    }
     char chosenName[kHostNameBytes];
     const NameChoice choice =
-        names[parentPlace]->choose(entry.name.c_str(), host, position, chosenName);
+        names[parentPlace].choose(entry.name.c_str(), host, position, chosenName);
     place.host = parent.host.empty() ? std::string(chosenName) : parent.host + "/" + chosenName;
-    if (choice == NameChoice::kNone && names[parentPlace]->full()) {
-      report(options.program, "cannot write", shown,
-             "only the first 128 files of a directory are copied in one run");
-      ok = false;
-      continue;
-    }
     if (choice == NameChoice::kNone) {
       std::fprintf(stderr, "%s: cannot write '", options.program);
       printHostName(stderr, shown.c_str());
@@ -197,7 +188,7 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
         place.exists = true;
       }
       place.usable = true;
-      names[parentPlace]->add(entry.name.c_str(), chosenName);
+      names[parentPlace].add(entry.name.c_str(), chosenName);
       if (selected[i] && !options.quiet) {
         printListing(entry, place.host, options.dryRun);
       }
@@ -250,7 +241,7 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
       ok = ok && result.status == HostWrite::kKept;
       continue;
     }
-    names[parentPlace]->add(entry.name.c_str(), chosenName);
+    names[parentPlace].add(entry.name.c_str(), chosenName);
     if (!options.quiet) {
       printListing(entry, place.host, options.dryRun);
     }
