@@ -443,10 +443,9 @@ std::uint32_t DiskImage::trackOffset(std::int32_t track) const {
 }
 
 // Unlike the sector search, a sector count of 0 doesn't end the listing: only the room, the end
-// of the file, or a later record's own count does. Each record found goes to `records` or, as its
-// four ID bytes, to `ids`.
-std::int32_t DiskImage::listRecords(std::int32_t track, SectorRecord* records, std::uint8_t* ids,
-                                    std::int32_t capacity) {
+// of the file, or a later record's own count does.
+template <typename Store>
+std::int32_t DiskImage::listRecords(std::int32_t track, std::int32_t capacity, Store store) {
   if (file_ == nullptr || !trackPresent(track)) {
     return 0;
   }
@@ -455,22 +454,7 @@ std::int32_t DiskImage::listRecords(std::int32_t track, SectorRecord* records, s
   std::int32_t stored = 0;
   TrackRecord passed;
   while (stored < capacity && walk.record(at, stored, &passed)) {
-    if (records != nullptr) {
-      SectorRecord& record = records[stored];
-      record.c = passed.c;
-      record.h = passed.h;
-      record.r = passed.r;
-      record.n = passed.n;
-      record.sectorCount = passed.sectorCount;
-      record.dataSize = passed.dataSize;
-      record.position = passed.at;
-    } else {
-      std::uint8_t* id = ids + 4 * stored;
-      id[0] = passed.c;
-      id[1] = passed.h;
-      id[2] = passed.r;
-      id[3] = passed.n;
-    }
+    store(stored, passed);
     stored += 1;
     if (passed.last) {
       break;
@@ -482,12 +466,34 @@ std::int32_t DiskImage::listRecords(std::int32_t track, SectorRecord* records, s
 
 std::int32_t DiskImage::readTrackIds(std::int32_t track, std::uint8_t* buffer,
                                      std::int32_t length) {
-  return 4 * listRecords(track, nullptr, buffer, length < 0 ? 0 : length / 4);
+  return 4 * listRecords(track, length < 0 ? 0 : length / 4,
+                         [buffer](std::int32_t k, const TrackRecord& passed) {
+                           std::uint8_t* id = buffer + 4 * k;
+                           id[0] = passed.c;
+                           id[1] = passed.h;
+                           id[2] = passed.r;
+                           id[3] = passed.n;
+                         });
 }
 
 std::int32_t DiskImage::readTrackRecords(std::int32_t track, SectorRecord* records,
                                          std::int32_t capacity) {
-  return listRecords(track, records, nullptr, capacity);
+  return listRecords(track, capacity, [records](std::int32_t k, const TrackRecord& passed) {
+    SectorRecord& record = records[k];
+    record.c = passed.c;
+    record.h = passed.h;
+    record.r = passed.r;
+    record.n = passed.n;
+    record.sectorCount = passed.sectorCount;
+    record.dataSize = passed.dataSize;
+    record.position = passed.at;
+  });
+}
+
+std::int32_t DiskImage::readTrackRecords(std::int32_t track, TrackRecord* records,
+                                         std::int32_t capacity) {
+  return listRecords(track, capacity,
+                     [records](std::int32_t k, const TrackRecord& passed) { records[k] = passed; });
 }
 
 }  // namespace d88

@@ -22,6 +22,7 @@
 #include <cstdio>
 
 #include "diskimage/d88_format.h"
+#include "diskimage/track_record.h"
 
 namespace d88 {
 
@@ -138,11 +139,18 @@ class DiskImage {
   /// `capacity` records. Returns the number of records stored; 0 when the track can't be used.
   std::int32_t readTrackRecords(std::int32_t track, SectorRecord* records, std::int32_t capacity);
 
+  /// As readTrackRecords, with every field of each record's header as the in-memory image lists
+  /// it (density, deleted mark, the controller's status byte, whether it is the track's last),
+  /// `at` its place in the file: what a file system needs to tell a sector read with an error
+  /// from a sound one. Returns the number of records stored; 0 when the track can't be used.
+  std::int32_t readTrackRecords(std::int32_t track, TrackRecord* records, std::int32_t capacity);
+
  private:
   class TrackWalk;
 
-  std::int32_t listRecords(std::int32_t track, SectorRecord* records, std::uint8_t* ids,
-                           std::int32_t capacity);
+  // Walks the records of `track` as the listings do, handing each to `store` with its number.
+  template <typename Store>
+  std::int32_t listRecords(std::int32_t track, std::int32_t capacity, Store store);
   void closeFile();
   // Finds the images of the file just opened, from its start.
   void scanImages();

@@ -23,9 +23,10 @@ void DiskImageAccess::clearIoError() {
   image_.clearIoError();
 }
 
-RecordListing DiskImageAccess::trackRecords(std::int32_t, d88::TrackRecord*, std::int32_t) {
+RecordListing DiskImageAccess::trackRecords(std::int32_t track, d88::TrackRecord* records,
+                                            std::int32_t capacity) {
   RecordListing listing;
-  listing.error = EOPNOTSUPP;
+  listing.count = image_.readTrackRecords(track, records, capacity);
   return listing;
 }
 

@@ -23,9 +23,12 @@ class DiskImageAccess final : public SectorAccess {
   int ioErrorNumber() const override;
   /// Clears the reader's I/O error.
   void clearIoError() override;
-  /// The reader lists no status, density or deleted byte: always EOPNOTSUPP, nothing stored.
+  /// The reader's listing of the track's records with every header field (readTrackRecords), the
+  /// first `capacity` of them: the status bytes reach the file system as they do from memory.
   RecordListing trackRecords(std::int32_t track, d88::TrackRecord* records,
                              std::int32_t capacity) override;
+  /// Read only: false.
+  bool canWrite() const override { return false; }
   /// Read only: always EROFS, nothing written.
   SectorWrite writeSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                           std::int32_t n, const std::uint8_t* data, std::int32_t size) override;

@@ -31,6 +31,8 @@ class MemoryImageAccess final : public SectorAccess {
   /// The image's trackRecords, the first `capacity` of them.
   RecordListing trackRecords(std::int32_t track, d88::TrackRecord* records,
                              std::int32_t capacity) override;
+  /// The image is held to be written: true.
+  bool canWrite() const override { return true; }
   /// The image's writeSector; its refusal in `refused`.
   SectorWrite writeSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                           std::int32_t n, const std::uint8_t* data, std::int32_t size) override;

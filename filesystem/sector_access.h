@@ -20,8 +20,7 @@ struct SectorWrite {
 };
 
 /// What listing a track's records gave: `count` records stored, `error` an errno value when the
-/// listing can't be had (EOPNOTSUPP for an access that doesn't list records with all their header
-/// fields), else 0.
+/// listing can't be had, else 0.
 struct RecordListing {
   std::int32_t count = 0;
   int error = 0;
@@ -52,6 +51,9 @@ class SectorAccess {
   /// d88::MemoryImage::trackRecords does; count 0 for a track that can't be used.
   virtual RecordListing trackRecords(std::int32_t track, d88::TrackRecord* records,
                                      std::int32_t capacity) = 0;
+  /// True when writeSector can change the image; false for a read-only access, whose every write
+  /// is refused, so that a file system can refuse an edit before it works it out.
+  virtual bool canWrite() const = 0;
   /// Overwrites the data of sector (c, h, r, n) of track `track` with `size` bytes, which must be
   /// its whole data size; refuses, changing nothing, when the sector is not there whole and
   /// alone, or the access can't write.

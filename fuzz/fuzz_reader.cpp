@@ -84,6 +84,19 @@ void readTrack(d88::DiskImage& image, const d88test::ReferenceImage& reference,
               records[i].position + 16 <= static_cast<std::int64_t>(size),
           "readTrackRecords record");
   }
+  // With every header field, they are the in-memory image's records, field for field: the file
+  // systems read the status bytes through either.
+  static d88::TrackRecord full[80];
+  const std::int32_t fullListed = image.readTrackRecords(track, full, limit / 4);
+  check(fullListed == listed, "readTrackRecords with every field lists other records");
+  for (std::int32_t i = 0; i < fullListed; ++i) {
+    const d88::TrackRecord& a = full[i];
+    const d88::TrackRecord& b = held[static_cast<std::size_t>(i)];
+    check(a.c == b.c && a.h == b.h && a.r == b.r && a.n == b.n && a.sectorCount == b.sectorCount &&
+              a.density == b.density && a.deleted == b.deleted && a.status == b.status &&
+              a.dataSize == b.dataSize && a.last == b.last && a.at == b.at,
+          "readTrackRecords differs from the in-memory image's record");
+  }
   for (std::int32_t i = 0; i < stored && i < 4 * 8; i += 4) {
     const std::int32_t c = ids[i];
     const std::int32_t h = ids[i + 1];

@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "diskimage/memory_image.h"
 #include "imagebuilder/image_builder.h"
 #include "tests/disk_image_test.h"
 #include "tests/opened_image.h"
@@ -583,6 +585,56 @@ TEST(DiskImageReadTrackIds, ZeroCountGoesOnUntilALaterCountOrTheEnd) {
   EXPECT_EQ(o.image.readTrackIds(0, ids, 256), 12);
   EXPECT_EQ(o.image.readTrackIds(1, ids, 256), 20);
   EXPECT_EQ(ids[18], 5);
+}
+
+// Listed with every header field, the records are the in-memory image's, field for field: the
+// status, density and deleted bytes reach a file system through either.
+TEST(DiskImageReadTrackRecords, EveryHeaderFieldAsTheMemoryImageListsIt) {
+  std::vector<Sector> marked = standardTrack(2);
+  marked[3].status = 0xB0;   // data CRC error
+  marked[5].density = 0x40;  // single density
+  marked[6].deleted = 0x10;  // deleted-data mark
+  marked[6].status = 0x10;
+  marked[15].dataSize = 100;  // the last record says less than follows
+  // Counts 0, 0, 3: the listing passes the records with no count, as the memory image does.
+  std::vector<Sector> uncounted;
+  for (int r = 1; r <= 3; ++r) {
+    uncounted.push_back(sector(2, 1, r, 1, r == 3 ? 3 : 0, filled(256, 0)));
+  }
+  const Bytes bytes = imageWithTracks({{4, marked}, {5, uncounted}});
+  Opened o(bytes);
+  ASSERT_TRUE(o.selected);
+  d88::ImageResult<d88::MemoryImage> memory = d88::MemoryImage::fromBytes(bytes, 0);
+  ASSERT_TRUE(memory.ok());
+  for (int t : {4, 5, 6}) {
+    const std::vector<d88::TrackRecord> held = memory.value.trackRecords(t);
+    for (std::int32_t capacity : {64, 5}) {
+      d88::TrackRecord records[64];
+      const std::int32_t count = o.image.readTrackRecords(t, records, capacity);
+      ASSERT_EQ(count, std::min(capacity, static_cast<std::int32_t>(held.size()))) << t;
+      for (std::int32_t i = 0; i < count; ++i) {
+        const d88::TrackRecord& a = records[i];
+        const d88::TrackRecord& b = held[static_cast<std::size_t>(i)];
+        EXPECT_EQ(a.r, b.r) << t << " " << i;
+        EXPECT_EQ(a.sectorCount, b.sectorCount) << t << " " << i;
+        EXPECT_EQ(a.density, b.density) << t << " " << i;
+        EXPECT_EQ(a.deleted, b.deleted) << t << " " << i;
+        EXPECT_EQ(a.status, b.status) << t << " " << i;
+        EXPECT_EQ(a.dataSize, b.dataSize) << t << " " << i;
+        EXPECT_EQ(a.last, b.last) << t << " " << i;
+        EXPECT_EQ(a.at, b.at) << t << " " << i;
+      }
+    }
+  }
+  d88::TrackRecord records[16];
+  ASSERT_EQ(o.image.readTrackRecords(4, records, 16), 16);
+  EXPECT_EQ(records[3].status, 0xB0);
+  EXPECT_EQ(records[5].density, 0x40);
+  EXPECT_EQ(records[6].deleted, 0x10);
+  EXPECT_EQ(records[15].dataSize, 100);
+  EXPECT_TRUE(records[15].last);
+  EXPECT_EQ(o.image.readTrackRecords(5, records, 16), 3);
+  EXPECT_EQ(o.image.readTrackRecords(6, records, 16), 0);  // no such track
 }
 
 }  // namespace

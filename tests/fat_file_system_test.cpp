@@ -223,30 +223,60 @@ TEST(FatDamage, EachFilesFateAndTheFindingsAreNamed) {
 }
 
 TEST(FatDamage, TheStreamingReaderListsAndReadsAsTheMemoryImage) {
-  const Bytes file = fixtureFile([](Bytes& raw) { link(raw, 5, 3); },
-                                 [](int l, d88build::Sector&) { return l != 16; });
-  auto memory = openDisk(file);
-  d88test::Opened opened(file);
-  ASSERT_TRUE(opened.selected);
-  DiskImageAccess access(opened.image);
-  FatLayout layout;
-  ASSERT_TRUE(recognizeFat(access, &layout));
-  FatFileSystem streamed(access, layout);
-  EXPECT_EQ(fates(streamed), fates(*memory->fs));
-  EXPECT_EQ(findings(streamed), findings(*memory->fs));
-  std::vector<std::uint8_t> a;
-  std::vector<std::uint8_t> b;
-  for (std::int32_t i = 0; i < static_cast<std::int32_t>(streamed.entries().size()); ++i) {
-    EXPECT_EQ(streamed.entries()[static_cast<std::size_t>(i)].path,
-              memory->fs->entries()[static_cast<std::size_t>(i)].path);
-    streamed.read(i, &a);
-    memory->fs->read(i, &b);
-    EXPECT_EQ(a, b);
+  // A record that says the controller met an error is as bad through the streaming reader as in
+  // memory: its bytes are in the file, but they are not the sector's.
+  auto status = [](int logical, std::uint8_t value) {
+    return [=](int l, d88build::Sector& s) {
+      if (l == logical) {
+        s.status = value;
+      }
+      return true;
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<void(Bytes&)> patch;
+    std::function<bool(int, d88build::Sector&)> alter;
+  } cases[] = {
+      {"a cross-link and a sector of the chain missing", [](Bytes& raw) { link(raw, 5, 3); },
+       [](int l, d88build::Sector&) { return l != 16; }},
+      {"a sector of A.TXT's chain with a data CRC error", [](Bytes&) {}, status(17, 0xB0)},
+      {"A.TXT's first sector with no address mark", [](Bytes&) {}, status(14, 0xE0)},
+      {"a sector of the root directory with an ID CRC error", [](Bytes&) {}, status(7, 0xA0)},
+      {"a sector of the second FAT with a data CRC error", [](Bytes&) {}, status(4, 0xB0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes file = fixtureFile(c.patch, c.alter);
+    auto memory = openDisk(file);
+    ASSERT_NE(memory->fs, nullptr);
+    d88test::Opened opened(file);
+    ASSERT_TRUE(opened.selected);
+    DiskImageAccess access(opened.image);
+    FatLayout layout;
+    ASSERT_TRUE(recognizeFat(access, &layout));
+    FatFileSystem streamed(access, layout);
+    EXPECT_EQ(fates(streamed), fates(*memory->fs));
+    EXPECT_EQ(findings(streamed), findings(*memory->fs));
+    std::vector<std::uint8_t> a;
+    std::vector<std::uint8_t> b;
+    ASSERT_EQ(streamed.entries().size(), memory->fs->entries().size());
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(streamed.entries().size()); ++i) {
+      EXPECT_EQ(streamed.entries()[static_cast<std::size_t>(i)].path,
+                memory->fs->entries()[static_cast<std::size_t>(i)].path);
+      streamed.read(i, &a);
+      memory->fs->read(i, &b);
+      EXPECT_EQ(a, b);
+    }
+    // Through an access that can't write, every edit is refused: for the disk's own reason where
+    // the image in memory has one (FATs that differ), else because the FATs can't be written.
+    const EditResult refusal = streamed.makeDirectory("NEW", kStamp);
+    const EditResult inMemory = memory->fs->makeDirectory("NEW", kStamp);
+    EXPECT_EQ(refusal.what, inMemory.ok() ? Refused::kUnsoundSector : inMemory.what);
+    if (inMemory.ok()) {
+      EXPECT_EQ(refusal.sector, 1);
+    }
   }
-  // Through an access that can't write, every edit is refused: the FATs can't be written.
-  const EditResult refusal = streamed.makeDirectory("NEW", kStamp);
-  EXPECT_EQ(refusal.what, Refused::kUnsoundSector);
-  EXPECT_EQ(refusal.sector, 1);
 }
 
 TEST(FatEdits, NewDataTakesTheFirstFreeClustersInOrderInBothFats) {

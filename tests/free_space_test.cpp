@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <functional>
 #include <memory>
 #include <set>
@@ -174,13 +173,28 @@ TEST(FreeSpace, OnlySoundSectorsNoRunCoversAreFree) {
     for (int r = 1; r <= 16; ++r) {
       EXPECT_TRUE(space->sound[1][r - 1]) << c.what;
     }
+    // The streaming reader lists the same records, status bytes and all, and reads each
+    // candidate to know that its data is there whole: it finds the same sectors.
+    auto opened = std::make_unique<d88test::Opened>(bytes);
+    ASSERT_TRUE(opened->selected) << c.what;
+    DiskImageAccess streaming(opened->image);
+    auto streamed = std::make_unique<FreeSpace>();
+    ASSERT_TRUE(findFreeSpace(streaming, streamed.get())) << c.what;
+    for (int t = 0; t < d88::ImageHeader::kTrackCount; ++t) {
+      for (int r = 1; r <= 16; ++r) {
+        EXPECT_EQ(streamed->isFree(t, r), space->isFree(t, r)) << c.what << " " << t << "/" << r;
+        EXPECT_EQ(streamed->sound[t][r - 1], space->sound[t][r - 1]) << c.what;
+        EXPECT_EQ(streamed->at[t][r - 1], space->at[t][r - 1]) << c.what;
+      }
+    }
   }
 }
 
-TEST(FreeSpace, UnknownWithoutTheWholeDirectoryOrOverTheStreamingReader) {
+TEST(FreeSpace, UnknownWithoutTheWholeDirectory) {
   d88build::DiskBuilder disk(kTracks);
   disk.dropSector(1, 16);
-  d88::ImageResult<d88::MemoryImage> image = d88::MemoryImage::fromBytes(disk.build(), 0);
+  const Bytes bytes = disk.build();
+  d88::ImageResult<d88::MemoryImage> image = d88::MemoryImage::fromBytes(bytes, 0);
   ASSERT_TRUE(image.ok());
   MemoryImageAccess access(image.value);
   auto space = std::make_unique<FreeSpace>();
@@ -189,12 +203,14 @@ TEST(FreeSpace, UnknownWithoutTheWholeDirectoryOrOverTheStreamingReader) {
   EXPECT_EQ(space->sectors, 0);
   EXPECT_FALSE(space->isFree(2, 1));
 
-  // The streaming reader lists no status bytes, so it can't tell a sound sector.
-  auto opened = std::make_unique<d88test::Opened>(d88build::DiskBuilder(kTracks).build());
+  // The streaming reader, which lists the records too, finds the same: no failure of its own.
+  auto opened = std::make_unique<d88test::Opened>(bytes);
   ASSERT_TRUE(opened->selected);
   DiskImageAccess streaming(opened->image);
   EXPECT_FALSE(findFreeSpace(streaming, space.get()));
-  EXPECT_EQ(space->error, EOPNOTSUPP);
+  EXPECT_FALSE(space->known);
+  EXPECT_EQ(space->error, 0);
+  EXPECT_FALSE(space->isFree(2, 1));
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -89,36 +91,100 @@ TEST(TreeCopy, CopiesTheTreeWithItsBytesAndTimes) {
   }
 }
 
-// A directory of more files than the record of the names written holds: a file past it can't be
-// checked against the earlier ones, so it is not written, rather than replace one of them. Here
-// the two files past the record have one name in the two codes of its character (81 E0 and 87 90
-// are both U+2252), which -u writes as one host name: the second would replace the first.
-TEST(TreeCopy, AFileThatCannotBeCheckedAgainstTheEarlierOnesIsNotWritten) {
-  std::unique_ptr<fattest::OpenDisk> disk = fattest::openDisk(fattest::blankDisk(FatDisk::k2HD));
-  ASSERT_NE(disk->fs, nullptr);
-  FatFileSystem& fs = *disk->fs;
-  const FileStamp stamp = fattest::stampOf(2024, 5, 6, 7, 8, 10);
-  ASSERT_TRUE(fs.makeDirectory("DIR", stamp).ok());
-  const Bytes first = treeBytes(10, 1);
-  const Bytes last = treeBytes(20, 2);
-  for (int k = 0; k < 128; ++k) {
-    const std::string name = "F" + std::to_string(1000 + k).substr(1) + ".TXT";
-    ASSERT_TRUE(fs.put("DIR", name, first.data(), 1, stamp, false).ok()) << name;
+// A directory of any size is copied whole: a 1.44 MB disk's root filled to its 224 entries, and
+// a subdirectory of 300, more than a directory of the run file system holds. The name-clash rule
+// holds past the 128th file too: the last two files have one name in the two codes of its
+// character (81 E0 and 87 90 are both U+2252), which -u writes as one host name, so the second
+// gets "~K", K its position in the directory, rather than replace the first.
+TEST(TreeCopy, DirectoriesOfAnySizeAreCopiedWholeAndTheirNamesKeptApart) {
+  const struct {
+    FatDisk kind;
+    std::string directory;  // "" for the root
+    int files;
+  } cases[] = {{FatDisk::k1440, "", 224}, {FatDisk::k2HD, "DIR", 300}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.directory.empty() ? "the root" : c.directory);
+    std::unique_ptr<fattest::OpenDisk> disk = fattest::openDisk(fattest::blankDisk(c.kind));
+    ASSERT_NE(disk->fs, nullptr);
+    FatFileSystem& fs = *disk->fs;
+    const FileStamp stamp = fattest::stampOf(2024, 5, 6, 7, 8, 10);
+    const std::string prefix = c.directory.empty() ? "" : c.directory + "/";
+    std::map<std::string, std::string> want;
+    if (!c.directory.empty()) {
+      ASSERT_TRUE(fs.makeDirectory(c.directory, stamp).ok());
+      want[c.directory] = "<dir>";
+    }
+    auto put = [&](const std::string& name, const std::string& host, int k) {
+      const Bytes data = treeBytes(1 + k % 37, k);
+      ASSERT_TRUE(fs.put(c.directory, name, data.data(), static_cast<std::int64_t>(data.size()),
+                         stamp, false)
+                      .ok())
+          << name;
+      want[prefix + host] = asString(data);
+    };
+    for (int k = 0; k < c.files - 2; ++k) {
+      const std::string name = "F" + std::to_string(1000 + k).substr(1) + ".TXT";
+      put(name, name, k);
+    }
+    const std::string last = std::to_string(c.files - 1);
+    put("\x81\xE0.TXT", "\xE2\x89\x92.TXT", c.files - 2);
+    put("\x87\x90.TXT", "\xE2\x89\x92~" + last + ".TXT", c.files - 1);
+    ASSERT_TRUE(fs.commit().ok());
+    TempFile image(disk->image.bytes());
+    ScratchDir dir;
+    const RunResult r = cp(dir, {"-q", "-u", image.path()});
+    EXPECT_EQ(r.status, 0);
+#ifdef _WIN32
+    // Messages name Windows' host names in the listing's bytes, Shift_JIS: one line, for the one.
+    EXPECT_NE(r.err.find("~" + last + ".TXT': an earlier file has that host name\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+#else
+    EXPECT_EQ(r.err, "d88cp: '" + prefix + "\xE2\x89\x92.TXT' is written as '" + prefix +
+                         "\xE2\x89\x92~" + last + ".TXT': an earlier file has that host name\n");
+#endif
+    const std::map<std::string, std::string> copied = tree(dir.path());
+    EXPECT_EQ(copied.size(), want.size());
+    EXPECT_TRUE(copied == want) << "the files copied are not the files on the disk";
   }
-  ASSERT_TRUE(fs.put("DIR", "\x81\xE0.TXT", first.data(), 10, stamp, false).ok());
-  ASSERT_TRUE(fs.put("DIR", "\x87\x90.TXT", last.data(), 20, stamp, false).ok());
-  ASSERT_TRUE(fs.commit().ok());
-  TempFile image(disk->image.bytes());
-  ScratchDir dir;
-  const RunResult r = cp(dir, {"-q", "-u", image.path()});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("only the first 128 files of a directory are copied in one run"),
-            std::string::npos)
-      << r.err;
-  const std::map<std::string, std::string> copied = tree(dir.path());
-  // The 129th file, past the record, is not written either: what it might meet is unknown.
-  EXPECT_EQ(copied.count("DIR/\xE2\x89\x92.TXT"), 0u) << "a file past the record was written";
-  EXPECT_EQ(copied.count("DIR/F127.TXT"), 1u);
+}
+
+// A file whose chain meets a sector that is not sound is written with zeros from there on, and
+// said to be incomplete: a record that is missing, and one that is there whole but whose status
+// byte says the controller read it with an error, whose bytes are not the sector's.
+TEST(TreeCopy, AFileWithASectorNotSoundIsWrittenAndSaidIncomplete) {
+  // DIR/FILE.BIN holds clusters 5 to 7 of the 2HD tree; cluster 6 is logical sector 15.
+  constexpr int kClusterSix = 15;
+  const struct {
+    const char* what;
+    std::function<bool(int, d88build::Sector&)> alter;
+  } cases[] = {
+      {"missing", [](int logical, d88build::Sector&) { return logical != kClusterSix; }},
+      {"a data CRC error",
+       [](int logical, d88build::Sector& sector) {
+         sector.status = logical == kClusterSix ? 0xB0 : 0x00;
+         return true;
+       }},
+  };
+  for (const auto& c : cases) {
+    TempFile image(treeDisk(FatDisk::k2HD, nullptr, c.alter));
+    ScratchDir dir;
+    const RunResult r = cp(dir, {"-q", image.path(), "DIR/FILE.BIN"});
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.err,
+              "d88cp: incomplete 'DIR/FILE.BIN': only 1024 of its 3000 bytes could be read; the "
+              "rest is zeros\n")
+        << c.what;
+    std::string want = asString(treeBytes(3000, 3));
+    std::fill(want.begin() + 1024, want.end(), '\0');
+    // Compared whole but not printed: the file is 3000 bytes.
+    const std::map<std::string, std::string> copied = tree(dir.path());
+    EXPECT_TRUE(copied ==
+                (std::map<std::string, std::string>{{"DIR", "<dir>"}, {"DIR/FILE.BIN", want}}))
+        << c.what << ": " << copied.size() << " entries, DIR/FILE.BIN "
+        << (copied.count("DIR/FILE.BIN") != 0 ? "not as wanted" : "missing");
+  }
 }
 
 // NAMEs match paths, '*' the '/' between names too; a directory chosen brings all it holds, and

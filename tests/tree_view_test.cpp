@@ -113,6 +113,15 @@ TEST(TreeView, DamagedDisksHaveTheirFatesAndFindingsNamed) {
        [](int logical, d88build::Sector&) { return logical != kClusterSix; }, "short 1024", 2,
        "image 0 file 'DIR/FILE.BIN': short 1024\n"
        "1 problem found\n"},
+      // The record is there whole, but its status says the controller met a data CRC error.
+      {"a sector of the chain read with an error", nullptr,
+       [](int logical, d88build::Sector& sector) {
+         sector.status = logical == kClusterSix ? 0xB0 : 0x00;
+         return true;
+       },
+       "short 1024", 2,
+       "image 0 file 'DIR/FILE.BIN': short 1024\n"
+       "1 problem found\n"},
   };
   for (const auto& c : cases) {
     TempFile image(named(treeDisk(k2HD, c.damage, c.alter)));

@@ -68,27 +68,6 @@ void printListing(const DirectoryEntry& entry, const char* differentHost, bool e
   }
 }
 
-// The messages of a write that did not happen; true when it did.
-bool written(const HostWriteResult& result, const char* program, const char* host) {
-  switch (result.status) {
-    case HostWrite::kWritten:
-      return true;
-    case HostWrite::kKept:
-      report(program, "keeping", host, "a file of that name is already there");
-      return false;
-    case HostWrite::kInUse:
-      report(program, "not replacing", host, result.inUse);
-      return false;
-    case HostWrite::kNotRegular:
-      report(program, "cannot write", host, "not a regular file");
-      return false;
-    case HostWrite::kFailed:
-      report(program, "cannot write", host, std::strerror(result.error));
-      return false;
-  }
-  return false;
-}
-
 // Chooses the name the file of `entry` is written as, into `chosen` (runNames.choose), and says
 // so when it is a name of its own; with a message too when it has no name to be written as.
 NameChoice chooseName(const char* program, const DirectoryEntry& entry, const char* host,
@@ -128,6 +107,26 @@ HostWriteResult inNewDirectory(const char* host) {
 
 }  // namespace
 
+bool hostFileWritten(const HostWriteResult& result, const char* program, const char* host) {
+  switch (result.status) {
+    case HostWrite::kWritten:
+      return true;
+    case HostWrite::kKept:
+      report(program, "keeping", host, "a file of that name is already there");
+      return false;
+    case HostWrite::kInUse:
+      report(program, "not replacing", host, result.inUse);
+      return false;
+    case HostWrite::kNotRegular:
+      report(program, "cannot write", host, "not a regular file");
+      return false;
+    case HostWrite::kFailed:
+      report(program, "cannot write", host, std::strerror(result.error));
+      return false;
+  }
+  return false;
+}
+
 bool extractFile(std::int32_t index, const char* name, std::int32_t track, std::int32_t c,
                  std::int32_t h, std::int32_t r, std::int32_t n, std::int32_t skip,
                  std::int32_t size) {
@@ -153,9 +152,9 @@ bool extractFile(std::int32_t index, const char* name, std::int32_t track, std::
   std::memcpy(entry.name, name, std::strlen(name) + 1);
   char chosen[kHostNameBytes];
   if (chooseName("d88extract", entry, host, chosen) == NameChoice::kNone ||
-      !written(writeHostFile(currentDirectory, chosen, extraction + skip,
-                             static_cast<std::size_t>(size), HostFileOptions()),
-               "d88extract", chosen)) {
+      !hostFileWritten(writeHostFile(currentDirectory, chosen, extraction + skip,
+                                     static_cast<std::size_t>(size), HostFileOptions()),
+                       "d88extract", chosen)) {
     fileFailed = true;
     return false;
   }
@@ -233,7 +232,7 @@ bool copyEntry(const DirectoryEntry& entry, const CopyOptions& options) {
   } else {
     result = inNewDirectory(chosen);
   }
-  if (!written(result, options.program, chosen)) {
+  if (!hostFileWritten(result, options.program, chosen)) {
     return result.status == HostWrite::kKept;
   }
   runNames.add(entry.name, chosen);

@@ -12,6 +12,7 @@
 #include "filesystem/runs/directory.h"
 #include "filesystem/runs/file_read.h"
 #include "host/host_directory.h"
+#include "host/host_file.h"
 
 /// The tools' one reader, of static lifetime: constructed before main runs and destroyed, closing
 /// the image file, after it returns.
@@ -47,6 +48,12 @@ bool extractAll();
 bool extractFile(std::int32_t index, const char* name, std::int32_t track, std::int32_t c,
                  std::int32_t h, std::int32_t r, std::int32_t n, std::int32_t skip,
                  std::int32_t size);
+
+/// Says on standard error why the host file `host` was not written, as `result` tells it
+/// ("PROGRAM: keeping 'HOST': a file of that name is already there", "not replacing" a file the
+/// run is using, "cannot write" with the reason), the name shown as the listings show names.
+/// Returns true, saying nothing, when it was written; false otherwise, a file kept under -k too.
+bool hostFileWritten(const HostWriteResult& result, const char* program, const char* host);
 
 /// How copyEntry extracts a file and what it says about it.
 struct CopyOptions {

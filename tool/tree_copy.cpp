@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <memory>
 
 #include "host/console_text.h"
 #include "host/escaped_text.h"
@@ -76,27 +75,6 @@ void printListing(const FileEntry& entry, const std::string& host, bool dryRun) 
   }
 }
 
-// The messages of a write that did not happen; true when it did.
-bool written(const HostWriteResult& result, const char* program, const std::string& host) {
-  switch (result.status) {
-    case HostWrite::kWritten:
-      return true;
-    case HostWrite::kKept:
-      report(program, "keeping", host, "a file of that name is already there");
-      return false;
-    case HostWrite::kInUse:
-      report(program, "not replacing", host, result.inUse);
-      return false;
-    case HostWrite::kNotRegular:
-      report(program, "cannot write", host, "not a regular file");
-      return false;
-    case HostWrite::kFailed:
-      report(program, "cannot write", host, std::strerror(result.error));
-      return false;
-  }
-  return false;
-}
-
 // What becomes of each entry on the host.
 struct Place {
   std::string host;        // its path below the target, '/' between the names
@@ -136,7 +114,8 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
   std::vector<Place> places(count + 1);
   places[0].usable = true;
   places[0].exists = options.inTarget;
-  std::vector<std::unique_ptr<WrittenNames>> names(count + 1);
+  // Each directory's record of the names written into it, as many as it holds.
+  std::vector<GrowingWrittenNames> names(count + 1);
   const std::string base = target != nullptr ? std::string(target) + "/" : std::string();
   const HostDirectory current;
   HostDirectory opened;
@@ -164,19 +143,10 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
       ok = false;
       continue;
     }
-    if (names[parentPlace] == nullptr) {
-      names[parentPlace] = std::make_unique<WrittenNames>();
-    }
     char chosenName[kHostNameBytes];
     const NameChoice choice =
-        names[parentPlace]->choose(entry.name.c_str(), host, position, chosenName);
+        names[parentPlace].choose(entry.name.c_str(), host, position, chosenName);
     place.host = parent.host.empty() ? std::string(chosenName) : parent.host + "/" + chosenName;
-    if (choice == NameChoice::kNone && names[parentPlace]->full()) {
-      report(options.program, "cannot write", shown,
-             "only the first 128 files of a directory are copied in one run");
-      ok = false;
-      continue;
-    }
     if (choice == NameChoice::kNone) {
       std::fprintf(stderr, "%s: cannot write '", options.program);
       printHostName(stderr, shown.c_str());
@@ -218,7 +188,7 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
         place.exists = true;
       }
       place.usable = true;
-      names[parentPlace]->add(entry.name.c_str(), chosenName);
+      names[parentPlace].add(entry.name.c_str(), chosenName);
       if (selected[i] && !options.quiet) {
         printListing(entry, place.host, options.dryRun);
       }
@@ -267,11 +237,11 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
     } else {
       result.status = HostWrite::kWritten;  // a directory that would be new holds nothing
     }
-    if (!written(result, options.program, place.host)) {
+    if (!hostFileWritten(result, options.program, place.host.c_str())) {
       ok = ok && result.status == HostWrite::kKept;
       continue;
     }
-    names[parentPlace]->add(entry.name.c_str(), chosenName);
+    names[parentPlace].add(entry.name.c_str(), chosenName);
     if (!options.quiet) {
       printListing(entry, place.host, options.dryRun);
     }

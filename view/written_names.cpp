@@ -25,7 +25,7 @@ bool withPosition(const char* host, std::int32_t index, char* out) {
       break;
     }
   }
-  char mark[8];
+  char mark[16];  // "~" and any position an int holds
   const int markLength = std::snprintf(mark, sizeof mark, "~%d", static_cast<int>(index));
   if (markLength <= 0 || length + static_cast<std::size_t>(markLength) >= kHostNameBytes) {
     return false;
@@ -38,51 +38,75 @@ bool withPosition(const char* host, std::int32_t index, char* out) {
 
 }  // namespace
 
-NameChoice WrittenNames::choose(const char* stored, const char* host, std::int32_t index,
-                                char* chosen) const {
-  // One pass serves both questions: a run writes up to 128 files, each asking of all before it.
-  bool hostTaken = false;
-  for (std::int32_t i = 0; i < count_; ++i) {
-    if (std::strcmp(stored_[i], stored) == 0) {
-      std::memcpy(chosen, host_[i], kHostNameBytes);
-      return NameChoice::kReplacing;
-    }
-    hostTaken = hostTaken || sameHostName(host_[i], host);
+NameChoice NameRecord::choose(const char* stored, const char* host, std::int32_t index,
+                              char* chosen) const {
+  const char* earlier = hostOf(stored);
+  if (earlier != nullptr) {
+    copyName(earlier, chosen, kHostNameBytes);
+    return NameChoice::kReplacing;
   }
   copyName(host, chosen, kHostNameBytes);
   // A record with no room left can't tell a later file whether its name is taken: it gets none,
-  // and is not written, rather than replace a file it can't see. (A directory of the run file
-  // system has no more entries than the record has places; a FAT directory can.)
-  if (count_ == kDirectoryEntries) {
+  // and is not written, rather than replace a file it can't see. (Only the fixed record of a
+  // run-file-system directory fills, and that directory has no more entries than its places.)
+  if (recordFull()) {
     return NameChoice::kNone;
   }
-  if (!hostTaken) {
+  if (!hostTaken(host)) {
     return NameChoice::kPlain;
   }
   // The position is the entry's own, so no two files of the run are given one "~K" name; only a
   // stored name that is itself such a name can still be in the way, and then nothing is written
   // rather than something lost.
-  if (!withPosition(host, index, chosen)) {
+  if (!withPosition(host, index, chosen) || hostTaken(chosen)) {
     return NameChoice::kNone;
-  }
-  for (std::int32_t i = 0; i < count_; ++i) {
-    if (sameHostName(host_[i], chosen)) {
-      return NameChoice::kNone;
-    }
   }
   return NameChoice::kOwn;
 }
 
-void WrittenNames::add(const char* stored, const char* host) {
+const char* WrittenNames::hostOf(const char* stored) const {
   for (std::int32_t i = 0; i < count_; ++i) {
     if (std::strcmp(stored_[i], stored) == 0) {
-      return;
+      return host_[i];
     }
   }
-  if (count_ == kDirectoryEntries) {
+  return nullptr;
+}
+
+bool WrittenNames::hostTaken(const char* host) const {
+  for (std::int32_t i = 0; i < count_; ++i) {
+    if (sameHostName(host_[i], host)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void WrittenNames::add(const char* stored, const char* host) {
+  if (hostOf(stored) != nullptr || recordFull()) {
     return;
   }
   copyName(stored, stored_[count_], sizeof stored_[count_]);
   copyName(host, host_[count_], sizeof host_[count_]);
   count_ += 1;
+}
+
+const char* GrowingWrittenNames::hostOf(const char* stored) const {
+  const auto found = hostByStored_.find(stored);
+  return found != hostByStored_.end() ? found->second.c_str() : nullptr;
+}
+
+bool GrowingWrittenNames::hostTaken(const char* host) const {
+  for (const std::string& taken : hosts_) {
+    if (sameHostName(taken.c_str(), host)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void GrowingWrittenNames::add(const char* stored, const char* host) {
+  if (hostByStored_.emplace(stored, host).second) {
+    hosts_.emplace_back(host);
+  }
 }

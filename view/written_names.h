@@ -9,11 +9,16 @@
 // stored name is that of an earlier one keeps the old rule and replaces it: the disk itself has
 // the two under one name. Every name written so far counts, however it was made, so that a later
 // plain name that happens to be an earlier "~K" name is moved aside too. All three tools and the
-// dry run decide this the same way, from the files actually written.
+// dry run decide this the same way, from the files actually written. A directory of the run file
+// system has at most 128 entries, and its record is a fixed array; a FAT directory may hold
+// thousands, and each of d88cp's tree has a record that grows with it.
 #ifndef VIEW_WRITTEN_NAMES_H
 #define VIEW_WRITTEN_NAMES_H
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "filesystem/runs/layout.h"
 #include "host/host_name.h"
@@ -26,33 +31,73 @@ enum class NameChoice {
   kNone,       ///< its host name and its "~K" name are both taken: it has no name to be written as
 };
 
-/// The host names written in one run, with the stored names they came from; at most one for each
-/// entry of a directory.
-class WrittenNames {
+/// The rule of the names written into one directory, over the names some record of them holds:
+/// the fixed record of a run-file-system directory (WrittenNames) or the growing one of a FAT
+/// directory (GrowingWrittenNames). Held by value, never deleted through this class.
+class NameRecord {
+ public:
+  /// Chooses the name for the file of directory position `index` (0 or more), stored name
+  /// `stored`, whose host name is `host`, and copies it to `chosen` (kHostNameBytes bytes): for
+  /// kReplacing the name the earlier file of that stored name was written as, for kOwn `host` with
+  /// "~K" before its extension (the part from the last '.' that is not the first character;
+  /// appended when there is none), else `host` itself; kNone for a file of a new stored name once
+  /// the record is full. Names compare as the host compares them (sameHostName). Changes nothing
+  /// recorded.
+  NameChoice choose(const char* stored, const char* host, std::int32_t index, char* chosen) const;
+
+ protected:
+  NameRecord() = default;
+  ~NameRecord() = default;
+  NameRecord(const NameRecord&) = default;
+  NameRecord& operator=(const NameRecord&) = default;
+
+  /// The host name the file of stored name `stored` was written as; null when none was.
+  virtual const char* hostOf(const char* stored) const = 0;
+  /// True when a file written so far has the host name `host` (sameHostName).
+  virtual bool hostTaken(const char* host) const = 0;
+  /// True when no further name can be recorded.
+  virtual bool recordFull() const = 0;
+};
+
+/// The host names written in one run into one directory of the run file system, with the stored
+/// names they came from: at most one for each of its kDirectoryEntries entries, in fixed arrays
+/// (d88extract allocates nothing).
+class WrittenNames final : public NameRecord {
  public:
   /// Forgets every name.
   void clear() { count_ = 0; }
-
-  /// Chooses the name for the file of directory position `index` (0 to 127), stored name `stored`,
-  /// whose host name is `host`, and copies it to `chosen` (kHostNameBytes bytes): for kReplacing
-  /// the name the earlier file of that stored name was written as, for kOwn `host` with "~K"
-  /// before its extension (the part from the last '.' that is not the first character; appended
-  /// when there is none), else `host` itself; kNone for a file of a new stored name once all
-  /// kDirectoryEntries places are taken. Names compare as the host compares them (sameHostName).
-  /// Changes nothing recorded.
-  NameChoice choose(const char* stored, const char* host, std::int32_t index, char* chosen) const;
-
-  /// True when all kDirectoryEntries places are taken.
-  bool full() const { return count_ == kDirectoryEntries; }
 
   /// Records that the file of stored name `stored` was written as `host`. Nothing happens when
   /// that stored name is recorded already, or when all kDirectoryEntries places are taken.
   void add(const char* stored, const char* host);
 
  private:
+  const char* hostOf(const char* stored) const override;
+  bool hostTaken(const char* host) const override;
+  bool recordFull() const override { return count_ == kDirectoryEntries; }
+
   char stored_[kDirectoryEntries][kNameBytes + 1] = {};
   char host_[kDirectoryEntries][kHostNameBytes] = {};
   std::int32_t count_ = 0;
+};
+
+/// The host names written into one directory of a tree (FAT), with the stored names they came
+/// from: as many as the directory holds, so it is never full. Starts empty.
+class GrowingWrittenNames final : public NameRecord {
+ public:
+  /// Records that the file of stored name `stored` was written as `host`. Nothing happens when
+  /// that stored name is recorded already.
+  void add(const char* stored, const char* host);
+
+ private:
+  const char* hostOf(const char* stored) const override;
+  bool hostTaken(const char* host) const override;
+  bool recordFull() const override { return false; }
+
+  // Stored names are looked up by their bytes; a host name is taken by one the host deems the
+  // same (on Windows, the same but for case), which only a comparison with each can tell.
+  std::map<std::string, std::string> hostByStored_;
+  std::vector<std::string> hosts_;
 };
 
 #endif  // VIEW_WRITTEN_NAMES_H

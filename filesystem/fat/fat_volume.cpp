@@ -276,7 +276,7 @@ FatVolume::FatVolume(SectorAccess& access, const FatLayout& layout) : layout_(la
     if (state == SectorState::kSound && first != nullptr && first->status != 0) {
       state = SectorState::kBad;
     }
-    if (state == SectorState::kSound && same == 1 && first->dataSize == size &&
+    if (state == SectorState::kSound && access.canWrite() && same == 1 && first->dataSize == size &&
         reached[first->dataAt()] == 1) {
       writable_[static_cast<std::size_t>(l)] = 1;
     }

@@ -83,8 +83,8 @@ bool recognizeFat(SectorAccess& access, FatLayout* layout);
 enum class SectorState : std::uint8_t {
   kSound,    ///< read whole
   kMissing,  ///< no record with its ID, or one holding less than a sector
-  /// Its record's status says the controller read it with an error. Only an access that lists
-  /// records tells the status (the streaming reader's doesn't: there such a sector is kSound).
+  /// Its record's status says the controller read it with an error (both accesses list the
+  /// records with their status bytes; one that listed none would leave such a sector kSound).
   kBad,
   kReadError,  ///< reading met an I/O error
 };
@@ -95,7 +95,7 @@ class FatVolume {
   /// Reads every logical sector of `layout` through `access`: its bytes (zeros where a sector is
   /// not sound), its state and whether it may be written (a record with its ID once on its track,
   /// the sector's whole data, status 0, no other track entry reaching its bytes; never, through
-  /// an access that lists no records).
+  /// an access that lists no records or can't write).
   FatVolume(SectorAccess& access, const FatLayout& layout);
 
   /// The layout it was read with.

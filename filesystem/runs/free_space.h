@@ -32,8 +32,8 @@ struct FreeSpace {
   /// Only when this is true are the tables above filled: the directory was read whole and every
   /// track could be listed.
   bool known = false;
-  /// When not known: the errno value of the access's failure (EOPNOTSUPP when it lists no
-  /// records, an I/O error), or 0 when the directory is not there whole.
+  /// When not known: the errno value of the access's failure (a track it can't list, an I/O
+  /// error), or 0 when the directory is not there whole.
   int error = 0;
 
   /// True when sector (track, r) is free; false for any address outside the tables.
