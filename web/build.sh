@@ -16,7 +16,8 @@ fflate=$here/node_modules/fflate/umd/index.js
 mkdir -p "$out"
 # The reader's sources but those for Windows; of the tools' code, the directory, the name rules,
 # the written names and d88info's files view and check (with the choice of file system and FAT's
-# views), with the browser's conversion of
+# views), the readers' way into files of other formats and d88conv's words for them, the blank
+# disks d88format makes and the words of FAT's refused edits, with the browser's conversion of
 # Shift_JIS (web/shift_jis_web.cpp) in place of the C library's.
 reader=()
 for source in "$root"/diskimage/*.cpp; do
@@ -30,7 +31,10 @@ em++ -std=c++17 -O2 -fno-exceptions -fno-rtti -I"$root" \
   "$root"/host/console_text_posix.cpp "$root"/tool/written_names.cpp "$root"/tool/files_view.cpp \
   "$root"/tool/check_report.cpp "$root"/tool/disk_map.cpp "$root"/tool/file_system_choice.cpp \
   "$root"/tool/file_system_finding_text.cpp "$root"/tool/tree_view.cpp "$root"/tool/finding_text.cpp "$root"/tool/text_sink.cpp \
-  "$root"/tool/image_table.cpp "$root"/tool/media_name.cpp "$root"/tool/not_d88_text.cpp "$root"/tool/writer_messages.cpp "$here"/d88web_write.cpp \
+  "$root"/tool/image_table.cpp "$root"/tool/media_name.cpp "$root"/tool/not_d88_text.cpp "$root"/tool/writer_messages.cpp \
+  "$root"/tool/image_input.cpp "$root"/tool/command_line.cpp "$root"/tool/format_text.cpp \
+  "$root"/tool/blank_disk.cpp "$root"/tool/file_system_refusal_text.cpp \
+  "$root"/host/memory_stream_posix.cpp "$here"/d88web_write.cpp \
   "$here"/shift_jis_web.cpp "$here"/json_text.cpp "$here"/page_text.cpp "$here"/d88web.cpp \
   -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createD88Web -sALLOW_MEMORY_GROWTH=1 \
   -sEXPORTED_RUNTIME_METHODS=FS,cwrap,UTF8ToString,HEAPU8 \
