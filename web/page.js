@@ -868,8 +868,10 @@
   function counter(input, out) {
     const update = () => {
       const length = storedLength(input.value);
+      // A name on an MS-DOS disk is 8.3 rather than 16 bytes.
       out.textContent = length < 0 ? "has a character no disk name can hold" :
-        `${length} of 16 bytes`;
+        input !== $("new-name") && isFat() ? `${length} bytes, an 8.3 name here` :
+          `${length} of 16 bytes`;
       out.classList.toggle("over", length < 0 || length > 16);
     };
     input.addEventListener("input", update);

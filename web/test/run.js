@@ -759,8 +759,9 @@ check("a 390-pixel phone: each file a row of name, size and fate with its action
   "scrolling", async () => {
   await page.setViewport({ width: 390, height: 844 });
   try {
+    const fat = fatFixture(fs.mkdtempSync(path.join(work, "phone-")));
     for (const file of [path.join(fixtures, "japanese.d88"), path.join(fixtures, "damaged.d88"),
-      path.join(fixtures, "many.d88")]) {
+      path.join(fixtures, "many.d88"), fat]) {
       await openFixture(file);
       assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= 390,
         path.basename(file));
