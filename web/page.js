@@ -316,8 +316,8 @@
       return;
     }
     $("file-table").hidden = false;
-    $("verdict").textContent = `${isFat() ? `An MS-DOS disk, volume label ` +
-      `${listing.label || "none"}. ` : ""}${verdict(listing)}`;
+    $("verdict").textContent = `${isFat() ? `An MS-DOS disk, ${listing.label ?
+      `volume label ${listing.label}` : "with no volume label"}. ` : ""}${verdict(listing)}`;
     $("directory-status").textContent = listing.summary;
     $("zip").disabled = !listing.files.some((f) => f.comesOut && !f.isDirectory);
     if (isFat()) {

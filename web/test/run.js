@@ -1225,13 +1225,16 @@ check("the open disk downloaded in each format d88conv writes, the bytes d88conv
   await assertAccessible("a format's refusal");
 });
 
-check("the screenshots: the first view, a damaged disk, a phone", async () => {
+check("the screenshots: the first view, a damaged disk, an MS-DOS disk's tree, a phone", async () => {
   await reload();
   await page.setViewport({ width: 900, height: 700 });
   await page.screenshot({ path: path.join(work, "screenshot-first.png") });
   await openFixture(path.join(examples, "damaged.d88"));
   await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: path.join(work, "screenshot-damaged.png"), fullPage: true });
+  await openFixture(fatFixture(fs.mkdtempSync(path.join(work, "shot-"))));
+  await page.evaluate(() => document.getElementById("files").scrollIntoView());
+  await page.screenshot({ path: path.join(work, "screenshot-fat.png") });
   await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 1 });
   await openFixture(path.join(fixtures, "japanese.d88"));
   await page.evaluate(() => document.getElementById("files").scrollIntoView());
