@@ -373,7 +373,7 @@
     $("into-label").hidden = !isFat();
     $("folder-tools").hidden = !isFat();
     const into = $("into");
-    const was = into.value;
+    const was = into.dataset.path || "";
     const top = document.createElement("option");
     top.value = "-1";
     top.textContent = "the top folder";
@@ -792,7 +792,8 @@
       fileName) : call(put, chosen, force(), replace ? 1 : 0, fileName)),
       `${names} ${list.length === 1 ? "is" : "are"} on the disk now${into}.`, (result) => {
         if (result.refusal !== "name-on-disk") return [];
-        const clash = result.name;
+        // On an MS-DOS disk the refusal names the path: the file's own name is its last part.
+        const clash = result.name.slice(result.name.lastIndexOf("/") + 1);
         const replaceButton = button("Replace", `Replace ${clash} on the disk`, () => {
           putList(list, true);
         });

@@ -1141,7 +1141,7 @@ check("writing on an MS-DOS disk: a new 2HD disk, a folder, files added into it,
   assert.ok((await pageTreeLines()).some((l) => l.startsWith("DOCS/A.TXT ")));
   assert.match(await saysNext(() => page.click("#redo")), /^Redone/);
   const refused = await saysNext(() => dropFile(long, "#file-table"));
-  assert.match(refused, /^LONGNAME\.TEXT can't be a name on this MS-DOS disk: at most 3 bytes go after the dot\.$/);
+  assert.match(refused, /^DOCS\/LONGNAME\.TEXT can't be a name on this MS-DOS disk: at most 3 bytes go after the dot\.$/);
   assert.equal(write("d88put", [path.join(dir, "x.d88"), long]).status, 1);
   await page.click("#file-rows input[aria-label='Select DOCS']");
   const notEmpty = await saysNext(() => page.click("#remove"));
@@ -1161,6 +1161,15 @@ check("writing on an MS-DOS disk: a new 2HD disk, a folder, files added into it,
   assert.deepEqual(unstamped(fatInfoLines(got)), unstamped(fatInfoLines(made)));
   assertSameFiles(treeBy([got]), treeBy([made]), "the files d88cp takes out");
   assert.match(run("d88info", ["-c", got]), /no problems found/);
+  // A name already in the folder: Keep both puts the new file there under a free 8.3 name.
+  const again = path.join(fs.mkdtempSync(path.join(work, "fat-keep-")), "C.TXT");
+  fs.writeFileSync(again, "another C\r\n");
+  assert.match(await saysNext(() => dropFile(again, "#file-table")),
+    /^DOCS\/C\.TXT is already on the disk\.ReplaceKeep both/);
+  assert.equal(await page.$eval("#keep-name", (e) => e.value), "C~1.TXT");
+  assert.match(await saysAfter(() => page.click("#toolbar-result button:nth-of-type(2)")),
+    /^C~1\.TXT is on the disk now in DOCS/);
+  assert.ok((await pageTreeLines()).some((l) => /^DOCS\/C~1\.TXT +11 /.test(l)));
 });
 
 check("other formats opened directly (NFD, IMD, FDI, HDM, raw by its name): listed and checked " +
