@@ -13,8 +13,8 @@ constexpr int kFound = 2;
 // Paths are Shift_JIS bytes, about a column each; longer ones push the fate along.
 constexpr std::size_t kPathColumn = 24;
 
-// The attribute letters in a fixed column: read-only, hidden, system, archive, volume label,
-// directory, each '-' when not set.
+}  // namespace
+
 void attributeLetters(std::uint8_t bits, char* letters) {
   const char kLetters[] = "RHSAVD";
   const std::uint8_t kBits[] = {FileAttributes::kReadOnly,    FileAttributes::kHidden,
@@ -25,8 +25,6 @@ void attributeLetters(std::uint8_t bits, char* letters) {
   }
   letters[6] = 0;
 }
-
-}  // namespace
 
 void TreeView::read(FileSystem& fs) {
   fs_ = &fs;
@@ -52,10 +50,6 @@ int TreeView::print(const char* diskName, const char* program, const char* path)
   }
   std::printf("%-*s  %10s  %-10s %-8s  %-6s  %7s  FATE\n", static_cast<int>(kPathColumn), "PATH",
               "BYTES", "DATE", "TIME", "ATTR", "CLUSTER");
-  std::int64_t bytes = 0;
-  std::int32_t files = 0;
-  std::int32_t directories = 0;
-  std::int32_t counts[7] = {};
   bool sound = true;
   for (std::size_t i = 0; i < reads_.size(); ++i) {
     const FileEntry& e = fs_->entries()[i];
@@ -82,11 +76,7 @@ int TreeView::print(const char* diskName, const char* program, const char* path)
       std::printf("%7s  ", "-");
     }
     const FileRead& read = reads_[i];
-    if (e.isDirectory() && read.fate == FileFate::kEmpty) {
-      out.text("directory");
-    } else {
-      writeFileFate(read, out);
-    }
+    writeFate(static_cast<std::int32_t>(i), out);
     // The VFAT long name, UTF-8, where its parts are whole and their checksum matches.
     if (!e.longName.empty()) {
       out.text("  (long name '");
@@ -94,16 +84,42 @@ int TreeView::print(const char* diskName, const char* program, const char* path)
       out.text("')");
     }
     std::putchar('\n');
-    if (e.isDirectory()) {
+    sound = sound && readWhole(read);
+  }
+  writeSummary(out);
+  if (readError()) {
+    std::fprintf(stderr, "%s: cannot read all of '%s'\n", program, path);
+    return kUsageError;
+  }
+  return sound ? 0 : kFound;
+}
+
+void TreeView::writeFate(std::int32_t i, TextSink& out) const {
+  const FileRead& read = reads_[static_cast<std::size_t>(i)];
+  if (fs_->entries()[static_cast<std::size_t>(i)].isDirectory() && read.fate == FileFate::kEmpty) {
+    out.text("directory");
+  } else {
+    writeFileFate(read, out);
+  }
+}
+
+void TreeView::writeSummary(TextSink& out) const {
+  std::int64_t bytes = 0;
+  std::int32_t files = 0;
+  std::int32_t directories = 0;
+  std::int32_t counts[7] = {};
+  for (std::size_t i = 0; i < reads_.size(); ++i) {
+    if (fs_->entries()[i].isDirectory()) {
       ++directories;
     } else {
       ++files;
-      bytes += e.size;
-      counts[static_cast<int>(read.fate)] += 1;
+      bytes += fs_->entries()[i].size;
+      counts[static_cast<int>(reads_[i].fate)] += 1;
     }
-    sound = sound && readWhole(read);
   }
-  std::printf(
+  char line[256];
+  std::snprintf(
+      line, sizeof line,
       "%d file%s and %d director%s, %lld bytes: %d ok, %d short, %d unreadable, %d empty, "
       "%d shared, %d loops",
       files, files == 1 ? "" : "s", directories, directories == 1 ? "y" : "ies",
@@ -111,16 +127,13 @@ int TreeView::print(const char* diskName, const char* program, const char* path)
       counts[static_cast<int>(FileFate::kShort)], counts[static_cast<int>(FileFate::kUnreadable)],
       counts[static_cast<int>(FileFate::kEmpty)], counts[static_cast<int>(FileFate::kShared)],
       counts[static_cast<int>(FileFate::kLoops)]);
+  out.text(line);
   const std::int32_t errors = counts[static_cast<int>(FileFate::kReadError)];
   if (errors > 0) {
-    std::printf(", %d read errors", errors);
+    std::snprintf(line, sizeof line, ", %d read errors", errors);
+    out.text(line);
   }
-  std::putchar('\n');
-  if (readError()) {
-    std::fprintf(stderr, "%s: cannot read all of '%s'\n", program, path);
-    return kUsageError;
-  }
-  return sound ? 0 : kFound;
+  out.text("\n");
 }
 
 std::int32_t TreeView::writeFindings(std::int32_t k, TextSink& out) const {

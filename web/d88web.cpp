@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The page's way into the library: what d88info and d88extract read of an image, handed to the
-// page's script as JSON text, and the bytes of each file as d88extract writes them.
+// page's script as JSON text, and the bytes of each file as d88extract writes them (or, on a FAT
+// disk, as d88cp writes them, with the folders each is in).
+//
+// A file of another format (NFD, IMD, FDI, HDM, a raw image by its name's ending) is opened as
+// d88info opens it: converted to the bytes of a D88 file in memory, which then stand in for it.
 //
 // The page writes the dropped file into Emscripten's in-memory file system and this code reads it
 // through DiskImage and d88info's own views (the files view, the check), whose words come here
@@ -13,11 +17,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "diskimage/disk_image.h"
 #include "diskimage/image_check.h"
 #include "diskimage/real_images.h"
+#include "filesystem/disk_image_access.h"
+#include "filesystem/fat/fat_file_system.h"
 #include "filesystem/runs/date_stamp.h"
 #include "filesystem/runs/directory.h"
 #include "filesystem/runs/file_read.h"
@@ -25,13 +33,18 @@
 #include "host/host_name.h"
 #include "host/host_path.h"
 #include "host/shift_jis.h"
+#include "tool/image_input.h"
 #include "view/check_report.h"
 #include "view/disk_map.h"
+#include "view/file_system_choice.h"
 #include "view/files_view.h"
+#include "view/format_text.h"
 #include "view/image_table.h"
 #include "view/media_name.h"
 #include "view/not_d88_text.h"
 #include "view/text_sink.h"
+#include "view/tree_view.h"
+#include "view/written_names.h"
 #include "web/json_text.h"
 #include "web/page_text.h"
 
@@ -50,6 +63,13 @@ JsonText json;
 std::string path;
 // The open file's length, taken when it is opened: the check judges the file as it was opened.
 std::int64_t fileLength = -1;
+// The FAT file system of the image d88webFiles last listed (fatImage; -1 for none), read whole
+// when it is listed, with its listing and each file's fate.
+DiskImageAccess access(image);
+std::unique_ptr<FatFileSystem> fat;
+std::int32_t fatImage = -1;
+TreeView tree;
+std::vector<std::uint8_t> entryBytes;
 
 // The host name `d88cp -u` gives `name`, spelt so that a zip and a browser's download can hold
 // it: a name that is no Shift_JIS stays its stored bytes on POSIX systems, which are no UTF-8
@@ -129,19 +149,170 @@ const char* fateKind(Fate fate) {
   return "read-error";
 }
 
+const char* fateKind(FileFate fate) {
+  switch (fate) {
+    case FileFate::kOk:
+      return "ok";
+    case FileFate::kEmpty:
+      return "empty";
+    case FileFate::kShort:
+      return "short";
+    case FileFate::kUnreadable:
+      return "unreadable";
+    case FileFate::kShared:
+      return "shared";
+    case FileFate::kLoops:
+      return "loops";
+    case FileFate::kReadError:
+      break;
+  }
+  return "read-error";
+}
+
+// The listing of the FAT disk of image `index`, read into `fat`: each entry with what d88info -f
+// shows of it and the path d88cp -u writes it at, as JSON (see d88webFiles).
+const char* fatFiles(std::int32_t index, const FatLayout& layout) {
+  fat = std::make_unique<FatFileSystem>(access, layout);
+  fatImage = index;
+  tree.read(*fat);
+  const std::vector<FileEntry>& entries = fat->entries();
+  // Where d88cp -u puts each entry below the directory it copies into, as it chooses the names:
+  // each directory's names are its own, and a name that meets an earlier one after mapping
+  // takes "~K", K the entry's position among those of its directory. "" for an entry d88cp
+  // writes nothing for (no name of its own, in a folder it could not make, a file it can't read).
+  std::vector<std::string> hosts(entries.size());
+  std::vector<bool> usable(entries.size(), false);
+  std::vector<std::unique_ptr<WrittenNames>> names(entries.size() + 1);
+  std::vector<std::int32_t> taken(entries.size() + 1, 0);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const FileEntry& e = entries[i];
+    const std::size_t parentPlace = static_cast<std::size_t>(e.parent + 1);
+    const std::int32_t position = taken[parentPlace]++;
+    if (e.parent >= 0 && !usable[static_cast<std::size_t>(e.parent)]) {
+      continue;
+    }
+    const FileFate fate = tree.fileRead(static_cast<std::int32_t>(i)).fate;
+    if (!e.isDirectory() && (fate == FileFate::kUnreadable || fate == FileFate::kReadError)) {
+      continue;
+    }
+    char host[kHostNameBytes];
+    zipHostName(e.name.c_str(), host);
+    if (unusableHostName(host)) {
+      continue;
+    }
+    if (names[parentPlace] == nullptr) {
+      names[parentPlace] = std::make_unique<WrittenNames>();
+    }
+    char chosen[kHostNameBytes];
+    if (names[parentPlace]->choose(e.name.c_str(), host, position, chosen) == NameChoice::kNone) {
+      continue;
+    }
+    names[parentPlace]->add(e.name.c_str(), chosen);
+    const std::string& above = e.parent >= 0 ? hosts[static_cast<std::size_t>(e.parent)] : "";
+    hosts[i] = above.empty() ? std::string(chosen) : above + "/" + chosen;
+    usable[i] = true;
+  }
+  json.field("directory", true);
+  json.field("fs", std::string("fat"));
+  json.field("label", shownName(fat->label().c_str()));
+  PageText summary;
+  tree.writeSummary(summary);
+  summary.shown.pop_back();
+  json.field("summary", summary.shown);
+  json.text += "\"files\":[";
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const FileEntry& e = entries[i];
+    const FileRead& read = tree.fileRead(static_cast<std::int32_t>(i));
+    json.text += '{';
+    json.field("position", static_cast<std::int64_t>(i));
+    json.field("path", shownName(e.path.c_str()));
+    json.field("name", shownName(e.name.c_str()));
+    json.field("longName", e.longName);
+    json.field("parent", static_cast<std::int64_t>(e.parent));
+    json.field("isDirectory", e.isDirectory());
+    json.field("size", e.size);
+    char text[32] = "----------";
+    if (e.stamp.hasDate) {
+      std::snprintf(text, sizeof text, "%04d-%02d-%02d", e.stamp.year, e.stamp.month, e.stamp.day);
+    }
+    json.field("day", std::string(text));
+    std::snprintf(text, sizeof text, "--:--:--");
+    if (e.stamp.hasTime) {
+      std::snprintf(text, sizeof text, "%02d:%02d:%02d", e.stamp.hour, e.stamp.minute,
+                    e.stamp.second);
+    }
+    json.field("time", std::string(text));
+    attributeLetters(e.attributes, text);
+    json.field("attributes", std::string(text));
+    json.field("cluster", e.start.kind == DataStart::Kind::kCluster
+                              ? std::to_string(e.start.cluster)
+                              : std::string("-"));
+    PageText fate;
+    tree.writeFate(static_cast<std::int32_t>(i), fate);
+    json.field("fate", fate.shown);
+    json.field("fateKind", std::string(fateKind(read.fate)));
+    json.field("arrived", read.bytes);
+    json.field("whole", read.fate == FileFate::kOk || read.fate == FileFate::kEmpty);
+    json.field("written", usable[i] && !e.isDirectory());
+    json.field("hostName", hosts[i]);
+    json.field("comesOut", usable[i]);
+    json.close('}');
+    json.text += ',';
+  }
+  json.close(']');
+  json.text += ',';
+  json.close('}');
+  return json.text.c_str();
+}
+
 }  // namespace
 
 extern "C" {
 
-/// Opens the file at `name` in the in-memory file system. Returns JSON:
+/// Opens the file at `name` in the in-memory file system, as d88info opens it. Returns JSON:
 /// {"status":"unopenable"} when it can't be opened, {"status":"not-d88","reasons":"is not a D88
-/// image: ..."} when it is not a D88 image (as d88info decides, in its words), else
-/// {"status":"ok","images":[...]} with each image's index, shown name, media byte and name, size
-/// field, usable tracks, write-protect byte and capacity (the data bytes its sector records hold).
+/// image: ..."} when it is not a D88 image (as d88info decides, in its words),
+/// {"status":"unreadable-format","format":F,"reasons":...} for a file of another format F that
+/// can't be read (d88info's words for why), else {"status":"ok","images":[...]} with each image's
+/// index, shown name, media byte and name, size field, usable tracks, write-protect byte,
+/// capacity (the data bytes its sector records hold) and file system ("runs", "fat" or "-", as
+/// d88info's table has it). A file of another format that can be read is converted: the file at
+/// `name` then holds the D88 file's bytes in its place, "converted" names the format and
+/// "convertedWords" says what the file is ("an NFD file"), with "conversion" the lines d88info -c
+/// says of it first.
 EMSCRIPTEN_KEEPALIVE const char* d88webOpen(const char* name) {
   path = name;
-  fileLength = regularFileLength(name);
+  fat.reset();
+  fatImage = -1;
   json.text = "{";
+  static ImageInput input;
+  const bool opened = openImageInput("d88web", image, name, true, &input);
+  if (input.format != nullptr && !input.refusal.ok()) {
+    json.field("status", std::string("unreadable-format"));
+    json.field("format", std::string(input.format->name));
+    PageText reasons;
+    writeFormatFault(input.refusal, *input.format, reasons);
+    json.field("reasons", reasons.shown);
+    json.close('}');
+    return json.text.c_str();
+  }
+  std::string converted;
+  PageText conversion;
+  if (opened && input.format != nullptr) {
+    // The D88 bytes take the file's place, so that the page reads, edits and downloads them as
+    // any D88 file.
+    converted = input.format->name;
+    writeConversionFindings(input, conversion);
+    std::FILE* file = std::fopen(name, "wb");
+    const bool kept = file != nullptr &&
+                      std::fwrite(input.d88.data(), 1, input.d88.size(), file) == input.d88.size();
+    if (file == nullptr || std::fclose(file) != 0 || !kept) {
+      json.field("status", std::string("unopenable"));
+      json.close('}');
+      return json.text.c_str();
+    }
+  }
+  fileLength = regularFileLength(name);
   if (!image.open(name)) {
     json.field("status", std::string("unopenable"));
   } else if (const d88::D88Likeness likeness = d88::judgeD88(image, fileLength); !likeness.d88) {
@@ -152,6 +323,19 @@ EMSCRIPTEN_KEEPALIVE const char* d88webOpen(const char* name) {
   } else {
     image.setSectorRange(kFirstSector, kLastSector);
     json.field("status", std::string("ok"));
+    if (!converted.empty()) {
+      json.field("converted", converted);
+      json.field("convertedWords", std::string(formatFileWords(*input.format)));
+      json.text += "\"conversion\":[";
+      std::size_t from = 0;
+      for (std::size_t end; (end = conversion.shown.find('\n', from)) != std::string::npos;
+           from = end + 1) {
+        json.string(conversion.shown.substr(from, end - from));
+        json.text += ',';
+      }
+      json.close(']');
+      json.text += ',';
+    }
     json.text += "\"images\":[";
     const std::int32_t images = d88::realImages(image, fileLength).count;
     for (std::int32_t i = 0; i < images; ++i) {
@@ -167,6 +351,9 @@ EMSCRIPTEN_KEEPALIVE const char* d88webOpen(const char* name) {
       json.field("tracks", static_cast<std::int64_t>(tracksPresent(image)));
       json.field("writeProtect", static_cast<std::int64_t>(image.writeProtect()));
       json.field("capacity", capacity(image));
+      json.field(
+          "fs",
+          std::string(fileSystemName(chooseFileSystem(access, FileSystemWanted::kFound).kind)));
       json.close('}');
       json.text += ',';
     }
@@ -186,13 +373,41 @@ EMSCRIPTEN_KEEPALIVE const char* d88webOpen(const char* name) {
 /// bytes that arrived, the entry that replaces it (-1 for none), whether it comes out as it is on
 /// the disk, whether a file is written for it, the name `d88cp -u` writes it as, and whether it is
 /// among the files an extraction of the whole directory leaves. Leaves image `index` selected.
+///
+/// On a FAT disk: {"directory":true,"fs":"fat","label":...,"summary":...,"files":[...]}, each
+/// entry (directories before what they hold) with its index as "position", path and last name
+/// as shown, long name (UTF-8, "" for none), the index of its directory ("parent", -1 for the
+/// root), whether it is a directory, its size, day and time as d88info -f shows them, attribute
+/// letters, first cluster ("-" for none), fate text and kind (also "shared", "loops"), the bytes
+/// read, whether it comes out whole, whether d88cp writes a file for it, and the path d88cp -u
+/// writes it at ("hostName", '/' between the names; "comesOut" false when nothing is written for
+/// it). On a disk of no file system the programs know: {"directory":false,"fs":"-","reason":R},
+/// R d88info -f's words for why.
 EMSCRIPTEN_KEEPALIVE const char* d88webFiles(std::int32_t index) {
   json.text = "{";
-  if (!image.selectImage(index) || !filesView.read(image)) {
+  fat.reset();
+  fatImage = -1;
+  if (!image.selectImage(index)) {
     json.field("directory", false);
     json.close('}');
     return json.text.c_str();
   }
+  const FileSystemChoice choice = chooseFileSystem(access, FileSystemWanted::kFound);
+  if (choice.kind == FileSystemKind::kFat) {
+    return fatFiles(index, choice.fat);
+  }
+  if (choice.kind == FileSystemKind::kNone || !filesView.read(image)) {
+    json.field("directory", false);
+    json.field("fs", std::string(fileSystemName(choice.kind)));
+    if (choice.kind == FileSystemKind::kNone) {
+      json.field("reason",
+                 "image " + std::to_string(index) +
+                     " holds no file system this program knows: " + noFileSystemReason(choice));
+    }
+    json.close('}');
+    return json.text.c_str();
+  }
+  json.field("fs", std::string("runs"));
   outView.read(image, zipHostName);
   json.field("directory", true);
   PageText summary;
@@ -304,7 +519,22 @@ EMSCRIPTEN_KEEPALIVE const char* d88webMap(std::int32_t index) {
 /// Reads the file at directory position `position` of image `index` as d88extract writes it
 /// (zeros past where a run breaks off) into the buffer d88webBytes() gives. Returns its size in
 /// bytes, or -1 when no such entry is in use or no file is written for it.
+///
+/// On the FAT disk d88webFiles last listed, `position` is the entry's index in that listing, and
+/// the bytes are those d88cp writes (zeros past where its chain breaks off) in the buffer
+/// d88webEntryBytes() gives; -1 for a directory or a file d88cp can't read.
 EMSCRIPTEN_KEEPALIVE std::int32_t d88webRead(std::int32_t index, std::int32_t position) {
+  if (fat != nullptr && index == fatImage) {
+    if (position < 0 || static_cast<std::size_t>(position) >= fat->entries().size() ||
+        fat->entries()[static_cast<std::size_t>(position)].isDirectory()) {
+      return -1;
+    }
+    const FileFate fate = fat->read(position, &entryBytes).fate;
+    if (fate == FileFate::kUnreadable || fate == FileFate::kReadError) {
+      return -1;
+    }
+    return static_cast<std::int32_t>(entryBytes.size());
+  }
   DirectoryEntry entry;
   if (position < 0 || position >= kDirectoryEntries || !image.selectImage(index) ||
       !readDirectory(image, directory)) {
@@ -358,9 +588,9 @@ EMSCRIPTEN_KEEPALIVE const char* d88webStoredName(const char* name) {
   return json.text.c_str();
 }
 
-/// The buffer d88webRead fills.
+/// The buffer d88webRead fills: on a FAT disk, its own, which the next read may move.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* d88webBytes() {
-  return fileBytes;
+  return fat != nullptr && !entryBytes.empty() ? entryBytes.data() : fileBytes;
 }
 
 }  // extern "C"

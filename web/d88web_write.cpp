@@ -1,25 +1,36 @@
 // SPDX-License-Identifier: MIT
 // The page's writing half: a new blank disk, files put on the disk, entries removed and renamed,
 // through the edits d88format, d88put, d88rm and d88mv make and with their refusals in their
-// words. The page's file is /image.d88 of the in-memory file system. An edit is worked out whole
-// on a copy of its bytes, and only an edit allowed whole writes the file again: a refusal leaves
-// the page's image as it was, as the programs leave theirs.
+// words; on a FAT disk through the file system's own edits, as those programs and d88mkdir make
+// them; and the open disk written in another format as d88conv --to writes it. The page's file is
+// /image.d88 of the in-memory file system. An edit is worked out whole on a copy of its bytes, and
+// only an edit allowed whole writes the file again: a refusal leaves the page's image as it was, as
+// the programs leave theirs.
 #include <emscripten.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "diskimage/disk_model.h"
+#include "diskimage/image_format.h"
 #include "diskimage/memory_image.h"
+#include "filesystem/fat/fat_file_system.h"
+#include "filesystem/memory_image_access.h"
 #include "filesystem/runs/disk_edit.h"
 #include "filesystem/runs/disk_format.h"
 #include "filesystem/runs/file_put.h"
 #include "filesystem/runs/file_remove.h"
 #include "filesystem/runs/file_rename.h"
 #include "host/shift_jis.h"
+#include "tool/blank_disk.h"
+#include "view/file_system_choice.h"
+#include "view/file_system_refusal_text.h"
+#include "view/format_text.h"
 #include "view/writer_messages.h"
 #include "web/json_text.h"
 #include "web/page_text.h"
@@ -37,6 +48,9 @@ struct Staged {
   std::int32_t year = 0;
   std::int32_t month = 0;
   std::int32_t day = 0;
+  std::int32_t hour = 0;
+  std::int32_t minute = 0;
+  std::int32_t second = 0;
 };
 std::vector<Staged> staged;
 
@@ -172,6 +186,135 @@ const char* commit(const DiskEdit& edit) {
   return outcome(true, "");
 }
 
+// The kinds of refusal of a FAT disk's edits the page puts in its own words, by name.
+const char* refusedKind(Refused what) {
+  switch (what) {
+    case Refused::kNameOnDisk:
+      return "name-on-disk";
+    case Refused::kBadName:
+      return "short-name";
+    case Refused::kDirectoryFull:
+      return "folder-full";
+    case Refused::kDiskFull:
+      return "fat-disk-full";
+    case Refused::kNotEmpty:
+      return "not-empty";
+    case Refused::kIntoItself:
+      return "into-itself";
+    case Refused::kTooLarge:
+      return "too-large-for-disk";
+    case Refused::kDamaged:
+    case Refused::kFatsDiffer:
+    case Refused::kUnsoundSector:
+      return "damaged-fat";
+    default:
+      break;
+  }
+  return "other";
+}
+
+// A FAT disk under edit: image `index` of the page's file in memory, its file system over it.
+struct FatEdit {
+  d88::MemoryImage image;
+  std::unique_ptr<MemoryImageAccess> access;
+  std::unique_ptr<FatFileSystem> fs;
+  std::int32_t index = 0;
+};
+
+// Takes image `index` of the page's file for an edit of its FAT file system, as the writers
+// take it: refused when it is write-protected (unless `force`) or holds no FAT file system.
+// Returns nullptr when the edit may go on, else the refusal's outcome.
+const char* beginFatEdit(std::int32_t index, bool force, const char* shownPath, FatEdit* edit) {
+  std::vector<std::uint8_t> bytes;
+  if (!readFile(kImagePath, &bytes)) {
+    return outcome(false, "the image can't be read");
+  }
+  d88::ImageResult<d88::MemoryImage> image = d88::MemoryImage::fromBytes(std::move(bytes), index);
+  if (!image.ok()) {
+    return outcome(false, "the file holds no such image");
+  }
+  if (image.value.writeProtected() && !force) {
+    PageText said;
+    writeWriteProtected(index, shownPath, said);
+    return outcome(false, said.shown, "write-protected");
+  }
+  edit->image = std::move(image.value);
+  edit->index = index;
+  edit->access = std::make_unique<MemoryImageAccess>(edit->image);
+  const FileSystemChoice choice = chooseFileSystem(*edit->access, FileSystemWanted::kFound);
+  if (choice.kind != FileSystemKind::kFat) {
+    return outcome(false, "the disk holds no FAT file system", "no-fat");
+  }
+  edit->fs = std::make_unique<FatFileSystem>(*edit->access, choice.fat);
+  return nullptr;
+}
+
+// A FAT edit's refusal, in the writers' words ("PROGRAM: " left off) and by its kind.
+const char* fatRefused(const FatEdit& edit, const EditResult& result) {
+  PageText said;
+  writeEditRefusal(edit.index, result, said);
+  json.text = "{";
+  json.field("ok", false);
+  std::string message = said.shown;
+  while (!message.empty() && message.back() == '\n') {
+    message.pop_back();
+  }
+  json.field("message", message);
+  json.field("refusal", std::string(refusedKind(result.what)));
+  json.field("name", shownName(result.path.c_str()));
+  json.field("fault", static_cast<std::int64_t>(result.fault));
+  json.field("needed", result.needed);
+  json.field("free", result.free);
+  json.close('}');
+  return json.text.c_str();
+}
+
+// Ends a FAT edit allowed whole: its sectors into the image, the image into the page's file.
+const char* commitFat(FatEdit& edit) {
+  if (!edit.fs->changed()) {
+    return outcome(true, "");
+  }
+  const EditResult written = edit.fs->commit();
+  if (!written.ok()) {
+    return fatRefused(edit, written);
+  }
+  if (!writeFile(kImagePath, edit.image.bytes())) {
+    return outcome(false, "the changed image can't be kept");
+  }
+  return outcome(true, "");
+}
+
+// The path of entry `position` of `fs`'s listing, or "" for none.
+std::string entryPath(const FileSystem& fs, std::int32_t position) {
+  if (position < 0 || static_cast<std::size_t>(position) >= fs.entries().size()) {
+    return "";
+  }
+  return fs.entries()[static_cast<std::size_t>(position)].path;
+}
+
+// A FAT stamp of the local time given, as d88put takes a host file's: no date outside the years
+// a DOS stamp holds (1980 to 2107).
+FileStamp dosStamp(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t hour,
+                   std::int32_t minute, std::int32_t second) {
+  FileStamp stamp;
+  stamp.hasDate = year >= 1980 && year <= 2107;
+  stamp.hasTime = stamp.hasDate;
+  if (stamp.hasDate) {
+    stamp.year = year;
+    stamp.month = month;
+    stamp.day = day;
+    stamp.hour = hour;
+    stamp.minute = minute;
+    stamp.second = second;
+  }
+  return stamp;
+}
+
+FatEdit fatEdit;
+
+// What d88webExport made last.
+std::vector<std::uint8_t> exported;
+
 // The edit under way (its tables are large: static storage).
 DiskEdit edit;
 
@@ -180,8 +323,10 @@ DiskEdit edit;
 extern "C" {
 
 /// Makes the page's file a new image file of one blank disk, as d88format makes it: `kind` 0 for
-/// 2D, 1 for 2DD, the disk name `name` (UTF-8, stored in Shift_JIS). Returns {"ok":true}, or
-/// {"ok":false,"message":...} leaving the page's file as it was.
+/// 2D, 1 for 2DD (the run file system), 2 for 2HD, 3 for 2DD (640 KB), 4 for 2DD9 (720 KB), 5
+/// for 1.44 MB (FAT, as d88format -F fat makes them), the disk name `name` (UTF-8, stored in
+/// Shift_JIS). Returns {"ok":true}, or {"ok":false,"message":...} leaving the page's file as it
+/// was.
 EMSCRIPTEN_KEEPALIVE const char* d88webFormat(std::int32_t kind, const char* name) {
   char stored[256];
   if (!utf8ToShiftJis(name, stored, sizeof stored)) {
@@ -189,8 +334,12 @@ EMSCRIPTEN_KEEPALIVE const char* d88webFormat(std::int32_t kind, const char* nam
     writeUnconvertibleName(name, said);
     return outcome(false, said.shown, "unconvertible", nullptr, name);
   }
+  static const DiskType kFatTypes[] = {DiskType::k2HD, DiskType::k2DD, DiskType::k2DD9,
+                                       DiskType::k1440};
   const d88::ImageResult<d88::MemoryImage> disk =
-      formatDisk(kind == 1 ? DiskKind::k2DD : DiskKind::k2D, stored, false);
+      kind >= 2 && kind <= 5
+          ? makeBlankDisk(kFatTypes[kind - 2], FileSystemKind::kFat, stored, false)
+          : formatDisk(kind == 1 ? DiskKind::k2DD : DiskKind::k2D, stored, false);
   if (!disk.ok()) {
     return outcome(false, std::string("the disk name '") + name + "' can't be stored");
   }
@@ -216,6 +365,18 @@ EMSCRIPTEN_KEEPALIVE std::int32_t d88webStage(const char* path, const char* name
   file.month = month;
   file.day = day;
   staged.push_back(std::move(file));
+  return static_cast<std::int32_t>(staged.size());
+}
+
+/// Gives the file staged last the time of day `hour`:`minute`:`second` (local), which a FAT
+/// disk's stamp keeps. Returns how many files are staged.
+EMSCRIPTEN_KEEPALIVE std::int32_t d88webStageTime(std::int32_t hour, std::int32_t minute,
+                                                  std::int32_t second) {
+  if (!staged.empty()) {
+    staged.back().hour = hour;
+    staged.back().minute = minute;
+    staged.back().second = second;
+  }
   return static_cast<std::int32_t>(staged.size());
 }
 
@@ -304,6 +465,192 @@ EMSCRIPTEN_KEEPALIVE const char* d88webRename(std::int32_t index, std::int32_t f
     return refused(index, refusal);
   }
   return commit(edit);
+}
+
+/// Puts the staged files into the folder at entry `folder` of the FAT disk of image `index` of
+/// the page's file (-1 for the root), as d88put -u -D puts them, and forgets them: the stored
+/// names from the host names in Shift_JIS (8.3 names only), each stamped with its local day and
+/// time, the first free clusters in order; `replace` as d88put's -r. `force` and `shownPath` as
+/// d88webPut. Returns {"ok":true}, or {"ok":false,"message":...,"refusal":KIND,"name":...} with
+/// the page's file as it was: the writers' words, and the kind of refusal ("name-on-disk",
+/// "short-name", "folder-full", "fat-disk-full", "too-large-for-disk", "damaged-fat",
+/// "write-protected", "unconvertible", "other").
+EMSCRIPTEN_KEEPALIVE const char* d88webFatPut(std::int32_t index, std::int32_t force,
+                                              std::int32_t folder, std::int32_t replace,
+                                              const char* shownPath) {
+  std::vector<Staged> files;
+  files.swap(staged);
+  if (const char* refusal = beginFatEdit(index, force != 0, shownPath, &fatEdit)) {
+    return refusal;
+  }
+  const std::string directory = folder < 0 ? std::string() : entryPath(*fatEdit.fs, folder);
+  if (folder >= 0 && directory.empty()) {
+    return outcome(false, "no such folder");
+  }
+  for (const Staged& file : files) {
+    char stored[256];
+    if (!utf8ToShiftJis(file.name.c_str(), stored, sizeof stored)) {
+      PageText said;
+      writeUnconvertibleName(file.name.c_str(), said);
+      return outcome(false, said.shown, "unconvertible", nullptr, file.name);
+    }
+    const EditResult result = fatEdit.fs->put(
+        directory, stored, file.bytes.data(), static_cast<std::int64_t>(file.bytes.size()),
+        dosStamp(file.year, file.month, file.day, file.hour, file.minute, file.second),
+        replace != 0);
+    if (!result.ok()) {
+      return fatRefused(fatEdit, result);
+    }
+  }
+  return commitFat(fatEdit);
+}
+
+/// Removes the entries listed in `positions` (indices of the listing, decimal, separated by
+/// commas) from the FAT disk of image `index`, as d88rm removes them: the last listed first, a
+/// folder with all it holds only with `recursive`. Returns as d88webFatPut ("not-empty" too).
+EMSCRIPTEN_KEEPALIVE const char* d88webFatRemove(std::int32_t index, std::int32_t force,
+                                                 const char* positions, std::int32_t recursive,
+                                                 const char* shownPath) {
+  if (const char* refusal = beginFatEdit(index, force != 0, shownPath, &fatEdit)) {
+    return refusal;
+  }
+  std::vector<std::string> paths;
+  std::vector<bool> chosen(fatEdit.fs->entries().size(), false);
+  for (const char* p = positions; *p != 0;) {
+    char* end = nullptr;
+    const long position = std::strtol(p, &end, 10);
+    const std::string at = entryPath(*fatEdit.fs, static_cast<std::int32_t>(position));
+    if (end == p || at.empty()) {
+      return outcome(false, "no such entry");
+    }
+    chosen[static_cast<std::size_t>(position)] = true;
+    p = *end == ',' ? end + 1 : end;
+  }
+  // The last listed first, so that what a chosen folder holds goes before it.
+  for (std::size_t i = chosen.size(); i > 0; --i) {
+    if (chosen[i - 1]) {
+      paths.push_back(fatEdit.fs->entries()[i - 1].path);
+    }
+  }
+  for (const std::string& at : paths) {
+    const EditResult result = fatEdit.fs->remove(at, recursive != 0);
+    if (!result.ok()) {
+      return fatRefused(fatEdit, result);
+    }
+  }
+  return commitFat(fatEdit);
+}
+
+/// Gives entry `position` of the FAT disk of image `index` the path `to` (UTF-8, '/' between the
+/// names, stored in Shift_JIS), as d88mv -u does: a new name, another folder, or both. Returns
+/// as d88webFatPut ("into-itself" too).
+EMSCRIPTEN_KEEPALIVE const char* d88webFatRename(std::int32_t index, std::int32_t force,
+                                                 std::int32_t position, const char* to,
+                                                 const char* shownPath) {
+  char stored[256];
+  if (!utf8ToShiftJis(to, stored, sizeof stored)) {
+    PageText said;
+    writeUnconvertibleName(to, said);
+    return outcome(false, said.shown, "unconvertible", nullptr, to);
+  }
+  if (const char* refusal = beginFatEdit(index, force != 0, shownPath, &fatEdit)) {
+    return refusal;
+  }
+  const std::string from = entryPath(*fatEdit.fs, position);
+  if (from.empty()) {
+    return outcome(false, "no such entry");
+  }
+  const EditResult result = fatEdit.fs->rename(from, stored);
+  if (!result.ok()) {
+    return fatRefused(fatEdit, result);
+  }
+  return commitFat(fatEdit);
+}
+
+/// Makes an empty folder `name` (UTF-8, stored in Shift_JIS) in the folder at entry `folder` of
+/// the FAT disk of image `index` (-1 for the root), as d88mkdir -u makes it, stamped with the
+/// local time given. Returns as d88webFatPut.
+EMSCRIPTEN_KEEPALIVE const char* d88webFatMakeFolder(std::int32_t index, std::int32_t force,
+                                                     std::int32_t folder, const char* name,
+                                                     std::int32_t year, std::int32_t month,
+                                                     std::int32_t day, std::int32_t hour,
+                                                     std::int32_t minute, std::int32_t second,
+                                                     const char* shownPath) {
+  char stored[256];
+  if (!utf8ToShiftJis(name, stored, sizeof stored)) {
+    PageText said;
+    writeUnconvertibleName(name, said);
+    return outcome(false, said.shown, "unconvertible", nullptr, name);
+  }
+  if (const char* refusal = beginFatEdit(index, force != 0, shownPath, &fatEdit)) {
+    return refusal;
+  }
+  const std::string directory = folder < 0 ? std::string() : entryPath(*fatEdit.fs, folder);
+  if (folder >= 0 && directory.empty()) {
+    return outcome(false, "no such folder");
+  }
+  const std::string at = directory.empty() ? std::string(stored) : directory + "/" + stored;
+  const EditResult result =
+      fatEdit.fs->makeDirectory(at, dosStamp(year, month, day, hour, minute, second));
+  if (!result.ok()) {
+    return fatRefused(fatEdit, result);
+  }
+  return commitFat(fatEdit);
+}
+
+/// Writes image `index` of the page's file in the format named `formatName` (the table's names:
+/// "raw", "HDM", "FDI", "NFD r0", "IMD") as d88conv --to writes it, an IMD file's signature line
+/// stamped `stamp` ("dd/mm/yyyy hh:mm:ss"), into the buffer d88webExportBytes() gives. Returns
+/// {"ok":true,"size":N,"notes":[...]} (what the format left out, in d88conv's words), or
+/// {"ok":false,"message":...,"imd":B}: why the format can't hold the disk, naming the first
+/// track that breaks it, and whether IMD can. The page's file is never changed.
+EMSCRIPTEN_KEEPALIVE const char* d88webExport(std::int32_t index, const char* formatName,
+                                              const char* stamp) {
+  exported.clear();
+  const d88::ImageFormat* format = d88::findImageFormat(formatName);
+  std::vector<std::uint8_t> bytes;
+  if (format == nullptr || !format->writable || !readFile(kImagePath, &bytes)) {
+    return outcome(false, "no such format");
+  }
+  const d88::ImageResult<d88::MemoryImage> image =
+      d88::MemoryImage::fromBytes(std::move(bytes), index);
+  if (!image.ok()) {
+    return outcome(false, "the file holds no such image");
+  }
+  const d88::DiskModel disk = d88::modelFromImage(image.value);
+  d88::WriteOptions options;
+  options.stamp = stamp;
+  d88::FormatBytes made;
+  const d88::FormatStatus status = format->write(disk, options, &made);
+  json.text = "{";
+  json.field("ok", status.ok());
+  if (!status.ok()) {
+    PageText said;
+    writeFormatFault(status, *format, said);
+    json.field("message", said.shown);
+    const d88::ImageFormat& imd = d88::imageFormat(d88::FormatId::kImd);
+    json.field("imd", format->id != d88::FormatId::kImd && d88::canHold(imd, disk).ok());
+    json.close('}');
+    return json.text.c_str();
+  }
+  exported = std::move(made.bytes);
+  json.field("size", static_cast<std::int64_t>(exported.size()));
+  json.text += "\"notes\":[";
+  for (const d88::FormatNote& note : made.notes) {
+    PageText said;
+    writeFormatNote(note, said);
+    json.string(said.shown);
+    json.text += ',';
+  }
+  json.close(']');
+  json.text += ',';
+  json.close('}');
+  return json.text.c_str();
+}
+
+/// The buffer d88webExport fills.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* d88webExportBytes() {
+  return exported.data();
 }
 
 }  // extern "C"

@@ -49,10 +49,24 @@
     "string"]);
   const storedHex = lib.cwrap("d88webStoredName", "string", ["string"]);
   const mapOf = lib.cwrap("d88webMap", "number", ["number"]);
+  // The edits of an MS-DOS (FAT) disk, and the disk written in another format.
+  const stageTime = lib.cwrap("d88webStageTime", "number", ["number", "number", "number"]);
+  const fatPut = lib.cwrap("d88webFatPut", "number", ["number", "number", "number", "number",
+    "string"]);
+  const fatRemove = lib.cwrap("d88webFatRemove", "number", ["number", "number", "string", "number",
+    "string"]);
+  const fatRename = lib.cwrap("d88webFatRename", "number", ["number", "number", "number", "string",
+    "string"]);
+  const fatMakeFolder = lib.cwrap("d88webFatMakeFolder", "number", ["number", "number", "number",
+    "string", "number", "number", "number", "number", "number", "number", "string"]);
+  const exportAs = lib.cwrap("d88webExport", "number", ["number", "string", "string"]);
+  const exportBytes = lib.cwrap("d88webExportBytes", "number", []);
   // The page's file: what was opened, with the changes made to it. A file being opened is
   // tried at its own path first, so that one that is no image never takes the open one's place.
   const imagePath = "/image.d88";
-  const trialPath = "/trial.d88";
+  // The trial file keeps the ending of the file's name, which tells a raw image or an HDM file
+  // from others of its size, as the programs tell them.
+  const trialPath = (name) => `/trial${(name.match(/\.[A-Za-z0-9]{1,4}$/) || [".d88"])[0].toLowerCase()}`;
   const bytesAt = lib.cwrap("d88webBytes", "number", []);
   const call = (fn, ...args) => JSON.parse(lib.UTF8ToString(fn(...args)));
   const number = (n) => n.toLocaleString("en-US");
@@ -62,6 +76,11 @@
   let listing = null;
   let images = [];
   let opened = false;
+  // What d88info -c says first of a file converted from another format, while it is open.
+  let conversionLines = [];
+  // The folders of an MS-DOS disk that are closed in its tree, by path.
+  const closedFolders = new Set();
+  const isFat = () => Boolean(listing && listing.fs === "fat");
 
   // What has been done to the open file, as whole images: the undo list (oldest first) and the
   // redo list. Each state has a number; the one last downloaded (or opened) is the saved one.
@@ -134,6 +153,12 @@
     $("check-image").textContent = String(index);
     const lines = $("check-lines");
     lines.replaceChildren();
+    for (const line of conversionLines) {
+      const item = document.createElement("li");
+      item.textContent = line;
+      item.className = "finding";
+      lines.appendChild(item);
+    }
     report.lines.forEach((line, i) => {
       const item = document.createElement("li");
       item.textContent = line;
@@ -148,11 +173,14 @@
   // The directory in one plain sentence: how many files, how many come out whole, and what is
   // wrong with the others and what can still be had of them.
   function verdict(list) {
-    const all = list.files;
-    if (all.length === 0) return "No files: the disk is empty.";
+    const all = list.files.filter((f) => !f.isDirectory);
+    const folders = list.files.length - all.length;
+    const inFolders = folders > 0 ? ` in ${plural(folders, "folder", "folders")} and the top one` : "";
+    if (all.length === 0) return `No files${inFolders}: the disk is empty.`;
     // A file a later one of its name replaces still comes out whole, on its own.
     const whole = all.filter((f) => f.fateKind === "ok");
-    const short = all.filter((f) => f.fateKind === "short");
+    const short = all.filter((f) => f.fateKind === "short" || f.fateKind === "loops");
+    const shared = all.filter((f) => f.fateKind === "shared");
     const unreadable = all.filter((f) => f.fateKind === "unreadable" || f.fateKind === "read-error");
     const empty = all.filter((f) => f.fateKind === "empty");
     const parts = [`${number(whole.length)} whole`];
@@ -180,8 +208,12 @@
       }
       parts.push(`${number(damaged)} damaged (${about})`);
     }
+    if (shared.length > 0) {
+      parts.push(`${number(shared.length)} sharing clusters with another file (their bytes may ` +
+        "be the other's)");
+    }
     if (empty.length > 0) parts.push(`${number(empty.length)} empty`);
-    let text = `${plural(all.length, "file", "files")}: ${parts.join(", ")}.`;
+    let text = `${plural(all.length, "file", "files")}${inFolders}: ${parts.join(", ")}.`;
     const twice = all.filter((f) => f.replacedBy >= 0);
     if (twice.length > 0) {
       text += ` ${plural(twice.length, "file has", "files have")} a later file of the same name, ` +
@@ -268,10 +300,15 @@
     const rows = $("file-rows");
     rows.replaceChildren();
     $("files").hidden = false;
+    $("runs-head").hidden = isFat();
+    $("fat-head").hidden = !isFat();
+    showFolders();
     if (!listing.directory) {
       $("verdict").textContent = `The directory of image ${index} can't be read, so no file ` +
         "can be taken out.";
-      $("directory-status").textContent =
+      // d88info -f's words: no file system it knows (with why), or the run file system's
+      // directory that can't be read.
+      $("directory-status").textContent = listing.reason ||
         `The directory of image ${index} can't be read: a sector of track 1 is missing or short`;
       $("file-table").hidden = true;
       $("zip").disabled = true;
@@ -279,9 +316,16 @@
       return;
     }
     $("file-table").hidden = false;
-    $("verdict").textContent = verdict(listing);
+    $("verdict").textContent = `${isFat() ? `An MS-DOS disk, ${listing.label ?
+      `volume label ${listing.label}` : "with no volume label"}. ` : ""}${verdict(listing)}`;
     $("directory-status").textContent = listing.summary;
-    $("zip").disabled = !listing.files.some((f) => f.comesOut);
+    $("zip").disabled = !listing.files.some((f) => f.comesOut && !f.isDirectory);
+    if (isFat()) {
+      showTree(rows);
+      if (focusRow !== undefined) focusAfter(rows, focusRow);
+      selectionChanged();
+      return;
+    }
     for (const f of listing.files) {
       const row = document.createElement("tr");
       row.dataset.position = String(f.position);
@@ -313,12 +357,124 @@
       }
       rows.appendChild(row);
     }
-    if (focusRow !== undefined) {
-      const boxes = rows.querySelectorAll("input.pick");
-      if (boxes.length > 0) boxes[Math.min(focusRow, boxes.length - 1)].focus();
-      else $("add-input").focus();
-    }
+    if (focusRow !== undefined) focusAfter(rows, focusRow);
     selectionChanged();
+  }
+
+  // After a removal, the focus on the row that took the removed one's place.
+  function focusAfter(rows, focusRow) {
+    const boxes = Array.from(rows.querySelectorAll("input.pick")).filter((b) => !b.closest("tr").hidden);
+    if (boxes.length > 0) boxes[Math.min(focusRow, boxes.length - 1)].focus();
+    else $("add-input").focus();
+  }
+
+  // The folders of an MS-DOS disk, as the choice of where added files and new folders go.
+  function showFolders() {
+    $("into-label").hidden = !isFat();
+    $("folder-tools").hidden = !isFat();
+    const into = $("into");
+    const was = into.dataset.path || "";
+    const top = document.createElement("option");
+    top.value = "-1";
+    top.textContent = "the top folder";
+    const options = [top];
+    if (isFat()) {
+      for (const f of listing.files.filter((e) => e.isDirectory && e.fateKind === "empty")) {
+        const option = document.createElement("option");
+        option.value = String(f.position);
+        option.dataset.path = f.path;
+        option.textContent = f.path;
+        options.push(option);
+      }
+    }
+    into.replaceChildren(...options);
+    // The folder chosen stays chosen while it is there (by its path: positions move).
+    const again = options.find((o) => o.dataset.path && o.dataset.path === was);
+    into.value = again ? again.value : "-1";
+    into.dataset.path = again ? again.dataset.path : "";
+  }
+  $("into").addEventListener("change", () => {
+    const option = $("into").selectedOptions[0];
+    $("into").dataset.path = option && option.dataset.path ? option.dataset.path : "";
+  });
+  const intoFolder = () => Number($("into").value || -1);
+
+  // The entries of an MS-DOS disk as a tree: each folder's row with a button that opens and
+  // closes it, the rows of what it holds below it, indented. Every folder starts open, so that
+  // the rows are d88info -f's lines.
+  function showTree(rows) {
+    const byPosition = new Map(listing.files.map((f) => [f.position, f]));
+    const depth = (f) => (f.parent < 0 ? 0 : depth(byPosition.get(f.parent)) + 1);
+    const hiddenBy = (f) => {
+      for (let p = f.parent; p >= 0; p = byPosition.get(p).parent) {
+        if (closedFolders.has(byPosition.get(p).path)) return true;
+      }
+      return false;
+    };
+    for (const f of listing.files) {
+      const row = document.createElement("tr");
+      row.dataset.position = String(f.position);
+      row.dataset.parent = String(f.parent);
+      row.hidden = hiddenBy(f);
+      const pick = cell(row, "", "pick");
+      const box = document.createElement("input");
+      box.type = "checkbox";
+      box.className = "pick";
+      box.dataset.position = String(f.position);
+      box.setAttribute("aria-label", `Select ${f.path}`);
+      box.addEventListener("change", selectionChanged);
+      pick.appendChild(box);
+      const name = cell(row, "", "name tree");
+      name.title = f.path;
+      name.style.paddingLeft = `${0.6 + depth(f) * 1.4}rem`;
+      if (f.isDirectory) {
+        const open = !closedFolders.has(f.path);
+        const toggle = button(open ? "▾" : "▸", `Folder ${f.path}`, () => {
+          if (closedFolders.has(f.path)) closedFolders.delete(f.path);
+          else closedFolders.add(f.path);
+          const rowsNow = $("file-rows");
+          const focus = rowsNow.querySelector(`tr[data-position='${f.position}'] button.toggle`);
+          rowsNow.replaceChildren();
+          showTree(rowsNow);
+          selectionChanged();
+          const again = rowsNow.querySelector(`tr[data-position='${f.position}'] button.toggle`);
+          if (again && focus) again.focus();
+        });
+        toggle.className = "toggle";
+        toggle.setAttribute("aria-expanded", String(open));
+        name.appendChild(toggle);
+      }
+      const label = document.createElement("span");
+      label.textContent = f.name;
+      label.addEventListener("click", () => box.click());
+      name.appendChild(label);
+      if (f.longName) {
+        const long = document.createElement("span");
+        long.className = "long-name";
+        long.textContent = ` (long name ${f.longName})`;
+        name.appendChild(long);
+      }
+      const size = cell(row, f.isDirectory ? "" : number(f.size), "number size");
+      size.dataset.bytes = String(f.size);
+      cell(row, f.day, "date mono");
+      cell(row, f.time, "time mono");
+      cell(row, f.attributes, "attributes mono");
+      cell(row, f.cluster, "number cluster");
+      cell(row, f.fate, f.whole ? "fate" : "fate fate-bad");
+      const actions = cell(row, "", "actions");
+      if (f.written) {
+        const host = f.hostName.slice(f.hostName.lastIndexOf("/") + 1);
+        actions.appendChild(button("Download", `Download ${f.hostName}`, () => {
+          const bytes = fileBytes(f.position);
+          if (bytes) download(host, bytes);
+        }));
+        actions.appendChild(button("Preview", `Preview ${f.path}`, () => preview(f)));
+      } else if (f.isDirectory && f.comesOut) {
+        actions.appendChild(button("Download", `Download the folder ${f.hostName} as a zip`,
+          () => zipOf(f)));
+      }
+      rows.appendChild(row);
+    }
   }
 
   const hex = (byte) => byte.toString(16).toUpperCase().padStart(2, "0");
@@ -351,6 +507,9 @@
         `write-protect byte ${hex(image.writeProtect)}`;
       cell(row, number(image.size), "number size").dataset.bytes = String(image.size);
       cell(row, String(image.tracks), "number");
+      // The file system, as d88info's table names it.
+      cell(row, image.fs, "fs").title = { runs: "the disk's own file system", fat: "MS-DOS (FAT12)",
+        "-": "no file system the programs know" }[image.fs] || "";
       rows.appendChild(row);
     }
     $("images").hidden = false;
@@ -404,6 +563,7 @@
   // A new file in the page: no history, nothing unsaved, no override.
   function begin(name) {
     fileName = name;
+    closedFolders.clear();
     undoList = [];
     redoList = [];
     state = ++states;
@@ -416,29 +576,39 @@
   // Opens `bytes` as the file `name`; `where` is the bar that answers. A file that is no image
   // leaves the open one as it was.
   async function openBytes(name, bytes, where) {
-    lib.FS.writeFile(trialPath, bytes);
-    const result = call(open, trialPath);
+    const trial = trialPath(name);
+    lib.FS.writeFile(trial, bytes);
+    const result = call(open, trial);
     // The library follows the file last opened: back to the page's own, whatever happens next.
     const back = () => { if (opened) call(open, imagePath); };
     const still = opened ? ` ${fileName} is still open, as it was.` : "";
     if (result.status !== "ok") {
-      lib.FS.unlink(trialPath);
+      lib.FS.unlink(trial);
       back();
       // The library's reasons, in d88info's words ("is not a D88 image: ...").
       say(where, result.status === "not-d88" ? `${name} ${result.reasons}.${still}` :
-        `${name} can't be read.${still}`, true);
+        result.status === "unreadable-format" ? `${name} can't be read as ${result.format}: ` +
+        `${result.reasons}.${still}` : `${name} can't be read.${still}`, true);
       return false;
     }
     if (!(await confirmDiscard(`Opening ${name}`))) {
-      lib.FS.unlink(trialPath);
+      lib.FS.unlink(trial);
       back();
       say(where, `${name} was not opened: ${fileName} is still open with its changes.`);
       return false;
     }
-    lib.FS.rename(trialPath, imagePath);
-    begin(name);
+    // A file of another format is now the D88 file it converts to: the page shows and changes
+    // that, and downloads it as D88 (or in a format chosen).
+    lib.FS.rename(trial, imagePath);
+    const d88Name = result.converted ? `${name.replace(/\.[^.]*$/, "")}.d88` : name;
+    conversionLines = result.conversion || [];
+    begin(d88Name);
     const count = result.images.length;
-    say("open", `${name}: ${plural(count, "image", "images")}.`);
+    say("open", result.converted ? `${name}: ${result.convertedWords} (${result.converted}), ` +
+      "converted to D88 here " +
+      `in memory (nothing is written). Its changes are made to the D88 disk, which “Download the ` +
+      `image” gives as ${d88Name}; “Download in that format” writes it in another.` :
+      `${name}: ${plural(count, "image", "images")}.`);
     return true;
   }
 
@@ -495,6 +665,25 @@
         if (result.fault === "dot-name") return "“.” and “..” can't be names of files.";
         return `The name ${name} holds a control character (byte ${hex(result.byte)}), which no ` +
           "name can hold.";
+      case "short-name":
+        return `${name} can't be a name on this MS-DOS disk: ${shortNameFault(result.fault)}.`;
+      case "folder-full":
+        return `The top folder of this MS-DOS disk is full (${name || "/"}): make a folder for ` +
+          "the new files, or remove some.";
+      case "fat-disk-full":
+        return `It does not fit: it needs ${plural(result.needed, "cluster", "clusters")} and ` +
+          `${plural(result.free, "is", "are")} free on the disk.`;
+      case "too-large-for-disk":
+        return `${name} is larger than this disk can hold.`;
+      case "not-empty":
+        return `The folder ${name} is not empty.`;
+      case "into-itself":
+        return `${name} can't be moved into itself.`;
+      case "damaged-fat":
+        return `This MS-DOS disk is damaged where the change would go, so the page does not ` +
+          "change it: a change could lose files. You can still take the files out.";
+      case "no-fat":
+        return `Image ${chosen} holds no MS-DOS file system the page can change.`;
       case "other-format":
         return `Image ${chosen} is a disk of another format (not 16 sectors of 256 bytes a ` +
           "track), so the page does not change it.";
@@ -505,6 +694,15 @@
       default:
         return result.message;
     }
+  }
+
+  // Why a name is no 8.3 name, by the library's kind of fault.
+  function shortNameFault(fault) {
+    return ["it is no name", "it needs a name before the dot", "at most 8 bytes go before the " +
+      "dot (8 letters, or 4 kanji)", "at most 3 bytes go after the dot", "a name has at most one dot",
+      "it holds a character no MS-DOS name may hold", "it mixes capital and small letters, which " +
+      "an MS-DOS name can't keep: give it in capitals", "it ends in half a kanji",
+      "“.” and “..” are no names"][fault] || "it is no 8.3 name";
   }
 
   // Runs `change` (a call of the library that edits the page's file) as one step of the history
@@ -551,15 +749,24 @@
     const dot = name.lastIndexOf(".");
     const stem = dot > 0 ? name.slice(0, dot) : name;
     const extension = dot > 0 ? name.slice(dot) : "";
-    const onDisk = new Set([...(listing ? listing.files.map((f) => f.name) : []), ...taken]);
+    const folder = intoFolder();
+    const here = listing ? listing.files.filter((f) => !isFat() || f.parent === folder) : [];
+    const onDisk = new Set([...here.map((f) => f.name), ...taken]);
+    // On an MS-DOS disk the name is 8.3: the stem and its ~K within 8 bytes.
+    const fits = (candidate) => {
+      const length = storedLength(candidate);
+      if (!isFat()) return length > 0 && length <= 16;
+      const at = candidate.lastIndexOf(".");
+      return length > 0 && storedLength(at > 0 ? candidate.slice(0, at) : candidate) <= 8;
+    };
     for (let k = 1; k < 1000; k += 1) {
       let cut = Array.from(stem);
       let candidate;
       do {
         candidate = `${cut.join("")}~${k}${extension}`;
         cut = cut.slice(0, -1);
-      } while (storedLength(candidate) > 16 && cut.length > 0);
-      if (storedLength(candidate) > 0 && storedLength(candidate) <= 16 && !onDisk.has(candidate)) {
+      } while (!fits(candidate) && cut.length > 0);
+      if (fits(candidate) && !onDisk.has(candidate)) {
         return candidate;
       }
     }
@@ -575,13 +782,18 @@
       // The date stamp is the file's day in local time, as d88put takes it.
       const day = new Date(file.lastModified);
       stage(filePath, file.name, day.getFullYear(), day.getMonth() + 1, day.getDate());
+      // An MS-DOS disk keeps the time of day too.
+      stageTime(day.getHours(), day.getMinutes(), day.getSeconds());
     });
     const names = list.map((f) => f.name).join(", ");
     const what = list.length === 1 ? `adding ${names}` : `adding ${list.length} files`;
-    return edit(what, () => call(put, chosen, force(), replace ? 1 : 0, fileName),
-      `${names} ${list.length === 1 ? "is" : "are"} on the disk now.`, (result) => {
+    const into = isFat() && intoFolder() >= 0 ? ` in ${$("into").dataset.path}` : "";
+    return edit(what, () => (isFat() ? call(fatPut, chosen, force(), intoFolder(), replace ? 1 : 0,
+      fileName) : call(put, chosen, force(), replace ? 1 : 0, fileName)),
+      `${names} ${list.length === 1 ? "is" : "are"} on the disk now${into}.`, (result) => {
         if (result.refusal !== "name-on-disk") return [];
-        const clash = result.name;
+        // On an MS-DOS disk the refusal names the path: the file's own name is its last part.
+        const clash = result.name.slice(result.name.lastIndexOf("/") + 1);
         const replaceButton = button("Replace", `Replace ${clash} on the disk`, () => {
           putList(list, true);
         });
@@ -647,6 +859,7 @@
       return;
     }
     $("new-form").hidden = true;
+    conversionLines = [];
     begin("new.d88");
     say("open", `new.d88: a new blank disk${name ? ` named ${name}` : ""}. Add files to it with ` +
       "“Add files…” or by dropping them on its list.");
@@ -656,8 +869,10 @@
   function counter(input, out) {
     const update = () => {
       const length = storedLength(input.value);
+      // A name on an MS-DOS disk is 8.3 rather than 16 bytes.
       out.textContent = length < 0 ? "has a character no disk name can hold" :
-        `${length} of 16 bytes`;
+        input !== $("new-name") && isFat() ? `${length} bytes, an 8.3 name here` :
+          `${length} of 16 bytes`;
       out.classList.toggle("over", length < 0 || length > 16);
     };
     input.addEventListener("input", update);
@@ -673,13 +888,20 @@
   $("remove").addEventListener("click", () => {
     const positions = selected();
     if (positions.length === 0) return;
-    const names = positions.map((p) => listing.files.find((f) => f.position === p).name);
-    const rowOf = Array.from($("file-rows").children)
+    const names = positions.map((p) => {
+      const f = listing.files.find((e) => e.position === p);
+      return isFat() ? f.path : f.name;
+    });
+    const rowOf = Array.from($("file-rows").children).filter((row) => !row.hidden)
       .findIndex((row) => Number(row.dataset.position) === positions[0]);
     const what = positions.length === 1 ? `removing ${names[0]}` : `removing ${positions.length} files`;
-    edit(what, () => call(remove, chosen, force(), positions.join(","), fileName),
-      `${names.join(", ")} ${positions.length === 1 ? "is" : "are"} removed from the disk.`,
-      null, rowOf);
+    const removed = `${names.join(", ")} ${positions.length === 1 ? "is" : "are"} removed from the disk.`;
+    const removeAll = (recursive) => edit(what, () => (isFat() ? call(fatRemove, chosen, force(),
+      positions.join(","), recursive ? 1 : 0, fileName) : call(remove, chosen, force(),
+      positions.join(","), fileName)), removed, (result) => (result.refusal !== "not-empty" ? [] : [
+      button("Remove it with all it holds", null,
+        () => removeAll(true))]), rowOf);
+    removeAll(false);
   });
   function renameSelected() {
     const chosenRows = selected();
@@ -688,10 +910,16 @@
       return;
     }
     const [position] = chosenRows;
-    const from = listing.files.find((f) => f.position === position).name;
+    const entry = listing.files.find((f) => f.position === position);
+    const from = isFat() ? entry.path : entry.name;
     const to = $("rename-to").value;
-    if (edit(`renaming ${from}`, () => call(rename, chosen, force(), position, to, fileName),
-      `${from} is named ${to} now.`)) {
+    // On an MS-DOS disk a name stays in its folder; a path with "/" names a place from the top.
+    const parent = isFat() && entry.parent >= 0 ?
+      listing.files.find((f) => f.position === entry.parent).path : "";
+    const target = isFat() && !to.includes("/") && parent ? `${parent}/${to}` : to.replace(/^\//, "");
+    if (edit(`renaming ${from}`, () => (isFat() ? call(fatRename, chosen, force(), position, target,
+      fileName) : call(rename, chosen, force(), position, to, fileName)),
+      `${from} is named ${isFat() ? target : to} now.`)) {
       $("rename-to").value = "";
       $("rename-to").dispatchEvent(new Event("input"));
     }
@@ -709,6 +937,49 @@
     savedState = state;
     historyState();
     say("toolbar", `${fileName} is downloaded with every change made to it.`);
+  });
+  // A new folder on an MS-DOS disk, in the folder chosen for additions, stamped now.
+  function makeFolder() {
+    const name = $("folder-name").value;
+    const now = new Date();
+    const into = intoFolder() >= 0 ? `${$("into").dataset.path}/` : "";
+    if (edit(`making the folder ${into}${name}`, () => call(fatMakeFolder, chosen, force(),
+      intoFolder(), name, now.getFullYear(), now.getMonth() + 1, now.getDate(), now.getHours(),
+      now.getMinutes(), now.getSeconds(), fileName), `The folder ${into}${name} is made.`)) {
+      $("folder-name").value = "";
+    }
+  }
+  $("make-folder").addEventListener("click", makeFolder);
+  $("folder-name").addEventListener("keydown", (e) => {
+    if (e.key === "Enter") {
+      e.preventDefault();
+      makeFolder();
+    }
+  });
+  // The chosen image in another format, as d88conv --to writes it.
+  const formatEnding = { raw: ".img", HDM: ".hdm", FDI: ".fdi", "NFD r0": ".nfd", IMD: ".imd" };
+  $("export").addEventListener("click", () => {
+    if (!opened) return;
+    const format = $("export-format").value;
+    const now = new Date();
+    const two = (n) => String(n).padStart(2, "0");
+    // IMD's signature line is stamped with the time of writing, as d88conv stamps it.
+    const stamp = `${two(now.getDate())}/${two(now.getMonth() + 1)}/${now.getFullYear()} ` +
+      `${two(now.getHours())}:${two(now.getMinutes())}:${two(now.getSeconds())}`;
+    const result = call(exportAs, chosen, format, stamp);
+    if (!result.ok) {
+      say("toolbar", `Image ${chosen} can't be downloaded as ${format}: ${result.message}. ` +
+        `Download it as D88${result.imd ? " or IMD" : ""} instead.`, true);
+      return;
+    }
+    const at = exportBytes();
+    const name = `${fileName.replace(/\.[^.]*$/, "") || "disk"}${formatEnding[format]}`;
+    download(name, lib.HEAPU8.slice(at, at + result.size));
+    // A copy that left nothing out keeps every change, as the D88 download does.
+    if (result.notes.length === 0 && images.length === 1) savedState = state;
+    historyState();
+    say("toolbar", `${name} is downloaded, image ${chosen} as ${format}` +
+      `${result.notes.length ? `; left out: ${result.notes.join("; ")}` : ", with nothing left out"}.`);
   });
   // The force box is for the image it is ticked on; ticking it is said beside it.
   $("force").addEventListener("change", () => {
@@ -900,8 +1171,43 @@
   });
   writingState();
   historyState();
+  // The zip of the folder `folder` of an MS-DOS disk (null for the whole disk): every file and
+  // folder in it under the paths d88cp -u writes them at, each dated by its stamp.
+  function zipOf(folder) {
+    const inside = (f) => {
+      for (let p = f.position; p >= 0; p = listing.files.find((e) => e.position === p).parent) {
+        if (p === folder.position) return true;
+      }
+      return false;
+    };
+    const entries = {};
+    for (const f of listing.files) {
+      if (!f.comesOut || (folder && !inside(f))) continue;
+      const [year, month, day] = f.day.split("-").map(Number);
+      const [hour, minute, second] = f.time.split(":").map(Number);
+      const dated = f.day[0] !== "-" ? { mtime: new Date(year, month - 1, day, hour || 0,
+        minute || 0, second || 0) } : {};
+      if (f.isDirectory) {
+        entries[`${f.hostName}/`] = [new Uint8Array(0), dated];
+        continue;
+      }
+      const bytes = fileBytes(f.position);
+      if (bytes) entries[f.hostName] = [bytes, dated];
+    }
+    const base = fileName.replace(/\.[^.]*$/, "") || "files";
+    const name = folder ? `${base}-${chosen}-${folder.hostName.replace(/\//g, "_")}.zip` :
+      `${base}-${chosen}.zip`;
+    download(name, fflate.zipSync(entries));
+    const count = Object.keys(entries).filter((k) => !k.endsWith("/")).length;
+    say("toolbar", `${name} is downloaded with ${plural(count, "file", "files")}` +
+      `${folder ? ` of the folder ${folder.path}` : ""}.`);
+  }
   $("zip").addEventListener("click", () => {
     if (!listing || !listing.directory) return;
+    if (isFat()) {
+      zipOf(null);
+      return;
+    }
     const entries = {};
     for (const f of listing.files) {
       const bytes = f.comesOut ? fileBytes(f.position) : null;

@@ -71,21 +71,21 @@ async function pageLines(page) {
 async function pageImageLines(page) {
   // The media and write-protect cells show words; their tooltips, d88info's bytes.
   const rows = await page.$$eval("#image-rows tr", (trs) => trs.map((tr) => {
-    const [index, name, media, protect, size, tracks] = tr.children;
+    const [index, name, media, protect, size, tracks, fs] = tr.children;
     const mediaName = media.textContent.replace(/,.*$/, "").replace(/^unknown media$/, "");
     return [index.textContent.trim(), name.textContent,
       `${media.title.replace(/^media byte /, "")} ${mediaName}`,
-      protect.title.replace(/^write-protect byte /, ""), size.dataset.bytes, tracks.textContent];
+      protect.title.replace(/^write-protect byte /, ""), size.dataset.bytes, tracks.textContent,
+      fs.textContent];
   }));
   return rows.map((row) => ` ${row.join(" ")}`.replace(/ +/g, " "));
 }
 
-// d88info's table of images without its last column, the file system: the page reads the run
-// file system only, so far, and shows no such column.
+// d88info's table of images, with its file-system column.
 function infoImageLines(image) {
   const out = execFileSync(path.join(build, "d88info"), [image]);
   const lines = new TextDecoder("shift_jis").decode(out).split("\n").slice(1, -1);
-  return lines.map((line) => line.replace(/ +/g, " ").replace(/ (runs|fat|-)$/, ""));
+  return lines.map((line) => line.replace(/ +/g, " "));
 }
 
 function run(program, args) {
@@ -240,9 +240,9 @@ check("a directory that can't be read: the words of d88info -f, and nothing to t
     const lost = path.join(fixtures, "lost-directory.d88");
     await openFixture(lost);
     const said = await page.$eval("#directory-status", (e) => e.textContent);
-    // The page reads the run file system only, so far: d88info's words for it are those of -F runs.
-    assert.ok(run("d88info", ["-F", "runs", "-f", lost]).toLowerCase().includes(said.toLowerCase()),
-      said);
+    // The page finds no file system on it, as d88info -f does, and says why in its words.
+    assert.ok(run("d88info", ["-f", lost]).includes(`d88info: ${said}\n`), said);
+    assert.deepEqual(await pageImageLines(page), infoImageLines(lost));
     assert.equal(await page.$eval("#file-table", (e) => e.hidden), true);
     assert.equal(await page.$eval("#zip", (e) => e.disabled), true);
   });
@@ -759,8 +759,9 @@ check("a 390-pixel phone: each file a row of name, size and fate with its action
   "scrolling", async () => {
   await page.setViewport({ width: 390, height: 844 });
   try {
+    const fat = fatFixture(fs.mkdtempSync(path.join(work, "phone-")));
     for (const file of [path.join(fixtures, "japanese.d88"), path.join(fixtures, "damaged.d88"),
-      path.join(fixtures, "many.d88")]) {
+      path.join(fixtures, "many.d88"), fat]) {
       await openFixture(file);
       assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= 390,
         path.basename(file));
@@ -980,13 +981,269 @@ check("the map: each sector as d88info --map has it, coloured by what holds it; 
   await assertAccessible("a damaged disk's map, a file lit");
 });
 
-check("the screenshots: the first view, a damaged disk, a phone", async () => {
+// d88info -f's lines of a FAT disk's entries and its summary (the two header lines left off).
+function fatInfoLines(image) {
+  return infoLines(image).slice(1);
+}
+
+// The page's rows of an MS-DOS disk's tree, written as d88info -f writes its lines (names of
+// ASCII): each row's path is its name's tooltip; and the summary.
+async function pageTreeLines() {
+  const rows = await page.$$eval("#file-rows tr", (trs) => trs.map((tr) => {
+    const [, name, bytes, date, time, attributes, cluster, fate] = tr.children;
+    const long = name.querySelector(".long-name");
+    return [name.title, bytes.dataset.bytes, date.textContent, time.textContent,
+      attributes.textContent, cluster.textContent, fate.textContent,
+      long ? long.textContent.replace(/^ \(long name (.*)\)$/, "$1") : ""];
+  }));
+  const lines = rows.map(([where, bytes, date, time, attributes, cluster, fate, long]) =>
+    `${where.padEnd(24)}  ${bytes.padStart(10)}  ${date.padEnd(10)} ${time.padEnd(8)}  ` +
+    `${attributes.padEnd(6)}  ${cluster.padStart(7)}  ${fate}${long ? `  (long name '${long}')` : ""}`);
+  return [...lines, await page.$eval("#directory-status", (e) => e.textContent)];
+}
+
+// What `d88cp ARGS` leaves in a directory of its own, folders and all: path (hex; a folder's
+// with "/" after it, and no bytes) to contents.
+function treeBy(args) {
+  const dir = fs.mkdtempSync(path.join(work, "tree-"));
+  try {
+    execFileSync(path.join(build, "d88cp"), args, { cwd: dir, stdio: "pipe" });
+  } catch (e) {
+    // a file that comes out short: what was written counts
+  }
+  const files = new Map();
+  const walk = (at, prefix) => {
+    for (const e of fs.readdirSync(at, { withFileTypes: true })) {
+      const where = prefix + e.name;
+      if (e.isDirectory()) {
+        files.set(utf8Hex(`${where}/`), Buffer.alloc(0));
+        walk(path.join(at, e.name), `${where}/`);
+      } else {
+        files.set(utf8Hex(where), fs.readFileSync(path.join(at, e.name)));
+      }
+    }
+  };
+  walk(dir, "");
+  return files;
+}
+
+// An MS-DOS disk the programs make: a 2HD FAT disk with TOP.BIN (3,000 bytes, clusters 2 to 4)
+// at the top, the folders DOCS, DOCS/OLD and EMPTY, and a file in each of the first two.
+function fatFixture(dir) {
+  const disk = path.join(dir, "fat.d88");
+  const day = new Date(2001, 2, 4, 10, 20, 30).getTime() / 1000;
+  const file = (name, bytes) => {
+    const at = path.join(dir, name);
+    fs.writeFileSync(at, bytes);
+    fs.utimesSync(at, day, day);
+    return at;
+  };
+  const top = file("TOP.BIN", Buffer.from(Array.from({ length: 3000 }, (_, i) => (i * 13) & 0xFF)));
+  const a = file("A.TXT", "a file in DOCS\r\n");
+  const b = file("B.TXT", "an old file\r\n");
+  for (const [program, args] of [["d88format", ["-t", "2HD", "-F", "fat", "-L", "WORK", disk]],
+    ["d88put", ["-q", disk, top]], ["d88mkdir", [disk, "DOCS", "DOCS/OLD", "EMPTY"]],
+    ["d88put", ["-q", "-D", "DOCS", disk, a]], ["d88put", ["-q", "-D", "DOCS/OLD", disk, b]]]) {
+    assert.equal(write(program, args).status, 0, `${program} ${args.join(" ")}`);
+  }
+  return disk;
+}
+
+check("an MS-DOS disk: its tree as d88info -f lists it, folders closed and opened from the " +
+  "keyboard; the zip of all and of a folder hold what d88cp -u writes", async () => {
+  const dir = fs.mkdtempSync(path.join(work, "fat-"));
+  const disk = fatFixture(dir);
+  await openFixture(disk);
+  assert.deepEqual(await pageImageLines(page), infoImageLines(disk));
+  assert.match((await pageImageLines(page))[0], / fat$/);
+  assert.deepEqual(await pageTreeLines(), fatInfoLines(disk));
+  await assertAccessible("an MS-DOS disk's tree");
+  const shown = () => page.$$eval("#file-rows tr", (trs) => trs.filter((tr) => !tr.hidden)
+    .map((tr) => tr.querySelector("td.name").title));
+  const toggle = "#file-rows button[aria-label='Folder DOCS']";
+  await page.focus(toggle);
+  await page.keyboard.press("Enter");
+  assert.deepEqual(await shown(), ["TOP.BIN", "DOCS", "EMPTY"]);
+  assert.equal(await page.$eval(toggle, (b) => b.getAttribute("aria-expanded")), "false");
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute("aria-label")),
+    "Folder DOCS");
+  await assertAccessible("a folder closed");
+  await page.keyboard.press("Space");
+  assert.equal((await shown()).length, 6);
+  assert.equal(await page.$eval(toggle, (b) => b.getAttribute("aria-expanded")), "true");
+  const zip = await zipOfPage();
+  assert.equal(zip.name, "fat-0.zip");
+  assertSameFiles(zip.files, treeBy(["-u", disk]), "the zip of all");
+  const folder = await download("#file-rows button[aria-label='Download the folder DOCS as a zip']");
+  const inFolder = new Map();
+  for (const [name, bytes] of Object.entries(fflate.unzipSync(folder.bytes))) {
+    inFolder.set(utf8Hex(name), Buffer.from(bytes));
+  }
+  assertSameFiles(inFolder, treeBy(["-u", disk, "DOCS"]), "the zip of DOCS");
+  // Each file dated by its stamp, to the two seconds a DOS stamp keeps.
+  const days = zipDays(zip.bytes || (await download("#zip")).bytes);
+  assert.deepEqual(days.get("DOCS/OLD/B.TXT"), [2001, 3, 4, (10 << 11) | (20 << 5) | 15]);
+});
+
+check("a damaged MS-DOS disk, opened as an HDM file: its fates as d88info -f has them", async () => {
+  const dir = fs.mkdtempSync(path.join(work, "fat-damaged-"));
+  const disk = fatFixture(dir);
+  const hdm = path.join(dir, "broken.hdm");
+  assert.equal(write("d88conv", [disk, hdm]).status, 0);
+  // TOP.BIN's chain, 2 -> 3 -> 4, broken after cluster 3 in both FATs (at 1,024 and 3,072).
+  const raw = fs.readFileSync(hdm);
+  for (const fat of [1024, 3072]) {
+    raw[fat + 4] &= 0x0F;
+    raw[fat + 5] = 0;
+  }
+  fs.writeFileSync(hdm, raw);
+  await openFixture(hdm);
+  assert.deepEqual(await pageImageLines(page), infoImageLines(hdm));
+  const lines = await pageTreeLines();
+  assert.deepEqual(lines, fatInfoLines(hdm));
+  assert.match(lines[0], /^TOP\.BIN .* short 2048$/);
+  assert.match(await page.$eval("#verdict", (e) => e.textContent), /1 damaged/);
+  const checked = await page.$$eval("#check-lines li", (items) => items.map((i) => i.textContent));
+  assert.deepEqual(checked, checkLines(hdm, 0));
+});
+
+// Makes a new blank disk of the kind `kind` (the value of its choice) named `name`.
+async function newDiskOf(kind, name) {
+  await page.click("#new-disk");
+  await page.select("#new-kind", kind);
+  await newDisk(name);
+}
+
+check("writing on an MS-DOS disk: a new 2HD disk, a folder, files added into it, one renamed, " +
+  "one removed, undone and redone; the disk as d88format -F fat, d88mkdir, d88put -D, d88mv and " +
+  "d88rm make it; a name that is no 8.3 name refused in the page's words", async () => {
+  const dir = fs.mkdtempSync(path.join(work, "fat-put-"));
+  const a = path.join(dir, "A.TXT");
+  const b = path.join(dir, "B.TXT");
+  const long = path.join(dir, "LONGNAME.TEXT");
+  fs.writeFileSync(a, "into DOCS\r\n");
+  fs.writeFileSync(b, Buffer.alloc(5000, 7));
+  fs.writeFileSync(long, "x");
+  const day = new Date(2010, 5, 7, 8, 9, 10).getTime() / 1000;
+  for (const f of [a, b, long]) fs.utimesSync(f, day, day);
+  await newDiskOf("2", "WORK");
+  await page.$eval("#folder-name", (e) => { e.value = "DOCS"; });
+  assert.equal(await saysNext(() => page.click("#make-folder")), "The folder DOCS is made.");
+  const docs = await page.$eval("#into option:nth-child(2)", (o) => o.value);
+  await page.select("#into", docs);
+  assert.match(await saysNext(() => dropFile([a, b], "#file-table")), /on the disk now in DOCS/);
+  await page.click("#file-rows input[aria-label='Select DOCS/B.TXT']");
+  await page.$eval("#rename-to", (e) => { e.value = "C.TXT"; });
+  assert.equal(await saysNext(() => page.click("#rename")), "DOCS/B.TXT is named DOCS/C.TXT now.");
+  await page.click("#file-rows input[aria-label='Select DOCS/A.TXT']");
+  assert.match(await saysNext(() => page.click("#remove")), /DOCS\/A\.TXT is removed/);
+  assert.match(await saysNext(() => page.click("#undo")), /^Undone/);
+  assert.ok((await pageTreeLines()).some((l) => l.startsWith("DOCS/A.TXT ")));
+  assert.match(await saysNext(() => page.click("#redo")), /^Redone/);
+  const refused = await saysNext(() => dropFile(long, "#file-table"));
+  assert.match(refused, /^DOCS\/LONGNAME\.TEXT can't be a name on this MS-DOS disk: at most 3 bytes go after the dot\.$/);
+  assert.equal(write("d88put", [path.join(dir, "x.d88"), long]).status, 1);
+  await page.click("#file-rows input[aria-label='Select DOCS']");
+  const notEmpty = await saysNext(() => page.click("#remove"));
+  assert.match(notEmpty, /^The folder DOCS is not empty\.Remove it with all it holds$/);
+  await assertAccessible("an MS-DOS disk's refusal");
+  const image = await download("#download-image");
+  const got = path.join(dir, "page.d88");
+  fs.writeFileSync(got, image.bytes);
+  const made = path.join(dir, "made.d88");
+  for (const [program, args] of [["d88format", ["-t", "2HD", "-F", "fat", "-L", "WORK", made]],
+    ["d88mkdir", [made, "DOCS"]], ["d88put", ["-q", "-D", "DOCS", made, a, b]],
+    ["d88mv", [made, "DOCS/B.TXT", "DOCS/C.TXT"]], ["d88rm", [made, "DOCS/A.TXT"]]]) {
+    assert.equal(write(program, args).status, 0, `${program} ${args.join(" ")}`);
+  }
+  // The folder is stamped with the time it was made, which differs between the two.
+  const unstamped = (lines) => lines.map((l) => l.replace(/^(DOCS {20}.{14})\S+ \S+/, "$1-"));
+  assert.deepEqual(unstamped(fatInfoLines(got)), unstamped(fatInfoLines(made)));
+  assertSameFiles(treeBy([got]), treeBy([made]), "the files d88cp takes out");
+  assert.match(run("d88info", ["-c", got]), /no problems found/);
+  // A name already in the folder: Keep both puts the new file there under a free 8.3 name.
+  const again = path.join(fs.mkdtempSync(path.join(work, "fat-keep-")), "C.TXT");
+  fs.writeFileSync(again, "another C\r\n");
+  assert.match(await saysNext(() => dropFile(again, "#file-table")),
+    /^DOCS\/C\.TXT is already on the disk\.ReplaceKeep both/);
+  assert.equal(await page.$eval("#keep-name", (e) => e.value), "C~1.TXT");
+  assert.match(await saysAfter(() => page.click("#toolbar-result button:nth-of-type(2)")),
+    /^C~1\.TXT is on the disk now in DOCS/);
+  assert.ok((await pageTreeLines()).some((l) => /^DOCS\/C~1\.TXT +11 /.test(l)));
+});
+
+check("other formats opened directly (NFD, IMD, FDI, HDM, raw by its name): listed and checked " +
+  "as d88info lists and checks them, converted to D88 in memory; a damaged one refused in " +
+  "d88info's words", async () => {
+  const dir = fs.mkdtempSync(path.join(work, "formats-"));
+  const sample = path.join(examples, "sample.d88");
+  const fat = fatFixture(dir);
+  for (const [from, to, fs_] of [[sample, "sample.nfd", "runs"], [sample, "sample.imd", "runs"],
+    [sample, "sample.fdi", "runs"], [fat, "fat.2hd", "fat"], [fat, "fat.hdm", "fat"],
+    [fat, "fat.imd", "fat"]]) {
+    const file = path.join(dir, to);
+    assert.equal(write("d88conv", [from, file]).status, 0, to);
+    await openFixture(file);
+    assert.match(await page.$eval("#open-result", (e) => e.textContent),
+      new RegExp(`^${to.replace(".", "\\.")}: an? .*, converted to D88`), to);
+    assert.deepEqual(await pageImageLines(page), infoImageLines(file), to);
+    assert.match((await pageImageLines(page))[0], new RegExp(` ${fs_}$`), to);
+    assert.deepEqual(fs_ === "fat" ? await pageTreeLines() : await pageLines(page),
+      fs_ === "fat" ? fatInfoLines(file) : infoLines(file), to);
+    const checked = await page.$$eval("#check-lines li", (items) => items.map((i) => i.textContent));
+    assert.deepEqual(checked, checkLines(file, 0), to);
+    assert.equal(await page.$eval("#file-name", (e) => e.textContent), to.replace(/\.\w+$/, ".d88"));
+  }
+  await assertAccessible("a converted file open");
+  const cut = path.join(dir, "cut.fdi");
+  const whole = fs.readFileSync(path.join(dir, "sample.fdi"));
+  fs.writeFileSync(cut, whole.subarray(0, whole.length - 100));
+  const said = await saysNext(() => openFixture(cut), "open-result");
+  const why = run("d88info", [cut]).match(/can't be read as FDI: (.*)\n/)[1];
+  assert.equal(said, `cut.fdi can't be read as FDI: ${why}. fat.d88 is still open, as it was.`);
+});
+
+check("the open disk downloaded in each format d88conv writes, the bytes d88conv --to writes; " +
+  "a format that can't hold the disk refused in the page's words", async () => {
+  const dir = fs.mkdtempSync(path.join(work, "export-"));
+  const sample = path.join(examples, "sample.d88");
+  const fat = fatFixture(dir);
+  // An IMD file's signature line carries the time it was written.
+  const unstamped = (bytes) => Buffer.from(bytes.toString("latin1")
+    .replace(/^IMD ([^:]*): [^\r\n]*/, "IMD $1:"), "latin1");
+  for (const [file, format, to, ending] of [[sample, "raw", "raw", ".img"],
+    [sample, "FDI", "fdi", ".fdi"], [sample, "NFD r0", "nfd", ".nfd"], [sample, "IMD", "imd", ".imd"],
+    [fat, "HDM", "hdm", ".hdm"], [fat, "FDI", "fdi", ".fdi"], [fat, "raw", "raw", ".img"]]) {
+    await openFixture(file);
+    await page.select("#export-format", format);
+    const got = await download("#export");
+    const base = path.basename(file, ".d88");
+    assert.equal(got.name, `${base}${ending}`);
+    const out = path.join(dir, `${base}-by-d88conv${ending}`);
+    assert.equal(write("d88conv", ["--to", to, file, out]).status, 0, `${format}`);
+    assert.ok(unstamped(got.bytes).equals(unstamped(fs.readFileSync(out))), `${base} as ${format}`);
+    assert.match(await page.$eval("#toolbar-result", (e) => e.textContent),
+      new RegExp(`^${base}${ending.replace(".", "\\.")} is downloaded, image 0 as ${format}`));
+  }
+  await openFixture(sample);
+  await page.select("#export-format", "HDM");
+  const said = await saysNext(() => page.click("#export"));
+  const why = write("d88conv", ["--to", "hdm", sample, path.join(dir, "no.hdm")]).said
+    .match(/can't be written as HDM: (.*); convert it/)[1];
+  assert.equal(said, `Image 0 can't be downloaded as HDM: ${why}. Download it as D88 or IMD instead.`);
+  await assertAccessible("a format's refusal");
+});
+
+check("the screenshots: the first view, a damaged disk, an MS-DOS disk's tree, a phone", async () => {
   await reload();
   await page.setViewport({ width: 900, height: 700 });
   await page.screenshot({ path: path.join(work, "screenshot-first.png") });
   await openFixture(path.join(examples, "damaged.d88"));
   await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: path.join(work, "screenshot-damaged.png"), fullPage: true });
+  await openFixture(fatFixture(fs.mkdtempSync(path.join(work, "shot-"))));
+  await page.evaluate(() => document.getElementById("files").scrollIntoView());
+  await page.screenshot({ path: path.join(work, "screenshot-fat.png") });
   await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 1 });
   await openFixture(path.join(fixtures, "japanese.d88"));
   await page.evaluate(() => document.getElementById("files").scrollIntoView());

@@ -12,7 +12,7 @@ command -v node >/dev/null || skip "node not found"
 chromium=${CHROMIUM:-$(command -v chromium || true)}
 [ -n "$chromium" ] && [ -x "$chromium" ] || skip "chromium not found (apt-get install chromium)"
 [ -d "$web/node_modules/puppeteer-core" ] || skip "web/node_modules is missing (npm ci in web/)"
-for program in d88extract d88cp d88info d88format d88put d88rm d88mv web/web_fixtures \
+for program in d88extract d88cp d88info d88format d88put d88rm d88mv d88mkdir d88conv web/web_fixtures \
   web/web_name_table; do
   [ -x "$build/$program" ] || skip "$build/$program not built"
 done
