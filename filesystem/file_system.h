@@ -249,6 +249,9 @@ class FileSystem {
   virtual EditResult rename(const std::string& from, const std::string& to) = 0;
   /// Makes an empty directory at `path` (its parent must be there), stamped `stamp`.
   virtual EditResult makeDirectory(const std::string& path, const FileStamp& stamp) = 0;
+  /// True when the file system holds directories; false for a flat one (the run file system),
+  /// whose makeDirectory always refuses, so that a program can say so before it looks at paths.
+  virtual bool hasDirectories() const { return true; }
   /// True when an edit has changed something not yet committed.
   virtual bool changed() const = 0;
   /// Writes the sectors the edits changed through the access. Refuses with kWriteFailed when

@@ -79,6 +79,8 @@ class RunFileSystem final : public FileSystem {
   EditResult rename(const std::string& from, const std::string& to) override;
   /// Always refused: the load refusal when there is one, else kNoDirectories naming `path`.
   EditResult makeDirectory(const std::string& path, const FileStamp& stamp) override;
+  /// False: the directory is flat.
+  bool hasDirectories() const override { return false; }
   /// True when an edit has changed the bytes since they were loaded or last committed.
   bool changed() const override;
   /// Writes each sector whose bytes the edits changed through the access, in track and sector
