@@ -2,13 +2,12 @@
 // FileSystem: what every program asks of the file system on a disk, whichever it is. A disk holds
 // the run file system (a 128-entry directory on track index 1, each file one contiguous run of
 // sectors, no allocation table) or FAT12 (an allocation table of 12-bit cluster links, a tree of
-// directories). Each is to be an implementation of this interface over a SectorAccess, in a
-// folder of its own, so that a program holds one without knowing which: FAT12 is, in
-// filesystem/fat/; the run file system, in filesystem/runs/, becomes one when the programs move
-// onto the interface.
+// directories). Each is an implementation of this interface over a SectorAccess, in a folder of
+// its own, so that a program holds one without knowing which: FAT12's in filesystem/fat/, the run
+// file system's (RunFileSystem) in filesystem/runs/.
 //
 // Recognition belongs to each implementation (FAT's is recognizeFat in filesystem/fat/), and
-// the programs will try them in turn. Everything here is data: a listing, a file's bytes with its
+// the programs try them in turn. Everything here is data: a listing, a file's bytes with its
 // fate, the check's findings, the free space, and the edits with their refusals. Nothing prints and
 // nothing touches the host. The edits change the implementation's own copy of the disk only;
 // commit() writes what they changed through the access, so that a writer works everything out
@@ -112,7 +111,14 @@ enum class Problem : std::uint8_t {
   kBadDotEntry,       ///< directory `path`'s "." (value 0) or ".." (1) is missing or wrong
   kDirectorySize,     ///< directory `path`'s entry says a size of `value`: a directory's is 0
   kBootFieldDiffers,  ///< boot-sector field `field` says `value`, the disk `expected`
-  kUnreadableSector,  ///< logical sector `sector` of the file system's own area can't be read
+  kUnreadableSector,  ///< logical sector `sector` of the file system's own area can't be read;
+                      ///< for the run file system, sector `sector` of track index `track`
+  /// The run file system: slot `value`, after slot `expected` that ends the directory, holds an
+  /// entry in use, which no reader lists and any new entry would bring back.
+  kEntryPastEnd,
+  /// The run file system: `path`'s run breaks off: `value` of its `expected` bytes read (0:
+  /// not even its first sector).
+  kRunBroken,
 };
 
 /// Boot-sector fields the check compares with the disk.
@@ -131,6 +137,10 @@ struct CheckFinding {
   std::string other;
   std::int32_t cluster = -1;
   std::int32_t sector = -1;
+  std::int32_t track = -1;  ///< the track index of `sector`, where the file system names one
+  /// The index in entries() of the entry concerned, where there is one: the run file system's
+  /// names may repeat, so its path alone may not say which.
+  std::int32_t entry = -1;
   std::int64_t value = 0;
   std::int64_t expected = 0;
   BootField field = BootField::kNone;
@@ -141,6 +151,9 @@ struct SpaceFree {
   std::int64_t bytes = 0;      ///< units * unitBytes
   std::int32_t units = 0;      ///< free clusters (FAT), free sectors (the run file system)
   std::int32_t unitBytes = 0;  ///< the bytes of one
+  /// The most units a new file may take: all the free ones (FAT), or the longest run of free
+  /// sectors one after another (the run file system, whose files are contiguous runs).
+  std::int32_t largest = 0;
 };
 
 /// Why a name can't be stored as an 8.3 name.
@@ -154,6 +167,7 @@ enum class ShortNameFault : std::uint8_t {
   kMixedCase,         ///< upper- and lower-case letters in one part: only a long name keeps that
   kBrokenDoubleByte,  ///< a Shift_JIS lead byte with no second byte
   kReservedName,      ///< "." or ".."
+  kTooLong,           ///< more bytes than the name field holds (the run file system's 16)
 };
 
 /// Why an edit was refused.
@@ -173,9 +187,18 @@ enum class Refused : std::uint8_t {
   kUnsoundSector,  ///< logical sector `sector` must be written but is no sound record
   kTooLarge,       ///< the file is larger than the file system can hold
   kWriteFailed,    ///< the access refused to write logical sector `sector` (`error`)
+  kNoDirectories,  ///< `path` names a directory, and the file system has none (the run one)
+  /// The run file system: track index `track` is not laid out as the file system's: it holds
+  /// `records` records of `recordBytes` bytes (0 and 0 when it is absent)
+  kOtherFormat,
+  /// The run file system: slot `slot`, past the slot that ends the directory, holds an entry in
+  /// use, which any new entry would bring back
+  kHiddenEntry,
 };
 
-/// An edit's outcome: ok(), or the refusal, with what it names; nothing was changed.
+/// An edit's outcome: ok(), or the refusal, with what it names; nothing was changed. For the
+/// run file system kDiskFull's `free` is the longest run of free sectors (a file takes one run),
+/// and kUnsoundSector names sector number `sector` of track index `track`.
 struct EditResult {
   Refused what = Refused::kNone;
   std::string path;
@@ -184,6 +207,10 @@ struct EditResult {
   std::int64_t needed = 0;
   std::int64_t free = 0;
   std::int32_t sector = -1;
+  std::int32_t track = -1;
+  std::int32_t slot = -1;
+  std::int32_t records = 0;
+  std::int32_t recordBytes = 0;
   int error = 0;
   /// True when the edit was made.
   bool ok() const { return what == Refused::kNone; }
@@ -222,6 +249,9 @@ class FileSystem {
   virtual EditResult rename(const std::string& from, const std::string& to) = 0;
   /// Makes an empty directory at `path` (its parent must be there), stamped `stamp`.
   virtual EditResult makeDirectory(const std::string& path, const FileStamp& stamp) = 0;
+  /// True when the file system holds directories; false for a flat one (the run file system),
+  /// whose makeDirectory always refuses, so that a program can say so before it looks at paths.
+  virtual bool hasDirectories() const { return true; }
   /// True when an edit has changed something not yet committed.
   virtual bool changed() const = 0;
   /// Writes the sectors the edits changed through the access. Refuses with kWriteFailed when

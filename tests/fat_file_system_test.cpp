@@ -66,6 +66,10 @@ std::string findingText(const CheckFinding& f) {
     case Problem::kUnreadableSector:
       out << "sector " << f.sector << " unreadable";
       break;
+    case Problem::kEntryPastEnd:
+    case Problem::kRunBroken:
+      out << "run file system finding " << static_cast<int>(f.problem);
+      break;
   }
   return out.str();
 }

@@ -61,7 +61,19 @@ TEST(FileSystemChoice, TakesWhatTheDiskHoldsOrWhatIsAsked) {
     EXPECT_EQ(fileSystemName(choice.kind), std::string(fileSystemName(c.kind))) << c.name;
     EXPECT_EQ(std::string(noFileSystemReason(choice)).empty(), c.kind != FileSystemKind::kNone)
         << c.name;
+    // The choice hands out the file system it names, listing what the disk holds.
+    ChosenFileSystem chosen(access, choice, &image.value);
+    ASSERT_EQ(chosen.get() == nullptr, c.kind == FileSystemKind::kNone) << c.name;
+    if (chosen.get() != nullptr) {
+      EXPECT_EQ(chosen.get()->kind(), c.kind) << c.name;
+    }
   }
+  d88::ImageResult<d88::MemoryImage> image = d88::MemoryImage::fromBytes(runDisk(), 0);
+  MemoryImageAccess access(image.value);
+  ChosenFileSystem runs(access, chooseFileSystem(access, FileSystemWanted::kFound), &image.value);
+  ASSERT_EQ(runs.get()->entries().size(), 1u);
+  EXPECT_EQ(runs.get()->entries()[0].path, "ONE");
+  EXPECT_TRUE(runs.get()->remove("ONE", false).ok());
 }
 
 TEST(FileSystemChoice, OptionTakesOnlyItsTwoWords) {

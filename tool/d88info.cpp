@@ -22,7 +22,6 @@
 #include "diskimage/disk_image.h"
 #include "diskimage/image_check.h"
 #include "filesystem/disk_image_access.h"
-#include "filesystem/fat/fat_file_system.h"
 #include "filesystem/runs/layout.h"
 #include "host/console_text.h"
 #include "host/host_path.h"
@@ -96,9 +95,9 @@ int listFiles(const char* path, FileSystemWanted wanted) {
   DiskImageAccess access(image);
   const FileSystemChoice choice = chooseFileSystem(access, wanted);
   if (choice.kind == FileSystemKind::kFat) {
-    FatFileSystem fs(access, choice.fat);
+    ChosenFileSystem fs(access, choice);
     TreeView tree;
-    tree.read(fs);
+    tree.read(*fs.get());
     return tree.print(image.diskName(), program, path);
   }
   if (choice.kind == FileSystemKind::kNone) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "filesystem/fat/fat_file_system.h"
+#include "filesystem/file_system.h"
 #include "host/console_text.h"
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
   WriterOptions writer;
   writer.program = kProgram;
   writer.takesFat = true;
+  writer.takesRunFileSystem = true;
   bool parents = false;
   bool utf8 = false;
   static const option kOptions[] = {
@@ -173,7 +174,8 @@ int main(int argc, char** argv) {
   if (!image.begin(writer)) {
     return 1;
   }
-  if (image.fat() == nullptr) {
+  FileSystem& fs = *image.fileSystem();
+  if (!fs.hasDirectories()) {
     std::fprintf(stderr,
                  "%s: image %d of '%s' holds the run file system, which has no directories\n",
                  kProgram, image.imageIndex(), writer.path);
@@ -181,7 +183,7 @@ int main(int argc, char** argv) {
   }
   const FileStamp stamp = now();
   for (const std::string& path : paths) {
-    if (!make(*image.fat(), image.imageIndex(), path, parents, writer.dryRun, stamp)) {
+    if (!make(fs, image.imageIndex(), path, parents, writer.dryRun, stamp)) {
       return 1;
     }
   }

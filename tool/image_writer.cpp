@@ -10,6 +10,7 @@
 #include "diskimage/real_images.h"
 #include "filesystem/fat/fat_file_system.h"
 #include "filesystem/memory_image_access.h"
+#include "filesystem/runs/run_file_system.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
 #include "host/host_path.h"
@@ -162,6 +163,15 @@ bool ImageWriter::begin(const WriterOptions& options) {
       imageIndex_ = index;
       return true;
     }
+    if (options.takesRunFileSystem) {
+      runs_ = std::make_unique<RunFileSystem>(*access_, &image_);
+      if (!runs_->loadRefusal().ok()) {
+        printRefusal(program, index, runs_->loadRefusal());
+        return false;
+      }
+      imageIndex_ = index;
+      return true;
+    }
     access_.reset();
   }
   // The edit takes the file's bytes over: one copy of the file is ever held.
@@ -175,15 +185,23 @@ bool ImageWriter::begin(const WriterOptions& options) {
   return true;
 }
 
+FileSystem* ImageWriter::fileSystem() {
+  if (fat_ != nullptr) {
+    return fat_.get();
+  }
+  return runs_.get();
+}
+
 bool ImageWriter::commit() {
-  if (fat_ != nullptr ? !fat_->changed() : !edit_->changed()) {
+  FileSystem* fs = fileSystem();
+  if (fs != nullptr ? !fs->changed() : !edit_->changed()) {
     update_.close();
     return true;
   }
-  if (fat_ != nullptr) {
+  if (fs != nullptr) {
     // The edits were made whole in memory, each of their sectors a sound record: a refusal here
     // is the image's own, and the file has not been touched.
-    const EditResult written = fat_->commit();
+    const EditResult written = fs->commit();
     if (!written.ok()) {
       std::fprintf(stderr,
                    "%s: cannot write logical sector %d of image %d; the image is as it was\n",
@@ -192,7 +210,7 @@ bool ImageWriter::commit() {
       return false;
     }
   }
-  const std::vector<std::uint8_t>& bytes = fat_ != nullptr ? image_.bytes() : edit_->bytes();
+  const std::vector<std::uint8_t>& bytes = fs != nullptr ? image_.bytes() : edit_->bytes();
   const UpdateStatus status = update_.replace(bytes.data(), bytes.size());
   if (status.what == UpdateError::kInUse) {
     aboutPath(options_.program, "cannot write ", options_.path,

@@ -17,7 +17,9 @@
 #include "host/image_update.h"
 
 class FatFileSystem;
+class FileSystem;
 class MemoryImageAccess;
+class RunFileSystem;
 
 /// How long a writer waits for another to finish with the image before it says the image is
 /// busy.
@@ -36,6 +38,10 @@ struct WriterOptions {
   /// (the edits of the run file system, edit(), are then not loaded). Without it such a disk is
   /// refused as the run file system's edits refuse it.
   bool takesFat = false;
+  /// With takesFat: a disk of the run file system is taken into fileSystem() too, as a
+  /// RunFileSystem (whose load refuses what DiskEdit::load refuses, in the same words), and
+  /// edit() is not loaded.
+  bool takesRunFileSystem = false;
 };
 
 /// One image file under change.
@@ -56,6 +62,9 @@ class ImageWriter {
   /// The FAT disk under change, after begin() succeeded on one (with options.takesFat); null
   /// for a disk of the run file system.
   FatFileSystem* fat() { return fat_.get(); }
+  /// The disk under change behind the FileSystem interface, after begin() succeeded: the FAT
+  /// disk of fat(), or with options.takesRunFileSystem the run file system's; null otherwise.
+  FileSystem* fileSystem();
   /// The image chosen.
   std::int32_t imageIndex() const { return imageIndex_; }
 
@@ -84,6 +93,7 @@ class ImageWriter {
   std::unique_ptr<DiskEdit> edit_;
   std::unique_ptr<MemoryImageAccess> access_;  // over image_, for fat_
   std::unique_ptr<FatFileSystem> fat_;
+  std::unique_ptr<RunFileSystem> runs_;  // over access_, for options.takesRunFileSystem
 };
 
 /// Writes "PROGRAM: " and writeFileRefusal's words for `status` of the file `path`, with `tail`,

@@ -5,7 +5,6 @@
 
 #include "diskimage/real_images.h"
 #include "filesystem/disk_image_access.h"
-#include "filesystem/fat/fat_file_system.h"
 
 #include "view/finding_text.h"
 #include "view/tree_view.h"
@@ -30,9 +29,9 @@ bool CheckReport::writeFileSystemFindings(d88::DiskImage& image, FilesView& file
   DiskImageAccess access(image);
   const FileSystemChoice choice = chooseFileSystem(access, wanted_);
   if (choice.kind == FileSystemKind::kFat) {
-    FatFileSystem fs(access, choice.fat);
+    ChosenFileSystem fs(access, choice);
     TreeView tree;
-    tree.read(fs);
+    tree.read(*fs.get());
     problems_ += tree.writeFindings(k, out);
     return image.ioError() || tree.readError();
   }

@@ -69,3 +69,19 @@ const char* noFileSystemReason(const FileSystemChoice& choice) {
   return "no FAT boot sector or media byte agrees with the disk's records, and the run file "
          "system's directory (the 16 sectors of track 1) is missing or short";
 }
+
+ChosenFileSystem::ChosenFileSystem(SectorAccess& access, const FileSystemChoice& choice,
+                                   const d88::MemoryImage* image) {
+  switch (choice.kind) {
+    case FileSystemKind::kFat:
+      fat_ = std::make_unique<FatFileSystem>(access, choice.fat);
+      fs_ = fat_.get();
+      break;
+    case FileSystemKind::kRuns:
+      runs_ = std::make_unique<RunFileSystem>(access, image);
+      fs_ = runs_.get();
+      break;
+    case FileSystemKind::kNone:
+      break;
+  }
+}

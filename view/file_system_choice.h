@@ -13,9 +13,13 @@
 #define VIEW_FILE_SYSTEM_CHOICE_H
 
 #include <cstdint>
+#include <memory>
 
+#include "diskimage/memory_image.h"
+#include "filesystem/fat/fat_file_system.h"
 #include "filesystem/fat/fat_volume.h"
 #include "filesystem/file_system.h"
+#include "filesystem/runs/run_file_system.h"
 #include "filesystem/sector_access.h"
 
 /// What -F asks for: whichever the disk holds, or one named.
@@ -50,5 +54,24 @@ FileSystemChoice chooseFileSystem(SectorAccess& access, FileSystemWanted wanted)
 /// Why `choice` is kNone, in words that follow "no file system this program knows: " (or, with
 /// -F fat, "no FAT file system: "). Empty for a choice that is not kNone.
 const char* noFileSystemReason(const FileSystemChoice& choice);
+
+/// The file system a choice names, made over the access it was chosen on: a program holds the
+/// interface and need not know which it has.
+class ChosenFileSystem {
+ public:
+  /// Makes the file system `choice` names over `access`, which must outlive this: FAT's with the
+  /// layout the choice found, the run file system's, or none for kNone. `image`, when given, is
+  /// the in-memory image behind `access`, whose copy the run file system's edits work on.
+  ChosenFileSystem(SectorAccess& access, const FileSystemChoice& choice,
+                   const d88::MemoryImage* image = nullptr);
+
+  /// The file system made; null for kNone.
+  FileSystem* get() { return fs_; }
+
+ private:
+  std::unique_ptr<FatFileSystem> fat_;
+  std::unique_ptr<RunFileSystem> runs_;
+  FileSystem* fs_ = nullptr;
+};
 
 #endif  // VIEW_FILE_SYSTEM_CHOICE_H

@@ -102,7 +102,22 @@ void writeFileSystemFinding(std::int32_t image, const CheckFinding& f, TextSink&
           asLong(f.expected));
       return;
     case Problem::kUnreadableSector:
-      say(out, "logical sector %d of the FATs or the root directory can't be read", f.sector);
+      if (f.track >= 0) {
+        say(out, "sector %d of track %d, of the directory, can't be read", f.sector, f.track);
+      } else {
+        say(out, "logical sector %d of the FATs or the root directory can't be read", f.sector);
+      }
+      return;
+    case Problem::kEntryPastEnd:
+      say(out,
+          "directory slot %lld is in use after slot %lld, which ends the directory: no "
+          "extraction lists it, and the writers refuse the disk",
+          asLong(f.value), asLong(f.expected));
+      return;
+    case Problem::kRunBroken:
+      quoted(f.path, out);
+      say(out, ": its run breaks off after %lld of its %lld bytes", asLong(f.value),
+          asLong(f.expected));
       return;
   }
 }

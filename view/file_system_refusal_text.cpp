@@ -41,6 +41,9 @@ void writeFault(const EditResult& refusal, TextSink& out) {
     case ShortNameFault::kReservedName:
       out.text("'.' and '..' name directories");
       return;
+    case ShortNameFault::kTooLong:
+      out.text("more bytes than the name field holds");
+      return;
     case ShortNameFault::kNone:
       break;
   }
@@ -105,9 +108,15 @@ void writeEditRefusal(std::int32_t image, const EditResult& refusal, TextSink& o
       out.text("the FAT copies differ, and no edit can know which to keep; d88info -c says more");
       break;
     case Refused::kUnsoundSector:
-      std::snprintf(words, sizeof words,
-                    "image %d: logical sector %d must be written, but it is no sound record", image,
-                    refusal.sector);
+      if (refusal.track >= 0) {
+        std::snprintf(words, sizeof words,
+                      "image %d: sector %d of track %d must be written, but it is no sound record",
+                      image, refusal.sector, refusal.track);
+      } else {
+        std::snprintf(words, sizeof words,
+                      "image %d: logical sector %d must be written, but it is no sound record",
+                      image, refusal.sector);
+      }
       out.text(words);
       break;
     case Refused::kTooLarge:
@@ -117,6 +126,23 @@ void writeEditRefusal(std::int32_t image, const EditResult& refusal, TextSink& o
     case Refused::kWriteFailed:
       std::snprintf(words, sizeof words, "image %d: logical sector %d can't be written: %s", image,
                     refusal.sector, std::strerror(refusal.error));
+      out.text(words);
+      break;
+    case Refused::kNoDirectories:
+      quoted(refusal.path, out);
+      out.text(" can't be made: the disk's file system has no directories");
+      break;
+    case Refused::kOtherFormat:
+      std::snprintf(words, sizeof words,
+                    "image %d: track %d holds %d records of %d bytes, not the run file system's "
+                    "16 of 256",
+                    image, refusal.track, refusal.records, refusal.recordBytes);
+      out.text(words);
+      break;
+    case Refused::kHiddenEntry:
+      std::snprintf(words, sizeof words,
+                    "image %d: directory slot %d is in use after the slot that ends the directory",
+                    image, refusal.slot);
       out.text(words);
       break;
   }

@@ -157,13 +157,7 @@ int FilesView::print(const char* program, const char* path) const {
 }
 
 std::int32_t FilesView::hiddenSlot() const {
-  // The slot that ends the directory is count_ (when the directory is not full).
-  for (std::int32_t s = count_ + 1; s < kDirectoryEntries; ++s) {
-    if (directory_[s * kEntryBytes] != 0) {
-      return s;
-    }
-  }
-  return -1;
+  return ::hiddenSlot(directory_);
 }
 
 std::int32_t FilesView::writeFindings(std::int32_t k, TextSink& out) const {

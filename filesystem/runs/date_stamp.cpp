@@ -26,15 +26,29 @@ int daysOf(std::int32_t year, std::int32_t month) {
 
 }  // namespace
 
-bool stampTime(const std::uint8_t* date, std::int64_t* time) {
+bool decodeStamp(const std::uint8_t* date, std::int32_t* year, std::int32_t* month,
+                 std::int32_t* day) {
   const int yy = fromBcd(date[0]);
-  const int month = fromBcd(date[1]);
-  const int day = fromBcd(date[2]);
-  if (yy < 0 || month < 1 || month > 12 || day < 1) {
+  const int mm = fromBcd(date[1]);
+  const int dd = fromBcd(date[2]);
+  if (yy < 0 || mm < 1 || mm > 12 || dd < 1) {
     return false;
   }
-  const int year = yy >= 80 ? 1900 + yy : 2000 + yy;
-  if (day > daysOf(year, month)) {
+  const int yyyy = yy >= 80 ? 1900 + yy : 2000 + yy;
+  if (dd > daysOf(yyyy, mm)) {
+    return false;
+  }
+  *year = yyyy;
+  *month = mm;
+  *day = dd;
+  return true;
+}
+
+bool stampTime(const std::uint8_t* date, std::int64_t* time) {
+  std::int32_t year = 0;
+  std::int32_t month = 0;
+  std::int32_t day = 0;
+  if (!decodeStamp(date, &year, &month, &day)) {
     return false;
   }
   std::tm local = {};

@@ -13,6 +13,11 @@
 /// when the three bytes are no such date.
 bool stampTime(const std::uint8_t* date, std::int64_t* time);
 
+/// The date stamp `date` read as stampTime reads it: true with `*year` (1980 to 2079), `*month`
+/// and `*day` set when the three bytes are a real day; false, leaving them unchanged, when not.
+bool decodeStamp(const std::uint8_t* date, std::int32_t* year, std::int32_t* month,
+                 std::int32_t* day);
+
 /// Stores the stamp of `year`, `month`, `day` in `date[0..2]`: true for a real day of 1980 to
 /// 2079; otherwise (any other year, no such month or day) stores 00 00 00 and returns false.
 bool encodeStamp(std::int32_t year, std::int32_t month, std::int32_t day, std::uint8_t* date);

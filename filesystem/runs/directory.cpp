@@ -32,3 +32,16 @@ DirectoryWrite writeDirectorySlots(SectorAccess& access, const std::uint8_t* dir
   }
   return result;
 }
+
+std::int32_t hiddenSlot(const std::uint8_t* directory) {
+  std::int32_t end = 0;
+  while (end < kDirectoryEntries && directory[end * kEntryBytes] != 0) {
+    ++end;
+  }
+  for (std::int32_t s = end + 1; s < kDirectoryEntries; ++s) {
+    if (directory[s * kEntryBytes] != 0) {
+      return s;
+    }
+  }
+  return -1;
+}

@@ -22,6 +22,11 @@ bool readDirectory(d88::DiskImage& image, std::uint8_t* directory);
 /// those that arrived are 0; error holds an I/O error.
 RunRead readDirectorySlots(SectorAccess& access, std::uint8_t* directory);
 
+/// The first slot after the one that ends the directory (the first whose mode byte is 0) whose
+/// mode byte is not 0, in the 128 slots of `directory`; -1 when there is none, or the directory
+/// is full. Such an entry is listed by no reader, and any new entry would bring it back.
+std::int32_t hiddenSlot(const std::uint8_t* directory);
+
 /// What writing the directory gave: `written` bytes, kDirectoryBytes when done; otherwise the
 /// sector write that refused, in `failure`, at `sector` (1 to 16), and the sectors before it
 /// were written. A writer checks the 16 sectors first (freeSpace's soundness rule holds for the

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "filesystem/memory_image_access.h"
+#include "filesystem/runs/directory.h"
 #include "filesystem/runs/free_space.h"
 
 namespace {
@@ -204,13 +205,12 @@ EditRefusal DiskEdit::examine(const d88::MemoryImage& image, DiskEdit* out) {
   while (edit.used_ < kDirectoryEntries && edit.directory_[edit.used_ * kEntryBytes] != 0) {
     ++edit.used_;
   }
-  for (std::int32_t s = edit.used_ + 1; s < kDirectoryEntries; ++s) {
-    if (edit.directory_[s * kEntryBytes] != 0) {
-      EditRefusal refusal;
-      refusal.what = Refusal::kHiddenEntries;
-      refusal.record = s;
-      return refusal;
-    }
+  const std::int32_t hidden = hiddenSlot(edit.directory_);
+  if (hidden >= 0) {
+    EditRefusal refusal;
+    refusal.what = Refusal::kHiddenEntries;
+    refusal.record = hidden;
+    return refusal;
   }
   for (std::int32_t s = 0; s < edit.used_; ++s) {
     edit.cover(edit.slot(s), 1);

@@ -1,0 +1,388 @@
+// SPDX-License-Identifier: MIT
+#include "filesystem/runs/run_file_system.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "filesystem/runs/date_stamp.h"
+#include "filesystem/runs/directory.h"
+#include "filesystem/runs/directory_entry.h"
+#include "filesystem/runs/file_put.h"
+#include "filesystem/runs/file_read.h"
+#include "filesystem/runs/file_remove.h"
+#include "filesystem/runs/file_rename.h"
+#include "filesystem/runs/free_space.h"
+
+namespace {
+
+EditResult refused(Refused what, const std::string& path = std::string()) {
+  EditResult result;
+  result.what = what;
+  result.path = path;
+  return result;
+}
+
+ShortNameFault shortNameFault(NameFault fault) {
+  switch (fault) {
+    case NameFault::kEmpty:
+      return ShortNameFault::kEmpty;
+    case NameFault::kTooLong:
+      return ShortNameFault::kTooLong;
+    case NameFault::kDotName:
+      return ShortNameFault::kReservedName;
+    case NameFault::kControlByte:
+      return ShortNameFault::kBadCharacter;
+    case NameFault::kNone:
+      break;
+  }
+  return ShortNameFault::kNone;
+}
+
+// The run file system's refusal in the interface's terms, every number it names kept.
+EditResult fromRefusal(const EditRefusal& refusal) {
+  EditResult result;
+  switch (refusal.what) {
+    case Refusal::kNone:
+      return result;
+    case Refusal::kUnsoundDirectory:
+      result.what = Refused::kUnsoundSector;
+      result.track = refusal.track;
+      result.sector = refusal.record;
+      return result;
+    case Refusal::kOtherFormat:
+      result.what = Refused::kOtherFormat;
+      result.track = refusal.track;
+      result.records = refusal.sectors;
+      result.recordBytes = refusal.sectorBytes;
+      return result;
+    case Refusal::kHiddenEntries:
+      result.what = Refused::kHiddenEntry;
+      result.slot = refusal.record;
+      return result;
+    case Refusal::kDirectoryFull:
+      result.what = Refused::kDirectoryFull;
+      return result;
+    case Refusal::kDiskFull:
+      result.what = Refused::kDiskFull;
+      result.path = refusal.name;
+      result.needed = refusal.needed;
+      result.free = refusal.largest;
+      return result;
+    case Refusal::kNameOnDisk:
+    case Refusal::kSameName:
+      result.what = Refused::kNameOnDisk;
+      result.path = refusal.name;
+      return result;
+    case Refusal::kBadName:
+      result.what = Refused::kBadName;
+      result.path = refusal.name;
+      result.fault = shortNameFault(refusal.fault);
+      result.character = static_cast<std::uint8_t>(refusal.byte);
+      return result;
+    case Refusal::kTooLarge:
+      result.what = Refused::kTooLarge;
+      result.path = refusal.name;
+      return result;
+  }
+  return result;
+}
+
+FileEntry fileEntry(const DirectoryEntry& e) {
+  FileEntry file;
+  file.name = e.name;
+  file.path = file.name;
+  file.size = e.size;
+  file.stamp.hasDate = decodeStamp(e.date, &file.stamp.year, &file.stamp.month, &file.stamp.day);
+  file.start.kind = DataStart::Kind::kTrackSector;
+  file.start.track = e.track;
+  file.start.sector = e.sector;
+  return file;
+}
+
+FileFate fileFate(Fate fate) {
+  switch (fate) {
+    case Fate::kOk:
+      return FileFate::kOk;
+    case Fate::kShort:
+      return FileFate::kShort;
+    case Fate::kUnreadable:
+      return FileFate::kUnreadable;
+    case Fate::kEmpty:
+      return FileFate::kEmpty;
+    case Fate::kReadError:
+      return FileFate::kReadError;
+  }
+  return FileFate::kUnreadable;
+}
+
+}  // namespace
+
+RunFileSystem::RunFileSystem(SectorAccess& access, const d88::MemoryImage* image)
+    : access_(access), image_(image), directory_(kDirectoryBytes, 0) {
+  const RunRead read = readDirectorySlots(access_, directory_.data());
+  directoryWhole_ = read.whole == kDirectoryBytes && read.error == 0;
+  directoryArrived_ = read.whole;
+  if (image_ != nullptr) {
+    edit_ = std::make_unique<DiskEdit>();
+    loadRefusal_ = DiskEdit::load(*image_, edit_.get());
+    if (!loadRefusal_.ok()) {
+      edit_.reset();
+    }
+  }
+  listFromAccess();
+}
+
+RunFileSystem::~RunFileSystem() = default;
+
+void RunFileSystem::listFromAccess() {
+  entries_.clear();
+  if (!directoryWhole_) {
+    return;
+  }
+  DirectoryEntry e;
+  for (std::int32_t i = 0; i < kDirectoryEntries && directoryEntry(directory_.data(), i, &e); ++i) {
+    entries_.push_back(fileEntry(e));
+  }
+}
+
+void RunFileSystem::listFromEdit() {
+  // The edit's slots lie one after another: slot 0's bytes begin the whole directory.
+  std::memcpy(directory_.data(), edit_->slot(0), kDirectoryBytes);
+  directoryWhole_ = true;
+  directoryArrived_ = kDirectoryBytes;
+  listFromAccess();
+}
+
+std::int32_t RunFileSystem::slotOf(const std::string& path) const {
+  return edit_ == nullptr ? -1 : edit_->find(path);
+}
+
+FileRead RunFileSystem::read(std::int32_t index, std::vector<std::uint8_t>* data) {
+  FileRead result;
+  data->clear();
+  if (index < 0 || index >= static_cast<std::int32_t>(entries_.size())) {
+    result.fate = FileFate::kUnreadable;
+    return result;
+  }
+  DirectoryEntry e;
+  decodeEntry(directory_.data() + index * kEntryBytes, index, &e);
+  SectorAccess* from = &access_;
+  if (edited_) {
+    // The edit's bytes are not the disk's until commit(): the file is read as the edit has it.
+    if (readStale_) {
+      d88::ImageResult<d88::MemoryImage> made =
+          d88::MemoryImage::fromBytes(edit_->bytes(), image_->imageIndex());
+      readImage_ = std::move(made.value);
+      readAccess_ = std::make_unique<MemoryImageAccess>(readImage_);
+      readStale_ = false;
+    }
+    from = readAccess_.get();
+  }
+  data->assign(static_cast<std::size_t>(e.size), 0);
+  std::uint8_t none = 0;
+  const RunRead run = readEntry(*from, e, e.size > 0 ? data->data() : &none);
+  result.fate = fileFate(fateOf(e.size, run));
+  result.bytes = result.fate == FileFate::kEmpty ? 0 : run.arrived;
+  result.error = run.error;
+  return result;
+}
+
+std::vector<CheckFinding> RunFileSystem::check() {
+  std::vector<CheckFinding> findings;
+  if (!directoryWhole_) {
+    CheckFinding f;
+    f.problem = Problem::kUnreadableSector;
+    f.track = kDirectoryTrack;
+    f.sector = directoryArrived_ / kSectorBytes + kFirstSector;
+    findings.push_back(f);
+    return findings;
+  }
+  const std::int32_t hidden = hiddenSlot(directory_.data());
+  if (hidden >= 0) {
+    CheckFinding f;
+    f.problem = Problem::kEntryPastEnd;
+    f.value = hidden;
+    f.expected = static_cast<std::int64_t>(entries_.size());
+    findings.push_back(f);
+  }
+  std::vector<std::uint8_t> data;
+  for (std::int32_t i = 0; i < static_cast<std::int32_t>(entries_.size()); ++i) {
+    const FileRead got = read(i, &data);
+    if (got.fate == FileFate::kShort || got.fate == FileFate::kUnreadable) {
+      CheckFinding f;
+      f.problem = Problem::kRunBroken;
+      f.path = entries_[static_cast<std::size_t>(i)].path;
+      f.entry = i;
+      f.value = got.bytes;
+      f.expected = entries_[static_cast<std::size_t>(i)].size;
+      findings.push_back(f);
+    }
+  }
+  return findings;
+}
+
+SpaceFree RunFileSystem::freeSpace() const {
+  SpaceFree space;
+  space.unitBytes = kSectorBytes;
+  if (edit_ != nullptr) {
+    // The edit's own count: after an edit the disk's sectors are not yet what it says.
+    for (std::int32_t p = kFirstFilePosition; p < kPositions; ++p) {
+      space.units += edit_->isFree(p) ? 1 : 0;
+    }
+    space.largest = edit_->largestFreeRun();
+  } else {
+    const std::unique_ptr<FreeSpace> found = std::make_unique<FreeSpace>();
+    if (findFreeSpace(access_, found.get())) {
+      space.units = found->sectors;
+      std::int32_t length = 0;
+      for (std::int32_t p = kFirstFilePosition; p < kPositions; ++p) {
+        length = found->isFree(p / kLastSector, p % kLastSector + kFirstSector) ? length + 1 : 0;
+        space.largest = length > space.largest ? length : space.largest;
+      }
+    }
+  }
+  space.bytes = static_cast<std::int64_t>(space.units) * space.unitBytes;
+  return space;
+}
+
+EditResult RunFileSystem::editable() const {
+  if (image_ == nullptr) {
+    EditResult result = refused(Refused::kWriteFailed);
+    result.error = EROFS;
+    return result;
+  }
+  return fromRefusal(loadRefusal_);
+}
+
+EditResult RunFileSystem::put(const std::string& directory, const std::string& name,
+                              const std::uint8_t* data, std::int64_t size, const FileStamp& stamp,
+                              bool replace) {
+  EditResult result = editable();
+  if (!result.ok()) {
+    return result;
+  }
+  if (!directory.empty()) {
+    return refused(Refused::kNotFound, directory);
+  }
+  PutFile file;
+  file.name = name;
+  file.data = data;
+  file.size = size;
+  if (stamp.hasDate) {
+    file.year = stamp.year;
+    file.month = stamp.month;
+    file.day = stamp.day;
+  }
+  PutOptions options;
+  options.replace = replace;
+  // putFiles leaves the edit to be thrown away when it refuses: only a replaced file that must
+  // move lets its old run go before the disk may prove too full, so only then is a copy kept.
+  std::unique_ptr<DiskEdit> before;
+  if (replace && edit_->find(name) >= 0) {
+    before = std::make_unique<DiskEdit>(*edit_);
+  }
+  std::vector<Placement> placed;
+  result = fromRefusal(putFiles(edit_.get(), {file}, options, &placed));
+  if (!result.ok()) {
+    if (before != nullptr) {
+      edit_ = std::move(before);
+    }
+    return result;
+  }
+  edited_ = true;
+  readStale_ = true;
+  listFromEdit();
+  return result;
+}
+
+EditResult RunFileSystem::remove(const std::string& path, bool recursive) {
+  static_cast<void>(recursive);
+  EditResult result = editable();
+  if (!result.ok()) {
+    return result;
+  }
+  const std::int32_t slot = slotOf(path);
+  if (slot < 0) {
+    return refused(Refused::kNotFound, path);
+  }
+  bool flags[kDirectoryEntries] = {};
+  flags[slot] = true;
+  removeFiles(edit_.get(), flags);
+  edited_ = true;
+  readStale_ = true;
+  listFromEdit();
+  return result;
+}
+
+EditResult RunFileSystem::rename(const std::string& from, const std::string& to) {
+  EditResult result = editable();
+  if (!result.ok()) {
+    return result;
+  }
+  const std::int32_t slot = slotOf(from);
+  if (slot < 0) {
+    return refused(Refused::kNotFound, from);
+  }
+  result = fromRefusal(renameFile(edit_.get(), slot, to));
+  if (!result.ok()) {
+    return result;
+  }
+  edited_ = true;
+  readStale_ = true;
+  listFromEdit();
+  return result;
+}
+
+EditResult RunFileSystem::makeDirectory(const std::string& path, const FileStamp& stamp) {
+  static_cast<void>(stamp);
+  if (image_ != nullptr && !loadRefusal_.ok()) {
+    return fromRefusal(loadRefusal_);
+  }
+  return refused(Refused::kNoDirectories, path);
+}
+
+bool RunFileSystem::changed() const {
+  return edit_ != nullptr && edit_->changed() && edit_->bytes() != image_->bytes();
+}
+
+EditResult RunFileSystem::commit() {
+  if (!changed()) {
+    return EditResult();
+  }
+  // Every sector an edit writes is a sound record by the free-space rule, so the rule's table
+  // says where each lies in the file; the bytes of those that differ are written whole.
+  const std::unique_ptr<FreeSpace> space = std::make_unique<FreeSpace>();
+  findFreeSpace(access_, space.get());
+  const std::vector<std::uint8_t>& want = edit_->bytes();
+  const std::vector<std::uint8_t>& have = image_->bytes();
+  for (std::int32_t t = 0; t < kRunTracks; ++t) {
+    for (std::int32_t r = kFirstSector; r <= kLastSector; ++r) {
+      if (!space->sound[t][r - kFirstSector]) {
+        continue;
+      }
+      const std::size_t at =
+          static_cast<std::size_t>(space->at[t][r - kFirstSector] + d88::SectorHeader::kSize);
+      if (at + kSectorBytes > want.size() ||
+          std::memcmp(want.data() + at, have.data() + at, kSectorBytes) == 0) {
+        continue;
+      }
+      const RunSector s = runSector(t, r);
+      const SectorWrite write =
+          access_.writeSector(s.track, s.c, s.h, s.r, s.n, want.data() + at, kSectorBytes);
+      if (!write.ok()) {
+        EditResult result = refused(Refused::kWriteFailed);
+        result.track = t;
+        result.sector = r;
+        result.error = write.error != 0 ? write.error : EIO;
+        return result;
+      }
+    }
+  }
+  // The disk now holds what the edit has: the edit starts again from it.
+  loadRefusal_ = DiskEdit::load(*image_, edit_.get());
+  edited_ = false;
+  readStale_ = true;
+  listFromEdit();
+  return EditResult();
+}
