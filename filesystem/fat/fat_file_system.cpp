@@ -582,6 +582,29 @@ EditResult FatFileSystem::writableDirectory(std::int32_t directory) const {
   return EditResult();
 }
 
+EditResult FatFileSystem::placeName(std::int32_t holder, const std::string& name,
+                                    const std::string& path, std::int32_t except, ShortName* stored,
+                                    std::int32_t* existing) const {
+  EditResult result = writableDirectory(holder);
+  if (!result.ok()) {
+    return result;
+  }
+  *stored = makeShortName(name);
+  if (!stored->ok()) {
+    EditResult bad = refused(Refused::kBadName, path);
+    bad.fault = stored->fault;
+    bad.character = stored->character;
+    return bad;
+  }
+  const std::int32_t there = child(holder, stored->bytes);
+  if (existing != nullptr) {
+    *existing = there;
+  } else if (there >= 0 && there != except) {
+    return refused(Refused::kNameOnDisk, entries_[static_cast<std::size_t>(there)].path);
+  }
+  return EditResult();
+}
+
 EditResult FatFileSystem::allocate(std::int32_t count, std::vector<std::int32_t>* clusters) {
   clusters->clear();
   std::int32_t free = 0;
@@ -738,23 +761,17 @@ EditResult FatFileSystem::put(const std::string& directory, const std::string& n
     if (!result.ok()) {
       return result;
     }
-    result = writableDirectory(holder);
+    const std::string path = directory.empty() ? name : directory + "/" + name;
+    ShortName stored;
+    std::int32_t existing = -1;
+    result = placeName(holder, name, path, -1, &stored, &existing);
     if (!result.ok()) {
       return result;
-    }
-    const std::string path = directory.empty() ? name : directory + "/" + name;
-    const ShortName stored = makeShortName(name);
-    if (!stored.ok()) {
-      EditResult bad = refused(Refused::kBadName, path);
-      bad.fault = stored.fault;
-      bad.character = stored.character;
-      return bad;
     }
     const std::int64_t clusterBytes = layout().clusterBytes();
     if (size < 0 || size > static_cast<std::int64_t>(layout().clusters) * clusterBytes) {
       return refused(Refused::kTooLarge, path);
     }
-    const std::int32_t existing = child(holder, stored.bytes);
     if (existing >= 0) {
       if (entries_[static_cast<std::size_t>(existing)].isDirectory()) {
         return refused(Refused::kIsDirectory, entries_[static_cast<std::size_t>(existing)].path);
@@ -844,25 +861,16 @@ EditResult FatFileSystem::rename(const std::string& from, const std::string& to)
     if (!result.ok()) {
       return result;
     }
-    result = writableDirectory(holder);
-    if (!result.ok()) {
-      return result;
-    }
     const std::int32_t oldHolder = entries_[static_cast<std::size_t>(index)].parent;
     result = writableDirectory(oldHolder);
     if (!result.ok()) {
       return result;
     }
-    const ShortName stored = makeShortName(name);
-    if (!stored.ok()) {
-      EditResult bad = refused(Refused::kBadName, to);
-      bad.fault = stored.fault;
-      bad.character = stored.character;
-      return bad;
-    }
-    const std::int32_t existing = child(holder, stored.bytes);
-    if (existing >= 0 && existing != index) {
-      return refused(Refused::kNameOnDisk, entries_[static_cast<std::size_t>(existing)].path);
+    // The entry's own name is no obstacle: a rename may change only the case of its letters.
+    ShortName stored;
+    result = placeName(holder, name, to, index, &stored, nullptr);
+    if (!result.ok()) {
+      return result;
     }
     const bool directoryMoved = entries_[static_cast<std::size_t>(index)].isDirectory();
     if (directoryMoved) {
@@ -922,20 +930,10 @@ EditResult FatFileSystem::makeDirectory(const std::string& path, const FileStamp
     if (!result.ok()) {
       return result;
     }
-    result = writableDirectory(holder);
+    ShortName stored;
+    result = placeName(holder, name, path, -1, &stored, nullptr);
     if (!result.ok()) {
       return result;
-    }
-    const ShortName stored = makeShortName(name);
-    if (!stored.ok()) {
-      EditResult bad = refused(Refused::kBadName, path);
-      bad.fault = stored.fault;
-      bad.character = stored.character;
-      return bad;
-    }
-    const std::int32_t existing = child(holder, stored.bytes);
-    if (existing >= 0) {
-      return refused(Refused::kNameOnDisk, entries_[static_cast<std::size_t>(existing)].path);
     }
     std::int32_t slot = 0;
     result = freeSlot(holder, &slot);

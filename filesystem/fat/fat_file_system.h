@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "filesystem/fat/fat_entry.h"
 #include "filesystem/fat/fat_volume.h"
 #include "filesystem/file_system.h"
 #include "filesystem/sector_access.h"
@@ -112,6 +113,12 @@ class FatFileSystem final : public FileSystem {
   EditResult find(const std::string& path, std::int32_t* index) const;
   std::int32_t child(std::int32_t directory, const std::uint8_t* name) const;
   EditResult writableDirectory(std::int32_t directory) const;
+  // The steps every new name takes: `holder` a directory an edit may write, `name` made into
+  // `*stored` (kBadName naming `path` when it can't be), and no other entry of `holder` by that
+  // name. With `existing` the entry of that name (or a negative index) is said there for the
+  // caller to decide; without, one other than `except` refuses with kNameOnDisk.
+  EditResult placeName(std::int32_t holder, const std::string& name, const std::string& path,
+                       std::int32_t except, ShortName* stored, std::int32_t* existing) const;
   // Takes `count` free clusters in order, each marked as the end of a chain; kDiskFull.
   EditResult allocate(std::int32_t count, std::vector<std::int32_t>* clusters);
   // A free slot of the directory, growing a directory by a cluster when it has none.
