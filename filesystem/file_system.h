@@ -98,6 +98,20 @@ struct FileRead {
   std::string other;       ///< for kShared, the path of the entry it shares with
 };
 
+/// Why a name can't be stored as an 8.3 name.
+enum class ShortNameFault : std::uint8_t {
+  kNone,
+  kEmpty,             ///< no name, or no name before the dot (a stored name: a space first)
+  kBaseTooLong,       ///< more than 8 bytes before the dot
+  kExtensionTooLong,  ///< more than 3 bytes after it
+  kTwoDots,           ///< more than one dot
+  kBadCharacter,      ///< a byte no short name may hold (`character`; in a stored name, a
+                      ///< lower-case letter too: the case bits, not the bytes, say lower case)
+  kMixedCase,         ///< upper- and lower-case letters in one part: only a long name keeps that
+  kBrokenDoubleByte,  ///< a Shift_JIS lead byte with no second byte
+  kReservedName,      ///< "." or ".." (a stored name: one not a directory's own link)
+};
+
 /// What the check found wrong.
 enum class Problem : std::uint8_t {
   kFatCopiesDiffer,   ///< FAT copy `value` differs from the first, first at `cluster`'s entry
@@ -112,6 +126,8 @@ enum class Problem : std::uint8_t {
   kDirectorySize,     ///< directory `path`'s entry says a size of `value`: a directory's is 0
   kBootFieldDiffers,  ///< boot-sector field `field` says `value`, the disk `expected`
   kUnreadableSector,  ///< logical sector `sector` of the file system's own area can't be read
+  kBadShortName,      ///< `path`'s stored 8.3 name is none DOS makes: `fault` (with `value`,
+                      ///< the byte, for kBadCharacter) says why
 };
 
 /// Boot-sector fields the check compares with the disk.
@@ -133,6 +149,7 @@ struct CheckFinding {
   std::int64_t value = 0;
   std::int64_t expected = 0;
   BootField field = BootField::kNone;
+  ShortNameFault fault = ShortNameFault::kNone;
 };
 
 /// The space a new file may take.
@@ -140,19 +157,6 @@ struct SpaceFree {
   std::int64_t bytes = 0;      ///< units * unitBytes
   std::int32_t units = 0;      ///< free clusters (FAT), free sectors (the run file system)
   std::int32_t unitBytes = 0;  ///< the bytes of one
-};
-
-/// Why a name can't be stored as an 8.3 name.
-enum class ShortNameFault : std::uint8_t {
-  kNone,
-  kEmpty,             ///< no name, or no name before the dot
-  kBaseTooLong,       ///< more than 8 bytes before the dot
-  kExtensionTooLong,  ///< more than 3 bytes after it
-  kTwoDots,           ///< more than one dot
-  kBadCharacter,      ///< a byte no short name may hold (`character`)
-  kMixedCase,         ///< upper- and lower-case letters in one part: only a long name keeps that
-  kBrokenDoubleByte,  ///< a Shift_JIS lead byte with no second byte
-  kReservedName,      ///< "." or ".."
 };
 
 /// Why an edit was refused.

@@ -66,6 +66,9 @@ std::string findingText(const CheckFinding& f) {
     case Problem::kUnreadableSector:
       out << "sector " << f.sector << " unreadable";
       break;
+    case Problem::kBadShortName:
+      out << f.path << " bad name " << static_cast<int>(f.fault) << " " << f.value;
+      break;
   }
   return out.str();
 }

@@ -10,6 +10,7 @@
 
 #include "imagebuilder/image_builder.h"
 #include "tests/fat_tree.h"
+#include "tests/fsck_fat.h"
 #include "tests/run_program.h"
 
 namespace {
@@ -125,6 +126,96 @@ TEST(TreeView, DamagedDisksHaveTheirFatesAndFindingsNamed) {
     EXPECT_EQ(check.status, 2) << c.name;
     // The container's own findings come first; a built disk has none.
     EXPECT_EQ(check.out, c.findings) << c.name;
+  }
+}
+
+// The first entry of the raw volume whose 11 name bytes are `from` gets the name `to`.
+void renameEntry(Bytes* raw, const char* from, const char* to) {
+  for (std::size_t at = 0; at + 32 <= raw->size(); at += 32) {
+    if (std::memcmp(raw->data() + at, from, 11) == 0) {
+      std::memcpy(raw->data() + at, to, 11);
+      return;
+    }
+  }
+  ADD_FAILURE() << "no entry " << from;
+}
+
+// Stored 8.3 names DOS never makes: d88info -c names each (where fsck.fat -n does, and where
+// a name holds lower-case letters or a character DOS refuses that fsck.fat lets by), d88info -f
+// shows one d88cp can't write as it is under the name d88cp writes it as, and d88cp writes it.
+// A Shift_JIS character whose second byte is 0x5C is a good name, which fsck.fat, reading bytes,
+// takes for a backslash.
+TEST(TreeView, BadShortNamesAreFoundAndListedAsTheyAreCopied) {
+  const std::string fsck = fattest::fsckFat();
+  const struct {
+    const char* from;
+    const char* to;
+    const char* finding;  // after "image 0: "; null for none
+    const char* copied;   // the host path d88cp writes, where it maps the name; else null
+    bool fsckFinds;
+  } cases[] = {
+      {"README  TXT", "READ/ME TXT",
+       "'READ/ME.TXT': its 8.3 name holds the byte 0x2F, which DOS refuses in a name",
+       "READ_ME.TXT", true},
+      {"README  TXT", "..         ", "'..': a name only a directory's own first two entries have",
+       "__", true},
+      {"DEEP    TXT", ".          ",
+       "'DIR/SUB/.': a name only a directory's own first two entries have", "DIR/SUB/_", true},
+      {"README  TXT", "READ*ME TXT",
+       "'READ*ME.TXT': its 8.3 name holds the byte 0x2A, which DOS refuses in a name", nullptr,
+       true},
+      {"README  TXT", "READ+ME TXT",
+       "'READ+ME.TXT': its 8.3 name holds the byte 0x2B, which DOS refuses in a name", nullptr,
+       false},
+      {"README  TXT", "ReadMe  TXT",
+       "'ReadMe.TXT': its 8.3 name holds the lower-case letter 'e'; DOS stores them upper case",
+       nullptr, false},
+      {"README  TXT", " EADME  TXT", "' EADME.TXT': its 8.3 name begins with a space", nullptr,
+       true},
+      {"README  TXT", "\x83\x5C      TXT", nullptr, nullptr, true},
+  };
+  for (const auto& c : cases) {
+    Bytes raw;
+    const Bytes file = treeDisk(k2HD, [&](Bytes* volume) {
+      renameEntry(volume, c.from, c.to);
+      raw = *volume;
+    });
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.D88", file));
+    const RunResult check =
+        d88test::runProgram(D88INFO_PATH, "d88info", {"-c", "D.D88"}, dir.path());
+    const std::string found =
+        c.finding == nullptr ? "" : std::string("image 0: ") + c.finding + "\n";
+    EXPECT_EQ(check.out,
+              found + (c.finding == nullptr ? "no problems found\n" : "1 problem found\n"))
+        << c.to;
+    if (c.copied != nullptr) {
+      const RunResult listed =
+          d88test::runProgram(D88INFO_PATH, "d88info", {"-f", "D.D88"}, dir.path());
+      const std::string name = std::string(c.copied).substr(std::string(c.copied).rfind('/') + 1);
+      EXPECT_NE(listed.out.find("  (copied as '" + name + "')\n"), std::string::npos) << listed.out;
+      const RunResult copy =
+          d88test::runProgram(D88CP_PATH, "d88cp", {"-q", "-C", "out", "D.D88"}, dir.path());
+      EXPECT_EQ(copy.status, 0) << c.to << ": " << copy.err;
+      const int size = std::string(c.from) == "README  TXT" ? 100 : 5;
+      EXPECT_EQ(fattest::readBytes(dir.path() + "/out/" + c.copied),
+                fattest::treeBytes(size, size == 100 ? 1 : 4))
+          << c.to;
+    }
+    if (!fsck.empty()) {
+      ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.IMG", raw));
+      d88test::RunOptions options;
+      options.useWrapper = false;
+      const RunResult peer =
+          d88test::runProgram(fsck, "fsck.fat", {"-n", "D.IMG"}, dir.path(), options);
+      EXPECT_EQ(peer.out.find("Bad short file name") != std::string::npos, c.fsckFinds)
+          << c.to << "\n"
+          << peer.out;
+    }
+  }
+  if (fsck.empty()) {
+    GTEST_SKIP() << "the findings were checked, but not against fsck.fat's (apt-get install "
+                    "dosfstools; POSIX systems only)";
   }
 }
 

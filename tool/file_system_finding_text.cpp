@@ -104,6 +104,20 @@ void writeFileSystemFinding(std::int32_t image, const CheckFinding& f, TextSink&
     case Problem::kUnreadableSector:
       say(out, "logical sector %d of the FATs or the root directory can't be read", f.sector);
       return;
+    case Problem::kBadShortName:
+      quoted(f.path, out);
+      if (f.fault == ShortNameFault::kReservedName) {
+        out.text(": a name only a directory's own first two entries have");
+      } else if (f.fault == ShortNameFault::kEmpty) {
+        out.text(": its 8.3 name begins with a space");
+      } else if (f.value >= 'a' && f.value <= 'z') {
+        say(out, ": its 8.3 name holds the lower-case letter '%c'; DOS stores them upper case",
+            static_cast<char>(f.value));
+      } else {
+        say(out, ": its 8.3 name holds the byte 0x%02llX, which DOS refuses in a name",
+            asLong(f.value));
+      }
+      return;
   }
 }
 

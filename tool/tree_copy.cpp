@@ -14,6 +14,7 @@
 #include "host/host_name.h"
 #include "host/host_path.h"
 #include "host/plain_directory.h"
+#include "host/shift_jis.h"
 #include "tool/file_system_finding_text.h"
 #include "tool/written_names.h"
 
@@ -107,6 +108,29 @@ struct Place {
 
 }  // namespace
 
+bool treeHostName(const FileEntry& entry, bool utf8, char* host) {
+  char sjis[kMappedNameBytes + 1];
+  const bool useLong = !entry.longName.empty() && entry.longName != "." && entry.longName != ".." &&
+                       utf8ToShiftJis(entry.longName.c_str(), sjis, sizeof sjis);
+  const char* name = useLong ? sjis : entry.name.c_str();
+  if (utf8) {
+    utf8HostFileName(name, host);
+  } else {
+    hostFileName(name, host);
+  }
+  if (unusableHostName(host)) {
+    std::size_t length = std::strlen(host);
+    for (std::size_t k = 0; k < length; ++k) {
+      host[k] = '_';
+    }
+    if (length == 0) {
+      host[length++] = '_';
+    }
+    host[length] = 0;
+  }
+  return useLong;
+}
+
 bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatching how,
               const CopyOptions& options, const char* target, std::vector<bool>* matched) {
   const std::vector<FileEntry>& entries = fs.entries();
@@ -153,17 +177,8 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
       continue;  // not asked for, or in a directory that could not be made (said so already)
     }
     char host[kHostNameBytes];
-    if (options.utf8Names) {
-      utf8HostFileName(entry.name.c_str(), host);
-    } else {
-      hostFileName(entry.name.c_str(), host);
-    }
+    treeHostName(entry, options.utf8Names, host);
     const std::string shown = parent.host.empty() ? std::string(host) : parent.host + "/" + host;
-    if (unusableHostName(host)) {
-      report(options.program, "cannot write", shown, "no file may have that name");
-      ok = false;
-      continue;
-    }
     if (names[parentPlace] == nullptr) {
       names[parentPlace] = std::make_unique<WrittenNames>();
     }

@@ -2,12 +2,13 @@
 // d88cp on a file system with directories (FAT): the files and directories chosen, copied into
 // a tree of host directories under the one the copy goes to.
 //
-// Each stored name becomes a host name as a file of the run file system's does (hostFileName, or
-// utf8HostFileName with -u), so a name never holds a separator; "." and ".." are no names a file
-// may have, and are refused. Names that meet after that mapping in one directory take "~K", K the
-// later one's position in its directory, as the run file system's files do (WrittenNames). Every
-// directory of the tree is made below the target, and one that is there already must be a
-// directory itself, never a link: nothing is written outside the directory the copy goes to.
+// Each entry's name becomes a host name as a file of the run file system's does (hostFileName, or
+// utf8HostFileName with -u), its long name where it has one (treeHostName), so a name never holds
+// a separator; "." and "..", which a damaged directory can hold, have their dots made '_'. Names
+// that meet after that mapping in one directory take "~K", K the later one's position in its
+// directory, as the run file system's files do (WrittenNames). Every directory of the tree is made
+// below the target, and one that is there already must be a directory itself, never a link: nothing
+// is written outside the directory the copy goes to.
 #ifndef TOOL_TREE_COPY_H
 #define TOOL_TREE_COPY_H
 
@@ -15,8 +16,18 @@
 #include <vector>
 
 #include "filesystem/file_system.h"
+#include "host/host_name.h"
 #include "tool/extract.h"
 #include "tool/name_pattern.h"
+
+/// The host name d88cp gives `entry` in its directory, before names that meet are told apart
+/// (WrittenNames), into `host` (kHostNameBytes bytes): as mcopy does, its long name where it has
+/// one that holds together, has a Shift_JIS form of at most kMappedNameBytes bytes and is no
+/// "." or ".."; else its 8.3 name. That name goes through hostFileName (utf8HostFileName with
+/// `utf8`), as the run file system's names do; a name no file may have (".", "..", none) has
+/// each dot made '_' ("_", "__"), so that even such an entry has a host name of its own.
+/// Returns true when the long name was taken.
+bool treeHostName(const FileEntry& entry, bool utf8, char* host);
 
 /// Copies out of `fs` the entries whose paths a NAME of `patterns` selects (selectNames, matched
 /// `how`; every entry when there are none), with all that a chosen directory holds, into

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/host_name.h"
 #include "tool/file_system_finding_text.h"
+#include "tool/tree_copy.h"
 
 namespace {
 
@@ -88,9 +90,18 @@ int TreeView::print(const char* diskName, const char* program, const char* path)
       writeFileFate(read, out);
     }
     // The VFAT long name, UTF-8, where its parts are whole and their checksum matches.
+    char host[kHostNameBytes];
+    const bool longHost = treeHostName(e, false, host);
     if (!e.longName.empty()) {
       out.text("  (long name '");
       out.given(e.longName.c_str());
+      out.text("')");
+    }
+    // A name d88cp can't write as it is ('/' in it, or "." and ".." out of their place) is
+    // shown as it is written, so that the listing and the copy agree.
+    if (!longHost && !hostNameIsStoredName(host, e.name.c_str())) {
+      out.text("  (copied as '");
+      out.hostName(host);
       out.text("')");
     }
     std::putchar('\n');

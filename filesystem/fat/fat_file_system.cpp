@@ -232,15 +232,14 @@ void FatFileSystem::scanDirectory(std::int32_t directory, std::int32_t depth,
       const std::int32_t which = std::memcmp(entry, ".          ", 11) == 0   ? 0
                                  : std::memcmp(entry, "..         ", 11) == 0 ? 1
                                                                               : -1;
-      // "." and ".." are the directory's own links, not entries of the tree (and mean
-      // nothing in the root).
-      if (which >= 0) {
-        Node* holder = directory < 0 ? nullptr : &nodes_[static_cast<std::size_t>(directory)];
-        if (holder != nullptr && !holder->dotFound[which]) {
-          holder->dotFound[which] = true;
-          holder->dotCluster[which] = firstCluster(entry);
-          holder->dotDirectory[which] = (attributes & kDirectory) != 0;
-        }
+      // "." and ".." are a directory's own links, its first and second entries, not entries
+      // of the tree. Anywhere else (the root included) such a name is an entry with a name
+      // DOS never makes: listed, so that the check names it and a copy shows it.
+      if (which >= 0 && directory >= 0 && slot == which) {
+        Node& holder = nodes_[static_cast<std::size_t>(directory)];
+        holder.dotFound[which] = true;
+        holder.dotCluster[which] = firstCluster(entry);
+        holder.dotDirectory[which] = (attributes & kDirectory) != 0;
         longName.reset();
         continue;
       }
@@ -486,6 +485,14 @@ std::vector<CheckFinding> FatFileSystem::check() {
       }
     }
     const Node& node = nodes_[i];
+    std::uint8_t character = 0;
+    const ShortNameFault fault = storedNameFault(slotAt(entry.parent, node.slot), &character);
+    if (fault != ShortNameFault::kNone) {
+      CheckFinding& f = add(Problem::kBadShortName);
+      f.path = entry.path;
+      f.fault = fault;
+      f.value = character;
+    }
     if (entry.isDirectory()) {
       const std::uint32_t said = d88::readLe32(slotAt(entry.parent, node.slot) + 28);
       if (said != 0) {
