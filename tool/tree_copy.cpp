@@ -15,6 +15,7 @@
 #include "host/host_path.h"
 #include "host/plain_directory.h"
 #include "host/shift_jis.h"
+#include "tool/entry_selection.h"
 #include "tool/file_system_finding_text.h"
 #include "tool/written_names.h"
 
@@ -135,11 +136,16 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
               const CopyOptions& options, const char* target, std::vector<bool>* matched) {
   const std::vector<FileEntry>& entries = fs.entries();
   const std::size_t count = entries.size();
-  std::vector<std::string> paths;
-  for (const FileEntry& entry : entries) {
-    paths.push_back(entry.path);
+  std::int32_t ambiguous = -1;
+  std::int32_t byStored = -1;
+  std::int32_t byLong = -1;
+  const std::vector<bool> chosen =
+      selectEntries(fs, patterns, how, matched, &ambiguous, &byStored, &byLong);
+  if (ambiguous >= 0) {
+    reportAmbiguousName(options.program, patterns[static_cast<std::size_t>(ambiguous)].c_str(), fs,
+                        byStored, byLong);
+    return false;
   }
-  const std::vector<bool> chosen = selectNames(patterns, paths, how, matched);
   // A directory chosen brings all it holds; the directories above a chosen entry are made for it.
   std::vector<bool> selected(count, false);
   std::vector<bool> needed(count, false);

@@ -29,16 +29,17 @@
 /// Returns true when the long name was taken.
 bool treeHostName(const FileEntry& entry, bool utf8, char* host);
 
-/// Copies out of `fs` the entries whose paths a NAME of `patterns` selects (selectNames, matched
-/// `how`; every entry when there are none), with all that a chosen directory holds, into
-/// `target` (a host path, null for the current directory; it exists unless a dry run says it
-/// does not, in options.inTarget) as `options` say: the directories made as they are needed, each
-/// file written whole (an empty one as an empty file), stamped with its DOS time under -p, with a
-/// listing line each. `matched` gets one flag a NAME, true for those that selected any. Returns
-/// true when every file chosen was written whole (or kept, under -k); false, with a message on
-/// standard error for each, when one can't be read, comes out short or shares its clusters (both
-/// written), has no name of its own or one no file may have, or can't be written, or a directory
-/// can't be made; the copy goes on with the others.
+/// Copies out of `fs` the entries whose paths, stored or long, a NAME of `patterns` selects
+/// (selectEntries, matched `how`; every entry when there are none), with all that a chosen
+/// directory holds, into `target` (a host path, null for the current directory; it exists unless a
+/// dry run says it does not, in options.inTarget) as `options` say: the directories made as they
+/// are needed, each file written whole (an empty one as an empty file), stamped with its DOS time
+/// under -p, with a listing line each. `matched` gets one flag a NAME, true for those that selected
+/// any. Returns true when every file chosen was written whole (or kept, under -k); false, with a
+/// message on standard error for each, when one can't be read, comes out short or shares its
+/// clusters (both written), has no name of its own, or can't be written, or a directory can't be
+/// made; the copy goes on with the others. A NAME that is one entry's 8.3 path and another's long
+/// path is said (reportAmbiguousName) and nothing is copied: false.
 bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatching how,
               const CopyOptions& options, const char* target, std::vector<bool>* matched);
 
