@@ -342,6 +342,34 @@ TEST(TreeCopy, LongNamesAreWrittenAndTakenAsNames) {
   EXPECT_EQ(fattest::rawOf(fattest::readBytes(dir.path() + "/C.D88")), fattest::rawOf(clash));
 }
 
+// With -u the files are named in UTF-8, and the listing names them so too: a Japanese name is
+// decoded from the disk's Shift_JIS, not printed as its bytes beside UTF-8 host names.
+TEST(TreeCopy, TheUtf8ListingDecodesTheDisksNames) {
+  std::unique_ptr<fattest::OpenDisk> disk = fattest::openDisk(fattest::blankDisk(FatDisk::k2HD));
+  const Bytes data = {'a', 'b', 'c'};
+  const FileStamp stamp = fattest::stampOf(2024, 5, 6, 7, 8, 10);
+  ASSERT_TRUE(disk->fs->makeDirectory("\x93\xFA", stamp).ok());  // 日
+  ASSERT_TRUE(disk->fs->put("\x93\xFA", "\x96\x7B.TXT", data.data(), 3, stamp, false).ok());
+  ASSERT_TRUE(disk->fs->commit().ok());
+  ScratchDir dir;
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.D88", disk->image.bytes()));
+  for (const bool dryRun : {false, true}) {
+    std::vector<std::string> args = {"-u", "-C", "out", "D.D88"};
+    if (dryRun) {
+      args.insert(args.begin(), "-n");
+    }
+    const RunResult r = cp(dir, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "\xE6\x97\xA5/  2024-05-06 07:08:10\n"
+              "\xE6\x97\xA5/\xE6\x9C\xAC.TXT  3  2024-05-06 07:08:10\n")
+        << dryRun;
+  }
+  EXPECT_EQ(tree(dir.path() + "/out"),
+            (std::map<std::string, std::string>{{"\xE6\x97\xA5", "<dir>"},
+                                                {"\xE6\x97\xA5/\xE6\x9C\xAC.TXT", "abc"}}));
+}
+
 TEST(TreeCopy, CopiesTheTreeMcopyCopies) {
   const std::vector<std::string> tools = {"mformat", "mmd", "mcopy"};
   std::map<std::string, std::string> path;

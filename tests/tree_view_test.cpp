@@ -219,6 +219,43 @@ TEST(TreeView, BadShortNamesAreFoundAndListedAsTheyAreCopied) {
   }
 }
 
+// One of a thing is said as one: "1 byte", "1 cluster", "1 cluster is free".
+TEST(TreeView, CountsOfOneAreSingular) {
+  ScratchDir dir;
+  ASSERT_EQ(
+      d88test::runProgram(D88FORMAT_PATH, "d88format", {"-t", "2HD", "D.D88"}, dir.path()).status,
+      0);
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/ONE", Bytes{'1'}));
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/FILL", Bytes(1220 * 1024, 2)));
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/TWO", Bytes(2048, 3)));
+  ASSERT_EQ(d88test::runProgram(D88PUT_PATH, "d88put", {"D.D88", "ONE"}, dir.path()).status, 0);
+  const RunResult listed =
+      d88test::runProgram(D88INFO_PATH, "d88info", {"-f", "D.D88"}, dir.path());
+  EXPECT_NE(listed.out.find("\n1 file and 0 directories, 1 byte: 1 ok,"), std::string::npos)
+      << listed.out;
+  // ONE's size said as 2,000 bytes: two clusters' worth, its chain one.
+  Bytes raw = fattest::rawOf(fattest::readBytes(dir.path() + "/D.D88"));
+  for (std::size_t at = 0; at + 32 <= raw.size(); at += 32) {
+    if (std::memcmp(raw.data() + at, "ONE        ", 11) == 0) {
+      raw[at + 28] = 2000 & 0xFF;
+      raw[at + 29] = 2000 >> 8;
+      break;
+    }
+  }
+  ASSERT_TRUE(d88build::writeFile(
+      dir.path() + "/S.D88",
+      fattest::buildDisk(raw, FatDisk::k2HD, [](int, d88build::Sector&) { return true; })));
+  const RunResult check = d88test::runProgram(D88INFO_PATH, "d88info", {"-c", "S.D88"}, dir.path());
+  EXPECT_NE(check.out.find("'ONE': its chain has 1 cluster, its size needs 2\n"), std::string::npos)
+      << check.out;
+  // 1,221 clusters: ONE holds one, FILL 1,220 more; TWO needs two.
+  ASSERT_EQ(d88test::runProgram(D88PUT_PATH, "d88put", {"D.D88", "FILL"}, dir.path()).status, 0);
+  ASSERT_EQ(d88test::runProgram(D88RM_PATH, "d88rm", {"D.D88", "ONE"}, dir.path()).status, 0);
+  const RunResult full = d88test::runProgram(D88PUT_PATH, "d88put", {"D.D88", "TWO"}, dir.path());
+  EXPECT_EQ(full.err,
+            "d88put: the disk is full: it needs 2 clusters, 1 is free; the image is as it was\n");
+}
+
 // A disk with neither file system, and one without the file system -F names: the programs say
 // so, while the image table still shows the container.
 TEST(TreeView, NoFileSystemTheProgramsKnowIsSaid) {

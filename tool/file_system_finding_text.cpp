@@ -84,8 +84,8 @@ void writeFileSystemFinding(std::int32_t image, const CheckFinding& f, TextSink&
       return;
     case Problem::kSizeMismatch:
       quoted(f.path, out);
-      say(out, ": its chain has %lld clusters, its size needs %lld", asLong(f.value),
-          asLong(f.expected));
+      say(out, ": its chain has %lld cluster%s, its size needs %lld", asLong(f.value),
+          f.value == 1 ? "" : "s", asLong(f.expected));
       return;
     case Problem::kBadDotEntry:
       out.text("directory ");
@@ -144,7 +144,7 @@ void writeFileFate(const FileRead& read, TextSink& out) {
       quoted(read.other, out);
       return;
     case FileFate::kLoops:
-      say(out, "its chain loops after %lld bytes", asLong(read.bytes));
+      say(out, "its chain loops after %lld byte%s", asLong(read.bytes), read.bytes == 1 ? "" : "s");
       return;
   }
 }

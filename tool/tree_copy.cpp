@@ -53,9 +53,14 @@ bool stampSeconds(const FileStamp& stamp, std::int64_t* seconds) {
 }
 
 // One listing line: the stored path, its size and stamp, and in a dry run the host path when it
-// differs.
-void printListing(const FileEntry& entry, const std::string& host, bool dryRun) {
-  bool ok = printEscaped(stdout, entry.path.c_str()) >= 0;
+// differs. With -u the host names are UTF-8, and so is the path, decoded from the disk's
+// Shift_JIS where it decodes: one line is never in two encodings.
+void printListing(const FileEntry& entry, const std::string& host, bool dryRun, bool utf8) {
+  std::vector<char> decoded(entry.path.size() * 3 + 1);
+  const bool asUtf8 =
+      utf8 && shiftJisToUtf8(entry.path.c_str(), entry.path.size(), decoded.data(), decoded.size());
+  const std::string shown = asUtf8 ? std::string(decoded.data()) : entry.path;
+  bool ok = printEscaped(stdout, shown.c_str()) >= 0;
   if (entry.isDirectory()) {
     ok = ok && std::putchar('/') != EOF;
   } else {
@@ -68,7 +73,7 @@ void printListing(const FileEntry& entry, const std::string& host, bool dryRun) 
                        entry.stamp.second) >= 0;
     }
   }
-  if (ok && dryRun && host != entry.path) {
+  if (ok && dryRun && host != shown) {
     ok = std::fputs(" as ", stdout) >= 0;
     printHostName(stdout, host.c_str());
   }
@@ -241,7 +246,7 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
       place.usable = true;
       names[parentPlace]->add(entry.name.c_str(), chosenName);
       if (selected[i] && !options.quiet) {
-        printListing(entry, place.host, options.dryRun);
+        printListing(entry, place.host, options.dryRun, options.utf8Names);
       }
       continue;
     }
@@ -294,7 +299,7 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
     }
     names[parentPlace]->add(entry.name.c_str(), chosenName);
     if (!options.quiet) {
-      printListing(entry, place.host, options.dryRun);
+      printListing(entry, place.host, options.dryRun, options.utf8Names);
     }
     if (read.fate == FileFate::kShort || read.fate == FileFate::kLoops) {
       char reason[128];

@@ -115,16 +115,16 @@ int TreeView::print(const char* diskName, const char* program, const char* path)
     sound = sound && readWhole(read);
   }
   std::printf(
-      "%d file%s and %d director%s, %lld bytes: %d ok, %d short, %d unreadable, %d empty, "
+      "%d file%s and %d director%s, %lld byte%s: %d ok, %d short, %d unreadable, %d empty, "
       "%d shared, %d loops",
       files, files == 1 ? "" : "s", directories, directories == 1 ? "y" : "ies",
-      static_cast<long long>(bytes), counts[static_cast<int>(FileFate::kOk)],
+      static_cast<long long>(bytes), bytes == 1 ? "" : "s", counts[static_cast<int>(FileFate::kOk)],
       counts[static_cast<int>(FileFate::kShort)], counts[static_cast<int>(FileFate::kUnreadable)],
       counts[static_cast<int>(FileFate::kEmpty)], counts[static_cast<int>(FileFate::kShared)],
       counts[static_cast<int>(FileFate::kLoops)]);
   const std::int32_t errors = counts[static_cast<int>(FileFate::kReadError)];
   if (errors > 0) {
-    std::printf(", %d read errors", errors);
+    std::printf(", %d read error%s", errors, errors == 1 ? "" : "s");
   }
   std::putchar('\n');
   if (readError()) {
