@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     // OLD, and the directory of NEW, may be given by their long names; the edit takes the
     // stored paths.
     std::int32_t other = -1;
-    const std::int32_t old = fatEntryAt(fs, from, &other);
+    const std::int32_t old = fatEntryNamed(fs, from, &other);
     if (other >= 0) {
       reportAmbiguousName(kProgram, from.c_str(), fs, old, other);
       return 1;
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     }
     const std::size_t slash = to.rfind('/');
     if (slash != std::string::npos) {
-      const std::int32_t holder = fatEntryAt(fs, to.substr(0, slash), &other);
+      const std::int32_t holder = fatEntryNamed(fs, to.substr(0, slash), &other);
       if (other >= 0) {
         reportAmbiguousName(kProgram, to.substr(0, slash).c_str(), fs, holder, other);
         return 1;

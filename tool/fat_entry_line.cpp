@@ -30,7 +30,17 @@ bool samePath(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::int32_t fatEntryAt(const FileSystem& fs, const std::string& path, std::int32_t* other) {
+std::int32_t fatEntryAt(const FileSystem& fs, const std::string& path) {
+  const std::vector<FileEntry>& entries = fs.entries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (samePath(entries[i].path, path)) {
+      return static_cast<std::int32_t>(i);
+    }
+  }
+  return -1;
+}
+
+std::int32_t fatEntryNamed(const FileSystem& fs, const std::string& path, std::int32_t* other) {
   const std::vector<FileEntry>& entries = fs.entries();
   if (other != nullptr) {
     *other = -1;

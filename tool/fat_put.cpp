@@ -19,7 +19,8 @@ bool putOnFat(FileSystem& fs, std::int32_t image, const std::vector<FatPutFile>&
     if (slash > from) {
       const std::string path =
           (directory.empty() ? "" : directory + "/") + options.directory.substr(from, slash - from);
-      const std::int32_t at = fatEntryAt(fs, path);
+      // A directory may be named by its long name, as the listing shows it.
+      const std::int32_t at = fatEntryNamed(fs, path);
       if (at < 0 && options.parents) {
         if (refusedEdit(program, image, fs.makeDirectory(path, options.now))) {
           return false;
