@@ -4,6 +4,7 @@
 // module against a model of what the disk holds; and the refusals, each leaving the image byte
 // for byte as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <ctime>
@@ -118,15 +119,19 @@ TEST(FatPut, TimesOutsideTheDosRangeTakeTheNearestEnd) {
   ASSERT_TRUE(d88test::setFileTime(dir.path() + "/OLD.TXT", 100000000));   // 1973
   ASSERT_TRUE(d88test::setFileTime(dir.path() + "/NEW.TXT", 4431067200));  // 2110
   ASSERT_TRUE(d88test::setFileTime(dir.path() + "/NOW.TXT", 1000000000));  // 2001
+  // Wine keeps no file time past 2038: there the late end goes unchecked.
+  struct stat info = {};
+  const bool lateKept = stat((dir.path() + "/NEW.TXT").c_str(), &info) == 0 &&
+                        static_cast<long long>(info.st_mtime) == 4431067200LL;
   const RunResult r = d88test::runProgram(
       D88PUT_PATH, "d88put", {"-q", "D.D88", "OLD.TXT", "NEW.TXT", "NOW.TXT"}, dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(
-      r.err,
-      "d88put: warning: 'OLD.TXT' was changed before 1980: it is stamped 1980-01-01 00:00:00, the "
-      "earliest a DOS stamp holds\n"
-      "d88put: warning: 'NEW.TXT' was changed after 2107: it is stamped 2107-12-31 23:59:58, the "
-      "latest a DOS stamp holds\n");
+  EXPECT_EQ(r.err,
+            "d88put: warning: 'OLD.TXT' was changed before 1980: it is stamped 1980-01-01 "
+            "00:00:00, the earliest a DOS stamp holds\n" +
+                std::string(lateKept ? "d88put: warning: 'NEW.TXT' was changed after 2107: it is "
+                                       "stamped 2107-12-31 23:59:58, the latest a DOS stamp holds\n"
+                                     : ""));
   std::unique_ptr<fattest::OpenDisk> disk = fattest::openDisk(readBytes(dir.path() + "/D.D88"));
   ASSERT_NE(disk->fs, nullptr);
   std::map<std::string, std::string> stamps;
@@ -140,8 +145,12 @@ TEST(FatPut, TimesOutsideTheDosRangeTakeTheNearestEnd) {
     stamps[entry.path] = text;
   }
   EXPECT_EQ(stamps["OLD.TXT"], "1980-01-01 00:00:00");
-  EXPECT_EQ(stamps["NEW.TXT"], "2107-12-31 23:59:58");
   EXPECT_EQ(stamps["NOW.TXT"].substr(0, 4), "2001");
+  if (!lateKept) {
+    GTEST_SKIP() << "the host keeps no file time after 2107 (Wine stops at 2038): the latest end "
+                    "went unchecked";
+  }
+  EXPECT_EQ(stamps["NEW.TXT"], "2107-12-31 23:59:58");
 }
 
 TEST(FatPut, RefusalsLeaveTheImageAsItWas) {

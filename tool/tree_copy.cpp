@@ -118,21 +118,22 @@ bool treeHostName(const FileEntry& entry, bool utf8, char* host) {
   char sjis[kMappedNameBytes + 1];
   const bool useLong = !entry.longName.empty() && entry.longName != "." && entry.longName != ".." &&
                        utf8ToShiftJis(entry.longName.c_str(), sjis, sizeof sjis);
+  // A damaged directory's "." or "..": its dots as '_' before any other mapping, so that every
+  // system gives it the same name.
   const char* name = useLong ? sjis : entry.name.c_str();
+  const char* const kNoName[] = {"_", "__"};
+  if (entry.name.empty() || entry.name == ".") {
+    name = useLong ? name : kNoName[0];
+  } else if (entry.name == "..") {
+    name = useLong ? name : kNoName[1];
+  }
   if (utf8) {
     utf8HostFileName(name, host);
   } else {
     hostFileName(name, host);
   }
   if (unusableHostName(host)) {
-    std::size_t length = std::strlen(host);
-    for (std::size_t k = 0; k < length; ++k) {
-      host[k] = '_';
-    }
-    if (length == 0) {
-      host[length++] = '_';
-    }
-    host[length] = 0;
+    std::snprintf(host, kHostNameBytes, "_");
   }
   return useLong;
 }
