@@ -46,7 +46,9 @@ class FatFileSystem final : public FileSystem {
   /// What fsck.fat -n would name: the FAT copies differ, lost clusters, clusters in two chains,
   /// chains that loop, leave the data area or meet a free or bad cluster, sizes their chains
   /// don't match, bad "." and ".." entries, directories whose entries say a size, boot-sector
-  /// fields that disagree, unreadable sectors of the FATs and the root directory.
+  /// fields that disagree, unreadable sectors of the FATs and the root directory, and stored 8.3
+  /// names DOS never makes (storedNameFault; "." and ".." but as a directory's first two
+  /// entries are listed as entries, and named so).
   std::vector<CheckFinding> check() override;
   /// The clusters whose FAT entry is free.
   SpaceFree freeSpace() const override;
