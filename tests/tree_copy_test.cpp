@@ -309,6 +309,10 @@ TEST(TreeCopy, LongNamesAreWrittenAndTakenAsNames) {
   const RunResult moved = d88test::runProgram(
       D88MV_PATH, "d88mv", {"D.D88", "My Folder/SUB/DEEP.TXT", "My Folder/NEW.TXT"}, dir.path());
   EXPECT_EQ(moved.status, 0) << moved.err;
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/X.TXT", Bytes{'x'}));
+  const RunResult put = d88test::runProgram(
+      D88PUT_PATH, "d88put", {"-q", "-D", "My Folder", "D.D88", "X.TXT"}, dir.path());
+  EXPECT_EQ(put.status, 0) << put.err;
   const RunResult left = cp(dir, {"-q", "-C", "out", "D.D88"});
   EXPECT_EQ(left.status, 0) << left.err;
   EXPECT_EQ(tree(dir.path() + "/out"), (std::map<std::string, std::string>{
@@ -316,7 +320,8 @@ TEST(TreeCopy, LongNamesAreWrittenAndTakenAsNames) {
                                            {"My Folder", "<dir>"},
                                            {"My Folder/FILE.BIN", asString(treeBytes(3000, 3))},
                                            {"My Folder/NEW.TXT", deep},
-                                           {"My Folder/SUB", "<dir>"}}));
+                                           {"My Folder/SUB", "<dir>"},
+                                           {"My Folder/X.TXT", "x"}}));
   // EMPTY.DAT's long name is README.TXT's 8.3 name: that NAME names neither.
   const Bytes clash =
       treeDisk(FatDisk::k2HD, [](Bytes* raw) { giveLongName(raw, "EMPTY   DAT", "README.TXT"); });

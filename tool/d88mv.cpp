@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     // stored paths.
     std::int32_t other = -1;
     const std::int32_t old = fatEntryNamed(fs, from, &other);
-    if (other >= 0) {
+    if (other >= 0 && old >= 0) {
       reportAmbiguousName(kProgram, from.c_str(), fs, old, other);
       return 1;
     }
@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     const std::size_t slash = to.rfind('/');
     if (slash != std::string::npos) {
       const std::int32_t holder = fatEntryNamed(fs, to.substr(0, slash), &other);
-      if (other >= 0) {
+      if (other >= 0 && holder >= 0) {
         reportAmbiguousName(kProgram, to.substr(0, slash).c_str(), fs, holder, other);
         return 1;
       }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "host/escaped_text.h"
+#include "tool/entry_selection.h"
 #include "tool/fat_entry_line.h"
 
 bool putOnFat(FileSystem& fs, std::int32_t image, const std::vector<FatPutFile>& files,
@@ -20,7 +21,12 @@ bool putOnFat(FileSystem& fs, std::int32_t image, const std::vector<FatPutFile>&
       const std::string path =
           (directory.empty() ? "" : directory + "/") + options.directory.substr(from, slash - from);
       // A directory may be named by its long name, as the listing shows it.
-      const std::int32_t at = fatEntryNamed(fs, path);
+      std::int32_t other = -1;
+      const std::int32_t at = fatEntryNamed(fs, path, &other);
+      if (at >= 0 && other >= 0) {
+        reportAmbiguousName(program, path.c_str(), fs, at, other);
+        return false;
+      }
       if (at < 0 && options.parents) {
         if (refusedEdit(program, image, fs.makeDirectory(path, options.now))) {
           return false;

@@ -120,12 +120,13 @@ bool treeHostName(const FileEntry& entry, bool utf8, char* host) {
                        utf8ToShiftJis(entry.longName.c_str(), sjis, sizeof sjis);
   // A damaged directory's "." or "..": its dots as '_' before any other mapping, so that every
   // system gives it the same name.
-  const char* name = useLong ? sjis : entry.name.c_str();
-  const char* const kNoName[] = {"_", "__"};
-  if (entry.name.empty() || entry.name == ".") {
-    name = useLong ? name : kNoName[0];
+  const char* name = entry.name.c_str();
+  if (useLong) {
+    name = sjis;
+  } else if (entry.name.empty() || entry.name == ".") {
+    name = "_";
   } else if (entry.name == "..") {
-    name = useLong ? name : kNoName[1];
+    name = "__";
   }
   if (utf8) {
     utf8HostFileName(name, host);
