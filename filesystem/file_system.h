@@ -98,6 +98,21 @@ struct FileRead {
   std::string other;       ///< for kShared, the path of the entry it shares with
 };
 
+/// Why a name can't be stored as an 8.3 name.
+enum class ShortNameFault : std::uint8_t {
+  kNone,
+  kEmpty,             ///< no name, or no name before the dot (a stored name: a space first)
+  kBaseTooLong,       ///< more than 8 bytes before the dot
+  kExtensionTooLong,  ///< more than 3 bytes after it
+  kTwoDots,           ///< more than one dot
+  kBadCharacter,      ///< a byte no short name may hold (`character`; in a stored name, a
+                      ///< lower-case letter too: the case bits, not the bytes, say lower case)
+  kMixedCase,         ///< upper- and lower-case letters in one part: only a long name keeps that
+  kBrokenDoubleByte,  ///< a Shift_JIS lead byte with no second byte
+  kReservedName,      ///< "." or ".." (a stored name: one not a directory's own link)
+  kTooLong,           ///< more bytes than the name field holds (the run file system's 16)
+};
+
 /// What the check found wrong.
 enum class Problem : std::uint8_t {
   kFatCopiesDiffer,   ///< FAT copy `value` differs from the first, first at `cluster`'s entry
@@ -119,6 +134,8 @@ enum class Problem : std::uint8_t {
   /// The run file system: `path`'s run breaks off: `value` of its `expected` bytes read (0:
   /// not even its first sector).
   kRunBroken,
+  kBadShortName,      ///< `path`'s stored 8.3 name is none DOS makes: `fault` (with `value`,
+                      ///< the byte, for kBadCharacter) says why
 };
 
 /// Boot-sector fields the check compares with the disk.
@@ -144,6 +161,7 @@ struct CheckFinding {
   std::int64_t value = 0;
   std::int64_t expected = 0;
   BootField field = BootField::kNone;
+  ShortNameFault fault = ShortNameFault::kNone;
 };
 
 /// The space a new file may take.
@@ -154,20 +172,6 @@ struct SpaceFree {
   /// The most units a new file may take: all the free ones (FAT), or the longest run of free
   /// sectors one after another (the run file system, whose files are contiguous runs).
   std::int32_t largest = 0;
-};
-
-/// Why a name can't be stored as an 8.3 name.
-enum class ShortNameFault : std::uint8_t {
-  kNone,
-  kEmpty,             ///< no name, or no name before the dot
-  kBaseTooLong,       ///< more than 8 bytes before the dot
-  kExtensionTooLong,  ///< more than 3 bytes after it
-  kTwoDots,           ///< more than one dot
-  kBadCharacter,      ///< a byte no short name may hold (`character`)
-  kMixedCase,         ///< upper- and lower-case letters in one part: only a long name keeps that
-  kBrokenDoubleByte,  ///< a Shift_JIS lead byte with no second byte
-  kReservedName,      ///< "." or ".."
-  kTooLong,           ///< more bytes than the name field holds (the run file system's 16)
 };
 
 /// Why an edit was refused.

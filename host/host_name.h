@@ -9,10 +9,16 @@
 #ifndef HOST_HOST_NAME_H
 #define HOST_HOST_NAME_H
 
-/// Room for any host name, terminator included.
-constexpr int kHostNameBytes = 64;
+/// The longest stored name the functions here take: a file system's long name, in Shift_JIS,
+/// of up to this many bytes (a name of the disk's own directory has at most 16).
+constexpr int kMappedNameBytes = 80;
 
-/// Copies the 0-terminated stored `name` (at most 16 bytes) to `host` (kHostNameBytes bytes),
+/// Room for any host name, terminator included: each byte of a stored name may become three of
+/// UTF-8, a device's name gets a '_' in front, and a "~K" may go in.
+constexpr int kHostNameBytes = 256;
+
+/// Copies the 0-terminated stored `name` (at most kMappedNameBytes bytes) to `host`
+/// (kHostNameBytes bytes),
 /// replacing every character the host file system takes as a directory separator or drive marker
 /// with '_', so that the file always lands in the directory it is written into. On POSIX systems
 /// that is '/', and the other bytes go unchanged. On Windows the name is decoded from Shift_JIS

@@ -33,10 +33,10 @@ int decode(const unsigned char* bytes, wchar_t* ch) {
 // front, so that nothing is ever written into a device. The result is UTF-8, as every host
 // name is inside the program.
 void hostFileName(const char* name, char* host) {
-  wchar_t wide[2 * 16 + 2];
+  wchar_t wide[kMappedNameBytes + 2];
   int count = 0;
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(name);
-  while (*bytes != 0 && count < 2 * 16) {
+  while (*bytes != 0 && count < kMappedNameBytes) {
     wchar_t ch = L'_';
     const int used = decode(bytes, &ch);
     bytes += used == 0 ? 1 : used;
@@ -65,10 +65,10 @@ bool utf8HostFileName(const char* name, char* host) {
 }
 
 bool hostNameIsStoredName(const char* host, const char* name) {
-  wchar_t wide[2 * 16 + 2];
+  wchar_t wide[kMappedNameBytes + 2];
   char text[kHostNameBytes];
   const int count = shiftJisToUtf16(name, static_cast<int>(std::strlen(name)),
-                                    reinterpret_cast<char16_t*>(wide), static_cast<int>(2 * 16));
+                                    reinterpret_cast<char16_t*>(wide), kMappedNameBytes);
   if (count == 0 && name[0] != 0) {
     return false;  // no Shift_JIS: some byte has become '_'
   }

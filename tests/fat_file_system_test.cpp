@@ -70,6 +70,9 @@ std::string findingText(const CheckFinding& f) {
     case Problem::kRunBroken:
       out << "run file system finding " << static_cast<int>(f.problem);
       break;
+    case Problem::kBadShortName:
+      out << f.path << " bad name " << static_cast<int>(f.fault) << " " << f.value;
+      break;
   }
   return out.str();
 }

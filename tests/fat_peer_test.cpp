@@ -267,6 +267,14 @@ TEST(FatPeers, DisksMtoolsFillsAreListedAndReadAsMcopyCopiesThem) {
     const std::map<std::string, std::string> theirs = mcopyTree(raw);
     EXPECT_GT(theirs.size(), 3u);
     EXPECT_EQ(moduleTree(*opened->fs), theirs);
+    // d88cp -u writes the tree mcopy writes: long names where there are, in UTF-8.
+    ASSERT_TRUE(d88build::writeFile(scratch.path() + "/disk.d88", file.value));
+    const d88test::RunResult ours = d88test::runProgram(
+        D88CP_PATH, "d88cp", {"-u", "-q", "-C", "ours", "disk.d88"}, scratch.path());
+    EXPECT_EQ(ours.status, 0) << ours.err;
+    std::map<std::string, std::string> written;
+    readTree(scratch.path() + "/ours", "", &written);
+    EXPECT_EQ(written, theirs);
     EXPECT_EQ(opened->fs->label(), "PEERS");
     EXPECT_TRUE(opened->fs->check().empty());
   }

@@ -4,7 +4,9 @@
 // module against a model of what the disk holds; and the refusals, each leaving the image byte
 // for byte as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -102,6 +104,53 @@ TEST(FatPut, PutsFilesAndDirectoriesAsTheModelSays) {
     GTEST_SKIP() << "the writes were read back, but fsck.fat is needed to check them (apt-get "
                     "install dosfstools; POSIX systems only)";
   }
+}
+
+// A DOS stamp holds 1980-01-01 to 2107-12-31: a host time outside it is stored as the nearest
+// end, with a warning naming the file, rather than as a stamp of 0 ("no date").
+TEST(FatPut, TimesOutsideTheDosRangeTakeTheNearestEnd) {
+  ScratchDir dir;
+  ASSERT_EQ(
+      d88test::runProgram(D88FORMAT_PATH, "d88format", {"-t", "2HD", "D.D88"}, dir.path()).status,
+      0);
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/OLD.TXT", Bytes{'o'}));
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/NEW.TXT", Bytes{'n'}));
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/NOW.TXT", Bytes{'w'}));
+  ASSERT_TRUE(d88test::setFileTime(dir.path() + "/OLD.TXT", 100000000));   // 1973
+  ASSERT_TRUE(d88test::setFileTime(dir.path() + "/NEW.TXT", 4431067200));  // 2110
+  ASSERT_TRUE(d88test::setFileTime(dir.path() + "/NOW.TXT", 1000000000));  // 2001
+  // Wine keeps no file time past 2038: there the late end goes unchecked.
+  struct stat info = {};
+  const bool lateKept = stat((dir.path() + "/NEW.TXT").c_str(), &info) == 0 &&
+                        static_cast<long long>(info.st_mtime) == 4431067200LL;
+  const RunResult r = d88test::runProgram(
+      D88PUT_PATH, "d88put", {"-q", "D.D88", "OLD.TXT", "NEW.TXT", "NOW.TXT"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "d88put: warning: 'OLD.TXT' was changed before 1980: it is stamped 1980-01-01 "
+            "00:00:00, the earliest a DOS stamp holds\n" +
+                std::string(lateKept ? "d88put: warning: 'NEW.TXT' was changed after 2107: it is "
+                                       "stamped 2107-12-31 23:59:58, the latest a DOS stamp holds\n"
+                                     : ""));
+  std::unique_ptr<fattest::OpenDisk> disk = fattest::openDisk(readBytes(dir.path() + "/D.D88"));
+  ASSERT_NE(disk->fs, nullptr);
+  std::map<std::string, std::string> stamps;
+  for (const FileEntry& entry : disk->fs->entries()) {
+    char text[32] = "none";
+    if (entry.stamp.hasDate && entry.stamp.hasTime) {
+      std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", entry.stamp.year,
+                    entry.stamp.month, entry.stamp.day, entry.stamp.hour, entry.stamp.minute,
+                    entry.stamp.second);
+    }
+    stamps[entry.path] = text;
+  }
+  EXPECT_EQ(stamps["OLD.TXT"], "1980-01-01 00:00:00");
+  EXPECT_EQ(stamps["NOW.TXT"].substr(0, 4), "2001");
+  if (!lateKept) {
+    GTEST_SKIP() << "the host keeps no file time after 2107 (Wine stops at 2038): the latest end "
+                    "went unchecked";
+  }
+  EXPECT_EQ(stamps["NEW.TXT"], "2107-12-31 23:59:58");
 }
 
 TEST(FatPut, RefusalsLeaveTheImageAsItWas) {

@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -16,6 +17,7 @@
 
 #include "imagebuilder/image_builder.h"
 #include "tests/fat_tree.h"
+#include "tests/fsck_fat.h"
 #include "tests/run_program.h"
 
 namespace {
@@ -279,6 +281,166 @@ TEST(TreeCopy, NeverWritesThroughALinkOutOfTheTarget) {
 
 // The peer: a disk mtools formats and fills (8.3 names, which mtools stores with no long name),
 // turned into D88 by d88conv: d88cp copies the same tree and bytes as mcopy -s from the raw image.
+// Gives the entry of the raw volume named `stored` (11 bytes) the long name `name` (ASCII), as
+// VFAT writes one: the entry moves to the directory's first free slots, its long name's parts
+// just before it, last part first, each with the checksum of its 11 name bytes, and the old
+// slot is marked deleted.
+void giveLongName(Bytes* raw, const char* stored, const std::string& name) {
+  std::size_t at = 0;
+  while (at + 32 <= raw->size() && std::memcmp(raw->data() + at, stored, 11) != 0) {
+    at += 32;
+  }
+  ASSERT_LT(at + 32, raw->size()) << stored;
+  const Bytes entry(raw->begin() + static_cast<std::ptrdiff_t>(at),
+                    raw->begin() + static_cast<std::ptrdiff_t>(at + 32));
+  (*raw)[at] = 0xE5;
+  std::size_t free = at;
+  while ((*raw)[free] != 0) {
+    free += 32;
+  }
+  std::uint8_t sum = 0;
+  for (int i = 0; i < 11; ++i) {
+    sum = static_cast<std::uint8_t>(((sum & 1) << 7) + (sum >> 1) +
+                                    entry[static_cast<std::size_t>(i)]);
+  }
+  const int parts = static_cast<int>(name.size() + 12) / 13;
+  static const int kAt[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+  for (int part = parts; part >= 1; --part) {
+    std::uint8_t* slot = raw->data() + free;
+    std::memset(slot, 0, 32);
+    slot[0] = static_cast<std::uint8_t>(part | (part == parts ? 0x40 : 0));
+    slot[11] = 0x0F;
+    slot[13] = sum;
+    for (int k = 0; k < 13; ++k) {
+      const std::size_t c = static_cast<std::size_t>((part - 1) * 13 + k);
+      const unsigned unit = c < name.size()    ? static_cast<unsigned char>(name[c])
+                            : c == name.size() ? 0
+                                               : 0xFFFF;
+      slot[kAt[k]] = static_cast<std::uint8_t>(unit & 0xFF);
+      slot[kAt[k] + 1] = static_cast<std::uint8_t>(unit >> 8);
+    }
+    free += 32;
+  }
+  std::memcpy(raw->data() + free, entry.data(), 32);
+}
+
+// A long name is a name: d88cp writes it as the host name (the 8.3 name where there is none),
+// and d88cp, d88rm and d88mv take it, or the 8.3 name, as a NAME, a path giving either for each
+// of its names. A NAME that is one file's 8.3 name and another's long name is refused.
+TEST(TreeCopy, LongNamesAreWrittenAndTakenAsNames) {
+  const Bytes file = treeDisk(FatDisk::k2HD, [](Bytes* raw) {
+    giveLongName(raw, "README  TXT", "Read Me First.txt");
+    giveLongName(raw, "DIR        ", "My Folder");
+  });
+  const std::string readme = asString(treeBytes(100, 1));
+  const std::string deep = asString(treeBytes(5, 4));
+  {
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.D88", file));
+    const RunResult all = cp(dir, {"-q", "-C", "out", "D.D88"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(tree(dir.path() + "/out"), (std::map<std::string, std::string>{
+                                             {"Read Me First.txt", readme},
+                                             {"EMPTY.DAT", ""},
+                                             {"My Folder", "<dir>"},
+                                             {"My Folder/FILE.BIN", asString(treeBytes(3000, 3))},
+                                             {"My Folder/SUB", "<dir>"},
+                                             {"My Folder/SUB/DEEP.TXT", deep}}));
+  }
+  const struct {
+    std::vector<std::string> names;
+    std::map<std::string, std::string> files;
+  } picks[] = {
+      {{"Read Me First.txt"}, {{"Read Me First.txt", readme}}},
+      {{"README.TXT"}, {{"Read Me First.txt", readme}}},
+      {{"My Folder/SUB/DEEP.TXT"},
+       {{"My Folder", "<dir>"}, {"My Folder/SUB", "<dir>"}, {"My Folder/SUB/DEEP.TXT", deep}}},
+      {{"Read*"}, {{"Read Me First.txt", readme}}},
+  };
+  for (const auto& pick : picks) {
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.D88", file));
+    std::vector<std::string> args = {"-q", "-C", "out", "D.D88"};
+    args.insert(args.end(), pick.names.begin(), pick.names.end());
+    const RunResult r = cp(dir, args);
+    EXPECT_EQ(r.status, 0) << pick.names[0] << ": " << r.err;
+    EXPECT_EQ(tree(dir.path() + "/out"), pick.files) << pick.names[0];
+  }
+  // The writers: removed and moved by their long names, and a path of both kinds of name.
+  ScratchDir dir;
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.D88", file));
+  const RunResult removed =
+      d88test::runProgram(D88RM_PATH, "d88rm", {"D.D88", "Read Me First.txt"}, dir.path());
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  const RunResult moved = d88test::runProgram(
+      D88MV_PATH, "d88mv", {"D.D88", "My Folder/SUB/DEEP.TXT", "My Folder/NEW.TXT"}, dir.path());
+  EXPECT_EQ(moved.status, 0) << moved.err;
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/X.TXT", Bytes{'x'}));
+  const RunResult put = d88test::runProgram(
+      D88PUT_PATH, "d88put", {"-q", "-D", "My Folder", "D.D88", "X.TXT"}, dir.path());
+  EXPECT_EQ(put.status, 0) << put.err;
+  const RunResult left = cp(dir, {"-q", "-C", "out", "D.D88"});
+  EXPECT_EQ(left.status, 0) << left.err;
+  EXPECT_EQ(tree(dir.path() + "/out"), (std::map<std::string, std::string>{
+                                           {"EMPTY.DAT", ""},
+                                           {"My Folder", "<dir>"},
+                                           {"My Folder/FILE.BIN", asString(treeBytes(3000, 3))},
+                                           {"My Folder/NEW.TXT", deep},
+                                           {"My Folder/SUB", "<dir>"},
+                                           {"My Folder/X.TXT", "x"}}));
+  // EMPTY.DAT's long name is README.TXT's 8.3 name: that NAME names neither.
+  const Bytes clash =
+      treeDisk(FatDisk::k2HD, [](Bytes* raw) { giveLongName(raw, "EMPTY   DAT", "README.TXT"); });
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/C.D88", clash));
+  const std::string refusal =
+      ": 'README.TXT' names two files: 'README.TXT' by its 8.3 name and 'EMPTY.DAT' by its long "
+      "name; give the other name of the one meant\n";
+  const struct {
+    const char* path;
+    const char* program;
+    std::vector<std::string> args;
+  } clashes[] = {
+      {D88CP_PATH, "d88cp", {"-n", "C.D88", "README.TXT"}},
+      {D88RM_PATH, "d88rm", {"C.D88", "README.TXT"}},
+      {D88MV_PATH, "d88mv", {"C.D88", "README.TXT", "OTHER.TXT"}},
+  };
+  for (const auto& c : clashes) {
+    const RunResult r = d88test::runProgram(c.path, c.program, c.args, dir.path());
+    EXPECT_EQ(r.status, 1) << c.program;
+    EXPECT_EQ(r.err, c.program + refusal);
+    EXPECT_EQ(r.out, "") << c.program;
+  }
+  EXPECT_EQ(fattest::rawOf(fattest::readBytes(dir.path() + "/C.D88")), fattest::rawOf(clash));
+}
+
+// With -u the files are named in UTF-8, and the listing names them so too: a Japanese name is
+// decoded from the disk's Shift_JIS, not printed as its bytes beside UTF-8 host names.
+TEST(TreeCopy, TheUtf8ListingDecodesTheDisksNames) {
+  std::unique_ptr<fattest::OpenDisk> disk = fattest::openDisk(fattest::blankDisk(FatDisk::k2HD));
+  const Bytes data = {'a', 'b', 'c'};
+  const FileStamp stamp = fattest::stampOf(2024, 5, 6, 7, 8, 10);
+  ASSERT_TRUE(disk->fs->makeDirectory("\x93\xFA", stamp).ok());  // 日
+  ASSERT_TRUE(disk->fs->put("\x93\xFA", "\x96\x7B.TXT", data.data(), 3, stamp, false).ok());
+  ASSERT_TRUE(disk->fs->commit().ok());
+  ScratchDir dir;
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.D88", disk->image.bytes()));
+  for (const bool dryRun : {false, true}) {
+    std::vector<std::string> args = {"-u", "-C", "out", "D.D88"};
+    if (dryRun) {
+      args.insert(args.begin(), "-n");
+    }
+    const RunResult r = cp(dir, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "\xE6\x97\xA5/  2024-05-06 07:08:10\n"
+              "\xE6\x97\xA5/\xE6\x9C\xAC.TXT  3  2024-05-06 07:08:10\n")
+        << dryRun;
+  }
+  EXPECT_EQ(tree(dir.path() + "/out"),
+            (std::map<std::string, std::string>{{"\xE6\x97\xA5", "<dir>"},
+                                                {"\xE6\x97\xA5/\xE6\x9C\xAC.TXT", "abc"}}));
+}
+
 TEST(TreeCopy, CopiesTheTreeMcopyCopies) {
   const std::vector<std::string> tools = {"mformat", "mmd", "mcopy"};
   std::map<std::string, std::string> path;

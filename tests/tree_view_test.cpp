@@ -10,6 +10,7 @@
 
 #include "imagebuilder/image_builder.h"
 #include "tests/fat_tree.h"
+#include "tests/fsck_fat.h"
 #include "tests/run_program.h"
 
 namespace {
@@ -135,6 +136,133 @@ TEST(TreeView, DamagedDisksHaveTheirFatesAndFindingsNamed) {
     // The container's own findings come first; a built disk has none.
     EXPECT_EQ(check.out, c.findings) << c.name;
   }
+}
+
+// The first entry of the raw volume whose 11 name bytes are `from` gets the name `to`.
+void renameEntry(Bytes* raw, const char* from, const char* to) {
+  for (std::size_t at = 0; at + 32 <= raw->size(); at += 32) {
+    if (std::memcmp(raw->data() + at, from, 11) == 0) {
+      std::memcpy(raw->data() + at, to, 11);
+      return;
+    }
+  }
+  ADD_FAILURE() << "no entry " << from;
+}
+
+// Stored 8.3 names DOS never makes: d88info -c names each (where fsck.fat -n does, and where
+// a name holds lower-case letters or a character DOS refuses that fsck.fat lets by), d88info -f
+// shows one d88cp can't write as it is under the name d88cp writes it as, and d88cp writes it.
+// A Shift_JIS character whose second byte is 0x5C is a good name, which fsck.fat, reading bytes,
+// takes for a backslash.
+TEST(TreeView, BadShortNamesAreFoundAndListedAsTheyAreCopied) {
+  const std::string fsck = fattest::fsckFat();
+  const struct {
+    const char* from;
+    const char* to;
+    const char* finding;  // after "image 0: "; null for none
+    const char* copied;   // the host path d88cp writes, where it maps the name; else null
+    bool fsckFinds;
+  } cases[] = {
+      {"README  TXT", "READ/ME TXT",
+       "'READ/ME.TXT': its 8.3 name holds the byte 0x2F, which DOS refuses in a name",
+       "READ_ME.TXT", true},
+      {"README  TXT", "..         ", "'..': a name only a directory's own first two entries have",
+       "__", true},
+      {"DEEP    TXT", ".          ",
+       "'DIR/SUB/.': a name only a directory's own first two entries have", "DIR/SUB/_", true},
+      {"README  TXT", "READ*ME TXT",
+       "'READ*ME.TXT': its 8.3 name holds the byte 0x2A, which DOS refuses in a name", nullptr,
+       true},
+      {"README  TXT", "READ+ME TXT",
+       "'READ+ME.TXT': its 8.3 name holds the byte 0x2B, which DOS refuses in a name", nullptr,
+       false},
+      {"README  TXT", "ReadMe  TXT",
+       "'ReadMe.TXT': its 8.3 name holds the lower-case letter 'e'; DOS stores them upper case",
+       nullptr, false},
+      {"README  TXT", " EADME  TXT", "' EADME.TXT': its 8.3 name begins with a space", nullptr,
+       true},
+      {"README  TXT", "\x83\x5C      TXT", nullptr, nullptr, true},
+  };
+  for (const auto& c : cases) {
+    Bytes raw;
+    const Bytes file = treeDisk(k2HD, [&](Bytes* volume) {
+      renameEntry(volume, c.from, c.to);
+      raw = *volume;
+    });
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.D88", file));
+    const RunResult check =
+        d88test::runProgram(D88INFO_PATH, "d88info", {"-c", "D.D88"}, dir.path());
+    const std::string found =
+        c.finding == nullptr ? "" : std::string("image 0: ") + c.finding + "\n";
+    EXPECT_EQ(check.out,
+              found + (c.finding == nullptr ? "no problems found\n" : "1 problem found\n"))
+        << c.to;
+    if (c.copied != nullptr) {
+      const RunResult listed =
+          d88test::runProgram(D88INFO_PATH, "d88info", {"-f", "D.D88"}, dir.path());
+      const std::string name = std::string(c.copied).substr(std::string(c.copied).rfind('/') + 1);
+      EXPECT_NE(listed.out.find("  (copied as '" + name + "')\n"), std::string::npos) << listed.out;
+      const RunResult copy =
+          d88test::runProgram(D88CP_PATH, "d88cp", {"-q", "-C", "out", "D.D88"}, dir.path());
+      EXPECT_EQ(copy.status, 0) << c.to << ": " << copy.err;
+      const int size = std::string(c.from) == "README  TXT" ? 100 : 5;
+      EXPECT_EQ(fattest::readBytes(dir.path() + "/out/" + c.copied),
+                fattest::treeBytes(size, size == 100 ? 1 : 4))
+          << c.to;
+    }
+    if (!fsck.empty()) {
+      ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.IMG", raw));
+      d88test::RunOptions options;
+      options.useWrapper = false;
+      const RunResult peer =
+          d88test::runProgram(fsck, "fsck.fat", {"-n", "D.IMG"}, dir.path(), options);
+      EXPECT_EQ(peer.out.find("Bad short file name") != std::string::npos, c.fsckFinds)
+          << c.to << "\n"
+          << peer.out;
+    }
+  }
+  if (fsck.empty()) {
+    GTEST_SKIP() << "the findings were checked, but not against fsck.fat's (apt-get install "
+                    "dosfstools; POSIX systems only)";
+  }
+}
+
+// One of a thing is said as one: "1 byte", "1 cluster", "1 cluster is free".
+TEST(TreeView, CountsOfOneAreSingular) {
+  ScratchDir dir;
+  ASSERT_EQ(
+      d88test::runProgram(D88FORMAT_PATH, "d88format", {"-t", "2HD", "D.D88"}, dir.path()).status,
+      0);
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/ONE", Bytes{'1'}));
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/FILL", Bytes(1220 * 1024, 2)));
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/TWO", Bytes(2048, 3)));
+  ASSERT_EQ(d88test::runProgram(D88PUT_PATH, "d88put", {"D.D88", "ONE"}, dir.path()).status, 0);
+  const RunResult listed =
+      d88test::runProgram(D88INFO_PATH, "d88info", {"-f", "D.D88"}, dir.path());
+  EXPECT_NE(listed.out.find("\n1 file and 0 directories, 1 byte: 1 ok,"), std::string::npos)
+      << listed.out;
+  // ONE's size said as 2,000 bytes: two clusters' worth, its chain one.
+  Bytes raw = fattest::rawOf(fattest::readBytes(dir.path() + "/D.D88"));
+  for (std::size_t at = 0; at + 32 <= raw.size(); at += 32) {
+    if (std::memcmp(raw.data() + at, "ONE        ", 11) == 0) {
+      raw[at + 28] = 2000 & 0xFF;
+      raw[at + 29] = 2000 >> 8;
+      break;
+    }
+  }
+  ASSERT_TRUE(d88build::writeFile(
+      dir.path() + "/S.D88",
+      fattest::buildDisk(raw, FatDisk::k2HD, [](int, d88build::Sector&) { return true; })));
+  const RunResult check = d88test::runProgram(D88INFO_PATH, "d88info", {"-c", "S.D88"}, dir.path());
+  EXPECT_NE(check.out.find("'ONE': its chain has 1 cluster, its size needs 2\n"), std::string::npos)
+      << check.out;
+  // 1,221 clusters: ONE holds one, FILL 1,220 more; TWO needs two.
+  ASSERT_EQ(d88test::runProgram(D88PUT_PATH, "d88put", {"D.D88", "FILL"}, dir.path()).status, 0);
+  ASSERT_EQ(d88test::runProgram(D88RM_PATH, "d88rm", {"D.D88", "ONE"}, dir.path()).status, 0);
+  const RunResult full = d88test::runProgram(D88PUT_PATH, "d88put", {"D.D88", "TWO"}, dir.path());
+  EXPECT_EQ(full.err,
+            "d88put: the disk is full: it needs 2 clusters, 1 is free; the image is as it was\n");
 }
 
 // A disk with neither file system, and one without the file system -F names: the programs say

@@ -15,6 +15,7 @@
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
+#include "tool/entry_selection.h"
 #include "tool/image_writer.h"
 #include "tool/name_pattern.h"
 #include "view/fat_entry_line.h"
@@ -127,6 +128,28 @@ int main(int argc, char** argv) {
   }
   if (image.fat() != nullptr) {
     FileSystem& fs = *image.fat();
+    // OLD, and the directory of NEW, may be given by their long names; the edit takes the
+    // stored paths.
+    std::int32_t other = -1;
+    const std::int32_t old = fatEntryNamed(fs, from, &other);
+    if (other >= 0 && old >= 0) {
+      reportAmbiguousName(kProgram, from.c_str(), fs, old, other);
+      return 1;
+    }
+    if (old >= 0) {
+      from = fs.entries()[static_cast<std::size_t>(old)].path;
+    }
+    const std::size_t slash = to.rfind('/');
+    if (slash != std::string::npos) {
+      const std::int32_t holder = fatEntryNamed(fs, to.substr(0, slash), &other);
+      if (other >= 0 && holder >= 0) {
+        reportAmbiguousName(kProgram, to.substr(0, slash).c_str(), fs, holder, other);
+        return 1;
+      }
+      if (holder >= 0) {
+        to = fs.entries()[static_cast<std::size_t>(holder)].path + to.substr(slash);
+      }
+    }
     if (refusedEdit(kProgram, image.imageIndex(), fs.rename(from, to))) {
       return 1;
     }

@@ -89,14 +89,33 @@ bool storedName(const char* name, bool convert, std::string* out) {
   return true;
 }
 
-// A FAT stamp of the local time `year`-`month`-`day` `hour`:`minute`:`second`; no date outside
-// the years a DOS stamp holds (1980 to 2107).
+// Where a time falls against the days a DOS stamp holds (1980-01-01 to 2107-12-31).
+enum class StampRange : std::uint8_t { kInside, kBefore, kAfter };
+
+// A FAT stamp of the local time `year`-`month`-`day` `hour`:`minute`:`second`. A time outside
+// the DOS range is given the nearest end of it, and `*range` says which: a stamp of 0 would say
+// "no date" where the file has one, and the nearest end keeps it in the right order with others.
 FileStamp dosStamp(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t hour,
-                   std::int32_t minute, std::int32_t second) {
+                   std::int32_t minute, std::int32_t second, StampRange* range) {
   FileStamp stamp;
-  stamp.hasDate = year >= 1980 && year <= 2107;
-  stamp.hasTime = stamp.hasDate;
-  if (stamp.hasDate) {
+  stamp.hasDate = true;
+  stamp.hasTime = true;
+  *range = year < 1980   ? StampRange::kBefore
+           : year > 2107 ? StampRange::kAfter
+                         : StampRange::kInside;
+  if (*range == StampRange::kBefore) {
+    stamp.year = 1980;
+    stamp.month = 1;
+    stamp.day = 1;
+  } else if (*range == StampRange::kAfter) {
+    // A DOS stamp keeps seconds to two: 59 is stored as 58.
+    stamp.year = 2107;
+    stamp.month = 12;
+    stamp.day = 31;
+    stamp.hour = 23;
+    stamp.minute = 59;
+    stamp.second = 58;
+  } else {
     stamp.year = year;
     stamp.month = month;
     stamp.day = day;
@@ -109,11 +128,13 @@ FileStamp dosStamp(std::int32_t year, std::int32_t month, std::int32_t day, std:
 
 // What goes onto a FAT disk, once ImageWriter has found one.
 int putOntoFat(ImageWriter& image, const std::vector<PutFile>& files,
-               const std::vector<InputFile>& inputs, FatPutOptions options, bool modeGiven) {
+               const std::vector<InputFile>& inputs, const std::vector<std::string>& paths,
+               FatPutOptions options, bool modeGiven) {
   if (modeGiven) {
     return usageError(kProgram, "-m sets the run file system's mode byte: a FAT disk has none");
   }
   std::vector<FatPutFile> onto(files.size());
+  std::vector<StampRange> ranges(files.size());
   for (std::size_t k = 0; k < files.size(); ++k) {
     if (inputs[k].size > kMaxFatFileBytes) {
       std::fprintf(stderr, "%s: cannot put ", kProgram);
@@ -125,16 +146,29 @@ int putOntoFat(ImageWriter& image, const std::vector<PutFile>& files,
     onto[k].data = files[k].data;
     onto[k].size = inputs[k].size;
     onto[k].stamp = dosStamp(inputs[k].year, inputs[k].month, inputs[k].day, inputs[k].hour,
-                             inputs[k].minute, inputs[k].second);
+                             inputs[k].minute, inputs[k].second, &ranges[k]);
   }
+  StampRange nowRange = StampRange::kInside;
   const std::time_t now = std::time(nullptr);
   const std::tm* local = std::localtime(&now);
   if (local != nullptr) {
     options.now = dosStamp(local->tm_year + 1900, local->tm_mon + 1, local->tm_mday, local->tm_hour,
-                           local->tm_min, local->tm_sec);
+                           local->tm_min, local->tm_sec, &nowRange);
   }
   if (!putOnFat(*image.fat(), image.imageIndex(), onto, options)) {
     return 1;
+  }
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (ranges[k] == StampRange::kInside) {
+      continue;
+    }
+    const bool before = ranges[k] == StampRange::kBefore;
+    std::fprintf(stderr, "%s: warning: ", kProgram);
+    printQuotedPath(stderr, paths[k].c_str());
+    std::fprintf(stderr, " was changed %s: it %s stamped %s, the %s a DOS stamp holds\n",
+                 before ? "before 1980" : "after 2107", options.dryRun ? "would be" : "is",
+                 before ? "1980-01-01 00:00:00" : "2107-12-31 23:59:58",
+                 before ? "earliest" : "latest");
   }
   return image.finish() ? 0 : 1;
 }
@@ -281,7 +315,7 @@ int main(int argc, char** argv) {
     fatPut.keep = put.keep;
     fatPut.dryRun = writer.dryRun;
     fatPut.quiet = quiet;
-    return putOntoFat(image, files, inputs, fatPut, modeGiven);
+    return putOntoFat(image, files, inputs, paths, fatPut, modeGiven);
   }
   if (directory != nullptr || fatPut.parents) {
     return usageError(kProgram,

@@ -18,6 +18,7 @@
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
+#include "tool/entry_selection.h"
 #include "tool/fat_remove.h"
 #include "tool/image_writer.h"
 #include "tool/name_pattern.h"
@@ -131,12 +132,17 @@ int main(int argc, char** argv) {
   }
   const NameMatching how = convert ? NameMatching::kDecoded : NameMatching::kBytes;
   if (image.fat() != nullptr) {
-    std::vector<std::string> paths;
-    for (const FileEntry& entry : image.fat()->entries()) {
-      paths.push_back(entry.path);
-    }
     std::vector<bool> found;
-    const std::vector<bool> chosen = selectNames(patterns, paths, how, &found);
+    std::int32_t ambiguous = -1;
+    std::int32_t byStored = -1;
+    std::int32_t byLong = -1;
+    const std::vector<bool> chosen =
+        selectEntries(*image.fat(), patterns, how, &found, &ambiguous, &byStored, &byLong);
+    if (ambiguous >= 0) {
+      reportAmbiguousName(kProgram, patterns[static_cast<std::size_t>(ambiguous)].c_str(),
+                          *image.fat(), byStored, byLong);
+      return 1;
+    }
     for (int k = 0; k < count; ++k) {
       if (!found[static_cast<std::size_t>(k)] && !missingOk) {
         std::fprintf(stderr, "%s: no file on the disk matches '", kProgram);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "host/escaped_text.h"
+#include "tool/entry_selection.h"
 #include "view/fat_entry_line.h"
 
 bool putOnFat(FileSystem& fs, std::int32_t image, const std::vector<FatPutFile>& files,
@@ -19,7 +20,13 @@ bool putOnFat(FileSystem& fs, std::int32_t image, const std::vector<FatPutFile>&
     if (slash > from) {
       const std::string path =
           (directory.empty() ? "" : directory + "/") + options.directory.substr(from, slash - from);
-      const std::int32_t at = fatEntryAt(fs, path);
+      // A directory may be named by its long name, as the listing shows it.
+      std::int32_t other = -1;
+      const std::int32_t at = fatEntryNamed(fs, path, &other);
+      if (at >= 0 && other >= 0) {
+        reportAmbiguousName(program, path.c_str(), fs, at, other);
+        return false;
+      }
       if (at < 0 && options.parents) {
         if (refusedEdit(program, image, fs.makeDirectory(path, options.now))) {
           return false;

@@ -35,9 +35,10 @@ struct FatPutOptions {
 /// Puts `files` into `fs` (image `image` of the file) as `options` say, printing a listing line
 /// for each file stored ("DIR/NAME  SIZE  DATE TIME", with "(would be new)" or "(would replace
 /// it)" in a dry run) and one for each directory made, and "keeping 'PATH': ..." on standard
-/// error for each -k keeps. Returns true when all was done in `fs`'s copy; false after the
-/// refusal's message on standard error (the copy may then hold part of it: the writer commits
-/// nothing).
+/// error for each -k keeps. The directory's names may be 8.3 names or long names (fatEntryNamed;
+/// one that is one directory's 8.3 name and another's long name is refused). Returns true when
+/// all was done in `fs`'s copy; false after the refusal's message on standard error (the copy may
+/// then hold part of it: the writer commits nothing).
 bool putOnFat(FileSystem& fs, std::int32_t image, const std::vector<FatPutFile>& files,
               const FatPutOptions& options);
 

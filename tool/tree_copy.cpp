@@ -13,6 +13,8 @@
 #include "host/host_name.h"
 #include "host/host_path.h"
 #include "host/plain_directory.h"
+#include "host/shift_jis.h"
+#include "tool/entry_selection.h"
 #include "view/file_system_finding_text.h"
 #include "view/written_names.h"
 
@@ -50,9 +52,14 @@ bool stampSeconds(const FileStamp& stamp, std::int64_t* seconds) {
 }
 
 // One listing line: the stored path, its size and stamp, and in a dry run the host path when it
-// differs.
-void printListing(const FileEntry& entry, const std::string& host, bool dryRun) {
-  bool ok = printEscaped(stdout, entry.path.c_str()) >= 0;
+// differs. With -u the host names are UTF-8, and so is the path, decoded from the disk's
+// Shift_JIS where it decodes: one line is never in two encodings.
+void printListing(const FileEntry& entry, const std::string& host, bool dryRun, bool utf8) {
+  std::vector<char> decoded(entry.path.size() * 3 + 1);
+  const bool asUtf8 =
+      utf8 && shiftJisToUtf8(entry.path.c_str(), entry.path.size(), decoded.data(), decoded.size());
+  const std::string shown = asUtf8 ? std::string(decoded.data()) : entry.path;
+  bool ok = printEscaped(stdout, shown.c_str()) >= 0;
   if (entry.isDirectory()) {
     ok = ok && std::putchar('/') != EOF;
   } else {
@@ -65,7 +72,7 @@ void printListing(const FileEntry& entry, const std::string& host, bool dryRun) 
                        entry.stamp.second) >= 0;
     }
   }
-  if (ok && dryRun && host != entry.path) {
+  if (ok && dryRun && host != shown) {
     ok = std::fputs(" as ", stdout) >= 0;
     printHostName(stdout, host.c_str());
   }
@@ -89,11 +96,16 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
               const CopyOptions& options, const char* target, std::vector<bool>* matched) {
   const std::vector<FileEntry>& entries = fs.entries();
   const std::size_t count = entries.size();
-  std::vector<std::string> paths;
-  for (const FileEntry& entry : entries) {
-    paths.push_back(entry.path);
+  std::int32_t ambiguous = -1;
+  std::int32_t byStored = -1;
+  std::int32_t byLong = -1;
+  const std::vector<bool> chosen =
+      selectEntries(fs, patterns, how, matched, &ambiguous, &byStored, &byLong);
+  if (ambiguous >= 0) {
+    reportAmbiguousName(options.program, patterns[static_cast<std::size_t>(ambiguous)].c_str(), fs,
+                        byStored, byLong);
+    return false;
   }
-  const std::vector<bool> chosen = selectNames(patterns, paths, how, matched);
   // A directory chosen brings all it holds; the directories above a chosen entry are made for it.
   std::vector<bool> selected(count, false);
   std::vector<bool> needed(count, false);
@@ -132,17 +144,8 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
       continue;  // not asked for, or in a directory that could not be made (said so already)
     }
     char host[kHostNameBytes];
-    if (options.utf8Names) {
-      utf8HostFileName(entry.name.c_str(), host);
-    } else {
-      hostFileName(entry.name.c_str(), host);
-    }
+    treeHostName(entry, options.utf8Names, host);
     const std::string shown = parent.host.empty() ? std::string(host) : parent.host + "/" + host;
-    if (unusableHostName(host)) {
-      report(options.program, "cannot write", shown, "no file may have that name");
-      ok = false;
-      continue;
-    }
     char chosenName[kHostNameBytes];
     const NameChoice choice =
         names[parentPlace].choose(entry.name.c_str(), host, position, chosenName);
@@ -190,7 +193,7 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
       place.usable = true;
       names[parentPlace].add(entry.name.c_str(), chosenName);
       if (selected[i] && !options.quiet) {
-        printListing(entry, place.host, options.dryRun);
+        printListing(entry, place.host, options.dryRun, options.utf8Names);
       }
       continue;
     }
@@ -243,7 +246,7 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
     }
     names[parentPlace].add(entry.name.c_str(), chosenName);
     if (!options.quiet) {
-      printListing(entry, place.host, options.dryRun);
+      printListing(entry, place.host, options.dryRun, options.utf8Names);
     }
     if (read.fate == FileFate::kShort || read.fate == FileFate::kLoops) {
       char reason[128];

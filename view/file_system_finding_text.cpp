@@ -84,8 +84,8 @@ void writeFileSystemFinding(std::int32_t image, const CheckFinding& f, TextSink&
       return;
     case Problem::kSizeMismatch:
       quoted(f.path, out);
-      say(out, ": its chain has %lld clusters, its size needs %lld", asLong(f.value),
-          asLong(f.expected));
+      say(out, ": its chain has %lld cluster%s, its size needs %lld", asLong(f.value),
+          f.value == 1 ? "" : "s", asLong(f.expected));
       return;
     case Problem::kBadDotEntry:
       out.text("directory ");
@@ -119,6 +119,20 @@ void writeFileSystemFinding(std::int32_t image, const CheckFinding& f, TextSink&
       say(out, ": its run breaks off after %lld of its %lld bytes", asLong(f.value),
           asLong(f.expected));
       return;
+    case Problem::kBadShortName:
+      quoted(f.path, out);
+      if (f.fault == ShortNameFault::kReservedName) {
+        out.text(": a name only a directory's own first two entries have");
+      } else if (f.fault == ShortNameFault::kEmpty) {
+        out.text(": its 8.3 name begins with a space");
+      } else if (f.value >= 'a' && f.value <= 'z') {
+        say(out, ": its 8.3 name holds the lower-case letter '%c'; DOS stores them upper case",
+            static_cast<char>(f.value));
+      } else {
+        say(out, ": its 8.3 name holds the byte 0x%02llX, which DOS refuses in a name",
+            asLong(f.value));
+      }
+      return;
   }
 }
 
@@ -145,7 +159,7 @@ void writeFileFate(const FileRead& read, TextSink& out) {
       quoted(read.other, out);
       return;
     case FileFate::kLoops:
-      say(out, "its chain loops after %lld bytes", asLong(read.bytes));
+      say(out, "its chain loops after %lld byte%s", asLong(read.bytes), read.bytes == 1 ? "" : "s");
       return;
   }
 }

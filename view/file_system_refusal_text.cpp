@@ -85,8 +85,9 @@ void writeEditRefusal(std::int32_t image, const EditResult& refusal, TextSink& o
       out.text(" is full");
       break;
     case Refused::kDiskFull:
-      std::snprintf(words, sizeof words, "the disk is full: it needs %lld clusters, %lld are free",
-                    static_cast<long long>(refusal.needed), static_cast<long long>(refusal.free));
+      std::snprintf(words, sizeof words, "the disk is full: it needs %lld cluster%s, %lld %s free",
+                    static_cast<long long>(refusal.needed), refusal.needed == 1 ? "" : "s",
+                    static_cast<long long>(refusal.free), refusal.free == 1 ? "is" : "are");
       out.text(words);
       break;
     case Refused::kNotEmpty:

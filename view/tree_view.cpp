@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/host_name.h"
 #include "view/file_system_finding_text.h"
+#include "view/written_names.h"
 
 namespace {
 
@@ -78,9 +80,18 @@ int TreeView::print(const char* diskName, const char* program, const char* path)
     const FileRead& read = reads_[i];
     writeFate(static_cast<std::int32_t>(i), out);
     // The VFAT long name, UTF-8, where its parts are whole and their checksum matches.
+    char host[kHostNameBytes];
+    const bool longHost = treeHostName(e, false, host);
     if (!e.longName.empty()) {
       out.text("  (long name '");
       out.given(e.longName.c_str());
+      out.text("')");
+    }
+    // A name d88cp can't write as it is ('/' in it, or "." and ".." out of their place) is
+    // shown as it is written, so that the listing and the copy agree.
+    if (!longHost && !hostNameIsStoredName(host, e.name.c_str())) {
+      out.text("  (copied as '");
+      out.hostName(host);
       out.text("')");
     }
     std::putchar('\n');
@@ -120,17 +131,17 @@ void TreeView::writeSummary(TextSink& out) const {
   char line[256];
   std::snprintf(
       line, sizeof line,
-      "%d file%s and %d director%s, %lld bytes: %d ok, %d short, %d unreadable, %d empty, "
+      "%d file%s and %d director%s, %lld byte%s: %d ok, %d short, %d unreadable, %d empty, "
       "%d shared, %d loops",
       files, files == 1 ? "" : "s", directories, directories == 1 ? "y" : "ies",
-      static_cast<long long>(bytes), counts[static_cast<int>(FileFate::kOk)],
+      static_cast<long long>(bytes), bytes == 1 ? "" : "s", counts[static_cast<int>(FileFate::kOk)],
       counts[static_cast<int>(FileFate::kShort)], counts[static_cast<int>(FileFate::kUnreadable)],
       counts[static_cast<int>(FileFate::kEmpty)], counts[static_cast<int>(FileFate::kShared)],
       counts[static_cast<int>(FileFate::kLoops)]);
   out.text(line);
   const std::int32_t errors = counts[static_cast<int>(FileFate::kReadError)];
   if (errors > 0) {
-    std::snprintf(line, sizeof line, ", %d read errors", errors);
+    std::snprintf(line, sizeof line, ", %d read error%s", errors, errors == 1 ? "" : "s");
     out.text(line);
   }
   out.text("\n");

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/shift_jis.h"
+
 namespace {
 
 // Copies the 0-terminated `text` into `out` of `room` bytes, cut short to fit.
@@ -109,4 +111,29 @@ void GrowingWrittenNames::add(const char* stored, const char* host) {
   if (hostByStored_.emplace(stored, host).second) {
     hosts_.emplace_back(host);
   }
+}
+
+bool treeHostName(const FileEntry& entry, bool utf8, char* host) {
+  char sjis[kMappedNameBytes + 1];
+  const bool useLong = !entry.longName.empty() && entry.longName != "." && entry.longName != ".." &&
+                       utf8ToShiftJis(entry.longName.c_str(), sjis, sizeof sjis);
+  // A damaged directory's "." or "..": its dots as '_' before any other mapping, so that every
+  // system gives it the same name.
+  const char* name = entry.name.c_str();
+  if (useLong) {
+    name = sjis;
+  } else if (entry.name.empty() || entry.name == ".") {
+    name = "_";
+  } else if (entry.name == "..") {
+    name = "__";
+  }
+  if (utf8) {
+    utf8HostFileName(name, host);
+  } else {
+    hostFileName(name, host);
+  }
+  if (unusableHostName(host)) {
+    std::snprintf(host, kHostNameBytes, "_");
+  }
+  return useLong;
 }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "filesystem/file_system.h"
 #include "filesystem/runs/layout.h"
 #include "host/host_name.h"
 
@@ -99,5 +100,14 @@ class GrowingWrittenNames final : public NameRecord {
   std::map<std::string, std::string> hostByStored_;
   std::vector<std::string> hosts_;
 };
+
+/// The host name d88cp gives `entry` in its directory, before names that meet are told apart
+/// (WrittenNames), into `host` (kHostNameBytes bytes): as mcopy does, its long name where it has
+/// one that holds together, has a Shift_JIS form of at most kMappedNameBytes bytes and is no
+/// "." or ".."; else its 8.3 name. That name goes through hostFileName (utf8HostFileName with
+/// `utf8`), as the run file system's names do; a name no file may have (".", "..", none) has
+/// each dot made '_' ("_", "__"), so that even such an entry has a host name of its own.
+/// Returns true when the long name was taken.
+bool treeHostName(const FileEntry& entry, bool utf8, char* host);
 
 #endif  // VIEW_WRITTEN_NAMES_H

@@ -144,6 +144,29 @@ ShortName makeShortName(const std::string& name) {
   return made;
 }
 
+ShortNameFault storedNameFault(const std::uint8_t* entry, std::uint8_t* character) {
+  if (std::memcmp(entry, ".          ", 11) == 0 || std::memcmp(entry, "..         ", 11) == 0) {
+    return ShortNameFault::kReservedName;
+  }
+  if (entry[0] == ' ') {
+    return ShortNameFault::kEmpty;
+  }
+  for (std::int32_t i = 0; i < 11; ++i) {
+    // 0x05 first stands for 0xE5, a lead byte; a character never runs from the name into the
+    // extension.
+    const std::uint8_t b = i == 0 && entry[0] == 0x05 ? kDeletedEntry : entry[i];
+    if (leadByte(b) && i != 7 && i != 10 && trailByte(entry[i + 1])) {
+      ++i;
+      continue;
+    }
+    if (b != ' ' && (forbidden(b) || (b >= 'a' && b <= 'z'))) {
+      *character = b;
+      return ShortNameFault::kBadCharacter;
+    }
+  }
+  return ShortNameFault::kNone;
+}
+
 std::string shownName(const std::uint8_t* entry) {
   std::uint8_t base[8];
   std::memcpy(base, entry, 8);

@@ -42,6 +42,13 @@ struct ShortName {
 /// of mixed case included: only a long name would keep it).
 ShortName makeShortName(const std::string& name);
 
+/// What is wrong with the 11 stored name bytes at `entry`, as fsck.fat and DOS see them: kNone
+/// for a name DOS could have made; kBadCharacter with `*character` for a control byte, 0x7F, a
+/// byte DOS refuses in a name or a lower-case ASCII letter, outside a Shift_JIS double-byte
+/// character; kEmpty for a name that begins with a space; kReservedName for "." or "..", which
+/// are good only as a directory's own first two entries (the caller knows where it is).
+ShortNameFault storedNameFault(const std::uint8_t* entry, std::uint8_t* character);
+
 /// The name an entry's 11 name bytes and case bits show: "NAME.EXT", or "NAME" without an
 /// extension, spaces dropped, 0x05 as 0xE5, the case bits applied to ASCII letters.
 std::string shownName(const std::uint8_t* entry);

@@ -232,15 +232,14 @@ void FatFileSystem::scanDirectory(std::int32_t directory, std::int32_t depth,
       const std::int32_t which = std::memcmp(entry, ".          ", 11) == 0   ? 0
                                  : std::memcmp(entry, "..         ", 11) == 0 ? 1
                                                                               : -1;
-      // "." and ".." are the directory's own links, not entries of the tree (and mean
-      // nothing in the root).
-      if (which >= 0) {
-        Node* holder = directory < 0 ? nullptr : &nodes_[static_cast<std::size_t>(directory)];
-        if (holder != nullptr && !holder->dotFound[which]) {
-          holder->dotFound[which] = true;
-          holder->dotCluster[which] = firstCluster(entry);
-          holder->dotDirectory[which] = (attributes & kDirectory) != 0;
-        }
+      // "." and ".." are a directory's own links, its first and second entries, not entries
+      // of the tree. Anywhere else (the root included) such a name is an entry with a name
+      // DOS never makes: listed, so that the check names it and a copy shows it.
+      if (which >= 0 && directory >= 0 && slot == which) {
+        Node& holder = nodes_[static_cast<std::size_t>(directory)];
+        holder.dotFound[which] = true;
+        holder.dotCluster[which] = firstCluster(entry);
+        holder.dotDirectory[which] = (attributes & kDirectory) != 0;
         longName.reset();
         continue;
       }
@@ -486,6 +485,14 @@ std::vector<CheckFinding> FatFileSystem::check() {
       }
     }
     const Node& node = nodes_[i];
+    std::uint8_t character = 0;
+    const ShortNameFault fault = storedNameFault(slotAt(entry.parent, node.slot), &character);
+    if (fault != ShortNameFault::kNone) {
+      CheckFinding& f = add(Problem::kBadShortName);
+      f.path = entry.path;
+      f.fault = fault;
+      f.value = character;
+    }
     if (entry.isDirectory()) {
       const std::uint32_t said = d88::readLe32(slotAt(entry.parent, node.slot) + 28);
       if (said != 0) {
@@ -578,6 +585,29 @@ EditResult FatFileSystem::writableDirectory(std::int32_t directory) const {
   if (!nodes_[static_cast<std::size_t>(directory)].listed ||
       !chains_[static_cast<std::size_t>(directory)].clean()) {
     return refused(Refused::kDamaged, entry.path);
+  }
+  return EditResult();
+}
+
+EditResult FatFileSystem::placeName(std::int32_t holder, const std::string& name,
+                                    const std::string& path, std::int32_t except, ShortName* stored,
+                                    std::int32_t* existing) const {
+  EditResult result = writableDirectory(holder);
+  if (!result.ok()) {
+    return result;
+  }
+  *stored = makeShortName(name);
+  if (!stored->ok()) {
+    EditResult bad = refused(Refused::kBadName, path);
+    bad.fault = stored->fault;
+    bad.character = stored->character;
+    return bad;
+  }
+  const std::int32_t there = child(holder, stored->bytes);
+  if (existing != nullptr) {
+    *existing = there;
+  } else if (there >= 0 && there != except) {
+    return refused(Refused::kNameOnDisk, entries_[static_cast<std::size_t>(there)].path);
   }
   return EditResult();
 }
@@ -738,23 +768,17 @@ EditResult FatFileSystem::put(const std::string& directory, const std::string& n
     if (!result.ok()) {
       return result;
     }
-    result = writableDirectory(holder);
+    const std::string path = directory.empty() ? name : directory + "/" + name;
+    ShortName stored;
+    std::int32_t existing = -1;
+    result = placeName(holder, name, path, -1, &stored, &existing);
     if (!result.ok()) {
       return result;
-    }
-    const std::string path = directory.empty() ? name : directory + "/" + name;
-    const ShortName stored = makeShortName(name);
-    if (!stored.ok()) {
-      EditResult bad = refused(Refused::kBadName, path);
-      bad.fault = stored.fault;
-      bad.character = stored.character;
-      return bad;
     }
     const std::int64_t clusterBytes = layout().clusterBytes();
     if (size < 0 || size > static_cast<std::int64_t>(layout().clusters) * clusterBytes) {
       return refused(Refused::kTooLarge, path);
     }
-    const std::int32_t existing = child(holder, stored.bytes);
     if (existing >= 0) {
       if (entries_[static_cast<std::size_t>(existing)].isDirectory()) {
         return refused(Refused::kIsDirectory, entries_[static_cast<std::size_t>(existing)].path);
@@ -844,25 +868,16 @@ EditResult FatFileSystem::rename(const std::string& from, const std::string& to)
     if (!result.ok()) {
       return result;
     }
-    result = writableDirectory(holder);
-    if (!result.ok()) {
-      return result;
-    }
     const std::int32_t oldHolder = entries_[static_cast<std::size_t>(index)].parent;
     result = writableDirectory(oldHolder);
     if (!result.ok()) {
       return result;
     }
-    const ShortName stored = makeShortName(name);
-    if (!stored.ok()) {
-      EditResult bad = refused(Refused::kBadName, to);
-      bad.fault = stored.fault;
-      bad.character = stored.character;
-      return bad;
-    }
-    const std::int32_t existing = child(holder, stored.bytes);
-    if (existing >= 0 && existing != index) {
-      return refused(Refused::kNameOnDisk, entries_[static_cast<std::size_t>(existing)].path);
+    // The entry's own name is no obstacle: a rename may change only the case of its letters.
+    ShortName stored;
+    result = placeName(holder, name, to, index, &stored, nullptr);
+    if (!result.ok()) {
+      return result;
     }
     const bool directoryMoved = entries_[static_cast<std::size_t>(index)].isDirectory();
     if (directoryMoved) {
@@ -922,20 +937,10 @@ EditResult FatFileSystem::makeDirectory(const std::string& path, const FileStamp
     if (!result.ok()) {
       return result;
     }
-    result = writableDirectory(holder);
+    ShortName stored;
+    result = placeName(holder, name, path, -1, &stored, nullptr);
     if (!result.ok()) {
       return result;
-    }
-    const ShortName stored = makeShortName(name);
-    if (!stored.ok()) {
-      EditResult bad = refused(Refused::kBadName, path);
-      bad.fault = stored.fault;
-      bad.character = stored.character;
-      return bad;
-    }
-    const std::int32_t existing = child(holder, stored.bytes);
-    if (existing >= 0) {
-      return refused(Refused::kNameOnDisk, entries_[static_cast<std::size_t>(existing)].path);
     }
     std::int32_t slot = 0;
     result = freeSlot(holder, &slot);

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "filesystem/fat/fat_entry.h"
 #include "filesystem/fat/fat_volume.h"
 #include "filesystem/file_system.h"
 #include "filesystem/sector_access.h"
@@ -45,7 +46,9 @@ class FatFileSystem final : public FileSystem {
   /// What fsck.fat -n would name: the FAT copies differ, lost clusters, clusters in two chains,
   /// chains that loop, leave the data area or meet a free or bad cluster, sizes their chains
   /// don't match, bad "." and ".." entries, directories whose entries say a size, boot-sector
-  /// fields that disagree, unreadable sectors of the FATs and the root directory.
+  /// fields that disagree, unreadable sectors of the FATs and the root directory, and stored 8.3
+  /// names DOS never makes (storedNameFault; "." and ".." but as a directory's first two
+  /// entries are listed as entries, and named so).
   std::vector<CheckFinding> check() override;
   /// The clusters whose FAT entry is free.
   SpaceFree freeSpace() const override;
@@ -112,6 +115,12 @@ class FatFileSystem final : public FileSystem {
   EditResult find(const std::string& path, std::int32_t* index) const;
   std::int32_t child(std::int32_t directory, const std::uint8_t* name) const;
   EditResult writableDirectory(std::int32_t directory) const;
+  // The steps every new name takes: `holder` a directory an edit may write, `name` made into
+  // `*stored` (kBadName naming `path` when it can't be), and no other entry of `holder` by that
+  // name. With `existing` the entry of that name (or a negative index) is said there for the
+  // caller to decide; without, one other than `except` refuses with kNameOnDisk.
+  EditResult placeName(std::int32_t holder, const std::string& name, const std::string& path,
+                       std::int32_t except, ShortName* stored, std::int32_t* existing) const;
   // Takes `count` free clusters in order, each marked as the end of a chain; kDiskFull.
   EditResult allocate(std::int32_t count, std::vector<std::int32_t>* clusters);
   // A free slot of the directory, growing a directory by a cluster when it has none.
