@@ -134,8 +134,8 @@ enum class Problem : std::uint8_t {
   /// The run file system: `path`'s run breaks off: `value` of its `expected` bytes read (0:
   /// not even its first sector).
   kRunBroken,
-  kBadShortName,      ///< `path`'s stored 8.3 name is none DOS makes: `fault` (with `value`,
-                      ///< the byte, for kBadCharacter) says why
+  kBadShortName,  ///< `path`'s stored 8.3 name is none DOS makes: `fault` (with `value`,
+                  ///< the byte, for kBadCharacter) says why
 };
 
 /// Boot-sector fields the check compares with the disk.
