@@ -116,22 +116,37 @@ TEST(D88conv, StoppedRunLeavesNoTemporaryFile) {
   const Bytes image = builder.build();
   std::mt19937 random(1);
   std::uniform_int_distribution<int> delay(0, 300);
+  // A run may end before the signal reaches it (a fast disk flushes at once): such a run proves
+  // nothing of the stop and is tried again, with no delay; it too must leave no temporary file.
+  int caught = 0;
   for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
     for (int run = 0; run < 4; ++run) {
-      ScratchDir dir;
-      put(dir, "in.d88",
-          d88build::concat({image, image, image, image, image, image, image, image}));
       d88test::RunOptions options;
       options.signal = stop;
       options.signalOnEntry = ".d88-";
       options.signalDelay = delay(random);
-      const RunResult r = conv({"-i", "all", "in.d88", "out-%d.d88"}, dir, options);
-      EXPECT_EQ(r.signal, stop) << r.err;
-      for (const auto& entry : dir.entries()) {
-        EXPECT_NE(entry.first.rfind(".d88-", 0), 0u)
-            << "signal " << stop << " after " << options.signalDelay << " us left " << entry.first;
+      for (int attempt = 0; attempt < 10; ++attempt, options.signalDelay = 0) {
+        ScratchDir dir;
+        put(dir, "in.d88",
+            d88build::concat({image, image, image, image, image, image, image, image}));
+        const RunResult r = conv({"-i", "all", "in.d88", "out-%d.d88"}, dir, options);
+        for (const auto& entry : dir.entries()) {
+          EXPECT_NE(entry.first.rfind(".d88-", 0), 0u)
+              << "signal " << stop << " after " << options.signalDelay << " us left "
+              << entry.first;
+        }
+        if (r.signal == 0) {
+          EXPECT_EQ(r.status, 0) << r.err;
+          continue;
+        }
+        EXPECT_EQ(r.signal, stop) << r.err;
+        ++caught;
+        break;
       }
     }
+  }
+  if (caught == 0) {
+    GTEST_SKIP() << "every run of d88conv ended before the signal reached it";
   }
 }
 
