@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "filesystem/fat/fat_file_system.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "diskimage/d88_format.h"
@@ -68,8 +69,21 @@ FatFileSystem::FatFileSystem(SectorAccess& access, const FatLayout& layout)
 }
 
 std::uint8_t* FatFileSystem::fat() {
-  return volume_.bytes().data() + static_cast<std::size_t>(layout().fatStart(0)) *
-                                      static_cast<std::size_t>(layout().bytesPerSector);
+  return sectorsForWrite(layout().fatStart(0), layout().fatSectors);
+}
+
+std::uint8_t* FatFileSystem::sectorsForWrite(std::int32_t first, std::int32_t count) {
+  const std::size_t size = static_cast<std::size_t>(layout().bytesPerSector);
+  std::uint8_t* bytes = volume_.bytes().data();
+  for (std::int32_t s = first; editing_ && s < first + count; ++s) {
+    if (s >= 0 && s < layout().totalSectors && isKept_[static_cast<std::size_t>(s)] == 0) {
+      isKept_[static_cast<std::size_t>(s)] = 1;
+      kept_.push_back(s);
+      const std::uint8_t* at = bytes + static_cast<std::size_t>(s) * size;
+      keptBytes_.insert(keptBytes_.end(), at, at + size);
+    }
+  }
+  return bytes + static_cast<std::size_t>(first) * size;
 }
 
 const std::uint8_t* FatFileSystem::fat() const {
@@ -95,6 +109,8 @@ std::int32_t FatFileSystem::slotCount(std::int32_t directory) const {
 }
 
 std::uint8_t* FatFileSystem::slotAt(std::int32_t directory, std::int32_t slot) {
+  const std::int32_t perSector = layout().bytesPerSector / kFatEntryBytes;
+  sectorsForWrite(sectorsOf(directory)[static_cast<std::size_t>(slot / perSector)], 1);
   return const_cast<std::uint8_t*>(
       static_cast<const FatFileSystem*>(this)->slotAt(directory, slot));
 }
@@ -640,9 +656,7 @@ EditResult FatFileSystem::freeSlot(std::int32_t directory, std::int32_t* slot) {
   for (std::int32_t s = 0; s < layout().sectorsPerCluster; ++s) {
     const std::int32_t sector = layout().clusterSector(grown[0]) + s;
     node.sectors.push_back(sector);
-    std::memset(volume_.bytes().data() + static_cast<std::size_t>(sector) *
-                                             static_cast<std::size_t>(layout().bytesPerSector),
-                0, static_cast<std::size_t>(layout().bytesPerSector));
+    std::memset(sectorsForWrite(sector, 1), 0, static_cast<std::size_t>(layout().bytesPerSector));
   }
   *slot = slots;
   return EditResult();
@@ -700,21 +714,31 @@ EditResult FatFileSystem::edit(Change change) {
     result.sector = unsound_;
     return result;
   }
-  std::vector<std::uint8_t> before = volume_.bytes();
+  const FatLayout& l = layout();
+  editing_ = true;
+  isKept_.assign(static_cast<std::size_t>(l.totalSectors), 0);
+  kept_.clear();
+  keptBytes_.clear();
   EditResult result = change();
+  const std::size_t size = static_cast<std::size_t>(l.bytesPerSector);
   if (result.ok()) {
-    const FatLayout& l = layout();
-    const std::size_t bytes =
-        static_cast<std::size_t>(l.fatSectors) * static_cast<std::size_t>(l.bytesPerSector);
+    const std::size_t bytes = static_cast<std::size_t>(l.fatSectors) * size;
     for (std::int32_t copy = 1; copy < l.fatCount; ++copy) {
-      std::memcpy(volume_.bytes().data() + static_cast<std::size_t>(l.fatStart(copy)) *
-                                               static_cast<std::size_t>(l.bytesPerSector),
-                  fat(), bytes);
+      std::memcpy(sectorsForWrite(l.fatStart(copy), l.fatSectors), fat(), bytes);
     }
-    const std::size_t size = static_cast<std::size_t>(l.bytesPerSector);
-    for (std::int32_t s = 0; s < l.totalSectors; ++s) {
-      const std::size_t at = static_cast<std::size_t>(s) * size;
-      if (std::memcmp(volume_.bytes().data() + at, before.data() + at, size) != 0 &&
+    // Every sector the edit changed must be one that can be written whole, in the order of
+    // the sectors, so that the refusal names the first.
+    std::vector<std::int32_t> order(kept_.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      order[k] = static_cast<std::int32_t>(k);
+    }
+    std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+      return kept_[static_cast<std::size_t>(a)] < kept_[static_cast<std::size_t>(b)];
+    });
+    for (const std::int32_t k : order) {
+      const std::int32_t s = kept_[static_cast<std::size_t>(k)];
+      if (std::memcmp(volume_.bytes().data() + static_cast<std::size_t>(s) * size,
+                      keptBytes_.data() + static_cast<std::size_t>(k) * size, size) != 0 &&
           !volume_.writable(s)) {
         result = refused(Refused::kUnsoundSector);
         result.sector = s;
@@ -723,8 +747,12 @@ EditResult FatFileSystem::edit(Change change) {
     }
   }
   if (!result.ok()) {
-    volume_.bytes() = before;
+    for (std::size_t k = 0; k < kept_.size(); ++k) {
+      std::memcpy(volume_.bytes().data() + static_cast<std::size_t>(kept_[k]) * size,
+                  keptBytes_.data() + k * size, size);
+    }
   }
+  editing_ = false;
   scan();
   return result;
 }
@@ -789,8 +817,7 @@ EditResult FatFileSystem::put(const std::string& directory, const std::string& n
     }
     for (std::size_t k = 0; k < clusters.size(); ++k) {
       std::uint8_t* into =
-          volume_.bytes().data() + static_cast<std::size_t>(layout().clusterSector(clusters[k])) *
-                                       static_cast<std::size_t>(layout().bytesPerSector);
+          sectorsForWrite(layout().clusterSector(clusters[k]), layout().sectorsPerCluster);
       const std::int64_t at = static_cast<std::int64_t>(k) * clusterBytes;
       const std::int64_t part = size - at < clusterBytes ? size - at : clusterBytes;
       std::memset(into, 0, static_cast<std::size_t>(clusterBytes));
@@ -951,8 +978,7 @@ EditResult FatFileSystem::makeDirectory(const std::string& path, const FileStamp
     }
     const std::int32_t cluster = clusters[0];
     std::uint8_t* area =
-        volume_.bytes().data() + static_cast<std::size_t>(layout().clusterSector(cluster)) *
-                                     static_cast<std::size_t>(layout().bytesPerSector);
+        sectorsForWrite(layout().clusterSector(cluster), layout().sectorsPerCluster);
     std::memset(area, 0, static_cast<std::size_t>(layout().clusterBytes()));
     const std::int32_t parentCluster =
         holder < 0 ? 0 : entries_[static_cast<std::size_t>(holder)].start.cluster;
@@ -984,6 +1010,13 @@ EditResult FatFileSystem::commit() {
     const std::uint8_t* now = volume_.bytes().data() + at;
     if (std::memcmp(now, disk_.data() + at, size) == 0) {
       continue;
+    }
+    // Each edit checked the sectors it wrote; a sector changed that can't be written whole is
+    // still never written, whatever changed it.
+    if (!volume_.writable(s)) {
+      EditResult result = refused(Refused::kUnsoundSector);
+      result.sector = s;
+      return result;
     }
     const SectorPlace place = placeOf(l, s);
     const SectorWrite write = access_.writeSector(place.track, place.c, place.h, place.r,

@@ -122,6 +122,9 @@ class FatFileSystem final : public FileSystem {
   // Runs `change` on the copy; keeps it only when it and its writes can be made whole.
   template <typename Change>
   EditResult edit(Change change);
+  // The bytes of the `count` sectors from `first`, to be written: during an edit, each is first
+  // kept as it was (once an edit), so that the edit is checked and undone sector by sector.
+  std::uint8_t* sectorsForWrite(std::int32_t first, std::int32_t count);
 
   SectorAccess& access_;
   FatVolume volume_;
@@ -135,6 +138,13 @@ class FatFileSystem final : public FileSystem {
   std::string label_;
   bool fatsAgree_ = true;
   std::int32_t unsound_ = -1;  // the first FAT or root sector that is not sound
+  // The edit under way: the sectors it may have written and their bytes before it. An edit
+  // changes a few sectors, and a copy of the whole volume for each would make putting n files
+  // copy and compare it n times.
+  bool editing_ = false;
+  std::vector<std::int32_t> kept_;
+  std::vector<std::uint8_t> keptBytes_;
+  std::vector<std::uint8_t> isKept_;  // by sector
 };
 
 #endif  // FILESYSTEM_FAT_FAT_FILE_SYSTEM_H
