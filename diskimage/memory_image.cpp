@@ -393,16 +393,22 @@ bool MemoryImage::readByWalks(std::int64_t from, std::int64_t size) {
       return true;
     }
   }
-  // The record headers the walks read, in order of place, made when first asked for.
+  // The record headers the walks read, in order of place. A regular image's walks meet them in
+  // the order of the file, and then they are used as they are; else a sorted copy is made, when
+  // first asked for.
   if (!headersSorted_) {
-    headerAt_ = recordAt_;
-    std::sort(headerAt_.begin(), headerAt_.end());
+    headerAt_.clear();
+    if (!std::is_sorted(recordAt_.begin(), recordAt_.end())) {
+      headerAt_ = recordAt_;
+      std::sort(headerAt_.begin(), headerAt_.end());
+    }
     headersSorted_ = true;
   }
+  const std::vector<std::uint32_t>& headers = headerAt_.empty() ? recordAt_ : headerAt_;
   const auto first = std::lower_bound(
-      headerAt_.begin(), headerAt_.end(), from - SectorHeader::kSize + 1,
+      headers.begin(), headers.end(), from - SectorHeader::kSize + 1,
       [](std::uint32_t at, std::int64_t least) { return static_cast<std::int64_t>(at) < least; });
-  return first != headerAt_.end() && static_cast<std::int64_t>(*first) < to;
+  return first != headers.end() && static_cast<std::int64_t>(*first) < to;
 }
 
 }  // namespace d88

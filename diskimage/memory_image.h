@@ -190,7 +190,8 @@ class MemoryImage {
   // binary search, where a walk of the list for each would make an edit of a track's sectors
   // cost the square of its records.
   std::vector<std::uint64_t> byId_;
-  // recordAt_ in order of place, for readByWalks; made on the first write after a parse.
+  // recordAt_ in order of place, for readByWalks, where the walks met the records in another
+  // order (else empty); made on the first write after a parse.
   std::vector<std::uint32_t> headerAt_;
   bool headersSorted_ = false;
 };

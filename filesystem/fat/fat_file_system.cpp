@@ -42,7 +42,8 @@ std::int32_t firstCluster(const std::uint8_t* entry) {
 }  // namespace
 
 FatFileSystem::FatFileSystem(SectorAccess& access, const FatLayout& layout)
-    : access_(access), volume_(access, layout), disk_(volume_.bytes()) {
+    : access_(access), volume_(access, layout) {
+  isWritten_.assign(static_cast<std::size_t>(layout.totalSectors), 0);
   for (std::int32_t s = 0; s < layout.rootSectors(); ++s) {
     rootSectors_.push_back(layout.rootStart() + s);
   }
@@ -76,11 +77,20 @@ std::uint8_t* FatFileSystem::sectorsForWrite(std::int32_t first, std::int32_t co
   const std::size_t size = static_cast<std::size_t>(layout().bytesPerSector);
   std::uint8_t* bytes = volume_.bytes().data();
   for (std::int32_t s = first; editing_ && s < first + count; ++s) {
-    if (s >= 0 && s < layout().totalSectors && isKept_[static_cast<std::size_t>(s)] == 0) {
+    if (s < 0 || s >= layout().totalSectors) {
+      continue;
+    }
+    const std::uint8_t* at = bytes + static_cast<std::size_t>(s) * size;
+    if (isKept_[static_cast<std::size_t>(s)] == 0) {
       isKept_[static_cast<std::size_t>(s)] = 1;
       kept_.push_back(s);
-      const std::uint8_t* at = bytes + static_cast<std::size_t>(s) * size;
       keptBytes_.insert(keptBytes_.end(), at, at + size);
+    }
+    // Not written since the disk was read: its bytes now are the disk's.
+    if (isWritten_[static_cast<std::size_t>(s)] == 0) {
+      isWritten_[static_cast<std::size_t>(s)] = 1;
+      written_.push_back(s);
+      diskBytes_.insert(diskBytes_.end(), at, at + size);
     }
   }
   return bytes + static_cast<std::size_t>(first) * size;
@@ -219,8 +229,10 @@ void FatFileSystem::scanDirectory(std::int32_t directory, std::int32_t depth,
                                   std::vector<std::uint8_t>* visited) {
   LongNameReader longName;
   const std::int32_t slots = slotCount(directory);
+  // Read only: the slots are not kept as an edit's writes.
+  const FatFileSystem& self = *this;
   for (std::int32_t slot = 0; slot < slots; ++slot) {
-    const std::uint8_t* entry = slotAt(directory, slot);
+    const std::uint8_t* entry = self.slotAt(directory, slot);
     if (entry[0] == kEndOfDirectory) {
       break;
     }
@@ -290,7 +302,7 @@ void FatFileSystem::scanDirectory(std::int32_t directory, std::int32_t depth,
     const std::int32_t index = static_cast<std::int32_t>(entries_.size()) - 1;
     // The slots of the long name's parts: back from the entry while they are parts.
     for (std::int32_t s = slot - 1; s >= 0 && !file.longName.empty(); --s) {
-      const std::uint8_t* before = slotAt(directory, s);
+      const std::uint8_t* before = self.slotAt(directory, s);
       if ((before[11] & 0x3F) != kLongNamePart || before[0] == kDeletedEntry) {
         break;
       }
@@ -1002,13 +1014,33 @@ EditResult FatFileSystem::makeDirectory(const std::string& path, const FileStamp
   });
 }
 
+bool FatFileSystem::changed() const {
+  const std::size_t size = static_cast<std::size_t>(layout().bytesPerSector);
+  for (std::size_t k = 0; k < written_.size(); ++k) {
+    if (std::memcmp(volume_.bytes().data() + static_cast<std::size_t>(written_[k]) * size,
+                    diskBytes_.data() + k * size, size) != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 EditResult FatFileSystem::commit() {
   const FatLayout& l = layout();
   const std::size_t size = static_cast<std::size_t>(l.bytesPerSector);
-  for (std::int32_t s = 0; s < l.totalSectors; ++s) {
+  // Only a sector an edit wrote can differ from the disk; they are written in order.
+  std::vector<std::size_t> order(written_.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    order[k] = k;
+  }
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return written_[a] < written_[b]; });
+  for (const std::size_t k : order) {
+    const std::int32_t s = written_[k];
     const std::size_t at = static_cast<std::size_t>(s) * size;
     const std::uint8_t* now = volume_.bytes().data() + at;
-    if (std::memcmp(now, disk_.data() + at, size) == 0) {
+    std::uint8_t* disk = diskBytes_.data() + k * size;
+    if (std::memcmp(now, disk, size) == 0) {
       continue;
     }
     // Each edit checked the sectors it wrote; a sector changed that can't be written whole is
@@ -1027,7 +1059,7 @@ EditResult FatFileSystem::commit() {
       result.error = write.error != 0 ? write.error : write.refused;
       return result;
     }
-    std::memcpy(disk_.data() + at, now, size);
+    std::memcpy(disk, now, size);
   }
   return EditResult();
 }

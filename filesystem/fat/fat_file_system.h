@@ -64,7 +64,7 @@ class FatFileSystem final : public FileSystem {
   /// As FileSystem::makeDirectory: one cluster of zeros with its "." and ".." entries.
   EditResult makeDirectory(const std::string& path, const FileStamp& stamp) override;
   /// True when the copy in memory differs from the disk.
-  bool changed() const override { return volume_.bytes() != disk_; }
+  bool changed() const override;
   /// As FileSystem::commit: each changed logical sector written whole, in order.
   EditResult commit() override;
 
@@ -128,7 +128,12 @@ class FatFileSystem final : public FileSystem {
 
   SectorAccess& access_;
   FatVolume volume_;
-  std::vector<std::uint8_t> disk_;  // the volume's bytes as the disk has them
+  // The sectors any edit has written since the volume was read or committed, and their bytes as
+  // the disk has them: what commit() compares and writes, where a copy of the whole volume made
+  // and compared for one changed entry would cost the volume's size twice.
+  std::vector<std::int32_t> written_;
+  std::vector<std::uint8_t> diskBytes_;
+  std::vector<std::uint8_t> isWritten_;  // by sector
   std::vector<std::int32_t> rootSectors_;
   std::vector<FileEntry> entries_;
   std::vector<Node> nodes_;
