@@ -612,8 +612,13 @@ EditResult FatFileSystem::writableDirectory(std::int32_t directory) const {
 
 EditResult FatFileSystem::allocate(std::int32_t count, std::vector<std::int32_t>* clusters) {
   clusters->clear();
+  clusters->reserve(static_cast<std::size_t>(count > 0 ? count : 0));
   std::int32_t free = 0;
-  for (std::int32_t c = 2; c < layout().clusters + 2; ++c) {
+  // The free clusters are counted whole only for a refusal, which says how many there are: a
+  // put that finds its clusters stops there, so filling a disk doesn't pass every cluster for
+  // every file.
+  for (std::int32_t c = 2;
+       c < layout().clusters + 2 && static_cast<std::int32_t>(clusters->size()) < count; ++c) {
     if (next(c) != kFatFree || taken_[static_cast<std::size_t>(c)] != 0) {
       continue;
     }
@@ -631,6 +636,7 @@ EditResult FatFileSystem::allocate(std::int32_t count, std::vector<std::int32_t>
     }
   }
   if (static_cast<std::int32_t>(clusters->size()) < count) {
+    // Short: the loop passed every cluster, and `free` counts them all.
     EditResult result = refused(Refused::kDiskFull);
     result.needed = count;
     result.free = free;
