@@ -22,6 +22,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -100,6 +101,30 @@ inline bool placeFile(const char* target, const unsigned char* data, long size, 
 inline bool nameIsFree(const char* path) {
   struct stat existing {};
   return lstat(path, &existing) != 0;
+}
+
+/// A host file as a writer must take it: looked at before it is opened (a FIFO or a device is
+/// never opened), its day from fstat, and read to its end whatever size it says, into `*buffer`
+/// (of `capacity` bytes; with none, memory of its own of the size it says and a byte more).
+/// Returns the bytes, -1 on failure.
+inline long readHostFile(const char* path, unsigned char** buffer, long capacity, tm* day) {
+  struct stat status {};
+  if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) {
+    return -1;
+  }
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0 || fstat(fd, &status) != 0) {
+    return -1;
+  }
+  if (*buffer == nullptr) {
+    capacity = status.st_size + 1;
+    *buffer = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(capacity)));
+  }
+  const long got = read(fd, *buffer, static_cast<std::size_t>(capacity));
+  const long end = got < 0 ? -1 : read(fd, *buffer + got, static_cast<std::size_t>(capacity - got));
+  close(fd);
+  localtime_r(&status.st_mtime, day);
+  return end == 0 ? got : -1;
 }
 
 }  // namespace floor_envelope

@@ -13,10 +13,7 @@
 // locked. The difference between the two is what that rule costs.
 //
 //   put_floor [--hold] IMAGE FILE...       IMAGE a blank 2DD image of d88format's
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,30 +34,6 @@ unsigned char bcd(int value) {
   return static_cast<unsigned char>(value / 10 * 16 + value % 10);
 }
 
-// A host file as a writer must take it: looked at before it is opened (a FIFO or a device is
-// never opened), its day from fstat, and read to its end whatever size it says, into `buffer`
-// (of `capacity` bytes; with none, memory of its own of the size it says and a byte more).
-// Returns the bytes, -1 on failure.
-long readFile(const char* path, unsigned char** buffer, long capacity, tm* day) {
-  struct stat status {};
-  if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) {
-    return -1;
-  }
-  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0 || fstat(fd, &status) != 0) {
-    return -1;
-  }
-  if (*buffer == nullptr) {
-    capacity = status.st_size + 1;
-    *buffer = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(capacity)));
-  }
-  const long got = read(fd, *buffer, static_cast<std::size_t>(capacity));
-  const long end = got < 0 ? -1 : read(fd, *buffer + got, static_cast<std::size_t>(capacity - got));
-  close(fd);
-  localtime_r(&status.st_mtime, day);
-  return end == 0 ? got : -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,7 +50,7 @@ int main(int argc, char** argv) {
   const int files = argc - first - 1;
   if (hold) {
     for (int k = 0; k < files; ++k) {
-      sizes[k] = readFile(argv[first + 1 + k], &data[k], 0, &days[k]);
+      sizes[k] = floor_envelope::readHostFile(argv[first + 1 + k], &data[k], 0, &days[k]);
       if (sizes[k] < 0) {
         return 1;
       }
@@ -94,7 +67,7 @@ int main(int argc, char** argv) {
     const char* name = argv[first + 1 + k];
     if (!hold) {
       data[k] = buffer;
-      sizes[k] = readFile(name, &data[k], sizeof buffer, &days[k]);
+      sizes[k] = floor_envelope::readHostFile(name, &data[k], sizeof buffer, &days[k]);
       if (sizes[k] < 0) {
         return 1;
       }

@@ -12,6 +12,15 @@
 #   - d88format -t 2DD against bench/format_floor.cpp and mformat -C -f 720;
 #   - d88conv of a 2HD raw image (1,261,568 random bytes) to D88 and of that D88 file back to raw,
 #     against bench/conv_floor.cpp and cp (which doesn't flush);
+#   - on a FAT disk (d88format -t 2HD -F fat: 1,221 clusters of 1,024 bytes, 192 root entries):
+#     d88put of a full set (111 files of 10,241 to 11,263 bytes, 11 clusters each, that fill it)
+#     against bench/fat_floor.cpp put --hold (and without --hold) and mcopy into the raw image of
+#     the same blank disk; d88rm of all of them against fat_floor rm and mdel; d88mv of one
+#     against fat_floor mv and mren; d88format -t 2HD -F fat against bench/bytes_floor.cpp
+#     writing the same bytes, and mformat; d88cp of the full disk against bench/floor.cpp --safe
+#     (each file made unnamed and linked into place, as d88cp makes them) and mcopy -s;
+#   - d88conv of that 2HD D88 file to FDI, HDM, NFD and IMD and of each back to D88, against
+#     bench/bytes_floor.cpp writing as many bytes with the same flush and link, and cp;
 #   - the instructions of one run of each (valgrind's callgrind), when valgrind is installed.
 # Every floor's file is checked to be the writer's byte for byte (cmp) before anything is timed.
 #
@@ -26,7 +35,7 @@ build="$PWD/build-bench"
 cmake -S . -B "$build" -DD88_BENCH=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" \
   --target d88format d88put d88rm d88mv d88conv d88extract make_full_disk whole_run put_floor \
-  rm_floor mv_floor format_floor conv_floor >/dev/null
+  rm_floor mv_floor format_floor conv_floor bytes_floor fat_floor floor d88cp >/dev/null
 if ! command -v mformat >/dev/null || ! command -v mcopy >/dev/null || ! command -v mdel >/dev/null
 then
   echo "== mtools is not installed: the writers have no peer to be timed against (apt-get install mtools)"
@@ -85,6 +94,41 @@ diff -r "$work/check-mcopy" "$work/put"
   "$build/d88conv" disk.d88 back.2hd && cmp back.2hd disk.2hd
   "$build/bench/conv_floor" to-raw disk.d88 floor.2hd && cmp floor.2hd disk.2hd
   rm floor.d88 floor.2hd back.2hd
+  # Each other format written from that D88 file, and read back to the same D88 file.
+  for format in fdi hdm nfd imd; do
+    "$build/d88conv" disk.d88 "disk.$format" && "$build/d88conv" "disk.$format" back.d88
+    cmp back.d88 disk.d88 && rm back.d88
+  done
+)
+# The FAT disk: a blank 2HD and 111 files that fill its 1,221 clusters, 11 each.
+"$build/d88format" -t 2HD -F fat "$work/fat-blank.d88" >/dev/null
+"$build/d88conv" "$work/fat-blank.d88" "$work/fat-blank.img" >/dev/null
+mkdir "$work/fat-set"
+for k in $(seq 0 110); do
+  head -c $((10241 + k * 97 % 1023)) /dev/urandom >"$work/fat-set/$(printf 'F%03d.DAT' "$k")"
+done
+fat_files=("$work/fat-set"/*)
+(
+  cd "$work"
+  cp fat-blank.d88 fat-full.d88 && "$build/d88put" -q fat-full.d88 "${fat_files[@]}"
+  cp fat-blank.d88 floor.d88 && "$build/bench/fat_floor" put floor.d88 "${fat_files[@]}" &&
+    cmp floor.d88 fat-full.d88
+  cp fat-blank.d88 floor.d88 && "$build/bench/fat_floor" put --hold floor.d88 "${fat_files[@]}" &&
+    cmp floor.d88 fat-full.d88
+  cp fat-full.d88 floor.d88 && "$build/bench/fat_floor" rm floor.d88
+  cp fat-full.d88 ours.d88 && "$build/d88rm" ours.d88 '*' >/dev/null && cmp floor.d88 ours.d88
+  cp fat-full.d88 floor.d88 && "$build/bench/fat_floor" mv floor.d88 F000.DAT RENAMED.DAT
+  cp fat-full.d88 ours.d88 && "$build/d88mv" ours.d88 F000.DAT RENAMED.DAT >/dev/null &&
+    cmp floor.d88 ours.d88
+  rm floor.d88 ours.d88
+  cp fat-blank.img fat-full.img && mcopy -i fat-full.img "${fat_files[@]}" ::
+  "$build/bench/fat_floor" list fat-full.d88 >fat-full.list
+  mkdir out-d88cp out-floor out-mcopy
+  (cd out-d88cp && "$build/d88cp" ../fat-full.d88 >/dev/null)
+  (cd out-floor && "$build/bench/floor" --safe ../fat-full.d88 ../fat-full.list)
+  mcopy -s -m -n -i fat-full.img '::*' out-mcopy
+  diff -r out-d88cp fat-set && diff -r out-floor fat-set && diff -r out-mcopy fat-set
+  rm -r out-d88cp out-floor out-mcopy
 )
 
 echo "== machine: $(nproc) cores, $(uname -sr), $(df -T "$work" | awk 'NR == 2 {print $2}') at $work," \
@@ -133,10 +177,49 @@ job "d88conv of that D88 file (1,281,968 bytes) to raw" d88conv \
   -- floor -- "$build/bench/conv_floor" to-raw "$work/disk.d88" out.2hd \
   -- cp -- cp "$work/disk.d88" out.2hd
 
+fat_blank=$(stat -c %s "$work/fat-blank.d88")
+ours=("@copy=$work/fat-blank.d88" "$build/d88put" -q fat-blank.d88 "${fat_files[@]}")
+job "FAT: d88put of ${#fat_files[@]} files that fill a blank 2HD disk" d88put \
+  -- floor -- "@copy=$work/fat-blank.d88" "$build/bench/fat_floor" put fat-blank.d88 \
+  "${fat_files[@]}" \
+  -- "floor --hold" -- "@copy=$work/fat-blank.d88" "$build/bench/fat_floor" put --hold \
+  fat-blank.d88 "${fat_files[@]}" \
+  -- mcopy -- "@copy=$work/fat-blank.img" mcopy -i fat-blank.img "${fat_files[@]}" ::
+ours=("@copy=$work/fat-full.d88" "$build/d88rm" fat-full.d88 '*')
+job "FAT: d88rm of all ${#fat_files[@]} files" d88rm \
+  -- floor -- "@copy=$work/fat-full.d88" "$build/bench/fat_floor" rm fat-full.d88 \
+  -- mdel -- "@copy=$work/fat-full.img" mdel -i fat-full.img '::*'
+ours=("@copy=$work/fat-full.d88" "$build/d88mv" fat-full.d88 F000.DAT RENAMED.DAT)
+job "FAT: d88mv of one file" d88mv \
+  -- floor -- "@copy=$work/fat-full.d88" "$build/bench/fat_floor" mv fat-full.d88 F000.DAT \
+  RENAMED.DAT \
+  -- mren -- "@copy=$work/fat-full.img" mren -i fat-full.img ::F000.DAT ::RENAMED.DAT
+ours=("$build/d88format" -t 2HD -F fat new.d88)
+job "FAT: d88format -t 2HD -F fat" d88format \
+  -- floor -- "$build/bench/bytes_floor" "$work/fat-blank.d88" new.d88 "$fat_blank" \
+  -- mformat -- mformat -i new.img -C -t 77 -h 2 -s 8 -S 3 -M 1024 -c 1 -r 6 ::
+ours=("$build/d88cp" "$work/fat-full.d88")
+job "FAT: d88cp of the full 2HD disk" d88cp \
+  -- floor -- "$build/bench/floor" --safe "$work/fat-full.d88" "$work/fat-full.list" \
+  -- mcopy -- mcopy -s -m -n -i "$work/fat-full.img" '::*' .
+d88_size=$(stat -c %s "$work/disk.d88")
+for format in fdi hdm nfd imd; do
+  ours=("$build/d88conv" "$work/disk.d88" "out.$format")
+  job "d88conv of the 2HD D88 file to ${format^^}" d88conv \
+    -- floor -- "$build/bench/bytes_floor" "$work/disk.d88" "out.$format" \
+    "$(stat -c %s "$work/disk.$format")" \
+    -- cp -- cp "$work/disk.d88" "out.$format"
+  ours=("$build/d88conv" "$work/disk.$format" out.d88)
+  job "d88conv of that ${format^^} file to D88" d88conv \
+    -- floor -- "$build/bench/bytes_floor" "$work/disk.$format" out.d88 "$d88_size" \
+    -- cp -- cp "$work/disk.$format" out.d88
+done
+
 if command -v valgrind >/dev/null; then
   echo "== instructions of one run of each (callgrind)"
   count() {  # NAME COMMAND...: run in $work/cg on a fresh copy of the inputs
-    rm -rf "$work/cg" && mkdir "$work/cg" && cp "$work/blank.d88" "$work/filled.d88" "$work/cg"
+    rm -rf "$work/cg" && mkdir "$work/cg" &&
+      cp "$work/blank.d88" "$work/filled.d88" "$work/fat-blank.d88" "$work/fat-full.d88" "$work/cg"
     local name=$1
     shift
     (cd "$work/cg" && valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$@" \
@@ -151,8 +234,19 @@ if command -v valgrind >/dev/null; then
     count "${label}d88format" "$tree/d88format" -t 2DD new.d88
     count "${label}d88conv raw to D88" "$tree/d88conv" "$work/disk.2hd" out.d88
     count "${label}d88conv D88 to raw" "$tree/d88conv" "$work/disk.d88" out.2hd
+    count "${label}FAT d88put" "$tree/d88put" -q fat-blank.d88 "${fat_files[@]}"
+    count "${label}FAT d88rm" "$tree/d88rm" fat-full.d88 '*'
+    count "${label}FAT d88mv" "$tree/d88mv" fat-full.d88 F000.DAT RENAMED.DAT
+    count "${label}FAT d88cp" "$tree/d88cp" "$work/fat-full.d88"
+    for format in fdi nfd imd; do
+      count "${label}d88conv D88 to $format" "$tree/d88conv" "$work/disk.d88" "out.$format"
+      count "${label}d88conv $format to D88" "$tree/d88conv" "$work/disk.$format" out.d88
+    done
   done
   count "put_floor" "$build/bench/put_floor" blank.d88 "${files[@]}"
+  count "fat_floor put" "$build/bench/fat_floor" put fat-blank.d88 "${fat_files[@]}"
+  count "fat_floor rm" "$build/bench/fat_floor" rm fat-full.d88
+  count "fat_floor mv" "$build/bench/fat_floor" mv fat-full.d88 F000.DAT RENAMED.DAT
   count "rm_floor" "$build/bench/rm_floor" filled.d88
   count "conv_floor to-d88" "$build/bench/conv_floor" to-d88 "$work/disk.2hd" out.d88
   count "conv_floor to-raw" "$build/bench/conv_floor" to-raw "$work/disk.d88" out.2hd

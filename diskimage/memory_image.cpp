@@ -145,6 +145,8 @@ void MemoryImage::parse() {
   imageCount_ = scanImages(bytes_, unused, 0);
   lists_.clear();
   recordAt_.clear();
+  headerAt_.clear();
+  headersSorted_ = false;
   byId_.clear();
   // Room for as many records as the file holds of 256-byte sectors, the most usual kind, so that
   // the lists are not copied as they grow (a guess: more are taken as they come).
@@ -368,12 +370,45 @@ ImageStatus MemoryImage::writeSector(std::int32_t track, std::int32_t c, std::in
   if (record.dataHeld(static_cast<std::int64_t>(bytes_.size())) < record.dataSize) {
     return {ImageError::kDataCut};
   }
-  std::copy(data, data + size, bytes_.begin() + static_cast<std::ptrdiff_t>(record.dataAt()));
+  const std::int64_t at = record.dataAt();
+  const bool structure = readByWalks(at, size);
+  std::copy(data, data + size, bytes_.begin() + static_cast<std::ptrdiff_t>(at));
   // The data may be what another record's header, another track's start or another image's
-  // header is made of (records that lie about their size, entries that point into data): the
-  // walks are made again, so that what is read is what the bytes now say.
-  parse();
+  // header is made of (records that lie about their size, entries that point into data): then
+  // the walks are made again, so that what is read is what the bytes now say. Data that holds
+  // none of those changes nothing the walks read, and a walk of the whole image for each sector
+  // written would make writing n sectors cost n walks.
+  if (structure) {
+    parse();
+  }
   return {};
+}
+
+bool MemoryImage::readByWalks(std::int64_t from, std::int64_t size) {
+  const std::int64_t to = from + size;
+  std::int64_t starts[64];
+  const std::int32_t count = scanImages(bytes_, starts, 64);
+  for (std::int32_t k = 0; k < count; ++k) {
+    if (starts[k] < to && from < starts[k] + ImageHeader::kSize) {
+      return true;
+    }
+  }
+  // The record headers the walks read, in order of place. A regular image's walks meet them in
+  // the order of the file, and then they are used as they are; else a sorted copy is made, when
+  // first asked for.
+  if (!headersSorted_) {
+    headerAt_.clear();
+    if (!std::is_sorted(recordAt_.begin(), recordAt_.end())) {
+      headerAt_ = recordAt_;
+      std::sort(headerAt_.begin(), headerAt_.end());
+    }
+    headersSorted_ = true;
+  }
+  const std::vector<std::uint32_t>& headers = headerAt_.empty() ? recordAt_ : headerAt_;
+  const auto first = std::lower_bound(
+      headers.begin(), headers.end(), from - SectorHeader::kSize + 1,
+      [](std::uint32_t at, std::int64_t least) { return static_cast<std::int64_t>(at) < least; });
+  return first != headers.end() && static_cast<std::int64_t>(*first) < to;
 }
 
 }  // namespace d88

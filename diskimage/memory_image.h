@@ -168,6 +168,9 @@ class MemoryImage {
   };
 
   void parse();
+  // True when the `size` bytes at file position `from` hold a byte the walks read: an image
+  // header, or a record header of a track's walk. Writing other bytes leaves the walks as they are.
+  bool readByWalks(std::int64_t from, std::int64_t size);
   // The image's header, whole; null for an empty object.
   const std::uint8_t* header() const;
   std::uint8_t* header();
@@ -187,6 +190,10 @@ class MemoryImage {
   // binary search, where a walk of the list for each would make an edit of a track's sectors
   // cost the square of its records.
   std::vector<std::uint64_t> byId_;
+  // recordAt_ in order of place, for readByWalks, where the walks met the records in another
+  // order (else empty); made on the first write after a parse.
+  std::vector<std::uint32_t> headerAt_;
+  bool headersSorted_ = false;
 };
 
 }  // namespace d88

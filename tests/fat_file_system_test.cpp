@@ -402,6 +402,13 @@ TEST(FatEdits, ARefusalSaysWhyAndChangesNothing) {
          return fs.put("", "BIG", big.data(), 710 * 1024, kStamp, false);
        },
        Refused::kDiskFull, ShortNameFault::kNone},
+      // The old file's chain is freed and its entry marked before the new one is found not to
+      // fit: those writes are undone.
+      {"replacing a file with more than is free", intact, nothing,
+       [&big](FatFileSystem& fs) {
+         return fs.put("", "A.TXT", big.data(), 710 * 1024, kStamp, true);
+       },
+       Refused::kDiskFull, ShortNameFault::kNone},
       {"a full root directory", intact,
        [](FatFileSystem& fs) {
          for (int k = 0; k < 109; ++k) {

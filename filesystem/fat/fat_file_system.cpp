@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "filesystem/fat/fat_file_system.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "diskimage/d88_format.h"
@@ -41,7 +42,8 @@ std::int32_t firstCluster(const std::uint8_t* entry) {
 }  // namespace
 
 FatFileSystem::FatFileSystem(SectorAccess& access, const FatLayout& layout)
-    : access_(access), volume_(access, layout), disk_(volume_.bytes()) {
+    : access_(access), volume_(access, layout) {
+  isWritten_.assign(static_cast<std::size_t>(layout.totalSectors), 0);
   for (std::int32_t s = 0; s < layout.rootSectors(); ++s) {
     rootSectors_.push_back(layout.rootStart() + s);
   }
@@ -68,8 +70,30 @@ FatFileSystem::FatFileSystem(SectorAccess& access, const FatLayout& layout)
 }
 
 std::uint8_t* FatFileSystem::fat() {
-  return volume_.bytes().data() + static_cast<std::size_t>(layout().fatStart(0)) *
-                                      static_cast<std::size_t>(layout().bytesPerSector);
+  return sectorsForWrite(layout().fatStart(0), layout().fatSectors);
+}
+
+std::uint8_t* FatFileSystem::sectorsForWrite(std::int32_t first, std::int32_t count) {
+  const std::size_t size = static_cast<std::size_t>(layout().bytesPerSector);
+  std::uint8_t* bytes = volume_.bytes().data();
+  for (std::int32_t s = first; editing_ && s < first + count; ++s) {
+    if (s < 0 || s >= layout().totalSectors) {
+      continue;
+    }
+    const std::uint8_t* at = bytes + static_cast<std::size_t>(s) * size;
+    if (isKept_[static_cast<std::size_t>(s)] == 0) {
+      isKept_[static_cast<std::size_t>(s)] = 1;
+      kept_.push_back(s);
+      keptBytes_.insert(keptBytes_.end(), at, at + size);
+    }
+    // Not written since the disk was read: its bytes now are the disk's.
+    if (isWritten_[static_cast<std::size_t>(s)] == 0) {
+      isWritten_[static_cast<std::size_t>(s)] = 1;
+      written_.push_back(s);
+      diskBytes_.insert(diskBytes_.end(), at, at + size);
+    }
+  }
+  return bytes + static_cast<std::size_t>(first) * size;
 }
 
 const std::uint8_t* FatFileSystem::fat() const {
@@ -95,6 +119,8 @@ std::int32_t FatFileSystem::slotCount(std::int32_t directory) const {
 }
 
 std::uint8_t* FatFileSystem::slotAt(std::int32_t directory, std::int32_t slot) {
+  const std::int32_t perSector = layout().bytesPerSector / kFatEntryBytes;
+  sectorsForWrite(sectorsOf(directory)[static_cast<std::size_t>(slot / perSector)], 1);
   return const_cast<std::uint8_t*>(
       static_cast<const FatFileSystem*>(this)->slotAt(directory, slot));
 }
@@ -203,8 +229,10 @@ void FatFileSystem::scanDirectory(std::int32_t directory, std::int32_t depth,
                                   std::vector<std::uint8_t>* visited) {
   LongNameReader longName;
   const std::int32_t slots = slotCount(directory);
+  // Read only: the slots are not kept as an edit's writes.
+  const FatFileSystem& self = *this;
   for (std::int32_t slot = 0; slot < slots; ++slot) {
-    const std::uint8_t* entry = slotAt(directory, slot);
+    const std::uint8_t* entry = self.slotAt(directory, slot);
     if (entry[0] == kEndOfDirectory) {
       break;
     }
@@ -273,7 +301,7 @@ void FatFileSystem::scanDirectory(std::int32_t directory, std::int32_t depth,
     const std::int32_t index = static_cast<std::int32_t>(entries_.size()) - 1;
     // The slots of the long name's parts: back from the entry while they are parts.
     for (std::int32_t s = slot - 1; s >= 0 && !file.longName.empty(); --s) {
-      const std::uint8_t* before = slotAt(directory, s);
+      const std::uint8_t* before = self.slotAt(directory, s);
       if ((before[11] & 0x3F) != kLongNamePart || before[0] == kDeletedEntry) {
         break;
       }
@@ -614,8 +642,13 @@ EditResult FatFileSystem::placeName(std::int32_t holder, const std::string& name
 
 EditResult FatFileSystem::allocate(std::int32_t count, std::vector<std::int32_t>* clusters) {
   clusters->clear();
+  clusters->reserve(static_cast<std::size_t>(count > 0 ? count : 0));
   std::int32_t free = 0;
-  for (std::int32_t c = 2; c < layout().clusters + 2; ++c) {
+  // The free clusters are counted whole only for a refusal, which says how many there are: a
+  // put that finds its clusters stops there, so filling a disk doesn't pass every cluster for
+  // every file.
+  for (std::int32_t c = 2;
+       c < layout().clusters + 2 && static_cast<std::int32_t>(clusters->size()) < count; ++c) {
     if (next(c) != kFatFree || taken_[static_cast<std::size_t>(c)] != 0) {
       continue;
     }
@@ -633,6 +666,7 @@ EditResult FatFileSystem::allocate(std::int32_t count, std::vector<std::int32_t>
     }
   }
   if (static_cast<std::int32_t>(clusters->size()) < count) {
+    // Short: the loop passed every cluster, and `free` counts them all.
     EditResult result = refused(Refused::kDiskFull);
     result.needed = count;
     result.free = free;
@@ -670,9 +704,7 @@ EditResult FatFileSystem::freeSlot(std::int32_t directory, std::int32_t* slot) {
   for (std::int32_t s = 0; s < layout().sectorsPerCluster; ++s) {
     const std::int32_t sector = layout().clusterSector(grown[0]) + s;
     node.sectors.push_back(sector);
-    std::memset(volume_.bytes().data() + static_cast<std::size_t>(sector) *
-                                             static_cast<std::size_t>(layout().bytesPerSector),
-                0, static_cast<std::size_t>(layout().bytesPerSector));
+    std::memset(sectorsForWrite(sector, 1), 0, static_cast<std::size_t>(layout().bytesPerSector));
   }
   *slot = slots;
   return EditResult();
@@ -730,21 +762,31 @@ EditResult FatFileSystem::edit(Change change) {
     result.sector = unsound_;
     return result;
   }
-  std::vector<std::uint8_t> before = volume_.bytes();
+  const FatLayout& l = layout();
+  editing_ = true;
+  isKept_.assign(static_cast<std::size_t>(l.totalSectors), 0);
+  kept_.clear();
+  keptBytes_.clear();
   EditResult result = change();
+  const std::size_t size = static_cast<std::size_t>(l.bytesPerSector);
   if (result.ok()) {
-    const FatLayout& l = layout();
-    const std::size_t bytes =
-        static_cast<std::size_t>(l.fatSectors) * static_cast<std::size_t>(l.bytesPerSector);
+    const std::size_t bytes = static_cast<std::size_t>(l.fatSectors) * size;
     for (std::int32_t copy = 1; copy < l.fatCount; ++copy) {
-      std::memcpy(volume_.bytes().data() + static_cast<std::size_t>(l.fatStart(copy)) *
-                                               static_cast<std::size_t>(l.bytesPerSector),
-                  fat(), bytes);
+      std::memcpy(sectorsForWrite(l.fatStart(copy), l.fatSectors), fat(), bytes);
     }
-    const std::size_t size = static_cast<std::size_t>(l.bytesPerSector);
-    for (std::int32_t s = 0; s < l.totalSectors; ++s) {
-      const std::size_t at = static_cast<std::size_t>(s) * size;
-      if (std::memcmp(volume_.bytes().data() + at, before.data() + at, size) != 0 &&
+    // Every sector the edit changed must be one that can be written whole, in the order of
+    // the sectors, so that the refusal names the first.
+    std::vector<std::int32_t> order(kept_.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      order[k] = static_cast<std::int32_t>(k);
+    }
+    std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+      return kept_[static_cast<std::size_t>(a)] < kept_[static_cast<std::size_t>(b)];
+    });
+    for (const std::int32_t k : order) {
+      const std::int32_t s = kept_[static_cast<std::size_t>(k)];
+      if (std::memcmp(volume_.bytes().data() + static_cast<std::size_t>(s) * size,
+                      keptBytes_.data() + static_cast<std::size_t>(k) * size, size) != 0 &&
           !volume_.writable(s)) {
         result = refused(Refused::kUnsoundSector);
         result.sector = s;
@@ -753,8 +795,12 @@ EditResult FatFileSystem::edit(Change change) {
     }
   }
   if (!result.ok()) {
-    volume_.bytes() = before;
+    for (std::size_t k = 0; k < kept_.size(); ++k) {
+      std::memcpy(volume_.bytes().data() + static_cast<std::size_t>(kept_[k]) * size,
+                  keptBytes_.data() + k * size, size);
+    }
   }
+  editing_ = false;
   scan();
   return result;
 }
@@ -813,8 +859,7 @@ EditResult FatFileSystem::put(const std::string& directory, const std::string& n
     }
     for (std::size_t k = 0; k < clusters.size(); ++k) {
       std::uint8_t* into =
-          volume_.bytes().data() + static_cast<std::size_t>(layout().clusterSector(clusters[k])) *
-                                       static_cast<std::size_t>(layout().bytesPerSector);
+          sectorsForWrite(layout().clusterSector(clusters[k]), layout().sectorsPerCluster);
       const std::int64_t at = static_cast<std::int64_t>(k) * clusterBytes;
       const std::int64_t part = size - at < clusterBytes ? size - at : clusterBytes;
       std::memset(into, 0, static_cast<std::size_t>(clusterBytes));
@@ -956,8 +1001,7 @@ EditResult FatFileSystem::makeDirectory(const std::string& path, const FileStamp
     }
     const std::int32_t cluster = clusters[0];
     std::uint8_t* area =
-        volume_.bytes().data() + static_cast<std::size_t>(layout().clusterSector(cluster)) *
-                                     static_cast<std::size_t>(layout().bytesPerSector);
+        sectorsForWrite(layout().clusterSector(cluster), layout().sectorsPerCluster);
     std::memset(area, 0, static_cast<std::size_t>(layout().clusterBytes()));
     const std::int32_t parentCluster =
         holder < 0 ? 0 : entries_[static_cast<std::size_t>(holder)].start.cluster;
@@ -981,14 +1025,41 @@ EditResult FatFileSystem::makeDirectory(const std::string& path, const FileStamp
   });
 }
 
+bool FatFileSystem::changed() const {
+  const std::size_t size = static_cast<std::size_t>(layout().bytesPerSector);
+  for (std::size_t k = 0; k < written_.size(); ++k) {
+    if (std::memcmp(volume_.bytes().data() + static_cast<std::size_t>(written_[k]) * size,
+                    diskBytes_.data() + k * size, size) != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 EditResult FatFileSystem::commit() {
   const FatLayout& l = layout();
   const std::size_t size = static_cast<std::size_t>(l.bytesPerSector);
-  for (std::int32_t s = 0; s < l.totalSectors; ++s) {
+  // Only a sector an edit wrote can differ from the disk; they are written in order.
+  std::vector<std::size_t> order(written_.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    order[k] = k;
+  }
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return written_[a] < written_[b]; });
+  for (const std::size_t k : order) {
+    const std::int32_t s = written_[k];
     const std::size_t at = static_cast<std::size_t>(s) * size;
     const std::uint8_t* now = volume_.bytes().data() + at;
-    if (std::memcmp(now, disk_.data() + at, size) == 0) {
+    std::uint8_t* disk = diskBytes_.data() + k * size;
+    if (std::memcmp(now, disk, size) == 0) {
       continue;
+    }
+    // Each edit checked the sectors it wrote; a sector changed that can't be written whole is
+    // still never written, whatever changed it.
+    if (!volume_.writable(s)) {
+      EditResult result = refused(Refused::kUnsoundSector);
+      result.sector = s;
+      return result;
     }
     const SectorPlace place = placeOf(l, s);
     const SectorWrite write = access_.writeSector(place.track, place.c, place.h, place.r,
@@ -999,7 +1070,7 @@ EditResult FatFileSystem::commit() {
       result.error = write.error != 0 ? write.error : write.refused;
       return result;
     }
-    std::memcpy(disk_.data() + at, now, size);
+    std::memcpy(disk, now, size);
   }
   return EditResult();
 }

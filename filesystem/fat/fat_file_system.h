@@ -67,7 +67,7 @@ class FatFileSystem final : public FileSystem {
   /// As FileSystem::makeDirectory: one cluster of zeros with its "." and ".." entries.
   EditResult makeDirectory(const std::string& path, const FileStamp& stamp) override;
   /// True when the copy in memory differs from the disk.
-  bool changed() const override { return volume_.bytes() != disk_; }
+  bool changed() const override;
   /// As FileSystem::commit: each changed logical sector written whole, in order.
   EditResult commit() override;
 
@@ -131,10 +131,18 @@ class FatFileSystem final : public FileSystem {
   // Runs `change` on the copy; keeps it only when it and its writes can be made whole.
   template <typename Change>
   EditResult edit(Change change);
+  // The bytes of the `count` sectors from `first`, to be written: during an edit, each is first
+  // kept as it was (once an edit), so that the edit is checked and undone sector by sector.
+  std::uint8_t* sectorsForWrite(std::int32_t first, std::int32_t count);
 
   SectorAccess& access_;
   FatVolume volume_;
-  std::vector<std::uint8_t> disk_;  // the volume's bytes as the disk has them
+  // The sectors any edit has written since the volume was read or committed, and their bytes as
+  // the disk has them: what commit() compares and writes, where a copy of the whole volume made
+  // and compared for one changed entry would cost the volume's size twice.
+  std::vector<std::int32_t> written_;
+  std::vector<std::uint8_t> diskBytes_;
+  std::vector<std::uint8_t> isWritten_;  // by sector
   std::vector<std::int32_t> rootSectors_;
   std::vector<FileEntry> entries_;
   std::vector<Node> nodes_;
@@ -144,6 +152,13 @@ class FatFileSystem final : public FileSystem {
   std::string label_;
   bool fatsAgree_ = true;
   std::int32_t unsound_ = -1;  // the first FAT or root sector that is not sound
+  // The edit under way: the sectors it may have written and their bytes before it. An edit
+  // changes a few sectors, and a copy of the whole volume for each would make putting n files
+  // copy and compare it n times.
+  bool editing_ = false;
+  std::vector<std::int32_t> kept_;
+  std::vector<std::uint8_t> keptBytes_;
+  std::vector<std::uint8_t> isKept_;  // by sector
 };
 
 #endif  // FILESYSTEM_FAT_FAT_FILE_SYSTEM_H

@@ -195,8 +195,47 @@ SectorPlace placeOf(const FatLayout& layout, std::int32_t sector) {
   return place;
 }
 
+namespace {
+
+// Whether the disk whose first sector has size code `n` can be FAT at all, by what the two
+// sectors the recognition reads first say without the disk's shape: a parameter block's sector
+// size, cluster size, reserved sectors and FAT count, or a first FAT that starts with a known
+// media byte of that sector size. A disk that is neither (every disk of the run file system) is
+// not FAT whatever its shape, and finding the shape walks the first tracks hundreds of times.
+bool mayBeFat(SectorAccess& access, std::int32_t n) {
+  std::uint8_t sector[kMaxSectorBytes];
+  const std::int32_t bytes = 128 << n;
+  if (fullRead(access, 0, 0, 0, 1, n, sector) && d88::readLe16(sector + 11) == bytes &&
+      bytes <= kMaxSectorBytes && powerOfTwo(sector[13]) && d88::readLe16(sector + 14) >= 1 &&
+      sector[16] >= 1 && sector[16] <= 2) {
+    return true;
+  }
+  if (!fullRead(access, 0, 0, 0, 2, n, sector) || sector[1] != 0xFF || sector[2] != 0xFF) {
+    return false;
+  }
+  for (const MediaLayout& known : kMediaLayouts) {
+    if (known.media == sector[0] && known.bytesPerSector == bytes) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool recognizeFat(SectorAccess& access, FatLayout* layout) {
   access.clearIoError();
+  std::int32_t sizeCode = -1;
+  std::uint8_t first[kMaxSectorBytes];
+  for (std::int32_t n = 0; n <= 3 && sizeCode < 0; ++n) {
+    if (fullRead(access, 0, 0, 0, 1, n, first)) {
+      sizeCode = n;
+    }
+  }
+  if (sizeCode < 0 || !mayBeFat(access, sizeCode)) {
+    access.clearIoError();
+    return false;
+  }
   const RecordShape shape = shapeOf(access);
   if (shape.sizeCode < 0 || shape.sectorsPerTrack < 2) {
     access.clearIoError();

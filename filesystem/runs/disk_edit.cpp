@@ -15,23 +15,24 @@ constexpr std::int32_t kTrackOffset = 30;
 constexpr std::int32_t kSectorOffset = 31;
 
 // The run positions an entry's run covers, as its size says: `visit(position)` for each that lies
-// on the disk's 164 tracks and sectors 1 to 16. A run that starts past sector 16 never wraps, so
-// it covers nothing a file could be put into.
+// on the disk's 164 tracks and sectors 1 to 16. A run steps from sector to sector and from a
+// track's last sector to the next track's first, so its positions are one range, walked without
+// stepping through the sector numbers: every edit covers every entry once when it loads. A run
+// that starts past sector 16 never wraps, so it covers nothing a file could be put into; one
+// that starts at sector 0 covers from the sector after it.
 template <typename Visit>
 void forEachPosition(const std::uint8_t* entry, Visit visit) {
   const std::int32_t size = d88::readLe16(entry + kSizeOffset);
-  std::int32_t track = entry[kTrackOffset];
-  std::int32_t r = entry[kSectorOffset];
-  std::int32_t c = track / 2;
-  std::int32_t h = track % 2;
-  for (std::int32_t k = 0; k < (size + kSectorBytes - 1) / kSectorBytes; ++k) {
-    if (track < kRunTracks && r >= kFirstSector && r <= kLastSector) {
-      visit(track * kLastSector + r - 1);
-    }
-    d88::nextSector(&track, &c, &h, &r, kFirstSector, kLastSector);
-    if (r > kLastSector || track >= kRunTracks) {
-      break;
-    }
+  const std::int32_t track = entry[kTrackOffset];
+  const std::int32_t r = entry[kSectorOffset];
+  if (track >= kRunTracks || r > kLastSector) {
+    return;
+  }
+  const std::int32_t start = track * kLastSector + r - 1;
+  const std::int32_t end =
+      std::min(start + (size + kSectorBytes - 1) / kSectorBytes, kRunTracks * kLastSector);
+  for (std::int32_t p = r < kFirstSector ? start + 1 : start; p < end; ++p) {
+    visit(p);
   }
 }
 
