@@ -130,4 +130,25 @@ TEST(DiskMap, ACrossLinkedClusterNamesBothEntries) {
   EXPECT_EQ(cell.other, 3);
 }
 
+// A full directory of the run file system has no slot that ends it: the map takes its 128
+// entries and reads nothing past the directory (a sanitizer build sees a read past it).
+TEST(DiskMap, AFullDirectoryOfTheRunFileSystemEndsAtItsLastSlot) {
+  d88build::DiskBuilder disk(80);
+  for (int k = 0; k < 128; ++k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%03d", k);
+    disk.addFile(name, Bytes(10, static_cast<std::uint8_t>(k)));
+  }
+  d88build::TempFile file(disk.build());
+  d88::DiskImage image;
+  ASSERT_TRUE(image.open(file.path()));
+  ASSERT_TRUE(image.selectImage(0));
+  DiskMap map;
+  EXPECT_TRUE(map.read(image));
+  EXPECT_EQ(map.kind(), FileSystemKind::kRuns);
+  ASSERT_EQ(map.files(), 128);
+  EXPECT_EQ(map.fileName(127), "F127");
+  EXPECT_EQ(map.sectors(), 16);
+}
+
 }  // namespace

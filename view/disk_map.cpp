@@ -83,7 +83,9 @@ bool DiskMap::readRuns(d88::DiskImage& image) {
   const bool read = readDirectory(image, directory.data());
   std::vector<DirectoryEntry> entries;
   DirectoryEntry e;
-  for (std::int32_t i = 0; read && directoryEntry(directory.data(), i, &e); ++i) {
+  // A full directory has no entry that ends it: the 128th slot is the last there is.
+  for (std::int32_t i = 0; read && i < kDirectoryEntries && directoryEntry(directory.data(), i, &e);
+       ++i) {
     entries.push_back(e);
     name(e.index, e.name);
   }
