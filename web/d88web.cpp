@@ -473,10 +473,15 @@ EMSCRIPTEN_KEEPALIVE const char* d88webCheck(std::int32_t index) {
 }
 
 /// The map of image `index` of the open file, d88info --map's. Returns JSON: {"tracks":N,
-/// "symbols":S,"holders":H,"files":[...],"text":T}: for each sector, track by track and sector 1
-/// to 16 in each, its letter in d88info --map's map (S), what holds it (H: 's' system, 'd'
-/// directory, 'f' a file, '.' free) and the directory position of the file whose run covers it
-/// (-1 for none); T is d88info --map's text, uncoloured. {"tracks":0} when there is no such image.
+/// "sectors":M,"fs":F,"symbols":S,"holders":H,"states":W,"files":[...],"others":[...],"text":T}:
+/// M sectors a track (16 on the run file system; the records' 8, 9 or 18 on an MS-DOS disk), F
+/// "runs" or "fat"; for each sector, track by track and sector 1 to M in each, its letter in
+/// d88info --map's map (S), what holds it (H: 's' system or boot sector, 'd' directory, 'f' a
+/// file or (FAT) a directory's cluster, '.' free, and on FAT '=' a FAT copy, '#' marked bad, '?'
+/// lost, '!' cross-linked), whether it is there (W: 'w' whole, 'x' short, '-' missing, '*' not
+/// sound), the entry that holds it (the directory position, or FAT's listing index as
+/// d88webFiles gives it; -1 for none) and, for a cross-linked cluster, the other entry (-1 for
+/// none); T is d88info --map's text, uncoloured. {"tracks":0} when there is no such image.
 EMSCRIPTEN_KEEPALIVE const char* d88webMap(std::int32_t index) {
   json.text = "{";
   if (!image.selectImage(index)) {
@@ -487,28 +492,60 @@ EMSCRIPTEN_KEEPALIVE const char* d88webMap(std::int32_t index) {
   diskMap.read(image);
   std::string symbols;
   std::string holders;
+  std::string states;
+  std::string files;
+  std::string others;
   for (std::int32_t track = 0; track < diskMap.tracks(); ++track) {
-    for (std::int32_t r = kFirstSector; r <= kLastSector; ++r) {
+    for (std::int32_t r = 1; r <= diskMap.sectors(); ++r) {
       const DiskMap::Cell& cell = diskMap.cell(track, r);
       symbols += DiskMap::symbol(cell);
-      holders += cell.holder == DiskMap::Holder::kSystem      ? 's'
-                 : cell.holder == DiskMap::Holder::kDirectory ? 'd'
-                 : cell.holder == DiskMap::Holder::kFile      ? 'f'
-                                                              : '.';
+      states += cell.state == DiskMap::State::kShort     ? 'x'
+                : cell.state == DiskMap::State::kMissing ? '-'
+                : cell.state == DiskMap::State::kUnsound ? '*'
+                                                         : 'w';
+      switch (cell.holder) {
+        case DiskMap::Holder::kSystem:
+          holders += 's';
+          break;
+        case DiskMap::Holder::kDirectory:
+          holders += 'd';
+          break;
+        case DiskMap::Holder::kFile:
+          holders += 'f';
+          break;
+        case DiskMap::Holder::kFat:
+          holders += '=';
+          break;
+        case DiskMap::Holder::kBad:
+          holders += '#';
+          break;
+        case DiskMap::Holder::kLost:
+          holders += '?';
+          break;
+        case DiskMap::Holder::kShared:
+          holders += '!';
+          break;
+        case DiskMap::Holder::kFree:
+          holders += '.';
+          break;
+      }
+      files += std::to_string(cell.file);
+      files += ',';
+      others += std::to_string(cell.other);
+      others += ',';
     }
   }
   json.field("tracks", static_cast<std::int64_t>(diskMap.tracks()));
+  json.field("sectors", static_cast<std::int64_t>(diskMap.sectors()));
+  json.field("fs", std::string(fileSystemName(diskMap.kind())));
   json.field("symbols", symbols);
   json.field("holders", holders);
-  json.text += "\"files\":[";
-  for (std::int32_t track = 0; track < diskMap.tracks(); ++track) {
-    for (std::int32_t r = kFirstSector; r <= kLastSector; ++r) {
-      json.text += std::to_string(diskMap.cell(track, r).file);
-      json.text += ',';
-    }
+  json.field("states", states);
+  if (!files.empty()) {
+    files.pop_back();
+    others.pop_back();
   }
-  json.close(']');
-  json.text += ',';
+  json.text += "\"files\":[" + files + "],\"others\":[" + others + "],";
   PageText text;
   diskMap.write(text, false);
   json.field("text", text.shown);

@@ -222,39 +222,54 @@
     return text;
   }
 
-  // The map of image `index`, d88info --map's cells drawn in colour: a column per track.
-  const kinds = { s: "system", d: "directory", ".": "free", x: "short", "-": "missing" };
+  // The map of image `index`, d88info --map's cells drawn in colour: a column per track, a row
+  // per sector (16 on the run file system, the disk's own 8, 9 or 18 on an MS-DOS disk). A cell
+  // is damage by what its record is (short, missing, not sound), else what holds it.
+  const holderKinds = { s: "system", d: "directory", f: "file", ".": "free", "=": "fat", "#": "bad",
+    "?": "lost", "!": "shared" };
+  const stateKinds = { x: "short", "-": "missing", "*": "unsound" };
   let mapCells = [];
+  let mapFat = false;
   function showMap(index) {
     const map = call(mapOf, index);
+    mapFat = map.fs === "fat";
     $("map-image").textContent = String(index);
+    for (const item of document.querySelectorAll(".map-legend .fat-only")) item.hidden = !mapFat;
+    for (const item of document.querySelectorAll(".map-legend .runs-only")) item.hidden = mapFat;
     const grid = $("map-grid");
+    grid.style.gridTemplateRows = `repeat(${map.sectors}, 0.7rem)`;
     const cells = [];
-    const count = { file: 0, free: 0, short: [], missing: [] };
-    for (let k = 0; k < map.tracks * 16; k += 1) {
+    const count = { file: 0, free: 0, bad: 0, short: [], missing: [], unsound: [], lost: [],
+      shared: [] };
+    for (let k = 0; k < map.tracks * map.sectors; k += 1) {
       const symbol = map.symbols[k];
       const file = map.files[k];
       const cell = document.createElement("span");
-      const kind = kinds[symbol] || "file";
+      const kind = stateKinds[map.states[k]] || holderKinds[map.holders[k]];
       cell.className = `cell ${kind}${kind === "file" ? ` f${file % 8}` : ""}`;
-      cell.dataset.track = String(Math.floor(k / 16));
-      cell.dataset.sector = String((k % 16) + 1);
+      cell.dataset.track = String(Math.floor(k / map.sectors));
+      cell.dataset.sector = String((k % map.sectors) + 1);
       cell.dataset.symbol = symbol;
       cell.dataset.file = String(file);
+      cell.dataset.other = String(map.others[k]);
       if (kind === "file") count.file += 1;
       if (kind === "free") count.free += 1;
-      if (kind === "short" || kind === "missing") {
+      if (kind === "bad") count.bad += 1;
+      if (Array.isArray(count[kind])) {
         count[kind].push(`track ${cell.dataset.track} sector ${cell.dataset.sector}`);
       }
       cells.push(cell);
     }
     grid.replaceChildren(...cells);
     mapCells = cells;
-    const damage = [["short", count.short], ["missing", count.missing]].filter(([, l]) => l.length)
+    const damage = [["short", count.short], ["missing", count.missing],
+      ["not sound", count.unsound], ["lost", count.lost], ["cross-linked", count.shared]]
+      .filter(([, l]) => l.length)
       .map(([what, list]) => `${list.length} ${what} (${list.slice(0, 8).join(", ")}` +
         `${list.length > 8 ? ", …" : ""})`);
-    $("map-summary").textContent = `Map of ${map.tracks} tracks of 16 sectors: ` +
-      `${count.file} held by files, ${count.free} free` +
+    $("map-summary").textContent = `Map of ${map.tracks} tracks of ${map.sectors} sectors: ` +
+      `${count.file} held by ${mapFat ? "files and folders" : "files"}, ${count.free} free` +
+      `${count.bad ? `, ${count.bad} marked bad` : ""}` +
       `${damage.length ? `, ${damage.join(", ")}` : ", none damaged"}.`;
     $("map-under").textContent = "\u00a0";
     $("map").hidden = false;
@@ -263,12 +278,22 @@
   // What holds the cell under the pointer, in words.
   function cellWords(cell) {
     const kind = cell.classList[1];
-    const file = Number(cell.dataset.file);
-    const entry = listing && listing.files ? listing.files.find((f) => f.position === file) : null;
-    const holder = entry ? entry.name : { system: "the system's track", directory: "the directory",
-      free: "free", short: "nothing", missing: "nothing" }[kind];
+    const entryAt = (position) => (listing && listing.files ?
+      listing.files.find((f) => f.position === position) : null);
+    const nameOf = (entry) => (mapFat ? entry.path : entry.name);
+    const entry = entryAt(Number(cell.dataset.file));
+    const other = entryAt(Number(cell.dataset.other));
+    const holders = mapFat ? { system: "the boot sector", directory: "the root directory",
+      fat: "a copy of the FAT", free: "a free cluster", bad: "a cluster marked bad",
+      lost: "a lost cluster: in use, but in no file's chain" } :
+      { system: "the system's track", directory: "the directory", free: "free" };
+    let holder = entry ? nameOf(entry) : holders[kind] || "nothing";
+    if (entry && other) {
+      holder = `${nameOf(entry)} and ${nameOf(other)}, cross-linked: both chains hold this cluster`;
+    }
     const state = kind === "short" ? ", short: part of the sector is missing" :
-      kind === "missing" ? ", missing" : "";
+      kind === "missing" ? ", missing" :
+      kind === "unsound" ? ", not sound: the disk says it was read with an error" : "";
     return `Track ${cell.dataset.track}, sector ${cell.dataset.sector}: ${holder}${state}`;
   }
   $("map-grid").addEventListener("mouseover", (e) => {
@@ -278,7 +303,10 @@
   // The selected files' sectors, outlined on the map.
   function lightMap() {
     const lit = new Set(selected());
-    for (const cell of mapCells) cell.classList.toggle("lit", lit.has(Number(cell.dataset.file)));
+    for (const cell of mapCells) {
+      cell.classList.toggle("lit", lit.has(Number(cell.dataset.file)) ||
+        lit.has(Number(cell.dataset.other)));
+    }
   }
 
   function showFiles(index, focusRow) {

@@ -109,6 +109,21 @@ std::int32_t FatFileSystem::next(std::int32_t cluster) const {
   return fatEntry(fat(), fatBytes(), cluster);
 }
 
+const std::vector<std::int32_t>& FatFileSystem::clustersOf(std::int32_t index) const {
+  static const std::vector<std::int32_t> kNone;
+  if (index < 0 || static_cast<std::size_t>(index) >= chains_.size()) {
+    return kNone;
+  }
+  return chains_[static_cast<std::size_t>(index)].clusters;
+}
+
+SectorState FatFileSystem::sectorState(std::int32_t sector) const {
+  if (sector < 0 || sector >= layout().totalSectors) {
+    return SectorState::kMissing;
+  }
+  return volume_.state(sector);
+}
+
 const std::vector<std::int32_t>& FatFileSystem::sectorsOf(std::int32_t directory) const {
   return directory < 0 ? rootSectors_ : nodes_[static_cast<std::size_t>(directory)].sectors;
 }

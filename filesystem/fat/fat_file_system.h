@@ -71,6 +71,18 @@ class FatFileSystem final : public FileSystem {
   /// As FileSystem::commit: each changed logical sector written whole, in order.
   EditResult commit() override;
 
+  /// The clusters of entry `index`'s chain in the order the FAT links them, as far as the chain
+  /// holds together: up to its end mark, or to the last cluster before it loops, leaves the data
+  /// area or meets a free or bad cluster. Empty for an entry with no first cluster (an empty
+  /// file, the volume label) or an index outside entries(). Listed again after every edit.
+  const std::vector<std::int32_t>& clustersOf(std::int32_t index) const;
+  /// The first FAT copy's entry for cluster `cluster` as the copy in memory has it (kFatFree,
+  /// kFatBad, an end mark or the next cluster); kFatEnd for a cluster the FAT holds no entry for.
+  std::int32_t link(std::int32_t cluster) const { return next(cluster); }
+  /// What reading logical sector `sector` gave when the object was made; kMissing for a sector
+  /// outside the volume.
+  SectorState sectorState(std::int32_t sector) const;
+
   /// The layout the object was made with.
   const FatLayout& layout() const { return volume_.layout(); }
   /// The volume's bytes as the edits have them.

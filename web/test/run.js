@@ -930,38 +930,44 @@ function mapLines(image) {
   return out.split("\n").slice(1).filter((line) => /^\s+\d+  /.test(line));
 }
 
+// Opens `file` and holds its map against d88info --map's: the same letter in every cell, each
+// kind in the legend's colour, every sector of one file in one colour, none a colour of the
+// legend's other kinds.
+const mapKinds = { s: "system", d: "directory", ".": "free", x: "short", "-": "missing",
+  "=": "fat", "#": "bad", "?": "lost", "!": "shared", "*": "unsound" };
+async function assertMapAsInfo(file) {
+  await openFixture(file);
+  const cells = await page.$$eval("#map-grid .cell", (cs) => cs.map((c) => ({
+    track: Number(c.dataset.track), symbol: c.dataset.symbol, file: Number(c.dataset.file),
+    kind: c.classList[1], colour: getComputedStyle(c).backgroundColor })));
+  const lines = [];
+  for (const c of cells) {
+    lines[c.track] = (lines[c.track] || `${String(c.track).padStart(5)}  `) + c.symbol;
+  }
+  const name = path.basename(file);
+  assert.deepEqual(lines, mapLines(file), name);
+  const legend = new Map(await page.$$eval(".map-legend .cell", (cs) => cs.map((c) =>
+    [c.className.replace(/^cell /, ""), getComputedStyle(c).backgroundColor])));
+  const others = new Set(Object.values(mapKinds).map((k) => legend.get(k)));
+  const fileColours = new Map();
+  for (const c of cells) {
+    const kind = mapKinds[c.symbol];
+    if (kind) {
+      assert.equal(c.colour, legend.get(kind), `${name}: ${c.symbol} at track ${c.track}`);
+    } else {
+      assert.ok(!others.has(c.colour), `${name}: file ${c.file} at track ${c.track}`);
+      assert.equal(fileColours.get(c.file) || c.colour, c.colour, `${name}: file ${c.file}`);
+      fileColours.set(c.file, c.colour);
+    }
+  }
+}
+
 check("the map: each sector as d88info --map has it, coloured by what holds it; the file under " +
   "the pointer named; the selected files lit", async () => {
   for (const file of [path.join(fixtures, "damaged.d88"), path.join(examples, "damaged.d88"),
     path.join(fixtures, "verdict.d88"), path.join(examples, "sample.d88"),
     path.join(fixtures, "lost-directory.d88")]) {
-    await openFixture(file);
-    const cells = await page.$$eval("#map-grid .cell", (cs) => cs.map((c) => ({
-      track: Number(c.dataset.track), symbol: c.dataset.symbol, file: Number(c.dataset.file),
-      kind: c.classList[1], colour: getComputedStyle(c).backgroundColor })));
-    const lines = [];
-    for (const c of cells) {
-      lines[c.track] = (lines[c.track] || `${String(c.track).padStart(5)}  `) + c.symbol;
-    }
-    const name = path.basename(file);
-    assert.deepEqual(lines, mapLines(file), name);
-    // Each kind in the legend's colour; every sector of one file in one colour, none a colour
-    // of the legend's other kinds.
-    const legend = new Map(await page.$$eval(".map-legend .cell", (cs) => cs.map((c) =>
-      [c.className.replace(/^cell /, ""), getComputedStyle(c).backgroundColor])));
-    const kindOf = { s: "system", d: "directory", ".": "free", x: "short", "-": "missing" };
-    const others = new Set(Object.values(kindOf).map((k) => legend.get(k)));
-    const fileColours = new Map();
-    for (const c of cells) {
-      const kind = kindOf[c.symbol];
-      if (kind) {
-        assert.equal(c.colour, legend.get(kind), `${name}: ${c.symbol} at track ${c.track}`);
-      } else {
-        assert.ok(!others.has(c.colour), `${name}: file ${c.file} at track ${c.track}`);
-        assert.equal(fileColours.get(c.file) || c.colour, c.colour, `${name}: file ${c.file}`);
-        fileColours.set(c.file, c.colour);
-      }
-    }
+    await assertMapAsInfo(file);
   }
   // The damage under the pointer, named; a click on a file's name lights its sectors alone.
   await openFixture(path.join(fixtures, "damaged.d88"));
@@ -1105,6 +1111,55 @@ check("a damaged MS-DOS disk, opened as an HDM file: its fates as d88info -f has
   assert.match(await page.$eval("#verdict", (e) => e.textContent), /1 damaged/);
   const checked = await page.$$eval("#check-lines li", (items) => items.map((i) => i.textContent));
   assert.deepEqual(checked, checkLines(hdm, 0));
+});
+
+check("the map of an MS-DOS disk: the boot sector, FATs, root directory and each chain's " +
+  "clusters as d88info --map has them; a lost, a cross-linked and an unsound sector named " +
+  "under the pointer; a file clicked in the tree lit", async () => {
+  const dir = fs.mkdtempSync(path.join(work, "fat-map-"));
+  const disk = fatFixture(dir);
+  await assertMapAsInfo(disk);
+  // The 2HD disk: 1,024-byte sectors, 8 a track, a FAT of 2 sectors at logical sectors 1 and 3,
+  // the root at 5 to 10, cluster 2 at 11. TOP.BIN has clusters 2 to 4, DOCS/A.TXT 8 and
+  // DOCS/OLD/B.TXT 9. The record of logical sector L is the (L % 8)th of track L / 8.
+  const image = fs.readFileSync(disk);
+  const record = (logical) => image.readUInt32LE(0x20 + 4 * Math.floor(logical / 8)) +
+    (logical % 8) * (16 + 1024);
+  for (const fat of [1, 3]) {
+    const at = record(fat) + 16;
+    // TOP.BIN's chain ends at cluster 3 (entry 3 free): cluster 4 is in no chain.
+    image[at + 4] &= 0x0F;
+    image[at + 5] = 0;
+    // DOCS/A.TXT's chain goes on into cluster 9, DOCS/OLD/B.TXT's (entry 8 says 9).
+    image[at + 12] = 0x09;
+    image[at + 13] &= 0xF0;
+  }
+  // Cluster 2's record read with a data CRC error.
+  image[record(11) + 8] = 0xB0;
+  const damaged = path.join(dir, "damaged-fat.d88");
+  fs.writeFileSync(damaged, image);
+  await assertMapAsInfo(damaged);
+  assert.deepEqual(mapLines(damaged).slice(0, 3),
+    ["    0  s====ddd", "    1  ddd*0?12", "    2  54!....."]);
+  for (const [track, sector, words] of [
+    [1, 4, "Track 1, sector 4: TOP.BIN, not sound: the disk says it was read with an error"],
+    [1, 6, "Track 1, sector 6: a lost cluster: in use, but in no file's chain"],
+    [2, 3, "Track 2, sector 3: DOCS/OLD/B.TXT and DOCS/A.TXT, cross-linked: both chains hold " +
+      "this cluster"],
+    [0, 2, "Track 0, sector 2: a copy of the FAT"], [0, 6, "Track 0, sector 6: the root directory"],
+    [2, 1, "Track 2, sector 1: EMPTY"], [2, 4, "Track 2, sector 4: a free cluster"]]) {
+    await page.$eval(`#map-grid .cell[data-track='${track}'][data-sector='${sector}']`, (c) =>
+      c.dispatchEvent(new MouseEvent("mouseover", { bubbles: true })));
+    assert.equal(await page.$eval("#map-under", (e) => e.textContent), words);
+  }
+  // DOCS/A.TXT clicked in the tree: its cluster 8, and cluster 9 that its chain goes on into.
+  await page.click("#file-rows tr[data-position='4'] td.name > span:not(.long-name)");
+  const lit = await page.$$eval("#map-grid .cell.lit", (cs) => cs.map((c) =>
+    `${c.dataset.track}:${c.dataset.sector}`));
+  assert.deepEqual(lit, ["2:2", "2:3"]);
+  assert.match(await page.$eval("#map-summary", (e) => e.textContent),
+    /^Map of 154 tracks of 8 sectors: \d+ held by files and folders, \d+ free, 1 not sound \(track 1 sector 4\), 1 lost \(track 1 sector 6\), 1 cross-linked \(track 2 sector 3\)\.$/);
+  await assertAccessible("an MS-DOS disk's map, damaged, a file lit");
 });
 
 // Makes a new blank disk of the kind `kind` (the value of its choice) named `name`.
