@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -52,77 +51,11 @@ std::map<std::string, std::string> moduleTree(FatFileSystem& fs) {
 TEST(FatPeers, DisksMtoolsFillsAreListedAndReadAsMcopyCopiesThem) {
   SKIP_WITHOUT_FAT_PEERS();
   std::mt19937 random(26);
-  const std::vector<std::string> names = {
-      "README.TXT", "data.bin",     "Long file name.text", "日本語のファイル.txt", "MiXeD.Txt",
-      "a",          "ZZZZZZZZ.ZZZ", "two.dots.here",       "スペース と.doc",      "x~1",
-      "UPPER",      "mid space.c"};
   for (FatDisk disk : fattest::kFatDisks) {
     SCOPED_TRACE(diskName(disk));
     d88test::ScratchDir scratch;
-    std::vector<std::string> format = {"-C", "-i", "disk.img", "-v", "PEERS"};
-    for (const std::string& option : fattest::mformatGeometry(disk)) {
-      format.push_back(option);
-    }
-    format.push_back("::");
-    ASSERT_EQ(runPeer("mformat", format, scratch.path()).status, 0);
-    // A random tree on the host: directories two deep, files of 0 to 100 KiB, a budget that
-    // leaves the disk room.
-    const std::string host = scratch.path() + "/host";
-    ASSERT_TRUE(d88test::makeDirectory(host));
-    std::vector<std::string> dirs = {""};
-    std::set<std::string> used;
-    std::int64_t budget = disk == FatDisk::k2HD || disk == FatDisk::k1440 ? 900 * 1024 : 450 * 1024;
-    for (int k = 0; k < 24; ++k) {
-      const std::string& in = dirs[random() % dirs.size()];
-      const std::string name = names[random() % names.size()] + std::to_string(k % 5);
-      const std::string path = in.empty() ? name : in + "/" + name;
-      if (!used.insert(path).second) {
-        continue;
-      }
-      if (random() % 4 == 0 && dirs.size() < 6 && in.find('/') == std::string::npos) {
-        ASSERT_TRUE(d88test::makeDirectory(host + "/" + path));
-        dirs.push_back(path);
-        continue;
-      }
-      const std::size_t size = random() % 3 == 0 ? random() % 2048 : random() % (100 * 1024 + 1);
-      if (static_cast<std::int64_t>(size) > budget) {
-        continue;
-      }
-      budget -= static_cast<std::int64_t>(size);
-      ASSERT_TRUE(d88build::writeFile(host + "/" + path, d88build::pattern(size, k)));
-    }
-    std::vector<std::string> copy = {"-s", "-i", "disk.img"};
-    for (const auto& [name, contents] : d88test::listDirectory(host)) {
-      copy.push_back("host/" + name);
-    }
-    copy.push_back("::/");
-    const d88test::RunResult copied = runPeer("mcopy", copy, scratch.path());
-    ASSERT_EQ(copied.status, 0) << copied.err;
-    // Deletions: a file of the root with a long name (its parts go too), another in a
-    // directory, and a directory with what it holds.
-    std::map<std::string, std::string> before;
-    readTree(host, "", &before);
-    bool fileGone = false;
-    bool innerGone = false;
-    bool dirGone = false;
-    // From the last directory: the first, which goes whole, is taken below.
-    for (auto it = before.rbegin(); it != before.rend() && !innerGone; ++it) {
-      if (it->second != "<dir>" && it->first.find('/') != std::string::npos) {
-        ASSERT_EQ(runPeer("mdel", {"-i", "disk.img", "::/" + it->first}, scratch.path()).status, 0);
-        innerGone = true;
-      }
-    }
-    for (const auto& [path, contents] : before) {
-      if (!fileGone && contents != "<dir>" && path.find('/') == std::string::npos &&
-          path.find(' ') != std::string::npos) {
-        ASSERT_EQ(runPeer("mdel", {"-i", "disk.img", "::/" + path}, scratch.path()).status, 0);
-        fileGone = true;
-      } else if (!dirGone && contents == "<dir>" && path.find('/') == std::string::npos) {
-        ASSERT_EQ(runPeer("mdeltree", {"-i", "disk.img", "::/" + path}, scratch.path()).status, 0);
-        dirGone = true;
-      }
-    }
-
+    fattest::fillMtoolsDisk(disk, random, scratch.path());
+    ASSERT_FALSE(HasFatalFailure());
     Bytes raw;
     {
       d88build::Bytes bytes;

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -150,6 +153,86 @@ inline std::map<std::string, std::string> mcopyTree(const d88build::Bytes& raw) 
   }
   readTree(scratch.path() + "/out", "", &tree);
   return tree;
+}
+
+/// Makes `dir`/disk.img, a raw image of `disk` that mformat formats (volume label PEERS) and
+/// mcopy fills with a random tree from `random`: directories two deep, 8.3 and long names
+/// (Shift_JIS among them, as UTF-8 on the host), files of 0 to 100 KiB in a budget that leaves
+/// the disk room, stamped with random times from 1985 to 2030; then mdel and mdeltree take away a
+/// file of the root with a long name, a file in a directory and a directory with what it holds. The
+/// host's tree is left in `dir`/host as it was before the deletions. Fails the test (fatally) when
+/// a peer does.
+inline void fillMtoolsDisk(FatDisk disk, std::mt19937& random, const std::string& dir) {
+  const std::vector<std::string> names = {
+      "README.TXT", "data.bin",     "Long file name.text", "日本語のファイル.txt", "MiXeD.Txt",
+      "a",          "ZZZZZZZZ.ZZZ", "two.dots.here",       "スペース と.doc",      "x~1",
+      "UPPER",      "mid space.c"};
+  std::vector<std::string> format = {"-C", "-i", "disk.img", "-v", "PEERS"};
+  for (const std::string& option : mformatGeometry(disk)) {
+    format.push_back(option);
+  }
+  format.push_back("::");
+  ASSERT_EQ(runPeer("mformat", format, dir).status, 0);
+  // A random tree on the host: directories two deep, files of 0 to 100 KiB, a budget that
+  // leaves the disk room.
+  const std::string host = dir + "/host";
+  ASSERT_TRUE(d88test::makeDirectory(host));
+  std::vector<std::string> dirs = {""};
+  std::set<std::string> used;
+  std::int64_t budget = disk == FatDisk::k2HD || disk == FatDisk::k1440 ? 900 * 1024 : 450 * 1024;
+  for (int k = 0; k < 24; ++k) {
+    const std::string& in = dirs[random() % dirs.size()];
+    const std::string name = names[random() % names.size()] + std::to_string(k % 5);
+    const std::string path = in.empty() ? name : in + "/" + name;
+    if (!used.insert(path).second) {
+      continue;
+    }
+    if (random() % 4 == 0 && dirs.size() < 6 && in.find('/') == std::string::npos) {
+      ASSERT_TRUE(d88test::makeDirectory(host + "/" + path));
+      dirs.push_back(path);
+      continue;
+    }
+    const std::size_t size = random() % 3 == 0 ? random() % 2048 : random() % (100 * 1024 + 1);
+    if (static_cast<std::int64_t>(size) > budget) {
+      continue;
+    }
+    budget -= static_cast<std::int64_t>(size);
+    ASSERT_TRUE(d88build::writeFile(host + "/" + path, d88build::pattern(size, k)));
+    // A modification time from 1985 to 2030, which mcopy -m stamps the file with.
+    ASSERT_TRUE(d88test::setFileTime(host + "/" + path,
+                                     473385600LL + static_cast<long long>(random() % 1420070400u)));
+  }
+  std::vector<std::string> copy = {"-s", "-m", "-i", "disk.img"};
+  for (const auto& [name, contents] : d88test::listDirectory(host)) {
+    copy.push_back("host/" + name);
+  }
+  copy.push_back("::/");
+  const d88test::RunResult copied = runPeer("mcopy", copy, dir);
+  ASSERT_EQ(copied.status, 0) << copied.err;
+  // Deletions: a file of the root with a long name (its parts go too), another in a
+  // directory, and a directory with what it holds.
+  std::map<std::string, std::string> before;
+  readTree(host, "", &before);
+  bool fileGone = false;
+  bool innerGone = false;
+  bool dirGone = false;
+  // From the last directory: the first, which goes whole, is taken below.
+  for (auto it = before.rbegin(); it != before.rend() && !innerGone; ++it) {
+    if (it->second != "<dir>" && it->first.find('/') != std::string::npos) {
+      ASSERT_EQ(runPeer("mdel", {"-i", "disk.img", "::/" + it->first}, dir).status, 0);
+      innerGone = true;
+    }
+  }
+  for (const auto& [path, contents] : before) {
+    if (!fileGone && contents != "<dir>" && path.find('/') == std::string::npos &&
+        path.find(' ') != std::string::npos) {
+      ASSERT_EQ(runPeer("mdel", {"-i", "disk.img", "::/" + path}, dir).status, 0);
+      fileGone = true;
+    } else if (!dirGone && contents == "<dir>" && path.find('/') == std::string::npos) {
+      ASSERT_EQ(runPeer("mdeltree", {"-i", "disk.img", "::/" + path}, dir).status, 0);
+      dirGone = true;
+    }
+  }
 }
 
 }  // namespace fattest
