@@ -229,10 +229,12 @@ TEST(FatWritersModel, RandomSequencesOfTheWritersKeepTheDiskAsTheModelSays) {
         program = D88PUT_PATH;
         std::string in = model.directory();
         std::string inShown = model.shown(in);
+        bool parents = false;
         if (model.pick(4) == 0) {
           const std::string made = model.name();
           const std::string key = upper(join(in, made));
           if (next.count(key) == 0) {
+            parents = true;
             args = {"--parents"};
             inShown = join(inShown, made);
             in = key;
@@ -247,7 +249,7 @@ TEST(FatWritersModel, RandomSequencesOfTheWritersKeepTheDiskAsTheModelSays) {
           // Found whatever the case of its letters (a directory --parents makes takes the name
           // as given).
           args.push_back("-D");
-          args.push_back(model.pick(2) == 0 || args[0] == "--parents" ? inShown : upper(inShown));
+          args.push_back(model.pick(2) == 0 || parents ? inShown : upper(inShown));
         }
         args.push_back("D.D88");
         std::vector<std::string> names;
