@@ -698,12 +698,9 @@ bool planOutputs(const Conversion& c, std::vector<Input>& inputs, std::vector<Ou
     const int count = static_cast<int>(found.images.size());
     const bool reached = settings.haveIndex && settings.index < count;
     if (!found.ok() && !reached) {
-      const std::int64_t at = count == 0 ? 0 : found.images.back().start + found.images.back().size;
-      const std::uint32_t size =
-          d88::readLe32(input.bytes.data() + at + d88::ImageHeader::kImageSizeOffset);
       aboutFile(input.path, "");
       std::fprintf(stderr, " image %d: its size field %lu %s%s\n", found.image,
-                   static_cast<unsigned long>(size),
+                   static_cast<unsigned long>(found.sizeField),
                    found.problem == d88::SpanProblem::kTooSmall
                        ? "is smaller than its 688-byte header"
                        : "runs past the end of the file",
