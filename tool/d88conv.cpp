@@ -42,6 +42,7 @@
 #include "tool/format_conversion.h"
 #include "tool/image_writer.h"
 #include "tool/raw_layout.h"
+#include "view/media_name.h"
 #include "view/not_d88_text.h"
 #include "view/text_sink.h"
 
@@ -91,14 +92,13 @@ bool sameWord(const char* a, const char* b) {
   return *a == *b;
 }
 
+// The media byte that `text` names in the words mediaName gives the header's values ("2D",
+// "2DD", "2HD", any case).
 bool parseMedia(const char* text, std::uint8_t* media) {
-  static const struct {
-    const char* name;
-    std::uint8_t type;
-  } kTypes[] = {{"2D", 0x00}, {"2DD", 0x10}, {"2HD", 0x20}};
-  for (const auto& type : kTypes) {
-    if (sameWord(text, type.name)) {
-      *media = type.type;
+  for (std::int32_t type = 0; type <= 0xFF; ++type) {
+    const char* name = mediaName(type);
+    if (*name != 0 && sameWord(text, name)) {
+      *media = static_cast<std::uint8_t>(type);
       return true;
     }
   }

@@ -59,25 +59,9 @@ bool isNfd(const ImageFormat* format) {
 }  // namespace
 
 bool hasRawName(const char* path) {
-  static const char* const kEndings[] = {".2d", ".2dd", ".2hd", ".hdm", ".xdf", ".img"};
   // Judged by the name the system gives the file (Windows drops dots and spaces at the end).
-  const std::size_t length = significantLength(path);
-  for (const char* ending : kEndings) {
-    const std::size_t size = std::strlen(ending);
-    if (length <= size) {
-      continue;
-    }
-    bool same = true;
-    for (std::size_t i = 0; i < size && same; ++i) {
-      char c = path[length - size + i];
-      c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-      same = c == ending[i];
-    }
-    if (same) {
-      return true;
-    }
-  }
-  return false;
+  const ImageFormat* named = d88::formatForPath(std::string(path, significantLength(path)));
+  return named != nullptr && (named->id == FormatId::kRaw || named->id == FormatId::kHdm);
 }
 
 const ImageFormat* inFormatOf(const char* path, const std::vector<std::uint8_t>& bytes,

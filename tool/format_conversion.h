@@ -20,7 +20,8 @@
 const d88::ImageFormat* inFormatOf(const char* path, const std::vector<std::uint8_t>& bytes,
                                    const d88::ImageFormat* from);
 
-/// True when `path` ends as a raw image's name does: .2d .2dd .2hd .hdm .xdf .img, any case.
+/// True when `path` ends as a raw image's name does: an ending of the table's raw or HDM entry
+/// (.2d .2dd .2hd .xdf .img, .hdm), any case.
 bool hasRawName(const char* path);
 
 /// The format OUT `path` is written as: `to` (--to) when given, else the format its ending names
