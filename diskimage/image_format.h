@@ -8,6 +8,10 @@
 // by its plausibility, the headerless ones (raw, HDM) only by their size, which the file name's
 // ending then settles. D88 and raw are entries like the others, over what MemoryImage and
 // raw_image already do: a D88 file is read as its own bytes, a raw one as fromRaw makes it.
+// A program that holds a file's bytes takes them as D88 bytes in place (takeD88: a D88 file's
+// are not copied) and writes an image it holds (writeImage, through its model); raw writes from
+// the image's own records instead, and its refusal (toRaw's Irregularity, the record's ID) and
+// lost marks come back as data in FormatStatus and FormatBytes, for a program to word.
 #ifndef DISKIMAGE_IMAGE_FORMAT_H
 #define DISKIMAGE_IMAGE_FORMAT_H
 

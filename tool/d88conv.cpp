@@ -17,6 +17,15 @@
 // and several images in one file included, which a module's read into one disk and write back
 // would not give; it is a container operation, not a conversion.
 //
+// No format's layout is d88conv's own. What it still knows of D88 files is the library's, asked
+// for: a file shorter than ImageHeader::kSize holds no image (said where the images are sought,
+// in the readers' words); judgeD88's verdict, worded by view/not_d88_text as every reader words
+// it; the images of a file and their header changes (findImages, realImages, appendImage); the
+// limits of 64 images and of MemoryImage::kMaxFileSize. Of raw images it knows the choice of a
+// geometry, which is the user's (-g, checked by validGeometry) or the size's (kKnownGeometries,
+// a 640 KB FAT boot sector by tool/raw_layout), and the words of the raw entry's refusal; of the
+// others nothing but the endings --help lists.
+//
 //   d88conv [OPTION...] IN... OUT
 #include <getopt.h>
 
