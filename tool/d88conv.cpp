@@ -222,16 +222,17 @@ struct Settings {
   int index = 0;
 };
 
-// The D88 file a raw IN makes: its geometry from -g or from its size, the FAT boot sector of a
-// 640 KB disk overriding the size's; then read by the table's raw entry with that geometry.
+// The D88 file a raw IN makes: its geometry from -g, or else chooseRawLayout's (the size's, the
+// FAT boot sector of a 640 KB disk overriding it), the one the readers take too; then read by
+// the table's raw entry with that geometry.
 bool rawToD88(const char* path, const std::vector<std::uint8_t>& raw, const Settings& settings,
               std::vector<std::uint8_t>* out) {
   d88::RawGeometry geometry = settings.geometry;
   std::uint8_t media = d88::mediaTypeFor(geometry);
   const std::int64_t size = static_cast<std::int64_t>(raw.size());
   if (!settings.haveGeometry) {
-    const d88::KnownGeometry* known = d88::geometryForSize(size);
-    if (known == nullptr) {
+    RawLayout layout;
+    if (!chooseRawLayout(raw, &layout)) {
       aboutFile(path, "");
       std::fprintf(stderr,
                    " is %lld bytes, a size no usual raw image has: give its geometry with "
@@ -240,10 +241,9 @@ bool rawToD88(const char* path, const std::vector<std::uint8_t>& raw, const Sett
       printKnownSizes(stderr);
       return false;
     }
-    geometry = known->geometry;
-    media = known->mediaType;
-    if (rawHoldsFat640(raw)) {
-      geometry = kFat640Geometry;
+    geometry = layout.options.geometry;
+    media = layout.options.mediaType;
+    if (layout.fat640) {
       aboutFile(path,
                 ": a FAT boot sector of 512-byte sectors, 8 a track: taken as the 640 KB "
                 "FAT disk, not the run file system's 2DD\n");
