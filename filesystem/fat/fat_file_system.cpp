@@ -844,8 +844,10 @@ EditResult FatFileSystem::allocate(std::int32_t count, std::vector<std::int32_t>
 
 EditResult FatFileSystem::freeSlot(std::int32_t directory, std::int32_t* slot) {
   const std::int32_t slots = slotCount(directory);
+  // Looked at, not written: the caller writes the slot it is given through slotAt.
+  const FatFileSystem& self = *this;
   for (std::int32_t s = 0; s < slots; ++s) {
-    const std::uint8_t first = slotAt(directory, s)[0];
+    const std::uint8_t first = self.slotAt(directory, s)[0];
     if (first == kEndOfDirectory || first == kDeletedEntry) {
       *slot = s;
       return EditResult();
