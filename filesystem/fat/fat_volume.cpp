@@ -303,7 +303,10 @@ FatVolume::FatVolume(SectorAccess& access, const FatLayout& layout) : layout_(la
     for (const d88::TrackRecord& record : records) {
       reached.push_back(record.dataAt());
     }
-    std::sort(reached.begin(), reached.end());
+    // Tracks laid out one after another in file order list their records in order already.
+    if (!std::is_sorted(reached.begin(), reached.end())) {
+      std::sort(reached.begin(), reached.end());
+    }
   }
   // True when exactly one record's data start at `at`.
   const auto reachedOnce = [&reached](std::int64_t at) {
