@@ -13,6 +13,7 @@ namespace {
 // Deeper than any real tree; a directory that reaches this is not descended into, so that a
 // crafted disk can't make the listing recurse without end.
 constexpr std::int32_t kMaxDepth = 64;
+constexpr std::int32_t kMaxSectorBytes = 1024;
 constexpr std::uint8_t kDirectory = FileAttributes::kDirectory;
 constexpr std::uint8_t kVolumeLabel = FileAttributes::kVolumeLabel;
 
@@ -44,6 +45,7 @@ std::int32_t firstCluster(const std::uint8_t* entry) {
 FatFileSystem::FatFileSystem(SectorAccess& access, const FatLayout& layout)
     : access_(access), volume_(access, layout) {
   isWritten_.assign(static_cast<std::size_t>(layout.totalSectors), 0);
+  isKept_.assign(static_cast<std::size_t>(layout.totalSectors), 0);
   for (std::int32_t s = 0; s < layout.rootSectors(); ++s) {
     rootSectors_.push_back(layout.rootStart() + s);
   }
@@ -81,19 +83,44 @@ std::uint8_t* FatFileSystem::sectorsForWrite(std::int32_t first, std::int32_t co
       continue;
     }
     const std::uint8_t* at = bytes + static_cast<std::size_t>(s) * size;
+    // A sector no edit has written yet holds the disk's bytes, and a writable one can be read
+    // from the access again whenever they are wanted: only the others are copied. A put's
+    // clusters are most of what it writes, and copying each before and after would copy the
+    // files twice more.
+    const bool onDisk = isWritten_[static_cast<std::size_t>(s)] == 0 && volume_.writable(s);
     if (isKept_[static_cast<std::size_t>(s)] == 0) {
       isKept_[static_cast<std::size_t>(s)] = 1;
       kept_.push_back(s);
-      keptBytes_.insert(keptBytes_.end(), at, at + size);
+      keptAt_.push_back(onDisk ? -1 : static_cast<std::int32_t>(keptBytes_.size() / size));
+      if (!onDisk) {
+        keptBytes_.insert(keptBytes_.end(), at, at + size);
+      }
     }
-    // Not written since the disk was read: its bytes now are the disk's.
     if (isWritten_[static_cast<std::size_t>(s)] == 0) {
       isWritten_[static_cast<std::size_t>(s)] = 1;
       written_.push_back(s);
-      diskBytes_.insert(diskBytes_.end(), at, at + size);
+      diskAt_.push_back(onDisk ? -1 : static_cast<std::int32_t>(diskBytes_.size() / size));
+      if (!onDisk) {
+        diskBytes_.insert(diskBytes_.end(), at, at + size);
+      }
     }
   }
   return bytes + static_cast<std::size_t>(first) * size;
+}
+
+const std::uint8_t* FatFileSystem::savedSector(std::int32_t sector, std::int32_t at,
+                                               const std::vector<std::uint8_t>& copies,
+                                               std::uint8_t* buffer) const {
+  const FatLayout& l = layout();
+  if (at >= 0) {
+    return copies.data() +
+           static_cast<std::size_t>(at) * static_cast<std::size_t>(l.bytesPerSector);
+  }
+  const SectorPlace place = placeOf(l, sector);
+  const std::int32_t got = access_.readSector(place.track, place.c, place.h, place.r, l.sizeCode,
+                                              buffer, l.bytesPerSector);
+  std::fill(buffer + (got > 0 ? got : 0), buffer + l.bytesPerSector, std::uint8_t{0});
+  return buffer;
 }
 
 const std::uint8_t* FatFileSystem::fat() const {
@@ -202,8 +229,12 @@ void FatFileSystem::scan() {
   chains_.clear();
   label_.clear();
   const std::size_t clusters = static_cast<std::size_t>(layout().clusters) + 2;
-  owner_.assign(clusters, -1);
-  taken_.assign(clusters, 0);
+  held_.assign(clusters, 0);
+  // By cluster: the first entry whose chain holds it.
+  std::vector<std::int32_t> owners(clusters, -1);
+  inbound_.assign(clusters, 0);
+  starts_.assign(clusters, 0);
+  firstFree_ = 2;
   std::vector<std::uint8_t> visited(clusters, 0);
   scanDirectory(-1, 0, &visited);
 
@@ -215,7 +246,8 @@ void FatFileSystem::scan() {
     Chain& chain = chains_[i];
     chain = walk(first, &marks, static_cast<std::uint32_t>(i + 1));
     for (std::int32_t c : chain.clusters) {
-      std::int32_t& owner = owner_[static_cast<std::size_t>(c)];
+      held_[static_cast<std::size_t>(c)] = 1;
+      std::int32_t& owner = owners[static_cast<std::size_t>(c)];
       if (owner < 0) {
         owner = static_cast<std::int32_t>(i);
       } else if (owner != static_cast<std::int32_t>(i) && chain.shared < 0) {
@@ -229,15 +261,138 @@ void FatFileSystem::scan() {
       }
     }
     if (first >= 2 && static_cast<std::size_t>(first) < clusters) {
-      taken_[static_cast<std::size_t>(first)] = 1;
+      ++starts_[static_cast<std::size_t>(first)];
     }
   }
   for (std::int32_t c = 2; c < layout().clusters + 2; ++c) {
     const std::int32_t link = next(c);
     if (link >= 2 && link < layout().clusters + 2) {
-      taken_[static_cast<std::size_t>(link)] = 1;
+      ++inbound_[static_cast<std::size_t>(link)];
     }
   }
+}
+
+bool FatFileSystem::taken(std::int32_t cluster) const {
+  return inbound_[static_cast<std::size_t>(cluster)] > 0 ||
+         starts_[static_cast<std::size_t>(cluster)] > 0;
+}
+
+void FatFileSystem::setLink(std::int32_t cluster, std::int32_t value) {
+  const std::int32_t end = layout().clusters + 2;
+  const std::int32_t before = next(cluster);
+  setFatEntry(fat(), fatBytes(), cluster, value);
+  if (cluster < 2 || cluster >= end) {
+    return;
+  }
+  const std::int32_t after = next(cluster);
+  if (after == kFatFree) {
+    firstFree_ = std::min(firstFree_, cluster);
+  }
+  if (before >= 2 && before < end) {
+    --inbound_[static_cast<std::size_t>(before)];
+    firstFree_ = std::min(firstFree_, before);
+  }
+  if (after >= 2 && after < end) {
+    ++inbound_[static_cast<std::size_t>(after)];
+  }
+}
+
+void FatFileSystem::shiftIndices(std::int32_t from, std::int32_t by) {
+  for (FileEntry& entry : entries_) {
+    if (entry.parent >= from) {
+      entry.parent += by;
+    }
+  }
+  for (Chain& chain : chains_) {
+    if (chain.shared >= from) {
+      chain.shared += by;
+    }
+  }
+}
+
+bool FatFileSystem::listPut(std::int32_t holder, std::int32_t slot, std::uint8_t wasFirst,
+                            const std::vector<std::int32_t>& clusters) {
+  const FatFileSystem& self = *this;
+  // What a scan would see differently: a long-name part just before the slot would be read as
+  // the new entry's long name, and a slot that ended the directory uncovers the slots after it.
+  if (slot > 0) {
+    const std::uint8_t* before = self.slotAt(holder, slot - 1);
+    if ((before[11] & 0x3F) == kLongNamePart && before[0] != kDeletedEntry &&
+        before[0] != kEndOfDirectory) {
+      return false;
+    }
+  }
+  if (wasFirst == kEndOfDirectory && slot + 1 < slotCount(holder) &&
+      self.slotAt(holder, slot + 1)[0] != kEndOfDirectory) {
+    return false;
+  }
+  // Its place in the listing: after the entries of the holder's slots before it, and all they
+  // hold. The holder's tree lies in one stretch after it, so an entry past the holder belongs
+  // to it while its parent lies in that stretch.
+  std::int32_t at = holder + 1;
+  const std::int32_t count = static_cast<std::int32_t>(entries_.size());
+  while (at < count && entries_[static_cast<std::size_t>(at)].parent >= holder &&
+         !(entries_[static_cast<std::size_t>(at)].parent == holder &&
+           nodes_[static_cast<std::size_t>(at)].slot > slot)) {
+    ++at;
+  }
+  if (at < count) {
+    shiftIndices(at, 1);
+  }
+  const std::uint8_t* entry = self.slotAt(holder, slot);
+  FileEntry file;
+  file.name = shownName(entry);
+  file.path =
+      holder < 0 ? file.name : entries_[static_cast<std::size_t>(holder)].path + "/" + file.name;
+  file.parent = holder;
+  file.attributes = entry[11];
+  file.stamp = entryStamp(entry);
+  const std::int32_t first = firstCluster(entry);
+  Chain chain;
+  if (first != 0) {
+    file.start.kind = DataStart::Kind::kCluster;
+    file.start.cluster = first;
+    chain.clusters = clusters;
+    chain.end = ChainEnd::kEnd;
+    chain.value = kFatEnd;
+    ++starts_[static_cast<std::size_t>(first)];
+  }
+  file.size = static_cast<std::int64_t>(d88::readLe32(entry + 28));
+  for (const std::int32_t c : clusters) {
+    held_[static_cast<std::size_t>(c)] = 1;
+  }
+  Node node;
+  node.slot = slot;
+  node.firstSlot = slot;
+  entries_.insert(entries_.begin() + at, std::move(file));
+  nodes_.insert(nodes_.begin() + at, std::move(node));
+  chains_.insert(chains_.begin() + at, std::move(chain));
+  return true;
+}
+
+void FatFileSystem::unlist(std::int32_t index) {
+  // The entry and everything it holds: the stretch after it whose parents lie in it.
+  std::int32_t end = index + 1;
+  const std::int32_t count = static_cast<std::int32_t>(entries_.size());
+  while (end < count && entries_[static_cast<std::size_t>(end)].parent >= index) {
+    ++end;
+  }
+  const std::int32_t clusters = layout().clusters + 2;
+  for (std::int32_t k = index; k < end; ++k) {
+    for (const std::int32_t c : chains_[static_cast<std::size_t>(k)].clusters) {
+      // A clean chain (removeEntry takes no other) is the only one that holds its clusters.
+      held_[static_cast<std::size_t>(c)] = 0;
+    }
+    const DataStart& start = entries_[static_cast<std::size_t>(k)].start;
+    if (start.kind == DataStart::Kind::kCluster && start.cluster >= 2 && start.cluster < clusters) {
+      --starts_[static_cast<std::size_t>(start.cluster)];
+      firstFree_ = std::min(firstFree_, start.cluster);
+    }
+  }
+  entries_.erase(entries_.begin() + index, entries_.begin() + end);
+  nodes_.erase(nodes_.begin() + index, nodes_.begin() + end);
+  chains_.erase(chains_.begin() + index, chains_.begin() + end);
+  shiftIndices(end, index - end);
 }
 
 void FatFileSystem::scanDirectory(std::int32_t directory, std::int32_t depth,
@@ -367,7 +522,9 @@ FileRead FatFileSystem::read(std::int32_t index, std::vector<std::uint8_t>* data
   const std::int64_t area =
       static_cast<std::int64_t>(layout().dataClusters) * layout().clusterBytes();
   const std::int64_t wanted = entry.size < area ? entry.size : area;
-  data->assign(static_cast<std::size_t>(wanted), 0);
+  // The bytes read are appended, and only what is left after them set to zeros: a buffer
+  // cleared whole and then filled would be written twice.
+  data->reserve(static_cast<std::size_t>(wanted));
   const std::int32_t bytesPerSector = layout().bytesPerSector;
   bool broken = false;
   int error = 0;
@@ -384,13 +541,14 @@ FileRead FatFileSystem::read(std::int32_t index, std::vector<std::uint8_t>* data
       }
       const std::int64_t part =
           wanted - read.bytes < bytesPerSector ? wanted - read.bytes : bytesPerSector;
-      std::memcpy(data->data() + read.bytes,
-                  volume_.bytes().data() +
-                      static_cast<std::size_t>(sector) * static_cast<std::size_t>(bytesPerSector),
-                  static_cast<std::size_t>(part));
+      const std::uint8_t* from =
+          volume_.bytes().data() +
+          static_cast<std::size_t>(sector) * static_cast<std::size_t>(bytesPerSector);
+      data->insert(data->end(), from, from + part);
       read.bytes += part;
     }
   }
+  data->resize(static_cast<std::size_t>(wanted), 0);
   if (error != 0) {
     read.fate = FileFate::kReadError;
     read.error = error;
@@ -563,7 +721,7 @@ std::vector<CheckFinding> FatFileSystem::check() {
   std::int32_t firstLost = -1;
   for (std::int32_t c = 2; c < l.clusters + 2; ++c) {
     const std::int32_t link = next(c);
-    if (link != kFatFree && link != kFatBad && owner_[static_cast<std::size_t>(c)] < 0) {
+    if (link != kFatFree && link != kFatBad && held_[static_cast<std::size_t>(c)] == 0) {
       if (lost++ == 0) {
         firstLost = c;
       }
@@ -662,9 +820,11 @@ EditResult FatFileSystem::allocate(std::int32_t count, std::vector<std::int32_t>
   // The free clusters are counted whole only for a refusal, which says how many there are: a
   // put that finds its clusters stops there, so filling a disk doesn't pass every cluster for
   // every file.
-  for (std::int32_t c = 2;
-       c < layout().clusters + 2 && static_cast<std::int32_t>(clusters->size()) < count; ++c) {
-    if (next(c) != kFatFree || taken_[static_cast<std::size_t>(c)] != 0) {
+  // No cluster before firstFree_ can be taken (see its comment): a disk filled file by file is
+  // passed once, not once a file.
+  std::int32_t c = firstFree_;
+  for (; c < layout().clusters + 2 && static_cast<std::int32_t>(clusters->size()) < count; ++c) {
+    if (next(c) != kFatFree || taken(c)) {
       continue;
     }
     bool writable = true;
@@ -688,17 +848,21 @@ EditResult FatFileSystem::allocate(std::int32_t count, std::vector<std::int32_t>
     clusters->clear();
     return result;
   }
+  // Every cluster from firstFree_ to the last one taken is now in use or can't be taken.
+  firstFree_ = c;
   for (std::size_t k = 0; k < clusters->size(); ++k) {
     const std::int32_t link = k + 1 < clusters->size() ? (*clusters)[k + 1] : kFatEnd;
-    setFatEntry(fat(), fatBytes(), (*clusters)[k], link);
+    setLink((*clusters)[k], link);
   }
   return EditResult();
 }
 
 EditResult FatFileSystem::freeSlot(std::int32_t directory, std::int32_t* slot) {
   const std::int32_t slots = slotCount(directory);
+  // Looked at, not written: the caller writes the slot it is given through slotAt.
+  const FatFileSystem& self = *this;
   for (std::int32_t s = 0; s < slots; ++s) {
-    const std::uint8_t first = slotAt(directory, s)[0];
+    const std::uint8_t first = self.slotAt(directory, s)[0];
     if (first == kEndOfDirectory || first == kDeletedEntry) {
       // The slot that ends the directory hides every slot after it, whatever they hold. Taking
       // it must not bring back what lies there: the slot after it ends the directory instead.
@@ -719,8 +883,10 @@ EditResult FatFileSystem::freeSlot(std::int32_t directory, std::int32_t* slot) {
   }
   Node& node = nodes_[static_cast<std::size_t>(directory)];
   Chain& chain = chains_[static_cast<std::size_t>(directory)];
-  setFatEntry(fat(), fatBytes(), chain.clusters.back(), grown[0]);
+  setLink(chain.clusters.back(), grown[0]);
   chain.clusters.push_back(grown[0]);
+  chain.value = kFatEnd;
+  held_[static_cast<std::size_t>(grown[0])] = 1;
   for (std::int32_t s = 0; s < layout().sectorsPerCluster; ++s) {
     const std::int32_t sector = layout().clusterSector(grown[0]) + s;
     node.sectors.push_back(sector);
@@ -732,7 +898,7 @@ EditResult FatFileSystem::freeSlot(std::int32_t directory, std::int32_t* slot) {
 
 void FatFileSystem::freeChain(std::int32_t index) {
   for (std::int32_t c : chains_[static_cast<std::size_t>(index)].clusters) {
-    setFatEntry(fat(), fatBytes(), c, kFatFree);
+    setLink(c, kFatFree);
   }
 }
 
@@ -784,9 +950,11 @@ EditResult FatFileSystem::edit(Change change) {
   }
   const FatLayout& l = layout();
   editing_ = true;
-  isKept_.assign(static_cast<std::size_t>(l.totalSectors), 0);
+  relist_ = false;
   kept_.clear();
+  keptAt_.clear();
   keptBytes_.clear();
+  std::uint8_t buffer[kMaxSectorBytes];
   EditResult result = change();
   const std::size_t size = static_cast<std::size_t>(l.bytesPerSector);
   if (result.ok()) {
@@ -805,9 +973,13 @@ EditResult FatFileSystem::edit(Change change) {
     });
     for (const std::int32_t k : order) {
       const std::int32_t s = kept_[static_cast<std::size_t>(k)];
+      // A writable sector may take any bytes: only the others are compared.
+      if (volume_.writable(s)) {
+        continue;
+      }
       if (std::memcmp(volume_.bytes().data() + static_cast<std::size_t>(s) * size,
-                      keptBytes_.data() + static_cast<std::size_t>(k) * size, size) != 0 &&
-          !volume_.writable(s)) {
+                      savedSector(s, keptAt_[static_cast<std::size_t>(k)], keptBytes_, buffer),
+                      size) != 0) {
         result = refused(Refused::kUnsoundSector);
         result.sector = s;
         break;
@@ -817,11 +989,18 @@ EditResult FatFileSystem::edit(Change change) {
   if (!result.ok()) {
     for (std::size_t k = 0; k < kept_.size(); ++k) {
       std::memcpy(volume_.bytes().data() + static_cast<std::size_t>(kept_[k]) * size,
-                  keptBytes_.data() + k * size, size);
+                  savedSector(kept_[k], keptAt_[k], keptBytes_, buffer), size);
     }
   }
+  for (const std::int32_t s : kept_) {
+    isKept_[static_cast<std::size_t>(s)] = 0;
+  }
   editing_ = false;
-  scan();
+  // An edit that kept the listing up to date as it went needs no scan; one undone, or one the
+  // listing can't follow step by step, is listed again from the bytes.
+  if (!result.ok() || relist_) {
+    scan();
+  }
   return result;
 }
 
@@ -858,6 +1037,7 @@ EditResult FatFileSystem::put(const std::string& directory, const std::string& n
       }
       // The freed clusters are free for the new bytes: the chains are counted again.
       scan();
+      relist_ = true;
       holder = -1;
       result = find(directory, &holder);
       if (!result.ok()) {
@@ -870,6 +1050,7 @@ EditResult FatFileSystem::put(const std::string& directory, const std::string& n
       result.path = directory;
       return result;
     }
+    const std::uint8_t wasFirst = static_cast<const FatFileSystem*>(this)->slotAt(holder, slot)[0];
     const std::int32_t count = static_cast<std::int32_t>((size + clusterBytes - 1) / clusterBytes);
     std::vector<std::int32_t> clusters;
     result = allocate(count, &clusters);
@@ -893,6 +1074,9 @@ EditResult FatFileSystem::put(const std::string& directory, const std::string& n
     setEntryStamp(stamp, entry);
     d88::writeLe16(entry + 26, static_cast<std::uint16_t>(clusters.empty() ? 0 : clusters[0]));
     d88::writeLe32(entry + 28, static_cast<std::uint32_t>(size));
+    if (!relist_ && !listPut(holder, slot, wasFirst, clusters)) {
+      relist_ = true;
+    }
     return EditResult();
   });
 }
@@ -911,12 +1095,18 @@ EditResult FatFileSystem::remove(const std::string& path, bool recursive) {
     if (!result.ok()) {
       return result;
     }
-    return removeEntry(index, recursive);
+    result = removeEntry(index, recursive);
+    if (result.ok()) {
+      unlist(index);
+    }
+    return result;
   });
 }
 
 EditResult FatFileSystem::rename(const std::string& from, const std::string& to) {
   return edit([&]() -> EditResult {
+    // A rename may move a tree and change every path in it: it is listed again.
+    relist_ = true;
     std::int32_t index = -1;
     EditResult result = find(from, &index);
     if (!result.ok()) {
@@ -994,6 +1184,7 @@ EditResult FatFileSystem::rename(const std::string& from, const std::string& to)
 
 EditResult FatFileSystem::makeDirectory(const std::string& path, const FileStamp& stamp) {
   return edit([&]() -> EditResult {
+    relist_ = true;
     std::string directory;
     std::string name;
     splitPath(path, &directory, &name);
@@ -1047,9 +1238,10 @@ EditResult FatFileSystem::makeDirectory(const std::string& path, const FileStamp
 
 bool FatFileSystem::changed() const {
   const std::size_t size = static_cast<std::size_t>(layout().bytesPerSector);
+  std::uint8_t buffer[kMaxSectorBytes];
   for (std::size_t k = 0; k < written_.size(); ++k) {
     if (std::memcmp(volume_.bytes().data() + static_cast<std::size_t>(written_[k]) * size,
-                    diskBytes_.data() + k * size, size) != 0) {
+                    savedSector(written_[k], diskAt_[k], diskBytes_, buffer), size) != 0) {
       return true;
     }
   }
@@ -1066,12 +1258,12 @@ EditResult FatFileSystem::commit() {
   }
   std::sort(order.begin(), order.end(),
             [&](std::size_t a, std::size_t b) { return written_[a] < written_[b]; });
+  std::uint8_t buffer[kMaxSectorBytes];
   for (const std::size_t k : order) {
     const std::int32_t s = written_[k];
     const std::size_t at = static_cast<std::size_t>(s) * size;
     const std::uint8_t* now = volume_.bytes().data() + at;
-    std::uint8_t* disk = diskBytes_.data() + k * size;
-    if (std::memcmp(now, disk, size) == 0) {
+    if (std::memcmp(now, savedSector(s, diskAt_[k], diskBytes_, buffer), size) == 0) {
       continue;
     }
     // Each edit checked the sectors it wrote; a sector changed that can't be written whole is
@@ -1090,7 +1282,9 @@ EditResult FatFileSystem::commit() {
       result.error = write.error != 0 ? write.error : write.refused;
       return result;
     }
-    std::memcpy(disk, now, size);
+    if (diskAt_[k] >= 0) {
+      std::memcpy(diskBytes_.data() + static_cast<std::size_t>(diskAt_[k]) * size, now, size);
+    }
   }
   return EditResult();
 }

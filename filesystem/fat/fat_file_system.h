@@ -36,7 +36,7 @@ class FatFileSystem final : public FileSystem {
   FileSystemKind kind() const override { return FileSystemKind::kFat; }
   /// The root directory's volume label entry, spaces at its end dropped; empty when none.
   std::string label() const override { return label_; }
-  /// The tree as the copy in memory has it (listed again after every edit).
+  /// The tree as the copy in memory has it (changed by every edit).
   const std::vector<FileEntry>& entries() const override { return entries_; }
   /// As FileSystem::read: the clusters of the entry's chain in order, as many as its size needs.
   /// kShort when the chain ends first or meets a cluster outside the data area, a free or bad
@@ -74,7 +74,7 @@ class FatFileSystem final : public FileSystem {
   /// The clusters of entry `index`'s chain in the order the FAT links them, as far as the chain
   /// holds together: up to its end mark, or to the last cluster before it loops, leaves the data
   /// area or meets a free or bad cluster. Empty for an entry with no first cluster (an empty
-  /// file, the volume label) or an index outside entries(). Listed again after every edit.
+  /// file, the volume label) or an index outside entries(). Kept up to date by every edit.
   const std::vector<std::int32_t>& clustersOf(std::int32_t index) const;
   /// The first FAT copy's entry for cluster `cluster` as the copy in memory has it (kFatFree,
   /// kFatBad, an end mark or the next cluster); kFatEnd for a cluster the FAT holds no entry for.
@@ -113,6 +113,22 @@ class FatFileSystem final : public FileSystem {
   void scanDirectory(std::int32_t directory, std::int32_t depth,
                      std::vector<std::uint8_t>* visited);
   Chain walk(std::int32_t first, std::vector<std::uint32_t>* marks, std::uint32_t mark) const;
+  // The listing kept up to date by an edit, where a scan of every directory and chain for each
+  // would make putting or removing n files cost n scans. listPut lists the file a put just wrote
+  // at `slot` of `holder` (whose first byte was `wasFirst`) with its `clusters`; false, changing
+  // nothing, where a scan would read more than that entry there (a long name's part before it, or
+  // slots uncovered after an end of the directory). unlist drops entry `index` and all it holds
+  // after removeEntry freed them.
+  bool listPut(std::int32_t holder, std::int32_t slot, std::uint8_t wasFirst,
+               const std::vector<std::int32_t>& clusters);
+  void unlist(std::int32_t index);
+  // Adds `by` to every index of the listing from `from` on.
+  void shiftIndices(std::int32_t from, std::int32_t by);
+  // True when a new chain may not start at `cluster`: an entry starts there or a FAT entry
+  // leads there.
+  bool taken(std::int32_t cluster) const;
+  // Sets the FAT entry of `cluster` to `value`, keeping the counts taken() reads.
+  void setLink(std::int32_t cluster, std::int32_t value);
 
   std::uint8_t* fat();
   const std::uint8_t* fat() const;
@@ -146,6 +162,11 @@ class FatFileSystem final : public FileSystem {
   // The bytes of the `count` sectors from `first`, to be written: during an edit, each is first
   // kept as it was (once an edit), so that the edit is checked and undone sector by sector.
   std::uint8_t* sectorsForWrite(std::int32_t first, std::int32_t count);
+  // The bytes of `sector` as saved: copy `at` of `copies`, or, for -1, the disk's, read from the
+  // access into `buffer` (a sector's size).
+  const std::uint8_t* savedSector(std::int32_t sector, std::int32_t at,
+                                  const std::vector<std::uint8_t>& copies,
+                                  std::uint8_t* buffer) const;
 
   SectorAccess& access_;
   FatVolume volume_;
@@ -153,14 +174,20 @@ class FatFileSystem final : public FileSystem {
   // the disk has them: what commit() compares and writes, where a copy of the whole volume made
   // and compared for one changed entry would cost the volume's size twice.
   std::vector<std::int32_t> written_;
+  std::vector<std::int32_t> diskAt_;  // by written_: the copy in diskBytes_, -1 for the access's
   std::vector<std::uint8_t> diskBytes_;
   std::vector<std::uint8_t> isWritten_;  // by sector
   std::vector<std::int32_t> rootSectors_;
   std::vector<FileEntry> entries_;
   std::vector<Node> nodes_;
   std::vector<Chain> chains_;
-  std::vector<std::int32_t> owner_;  // by cluster: the first entry whose chain holds it
-  std::vector<std::uint8_t> taken_;  // by cluster: an entry starts there or a chain leads there
+  std::vector<std::uint8_t> held_;  // by cluster: a listed entry's chain holds it
+  // By cluster: the FAT entries that lead there, and the entries that start there.
+  std::vector<std::int32_t> inbound_;
+  std::vector<std::int32_t> starts_;
+  // No cluster before it is free and untaken with writable sectors: where allocate starts. An
+  // allocation moves it past what it took; a cluster freed or no longer taken moves it back.
+  std::int32_t firstFree_ = 2;
   std::string label_;
   bool fatsAgree_ = true;
   std::int32_t unsound_ = -1;  // the first FAT or root sector that is not sound
@@ -168,7 +195,9 @@ class FatFileSystem final : public FileSystem {
   // changes a few sectors, and a copy of the whole volume for each would make putting n files
   // copy and compare it n times.
   bool editing_ = false;
+  bool relist_ = false;  // the edit under way can't keep the listing up to date: scan after it
   std::vector<std::int32_t> kept_;
+  std::vector<std::int32_t> keptAt_;  // by kept_: the copy in keptBytes_, -1 for the access's
   std::vector<std::uint8_t> keptBytes_;
   std::vector<std::uint8_t> isKept_;  // by sector
 };

@@ -2,7 +2,6 @@
 #include "filesystem/fat/fat_volume.h"
 
 #include <algorithm>
-#include <map>
 
 #include "diskimage/d88_format.h"
 
@@ -43,8 +42,27 @@ RecordShape shapeOf(SectorAccess& access) {
   }
   const std::int32_t n = shape.sizeCode;
   // The highest sector number on the first two tracks: a sector missing among them leaves the
-  // count as it is.
-  for (std::int32_t r = 255; r >= 1 && shape.sectorsPerTrack == 0; --r) {
+  // count as it is. No sector numbered above every record those tracks list can be read, and
+  // each search for one walks the track: the search starts at the highest listed.
+  std::int32_t highest = 255;
+  {
+    d88::TrackRecord listing[256];
+    std::int32_t listed = 0;
+    for (std::int32_t t = 0; t < 2 && listed >= 0; ++t) {
+      const RecordListing got = access.trackRecords(t, listing, 256);
+      if (got.error != 0 || got.count >= 256) {
+        listed = -1;
+        break;
+      }
+      for (std::int32_t k = 0; k < got.count; ++k) {
+        listed = std::max(listed, static_cast<std::int32_t>(listing[k].r));
+      }
+    }
+    if (listed >= 0) {
+      highest = listed;
+    }
+  }
+  for (std::int32_t r = highest; r >= 1 && shape.sectorsPerTrack == 0; --r) {
     if (fullRead(access, 0, 0, 0, r, n, buffer) || fullRead(access, 1, 0, 1, r, n, buffer) ||
         fullRead(access, 1, 1, 0, r, n, buffer)) {
       shape.sectorsPerTrack = r;
@@ -262,8 +280,11 @@ FatVolume::FatVolume(SectorAccess& access, const FatLayout& layout) : layout_(la
   // The records of every track, where the access lists them: for the status bytes, and for
   // which sectors a write may go to. A record's data reached from two track entries (tracks
   // that alias) would see a write to either, so such records are never written.
-  std::vector<std::vector<d88::TrackRecord>> records(d88::ImageHeader::kTrackCount);
-  std::map<std::int64_t, std::int32_t> reached;
+  // Every track's records in one row, track after track (`from` says where each starts), and
+  // where their data lie, sorted, so that a record whose data another also reaches is told by a
+  // search rather than a map of every record.
+  std::vector<d88::TrackRecord> records;
+  std::vector<std::size_t> from(d88::ImageHeader::kTrackCount + 1, 0);
   bool listed = true;
   std::vector<d88::TrackRecord> listing(1024);
   for (std::int32_t t = 0; t < d88::ImageHeader::kTrackCount && listed; ++t) {
@@ -273,19 +294,53 @@ FatVolume::FatVolume(SectorAccess& access, const FatLayout& layout) : layout_(la
       listed = false;
       break;
     }
-    records[static_cast<std::size_t>(t)].assign(listing.begin(), listing.begin() + got.count);
-    for (const d88::TrackRecord& record : records[static_cast<std::size_t>(t)]) {
-      ++reached[record.dataAt()];
+    records.insert(records.end(), listing.begin(), listing.begin() + got.count);
+    from[static_cast<std::size_t>(t) + 1] = records.size();
+  }
+  std::vector<std::int64_t> reached;
+  if (listed) {
+    reached.reserve(records.size());
+    for (const d88::TrackRecord& record : records) {
+      reached.push_back(record.dataAt());
+    }
+    // Tracks laid out one after another in file order list their records in order already.
+    if (!std::is_sorted(reached.begin(), reached.end())) {
+      std::sort(reached.begin(), reached.end());
     }
   }
+  // True when exactly one record's data start at `at`.
+  const auto reachedOnce = [&reached](std::int64_t at) {
+    const auto range = std::equal_range(reached.begin(), reached.end(), at);
+    return range.second - range.first == 1;
+  };
 
   access.clearIoError();
+  // A track's sectors are read in one run where they can be (sector numbers 1 to 16, the most a
+  // run steps through on one track): one walk of the track, where a search for each sector
+  // walks it again. The sectors after a run breaks off, and every sector of a run that met an
+  // I/O error, are read one by one.
+  const std::int32_t perTrack = layout.sectorsPerTrack;
+  std::int32_t runFrom = 0;
+  std::int32_t runEnd = 0;
   for (std::int32_t l = 0; l < layout.totalSectors; ++l) {
     const SectorPlace at = placeOf(layout, l);
     std::uint8_t* into =
         bytes_.data() + static_cast<std::size_t>(l) * static_cast<std::size_t>(size);
+    if (at.r == 1 && perTrack <= 16) {
+      const std::int32_t count = std::min(perTrack, layout.totalSectors - l);
+      const std::int32_t run =
+          access.readSectors(at.track, at.c, at.h, 1, layout.sizeCode, into, count * size);
+      runFrom = l;
+      runEnd = l + run / size;
+      if (access.ioErrorNumber() != 0) {
+        access.clearIoError();
+        runEnd = l;
+      }
+    }
     const std::int32_t got =
-        access.readSector(at.track, at.c, at.h, at.r, layout.sizeCode, into, size);
+        l >= runFrom && l < runEnd
+            ? size
+            : access.readSector(at.track, at.c, at.h, at.r, layout.sizeCode, into, size);
     SectorState state = got == size ? SectorState::kSound : SectorState::kMissing;
     if (access.ioErrorNumber() != 0) {
       if (ioError_ == 0) {
@@ -304,7 +359,9 @@ FatVolume::FatVolume(SectorAccess& access, const FatLayout& layout) : layout_(la
     // The sector the search finds is the first record with the ID; a write needs it alone.
     const d88::TrackRecord* first = nullptr;
     std::int32_t same = 0;
-    for (const d88::TrackRecord& record : records[static_cast<std::size_t>(at.track)]) {
+    const std::size_t track = static_cast<std::size_t>(at.track);
+    for (std::size_t k = from[track]; k < from[track + 1]; ++k) {
+      const d88::TrackRecord& record = records[k];
       if (record.c == at.c && record.h == at.h && record.r == at.r && record.n == layout.sizeCode) {
         if (first == nullptr) {
           first = &record;
@@ -316,7 +373,7 @@ FatVolume::FatVolume(SectorAccess& access, const FatLayout& layout) : layout_(la
       state = SectorState::kBad;
     }
     if (state == SectorState::kSound && access.canWrite() && same == 1 && first->dataSize == size &&
-        reached[first->dataAt()] == 1) {
+        reachedOnce(first->dataAt())) {
       writable_[static_cast<std::size_t>(l)] = 1;
     }
     if (state != SectorState::kSound) {
