@@ -145,6 +145,9 @@ enum class BootField : std::uint8_t {
   kSectorsPerTrack,  ///< the field and the disk's tracks
   kHeads,            ///< the field and the disk's sides
   kFatSectors,       ///< the FAT's sectors and the clusters they must hold
+  /// The total of sectors and the disk's: more than its tracks hold, or fewer than the standard
+  /// layout its media byte and records name, on a disk that holds that layout
+  kTotalSectors,
 };
 
 /// One finding, with where it is.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "diskimage/d88_format.h"
 #include "filesystem/disk_image_access.h"
 #include "tests/fat_disk.h"
 #include "tests/opened_image.h"
@@ -214,6 +215,17 @@ TEST(FatDamage, EachFilesFateAndTheFindingsAreNamed) {
        asBuilt,
        allOk,
        {"boot field 2 says 8 not 9"}},
+      // 1,440 sectors of 512 bytes: a total past them is the media byte's layout, and says so.
+      {"a boot sector whose total the disk can't hold",
+       [](Bytes& raw) { d88::writeLe16(raw.data() + 19, 1450); },
+       asBuilt,
+       allOk,
+       {"boot field 5 says 1450 not 1440"}},
+      {"a boot sector whose total is short of the disk's layout",
+       [](Bytes& raw) { d88::writeLe16(raw.data() + 19, 1400); },
+       asBuilt,
+       allOk,
+       {"boot field 5 says 1400 not 1440"}},
       {"the root directory's first sector missing",
        intact,
        drop(7),

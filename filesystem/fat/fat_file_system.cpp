@@ -457,6 +457,22 @@ std::vector<CheckFinding> FatFileSystem::check() {
       f.expected = (bytes + l.bytesPerSector - 1) / l.bytesPerSector;
     }
   }
+  // A total past the disk's sectors has fsck.fat and DOS read sectors that aren't there; one
+  // short of the standard layout the disk holds leaves its last sectors out of the volume.
+  // Disks with more tracks than their format are common, so a total is held to the layout the
+  // media byte names, not to every track there is.
+  if (l.bootTotalSectors > l.diskSectors) {
+    CheckFinding& f = add(Problem::kBootFieldDiffers);
+    f.field = BootField::kTotalSectors;
+    f.value = l.bootTotalSectors;
+    f.expected = l.diskSectors;
+  } else if (l.bootSector && l.totalSectors < l.standardSectors &&
+             l.diskSectors >= l.standardSectors) {
+    CheckFinding& f = add(Problem::kBootFieldDiffers);
+    f.field = BootField::kTotalSectors;
+    f.value = l.totalSectors;
+    f.expected = l.standardSectors;
+  }
   for (std::int32_t s = 0; s < l.dataStart(); ++s) {
     if (volume_.state(s) != SectorState::kSound) {
       add(Problem::kUnreadableSector).sector = s;
