@@ -150,8 +150,18 @@ int main(int argc, char** argv) {
         to = fs.entries()[static_cast<std::size_t>(holder)].path + to.substr(slash);
       }
     }
-    if (refusedEdit(kProgram, image.imageIndex(), fs.rename(from, to))) {
+    const EditResult renamed = fs.rename(from, to);
+    if (refusedEdit(kProgram, image.imageIndex(), renamed)) {
       return 1;
+    }
+    if (!renamed.droppedLongName.empty()) {
+      const std::int32_t moved = fatEntryAt(fs, to);
+      std::fprintf(stderr, "%s: ", kProgram);
+      StreamSink out(stderr);
+      writeLongNameDropped(
+          from.c_str(),
+          moved >= 0 ? fs.entries()[static_cast<std::size_t>(moved)].path.c_str() : to.c_str(),
+          renamed.droppedLongName.c_str(), writer.dryRun, out);
     }
     if (writer.dryRun) {
       const std::int32_t moved = fatEntryAt(fs, to);
