@@ -714,12 +714,19 @@ EditResult FatFileSystem::allocate(std::int32_t count, std::vector<std::int32_t>
 EditResult FatFileSystem::freeSlot(std::int32_t directory, std::int32_t* slot, std::int32_t count) {
   const std::int32_t slots = slotCount(directory);
   // The first run of `count` free slots one after another: a long name's parts lie just
-  // before their entry.
+  // before their entry. The slot that ends the directory hides every slot after it, whatever
+  // they hold, so those are free too.
   std::int32_t run = 0;
+  bool ended = false;
   for (std::int32_t s = 0; s < slots; ++s) {
-    const std::uint8_t first = slotAt(directory, s)[0];
-    run = first == kEndOfDirectory || first == kDeletedEntry ? run + 1 : 0;
+    ended = ended || slotAt(directory, s)[0] == kEndOfDirectory;
+    run = ended || slotAt(directory, s)[0] == kDeletedEntry ? run + 1 : 0;
     if (run == count) {
+      // Taking the end's slots must not bring back what lies after them: the slot after the
+      // run ends the directory instead.
+      if (ended && s + 1 < slots) {
+        slotAt(directory, s + 1)[0] = kEndOfDirectory;
+      }
       *slot = s - count + 1;
       return EditResult();
     }
