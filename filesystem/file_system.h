@@ -145,6 +145,9 @@ enum class BootField : std::uint8_t {
   kSectorsPerTrack,  ///< the field and the disk's tracks
   kHeads,            ///< the field and the disk's sides
   kFatSectors,       ///< the FAT's sectors and the clusters they must hold
+  /// The total of sectors and the disk's: more than its tracks hold, or fewer than the standard
+  /// layout its media byte and records name, on a disk that holds that layout
+  kTotalSectors,
 };
 
 /// One finding, with where it is.
@@ -216,6 +219,9 @@ struct EditResult {
   std::int32_t records = 0;
   std::int32_t recordBytes = 0;
   int error = 0;
+  /// For a rename that was made: the long name (UTF-8) the entry had and lost with its old 8.3
+  /// name, which the long name was bound to; empty when it kept it or had none.
+  std::string droppedLongName;
   /// True when the edit was made.
   bool ok() const { return what == Refused::kNone; }
 };

@@ -48,6 +48,10 @@ TEST(D88mkdir, MakesDirectoriesAllOrNothing) {
        "d88mkdir: no file or directory on the disk is named 'X'; the image is as it was\n",
        {}},
       {{"--parents", "X/Y/Z", "DIR/SUB"}, 0, "", {"X", "X/Y", "X/Y/Z"}},
+      // A '/' at the end names no part, with --parents or without.
+      {{"X/"}, 0, "", {"X"}},
+      {{"DIR/NEW//"}, 0, "", {"DIR/NEW"}},
+      {{"--parents", "X/Y/"}, 0, "", {"X", "X/Y"}},
       {{"OK", "DIR/SUB"},
        1,
        "d88mkdir: 'DIR/SUB' is already on the disk; the image is as it was\n",

@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "diskimage/d88_format.h"
 #include "filesystem/disk_image_access.h"
 #include "tests/fat_disk.h"
+#include "tests/fat_tree.h"
 #include "tests/opened_image.h"
 
 namespace {
@@ -214,6 +216,17 @@ TEST(FatDamage, EachFilesFateAndTheFindingsAreNamed) {
        asBuilt,
        allOk,
        {"boot field 2 says 8 not 9"}},
+      // 1,440 sectors of 512 bytes: a total past them is the media byte's layout, and says so.
+      {"a boot sector whose total the disk can't hold",
+       [](Bytes& raw) { d88::writeLe16(raw.data() + 19, 1450); },
+       asBuilt,
+       allOk,
+       {"boot field 5 says 1450 not 1440"}},
+      {"a boot sector whose total is short of the disk's layout",
+       [](Bytes& raw) { d88::writeLe16(raw.data() + 19, 1400); },
+       asBuilt,
+       allOk,
+       {"boot field 5 says 1400 not 1440"}},
       {"the root directory's first sector missing",
        intact,
        drop(7),
@@ -348,6 +361,39 @@ TEST(FatEdits, NewDataTakesTheFirstFreeClustersInOrderInBothFats) {
   ASSERT_TRUE(again->fs->remove("E", true).ok());
   EXPECT_TRUE(again->fs->check().empty());
   EXPECT_EQ(again->fs->freeSpace().units + 3, again->layout.clusters);  // B.TXT, MOVED.TXT
+}
+
+TEST(FatEdits, ALongNameMovesWithItsEntryAndGrowsADirectoryForItsParts) {
+  // D holds ., .. and 29 files in its one cluster of 32 slots: one is free at its end. The long
+  // name takes two parts, so the entry and its parts need three slots: D grows by a cluster.
+  auto made = openDisk(fattest::blankDisk(FatDisk::k2DD9));
+  ASSERT_TRUE(made->fs->put("", "LONG.TXT", kC.data(), 100, kStamp, false).ok());
+  ASSERT_TRUE(made->fs->makeDirectory("D", kStamp).ok());
+  for (int k = 0; k < 29; ++k) {
+    ASSERT_TRUE(made->fs->put("D", "F" + std::to_string(k), kC.data(), 10, kStamp, false).ok());
+  }
+  ASSERT_TRUE(made->fs->commit().ok());
+  Bytes raw = fattest::rawOf(made->image.bytes());
+  fattest::giveLongName(&raw, "LONG    TXT", "A long name for it.txt");
+  auto disk = openDisk(
+      fattest::buildDisk(raw, FatDisk::k2DD9, [](int, d88build::Sector&) { return true; }));
+  FatFileSystem& fs = *disk->fs;
+  ASSERT_TRUE(fs.rename("LONG.TXT", "D/LONG.TXT").ok());
+  std::map<std::string, std::string> longNames;
+  std::int32_t directory = -1;
+  for (std::size_t i = 0; i < fs.entries().size(); ++i) {
+    if (!fs.entries()[i].longName.empty()) {
+      longNames[fs.entries()[i].path] = fs.entries()[i].longName;
+    }
+    if (fs.entries()[i].path == "D") {
+      directory = static_cast<std::int32_t>(i);
+    }
+  }
+  EXPECT_EQ(longNames,
+            (std::map<std::string, std::string>{{"D/LONG.TXT", "A long name for it.txt"}}));
+  EXPECT_EQ(fs.clustersOf(directory).size(), 2u);
+  EXPECT_TRUE(fs.check().empty()) << findingText(fs.check().front());
+  EXPECT_EQ(fates(fs).at("D/LONG.TXT"), "ok");
 }
 
 TEST(FatEdits, ARefusalSaysWhyAndChangesNothing) {

@@ -163,6 +163,15 @@ TEST(FatPut, RefusalsLeaveTheImageAsItWas) {
   ASSERT_TRUE(d88build::writeFile(dir.path() + "/long-name.text", Bytes{'b'}));
   ASSERT_TRUE(d88build::writeFile(dir.path() + "/HUGE.BIN", Bytes(1250000, 1)));
   ASSERT_EQ(d88test::runProgram(D88PUT_PATH, "d88put", {"D.D88", "A.TXT"}, dir.path()).status, 0);
+  {
+    // A root of 192 entries, all in use: the root is the one directory that can't grow.
+    std::unique_ptr<fattest::OpenDisk> full = fattest::openDisk(fattest::blankDisk(FatDisk::k2HD));
+    for (int k = 0; k < 192; ++k) {
+      ASSERT_TRUE(full->fs->put("", "F" + std::to_string(k), nullptr, 0, FileStamp(), false).ok());
+    }
+    ASSERT_TRUE(full->fs->commit().ok());
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/F.D88", full->image.bytes()));
+  }
   const struct {
     std::vector<std::string> args;
     std::string err;
@@ -182,18 +191,73 @@ TEST(FatPut, RefusalsLeaveTheImageAsItWas) {
       {{"-m", "2", "D.D88", "long-name.text"},
        "d88put: -m sets the run file system's mode byte: a FAT disk has none\nTry 'd88put "
        "--help' for more information.\n"},
+      {{"F.D88", "A.TXT"}, "d88put: the root directory is full; the image is as it was\n"},
       {{"-D", "SUB", "R.D88", "A.TXT"},
        "d88put: the run file system has no directories: -D and --parents are for FAT disks\nTry "
        "'d88put --help' for more information.\n"},
   };
   const Bytes before = readBytes(dir.path() + "/D.D88");
   const Bytes runsBefore = readBytes(dir.path() + "/R.D88");
+  const Bytes fullBefore = readBytes(dir.path() + "/F.D88");
   for (const auto& c : cases) {
     const RunResult r = d88test::runProgram(D88PUT_PATH, "d88put", c.args, dir.path());
     EXPECT_EQ(r.status, 1) << c.err;
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(readBytes(dir.path() + "/D.D88"), before) << c.err;
     EXPECT_EQ(readBytes(dir.path() + "/R.D88"), runsBefore) << c.err;
+    EXPECT_EQ(readBytes(dir.path() + "/F.D88"), fullBefore) << c.err;
+  }
+}
+
+// A replaced file keeps its long name: the new entry has the same 8.3 name, which the long
+// name's parts are bound to. Every disk is one fsck.fat finds nothing wrong with.
+TEST(FatPut, AReplacedFileKeepsItsLongName) {
+  const Bytes tree = fattest::treeDisk(FatDisk::k2HD, [](Bytes* raw) {
+    fattest::giveLongName(raw, "README  TXT", "Read Me First.txt");
+    fattest::giveLongName(raw, "FILE    BIN", "A Binary File.bin");
+  });
+  const struct {
+    std::vector<std::string> args;
+    std::string path;
+    std::string longName;
+  } cases[] = {
+      {{"-r", "-N", "README.TXT"}, "README.TXT", "Read Me First.txt"},
+      {{"-r", "-D", "DIR", "-N", "FILE.BIN"}, "DIR/FILE.BIN", "A Binary File.bin"},
+      {{"-r", "-D", "DIR", "-N", "file.bin"}, "DIR/file.bin", "A Binary File.bin"},
+  };
+  const std::string fsck = fsckFat();
+  const Bytes data = fattest::treeBytes(2500, 7);
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.D88", tree));
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/new", data));
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-q", "D.D88", "new"});
+    const RunResult r = d88test::runProgram(D88PUT_PATH, "d88put", args, dir.path());
+    EXPECT_EQ(r.status, 0) << c.path << r.err;
+    const Bytes after = readBytes(dir.path() + "/D.D88");
+    std::unique_ptr<fattest::OpenDisk> disk = fattest::openDisk(after);
+    std::map<std::string, std::string> longNames;
+    for (const FileEntry& entry : disk->fs->entries()) {
+      if (!entry.longName.empty()) {
+        longNames[entry.path] = entry.longName;
+      }
+    }
+    EXPECT_EQ(longNames.count(c.path) == 1 ? longNames.at(c.path) : "", c.longName) << c.path;
+    EXPECT_EQ(longNames.size(), 2u) << c.path;
+    EXPECT_EQ(onDisk(after).at(c.path), asString(data)) << c.path;
+    if (!fsck.empty()) {
+      ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.IMG", fattest::rawOf(after)));
+      d88test::RunOptions options;
+      options.useWrapper = false;
+      const RunResult checked =
+          d88test::runProgram(fsck, "fsck.fat", {"-n", "D.IMG"}, dir.path(), options);
+      EXPECT_EQ(checked.status, 0) << c.path << "\n" << checked.out << checked.err;
+    }
+  }
+  if (fsck.empty()) {
+    GTEST_SKIP() << "the long names were read back, but fsck.fat is needed to check the disks "
+                    "(apt-get install dosfstools; POSIX systems only)";
   }
 }
 

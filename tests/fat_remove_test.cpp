@@ -40,7 +40,10 @@ TEST(FatRemove, RemovesWhatTheNamesChoose) {
     std::set<std::string> gone;
   } cases[] = {
       {{"README.TXT", "EMPTY.DAT"}, 0, "", {"README.TXT", "EMPTY.DAT"}},
-      {{"dir/sub/deep.txt"}, 1, "d88rm: no file on the disk matches 'dir/sub/deep.txt'\n", {}},
+      // DOS's names are case-blind for ASCII letters, in NAMEs and in patterns.
+      {{"dir/sub/deep.txt"}, 0, "", {"DIR/SUB/DEEP.TXT"}},
+      {{"dir/*/[a-e]*"}, 0, "", {"DIR/SUB/DEEP.TXT"}},
+      {{"dir/sub/nope.txt"}, 1, "d88rm: no file on the disk matches 'dir/sub/nope.txt'\n", {}},
       {{"DIR/SUB/*"}, 0, "", {"DIR/SUB/DEEP.TXT"}},
       // A directory with all it holds chosen goes too, its entries first.
       {{"DIR/SUB", "DIR/SUB/DEEP.TXT"}, 0, "", {"DIR/SUB", "DIR/SUB/DEEP.TXT"}},

@@ -67,6 +67,19 @@ TEST(FatRename, RenamesAndMovesWithinTheDisk) {
        1,
        "d88mv: no file or directory on the disk is named 'NO'; the image is as it was\n",
        {}},
+      // A NEW that ends in '/' is a directory the entry moves into under its own name.
+      {"README.TXT", "DIR/", 0, "", {{"README.TXT", "DIR/README.TXT"}}},
+      {"dir/sub/deep.txt", "/", 0, "", {{"DIR/SUB/DEEP.TXT", "DEEP.TXT"}}},
+      {"README.TXT",
+       "NO/",
+       1,
+       "d88mv: no file or directory on the disk is named 'NO'; the image is as it was\n",
+       {}},
+      {"DIR/FILE.BIN",
+       "README.TXT/",
+       1,
+       "d88mv: 'README.TXT' is a file, not a directory; the image is as it was\n",
+       {}},
       {"NOPE",
        "X",
        1,
@@ -110,6 +123,74 @@ TEST(FatRename, RenamesAndMovesWithinTheDisk) {
   if (fsck.empty()) {
     GTEST_SKIP() << "the moves were read back, but fsck.fat is needed to check them (apt-get "
                     "install dosfstools; POSIX systems only)";
+  }
+}
+
+// Each path of the disk that has a long name, with it.
+std::map<std::string, std::string> longNames(const Bytes& file) {
+  std::unique_ptr<fattest::OpenDisk> disk = fattest::openDisk(file);
+  std::map<std::string, std::string> all;
+  for (const FileEntry& entry : disk->fs->entries()) {
+    if (!entry.longName.empty()) {
+      all[entry.path] = entry.longName;
+    }
+  }
+  return all;
+}
+
+// A long name is bound to its 8.3 name by its parts' checksum: moved with it to another
+// directory, or renamed in the case of its letters, it stays; with a new 8.3 name it can't, and
+// d88mv says it is lost. Every disk is one fsck.fat finds nothing wrong with.
+TEST(FatRename, ALongNameGoesWithItsEightThreeName) {
+  const Bytes tree = fattest::treeDisk(FatDisk::k2HD, [](Bytes* raw) {
+    fattest::giveLongName(raw, "README  TXT", "Read Me First.txt");
+    fattest::giveLongName(raw, "SUB        ", "Long Directory Name");
+  });
+  const std::string readme = "Read Me First.txt";
+  const std::string sub = "Long Directory Name";
+  const struct {
+    std::string from;
+    std::string to;
+    std::map<std::string, std::string> longNames;  // after, of every entry that has one
+    std::string err;
+  } cases[] = {
+      {"README.TXT", "DIR/README.TXT", {{"DIR/README.TXT", readme}, {"DIR/SUB", sub}}, ""},
+      {"DIR/SUB", "SUB", {{"README.TXT", readme}, {"SUB", sub}}, ""},
+      {"DIR/SUB", "DIR/sub", {{"README.TXT", readme}, {"DIR/sub", sub}}, ""},
+      {"README.TXT", "readme.txt", {{"readme.txt", readme}, {"DIR/SUB", sub}}, ""},
+      {"README.TXT",
+       "READ.ME",
+       {{"DIR/SUB", sub}},
+       "d88mv: warning: 'README.TXT' loses its long name 'Read Me First.txt' as 'READ.ME': a long "
+       "name belongs to one 8.3 name\n"},
+      {"DIR/SUB",
+       "NEWSUB",
+       {{"README.TXT", readme}},
+       "d88mv: warning: 'DIR/SUB' loses its long name 'Long Directory Name' as 'NEWSUB': a long "
+       "name belongs to one 8.3 name\n"},
+  };
+  const std::string fsck = fsckFat();
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.D88", tree));
+    const RunResult r =
+        d88test::runProgram(D88MV_PATH, "d88mv", {"D.D88", c.from, c.to}, dir.path());
+    EXPECT_EQ(r.status, 0) << c.to;
+    EXPECT_EQ(r.err, c.err) << c.to;
+    const Bytes after = readBytes(dir.path() + "/D.D88");
+    EXPECT_EQ(longNames(after), c.longNames) << c.to;
+    if (!fsck.empty()) {
+      ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.IMG", fattest::rawOf(after)));
+      d88test::RunOptions options;
+      options.useWrapper = false;
+      const RunResult checked =
+          d88test::runProgram(fsck, "fsck.fat", {"-n", "D.IMG"}, dir.path(), options);
+      EXPECT_EQ(checked.status, 0) << c.to << "\n" << checked.out << checked.err;
+    }
+  }
+  if (fsck.empty()) {
+    GTEST_SKIP() << "the long names were read back, but fsck.fat is needed to check the disks "
+                    "(apt-get install dosfstools; POSIX systems only)";
   }
 }
 

@@ -67,6 +67,49 @@ inline Bytes treeDisk(FatDisk kind, const std::function<void(Bytes*)>& damage = 
       raw, kind, alter ? alter : [](int, d88build::Sector&) { return true; });
 }
 
+/// Gives the entry of the raw volume named `stored` (11 bytes) the long name `name` (ASCII), as
+/// VFAT writes one: the entry moves to the directory's first free slots, its long name's parts
+/// just before it, last part first, each with the checksum of its 11 name bytes, and the old
+/// slot is marked deleted.
+inline void giveLongName(Bytes* raw, const char* stored, const std::string& name) {
+  std::size_t at = 0;
+  while (at + 32 <= raw->size() && std::memcmp(raw->data() + at, stored, 11) != 0) {
+    at += 32;
+  }
+  ASSERT_LT(at + 32, raw->size()) << stored;
+  const Bytes entry(raw->begin() + static_cast<std::ptrdiff_t>(at),
+                    raw->begin() + static_cast<std::ptrdiff_t>(at + 32));
+  (*raw)[at] = 0xE5;
+  std::size_t free = at;
+  while ((*raw)[free] != 0) {
+    free += 32;
+  }
+  std::uint8_t sum = 0;
+  for (int i = 0; i < 11; ++i) {
+    sum = static_cast<std::uint8_t>(((sum & 1) << 7) + (sum >> 1) +
+                                    entry[static_cast<std::size_t>(i)]);
+  }
+  const int parts = static_cast<int>(name.size() + 12) / 13;
+  static const int kAt[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+  for (int part = parts; part >= 1; --part) {
+    std::uint8_t* slot = raw->data() + free;
+    std::memset(slot, 0, 32);
+    slot[0] = static_cast<std::uint8_t>(part | (part == parts ? 0x40 : 0));
+    slot[11] = 0x0F;
+    slot[13] = sum;
+    for (int k = 0; k < 13; ++k) {
+      const std::size_t c = static_cast<std::size_t>((part - 1) * 13 + k);
+      const unsigned unit = c < name.size()    ? static_cast<unsigned char>(name[c])
+                            : c == name.size() ? 0
+                                               : 0xFFFF;
+      slot[kAt[k]] = static_cast<std::uint8_t>(unit & 0xFF);
+      slot[kAt[k] + 1] = static_cast<std::uint8_t>(unit >> 8);
+    }
+    free += 32;
+  }
+  std::memcpy(raw->data() + free, entry.data(), 32);
+}
+
 /// The first cluster of the entry at `path` of a disk's bytes.
 inline int firstCluster(const Bytes& file, const std::string& path) {
   std::unique_ptr<OpenDisk> disk = openDisk(file);

@@ -94,7 +94,10 @@ TEST(FatRecognition, TheBootSectorMustAgreeWithItselfAndTheRecords) {
       std::vector<std::uint8_t> data;
       disk->fs->read(0, &data);
       EXPECT_EQ(data, kA);
-      EXPECT_TRUE(disk->fs->check().empty());
+      // A total the tracks can't hold is the one thing the check names: the volume is the media
+      // byte's, and fsck.fat would read past the disk.
+      const bool pastTheDisk = std::string(c.what) == "more sectors than the tracks hold";
+      EXPECT_EQ(disk->fs->check().size(), pastTheDisk ? 1u : 0u);
     }
   }
   // The run file system's disk is no FAT disk.

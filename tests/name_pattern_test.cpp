@@ -186,4 +186,33 @@ TEST(NamePattern, ANameEqualToAStoredNameSelectsThatNameAlone) {
   EXPECT_EQ(findName("Z", codes, NameMatching::kDecoded), -1);
 }
 
+// FAT's names are case-blind: an ASCII letter in either case, in the NAME, its sets and ranges,
+// and the stored name. A byte that is the second of a Shift_JIS character is no letter: 82 61
+// (a full-width letter) is not 82 41.
+TEST(NamePattern, CaseBlindNamesFoldAsciiLettersOnly) {
+  const std::vector<std::string> stored = {"sub/deep/two.bin", "README.TXT", "\x82\x61"};
+  struct Case {
+    std::string name;
+    std::vector<bool> chosen;
+  };
+  const Case cases[] = {
+      {"SUB/DEEP/TWO.BIN", {true, false, false}},
+      {"readme.txt", {false, true, false}},
+      {"*.Txt", {false, true, false}},
+      {"[q-t]UB/*", {true, false, false}},
+      {"\x82\x41", {false, false, false}},
+      {"\x82?", {false, false, false}},
+  };
+  for (const Case& c : cases) {
+    std::vector<bool> matched;
+    EXPECT_EQ(selectNames({c.name}, stored, NameMatching::kBytes, &matched, true), c.chosen)
+        << c.name;
+    // Without it, only a name of the same case is the stored one.
+    EXPECT_EQ(selectNames({c.name}, stored, NameMatching::kBytes, &matched)[1], false) << c.name;
+  }
+  EXPECT_EQ(findName("SUB/DEEP/TWO.BIN", stored, NameMatching::kBytes, true), 0);
+  EXPECT_EQ(findName("readme.txt", stored, NameMatching::kDecoded, true), 1);
+  EXPECT_EQ(findName("readme.txt", stored, NameMatching::kBytes), -1);
+}
+
 }  // namespace

@@ -28,6 +28,7 @@ using d88test::asString;
 using d88test::listDirectory;
 using d88test::RunResult;
 using d88test::ScratchDir;
+using fattest::giveLongName;
 using fattest::treeBytes;
 using fattest::treeDisk;
 
@@ -210,6 +211,17 @@ TEST(TreeCopy, NamesChoosePathsAndTheirTrees) {
        {"DIR", "DIR/SUB", "DIR/SUB/DEEP.TXT", "README.TXT"},
        "DIR/SUB/DEEP.TXT  5  2024-05-06 07:08:10\nREADME.TXT  100  2024-05-06 07:08:10\n",
        ""},
+      // DOS's names are case-blind for ASCII letters, in NAMEs and in patterns.
+      {{"dir/sub"},
+       0,
+       {"DIR", "DIR/SUB", "DIR/SUB/DEEP.TXT"},
+       "DIR/SUB/  2024-05-06 07:08:10\nDIR/SUB/DEEP.TXT  5  2024-05-06 07:08:10\n",
+       ""},
+      {{"*.txt"},
+       0,
+       {"DIR", "DIR/SUB", "DIR/SUB/DEEP.TXT", "README.TXT"},
+       "DIR/SUB/DEEP.TXT  5  2024-05-06 07:08:10\nREADME.TXT  100  2024-05-06 07:08:10\n",
+       ""},
       {{"DIR/*.BIN", "NOPE"},
        1,
        {"DIR", "DIR/FILE.BIN"},
@@ -281,48 +293,6 @@ TEST(TreeCopy, NeverWritesThroughALinkOutOfTheTarget) {
 
 // The peer: a disk mtools formats and fills (8.3 names, which mtools stores with no long name),
 // turned into D88 by d88conv: d88cp copies the same tree and bytes as mcopy -s from the raw image.
-// Gives the entry of the raw volume named `stored` (11 bytes) the long name `name` (ASCII), as
-// VFAT writes one: the entry moves to the directory's first free slots, its long name's parts
-// just before it, last part first, each with the checksum of its 11 name bytes, and the old
-// slot is marked deleted.
-void giveLongName(Bytes* raw, const char* stored, const std::string& name) {
-  std::size_t at = 0;
-  while (at + 32 <= raw->size() && std::memcmp(raw->data() + at, stored, 11) != 0) {
-    at += 32;
-  }
-  ASSERT_LT(at + 32, raw->size()) << stored;
-  const Bytes entry(raw->begin() + static_cast<std::ptrdiff_t>(at),
-                    raw->begin() + static_cast<std::ptrdiff_t>(at + 32));
-  (*raw)[at] = 0xE5;
-  std::size_t free = at;
-  while ((*raw)[free] != 0) {
-    free += 32;
-  }
-  std::uint8_t sum = 0;
-  for (int i = 0; i < 11; ++i) {
-    sum = static_cast<std::uint8_t>(((sum & 1) << 7) + (sum >> 1) +
-                                    entry[static_cast<std::size_t>(i)]);
-  }
-  const int parts = static_cast<int>(name.size() + 12) / 13;
-  static const int kAt[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
-  for (int part = parts; part >= 1; --part) {
-    std::uint8_t* slot = raw->data() + free;
-    std::memset(slot, 0, 32);
-    slot[0] = static_cast<std::uint8_t>(part | (part == parts ? 0x40 : 0));
-    slot[11] = 0x0F;
-    slot[13] = sum;
-    for (int k = 0; k < 13; ++k) {
-      const std::size_t c = static_cast<std::size_t>((part - 1) * 13 + k);
-      const unsigned unit = c < name.size()    ? static_cast<unsigned char>(name[c])
-                            : c == name.size() ? 0
-                                               : 0xFFFF;
-      slot[kAt[k]] = static_cast<std::uint8_t>(unit & 0xFF);
-      slot[kAt[k] + 1] = static_cast<std::uint8_t>(unit >> 8);
-    }
-    free += 32;
-  }
-  std::memcpy(raw->data() + free, entry.data(), 32);
-}
 
 // A long name is a name: d88cp writes it as the host name (the 8.3 name where there is none),
 // and d88cp, d88rm and d88mv take it, or the 8.3 name, as a NAME, a path giving either for each

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "diskimage/d88_format.h"
 #include "imagebuilder/image_builder.h"
 #include "tests/fat_tree.h"
 #include "tests/fsck_fat.h"
@@ -122,6 +123,20 @@ TEST(TreeView, DamagedDisksHaveTheirFatesAndFindingsNamed) {
        },
        "short 1024", 2,
        "image 0 file 'DIR/FILE.BIN': short 1024\n"
+       "1 problem found\n"},
+      // The disk holds 1,232 sectors of 1,024 bytes. A total past them has fsck.fat fail reading
+      // sector 1,239; the volume is then the one the media byte names.
+      {"a boot sector's total past the disk",
+       [](Bytes* raw) { d88::writeLe16(raw->data() + 19, 1240); }, nullptr, "ok", 0,
+       "image 0: the boot sector's total of sectors says 1240, the disk 1232\n"
+       "1 problem found\n"},
+      {"a boot sector's total short of the disk's layout",
+       [](Bytes* raw) { d88::writeLe16(raw->data() + 19, 1200); }, nullptr, "ok", 0,
+       "image 0: the boot sector's total of sectors says 1200, the disk 1232\n"
+       "1 problem found\n"},
+      {"a boot sector's media byte that isn't the FAT's", [](Bytes* raw) { (*raw)[21] = 0xF0; },
+       nullptr, "ok", 0,
+       "image 0: the boot sector's media byte says F0, the disk FE\n"
        "1 problem found\n"},
   };
   for (const auto& c : cases) {

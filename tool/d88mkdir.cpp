@@ -64,8 +64,13 @@ FileStamp now() {
 
 // Makes `path` (with `parents`, each missing part of it), listing each one made in a dry run.
 // False after the refusal's message.
-bool make(FileSystem& fs, std::int32_t image, const std::string& path, bool parents, bool dryRun,
+bool make(FileSystem& fs, std::int32_t image, const std::string& given, bool parents, bool dryRun,
           const FileStamp& stamp) {
+  // "X/" is the directory X, as mkdir takes it: the slashes at the end name no part.
+  std::string path = given;
+  while (!path.empty() && path.back() == '/') {
+    path.pop_back();
+  }
   std::string made;
   for (std::size_t from = 0; from <= path.size();) {
     std::size_t slash = path.find('/', from);

@@ -139,6 +139,34 @@ int main(int argc, char** argv) {
     if (old >= 0) {
       from = fs.entries()[static_cast<std::size_t>(old)].path;
     }
+    // NEW ending in '/' is a directory the entry moves into under its own name, as mv takes it.
+    if (!to.empty() && to.back() == '/') {
+      std::string into = to;
+      while (!into.empty() && into.back() == '/') {
+        into.pop_back();
+      }
+      const std::size_t last = from.rfind('/');
+      const std::string own = old >= 0 ? fs.entries()[static_cast<std::size_t>(old)].name
+                              : last == std::string::npos ? from
+                                                          : from.substr(last + 1);
+      std::int32_t holder = -1;
+      if (!into.empty()) {
+        holder = fatEntryNamed(fs, into, &other);
+        if (other >= 0 && holder >= 0) {
+          reportAmbiguousName(kProgram, into.c_str(), fs, holder, other);
+          return 1;
+        }
+        EditResult refusal;
+        refusal.what = holder < 0 ? Refused::kNotFound : Refused::kNotDirectory;
+        refusal.path = holder < 0 ? into : fs.entries()[static_cast<std::size_t>(holder)].path;
+        if ((holder < 0 || !fs.entries()[static_cast<std::size_t>(holder)].isDirectory()) &&
+            old >= 0) {
+          refusedEdit(kProgram, image.imageIndex(), refusal);
+          return 1;
+        }
+      }
+      to = (holder >= 0 ? fs.entries()[static_cast<std::size_t>(holder)].path + "/" : "") + own;
+    }
     const std::size_t slash = to.rfind('/');
     if (slash != std::string::npos) {
       const std::int32_t holder = fatEntryNamed(fs, to.substr(0, slash), &other);
@@ -150,8 +178,18 @@ int main(int argc, char** argv) {
         to = fs.entries()[static_cast<std::size_t>(holder)].path + to.substr(slash);
       }
     }
-    if (refusedEdit(kProgram, image.imageIndex(), fs.rename(from, to))) {
+    const EditResult renamed = fs.rename(from, to);
+    if (refusedEdit(kProgram, image.imageIndex(), renamed)) {
       return 1;
+    }
+    if (!renamed.droppedLongName.empty()) {
+      const std::int32_t moved = fatEntryAt(fs, to);
+      std::fprintf(stderr, "%s: ", kProgram);
+      StreamSink out(stderr);
+      writeLongNameDropped(
+          from.c_str(),
+          moved >= 0 ? fs.entries()[static_cast<std::size_t>(moved)].path.c_str() : to.c_str(),
+          renamed.droppedLongName.c_str(), writer.dryRun, out);
     }
     if (writer.dryRun) {
       const std::int32_t moved = fatEntryAt(fs, to);

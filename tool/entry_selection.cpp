@@ -41,11 +41,12 @@ std::vector<bool> selectEntries(const FileSystem& fs, const std::vector<std::str
   for (std::size_t k = 0; k < names.size(); ++k) {
     const std::vector<std::string> one = {names[k]};
     std::vector<bool> any;
-    const std::vector<bool> byStored = selectNames(one, paths, how, &any);
-    const std::vector<bool> byLonger = selectNames(one, longer, how, &any);
+    // DOS's names are case-blind: "readme.txt" is README.TXT, as the edits find it.
+    const std::vector<bool> byStored = selectNames(one, paths, how, &any, true);
+    const std::vector<bool> byLonger = selectNames(one, longer, how, &any, true);
     // Equal to a path of either kind: the entries it equals alone, as selectNames takes it.
-    const bool exactStored = findName(names[k], paths, how) >= 0;
-    const bool exactLong = findName(names[k], longer, how) >= 0;
+    const bool exactStored = findName(names[k], paths, how, true) >= 0;
+    const bool exactLong = findName(names[k], longer, how, true) >= 0;
     const bool exact = exactStored || exactLong;
     std::int32_t first = -1;
     for (std::size_t i = 0; i < paths.size(); ++i) {

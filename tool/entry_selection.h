@@ -22,12 +22,12 @@
 /// long name (with a Shift_JIS form) given as that long name; the path itself where none has.
 std::vector<std::string> longPaths(const FileSystem& fs);
 
-/// Which entries of `fs` the NAMEs `names` (Shift_JIS) select, as selectNames chooses, by their
-/// stored paths and by their long paths: a NAME equal to either path of an entry selects the
-/// entries it is equal to; any other selects the paths it matches as a pattern. `matched` gets
-/// one flag a NAME. Returns one flag an entry. When a NAME is one entry's stored path and
-/// another's long path, `*ambiguous` is its position and `*stored` and `*byLong` the two entries
-/// (else `*ambiguous` is -1); the flags are then as if both were meant.
+/// Which entries of `fs` the NAMEs `names` (Shift_JIS) select, as selectNames chooses with ASCII
+/// letters of either case alike, by their stored paths and by their long paths: a NAME equal to
+/// either path of an entry selects the entries it is equal to; any other selects the paths it
+/// matches as a pattern. `matched` gets one flag a NAME. Returns one flag an entry. When a NAME is
+/// one entry's stored path and another's long path, `*ambiguous` is its position and `*stored` and
+/// `*byLong` the two entries (else `*ambiguous` is -1); the flags are then as if both were meant.
 std::vector<bool> selectEntries(const FileSystem& fs, const std::vector<std::string>& names,
                                 NameMatching how, std::vector<bool>* matched,
                                 std::int32_t* ambiguous, std::int32_t* stored,

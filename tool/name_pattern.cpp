@@ -17,11 +17,16 @@ constexpr std::uint32_t kUndecoded = 0x200000;
 // lead byte * 256 + trail byte), or the character it decodes to. An ASCII byte is itself either
 // way, so the pattern's own characters (* ? [ ] \ ! ^ -) are always found by their bytes, and no
 // other character can be taken for one: every code above 0x7F decodes to a character above it.
-Characters charactersOf(const char* text, NameMatching how) {
+// With `caseBlind` an ASCII lower-case letter is taken as its upper case: a letter alone, never
+// a byte of a two-byte character.
+Characters charactersOf(const char* text, NameMatching how, bool caseBlind = false) {
   Characters characters;
   for (const Byte* p = reinterpret_cast<const Byte*>(text); *p != 0;) {
     const int length = shiftJisLength(p);
     std::uint32_t code = length == 2 ? p[0] * 256u + p[1] : p[0];
+    if (caseBlind && length == 1 && code >= 'a' && code <= 'z') {
+      code = code - 'a' + 'A';
+    }
     if (how == NameMatching::kDecoded && p[0] >= 0x80) {
       char16_t unit[2] = {};
       code = shiftJisToUtf16(reinterpret_cast<const char*>(p), length, unit, 2) == 1
@@ -114,11 +119,12 @@ bool patternMatches(const std::uint32_t* p, const std::uint32_t* s) {
   return *p == 0;
 }
 
-std::vector<Characters> allCharacters(const std::vector<std::string>& texts, NameMatching how) {
+std::vector<Characters> allCharacters(const std::vector<std::string>& texts, NameMatching how,
+                                      bool caseBlind) {
   std::vector<Characters> all;
   all.reserve(texts.size());
   for (const std::string& text : texts) {
-    all.push_back(charactersOf(text.c_str(), how));
+    all.push_back(charactersOf(text.c_str(), how, caseBlind));
   }
   return all;
 }
@@ -133,10 +139,10 @@ bool nameMatches(const char* pattern, const char* name, NameMatching how) {
 
 std::vector<bool> selectNames(const std::vector<std::string>& names,
                               const std::vector<std::string>& stored, NameMatching how,
-                              std::vector<bool>* matched) {
+                              std::vector<bool>* matched, bool caseBlind) {
   // Each text is taken apart once: a directory of 128 names meets every NAME.
-  const std::vector<Characters> patterns = allCharacters(names, how);
-  const std::vector<Characters> storedCharacters = allCharacters(stored, how);
+  const std::vector<Characters> patterns = allCharacters(names, how, caseBlind);
+  const std::vector<Characters> storedCharacters = allCharacters(stored, how, caseBlind);
   std::vector<bool> chosen(stored.size(), false);
   matched->assign(names.size(), false);
   for (std::size_t k = 0; k < patterns.size(); ++k) {
@@ -156,16 +162,16 @@ std::vector<bool> selectNames(const std::vector<std::string>& names,
 }
 
 std::int32_t findName(const std::string& name, const std::vector<std::string>& stored,
-                      NameMatching how) {
+                      NameMatching how, bool caseBlind) {
   for (std::size_t i = stored.size(); i > 0; --i) {
     if (stored[i - 1] == name) {
       return static_cast<std::int32_t>(i - 1);
     }
   }
-  if (how == NameMatching::kDecoded) {
-    const Characters wanted = charactersOf(name.c_str(), how);
+  if (how == NameMatching::kDecoded || caseBlind) {
+    const Characters wanted = charactersOf(name.c_str(), how, caseBlind);
     for (std::size_t i = stored.size(); i > 0; --i) {
-      if (charactersOf(stored[i - 1].c_str(), how) == wanted) {
+      if (charactersOf(stored[i - 1].c_str(), how, caseBlind) == wanted) {
         return static_cast<std::int32_t>(i - 1);
       }
     }

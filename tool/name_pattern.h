@@ -37,16 +37,18 @@ bool nameMatches(const char* pattern, const char* name, NameMatching how = NameM
 /// Shift_JIS) select: a NAME equal to a stored name (byte for byte, or with kDecoded character
 /// for character) selects the entries of that name alone, though it reads as a pattern too; any
 /// other NAME selects the names it matches as a pattern. Returns one flag a stored name, true
-/// for those selected; `matched` gets one flag a NAME, true for those that selected any.
+/// for those selected; `matched` gets one flag a NAME, true for those that selected any. With
+/// `caseBlind` (FAT's names, as DOS takes them) an ASCII letter equals and matches itself in
+/// either case, in the NAME, its sets and ranges, and the stored names alike.
 std::vector<bool> selectNames(const std::vector<std::string>& names,
                               const std::vector<std::string>& stored, NameMatching how,
-                              std::vector<bool>* matched);
+                              std::vector<bool>* matched, bool caseBlind = false);
 
 /// The position in `stored` of the entry the one name `name` (no pattern) names: the last stored
 /// name equal to it byte for byte, which is the file d88extract leaves standing where names
-/// repeat; with kDecoded, when none is, the last equal to it character for character. -1 when
-/// none is.
+/// repeat; with kDecoded (or `caseBlind`, ASCII letters of either case alike), when none is,
+/// the last equal to it character for character. -1 when none is.
 std::int32_t findName(const std::string& name, const std::vector<std::string>& stored,
-                      NameMatching how);
+                      NameMatching how, bool caseBlind = false);
 
 #endif  // TOOL_NAME_PATTERN_H

@@ -33,13 +33,15 @@ void quoted(const std::string& path, TextSink& out) {
 const char* fieldName(BootField field) {
   switch (field) {
     case BootField::kMediaByte:
-      return "the media byte";
+      return "media byte";
     case BootField::kSectorsPerTrack:
       return "sectors a track";
     case BootField::kHeads:
       return "heads";
     case BootField::kFatSectors:
       return "sectors a FAT";
+    case BootField::kTotalSectors:
+      return "total of sectors";
     case BootField::kNone:
       break;
   }
@@ -98,8 +100,14 @@ void writeFileSystemFinding(std::int32_t image, const CheckFinding& f, TextSink&
       say(out, ": its entry says a size of %lld; a directory's is 0", asLong(f.value));
       return;
     case Problem::kBootFieldDiffers:
-      say(out, "the boot sector's %s says %lld, the disk %lld", fieldName(f.field), asLong(f.value),
-          asLong(f.expected));
+      // A media byte is a byte, shown in hex as everywhere else.
+      if (f.field == BootField::kMediaByte) {
+        say(out, "the boot sector's media byte says %02llX, the disk %02llX", asLong(f.value),
+            asLong(f.expected));
+      } else {
+        say(out, "the boot sector's %s says %lld, the disk %lld", fieldName(f.field),
+            asLong(f.value), asLong(f.expected));
+      }
       return;
     case Problem::kUnreadableSector:
       if (f.track >= 0) {

@@ -80,9 +80,14 @@ void writeEditRefusal(std::int32_t image, const EditResult& refusal, TextSink& o
       writeFault(refusal, out);
       break;
     case Refused::kDirectoryFull:
-      out.text("the directory ");
-      quoted(refusal.path.empty() ? std::string("/") : refusal.path, out);
-      out.text(" is full");
+      // Only the root can't grow; its path is empty, and "'/'" named no directory a user knows.
+      if (refusal.path.empty()) {
+        out.text("the root directory is full");
+      } else {
+        out.text("the directory ");
+        quoted(refusal.path, out);
+        out.text(" is full");
+      }
       break;
     case Refused::kDiskFull:
       std::snprintf(words, sizeof words, "the disk is full: it needs %lld cluster%s, %lld %s free",

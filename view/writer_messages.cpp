@@ -145,6 +145,17 @@ void writeNameTaken(const char* name, TextSink& out) {
   out.text(" is already on the disk\n");
 }
 
+void writeLongNameDropped(const char* from, const char* to, const char* longName, bool dryRun,
+                          TextSink& out) {
+  out.text("warning: '");
+  out.storedName(from);
+  out.text(dryRun ? "' would lose its long name '" : "' loses its long name '");
+  out.given(longName);
+  out.text("' as '");
+  out.storedName(to);
+  out.text("': a long name belongs to one 8.3 name\n");
+}
+
 void writeFileRefusal(const char* path, const UpdateStatus& status, const char* tail,
                       TextSink& out) {
   char words[96];

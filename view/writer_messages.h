@@ -30,6 +30,11 @@ void writeNotOnDisk(const char* name, TextSink& out);
 /// Adds "'NAME' is already on the disk" (NAME as given) and the line's end.
 void writeNameTaken(const char* name, TextSink& out);
 
+/// Adds "warning: 'FROM' loses its long name 'LONG' as 'TO': a long name belongs to one 8.3
+/// name" ("would lose" when `dryRun`; FROM and TO stored paths, LONG UTF-8) and the line's end.
+void writeLongNameDropped(const char* from, const char* to, const char* longName, bool dryRun,
+                          TextSink& out);
+
 /// Adds the words for the file `path` that can't be replaced or written as `status` says
 /// ("'PATH' is not a regular file", "'PATH' has N names ...", "'PATH' is not writable: REASON",
 /// "'PATH' is busy: another program is changing it; try again", on Windows "'PATH' is in use by

@@ -615,6 +615,22 @@ std::vector<CheckFinding> FatFileSystem::check() {
       f.expected = (bytes + l.bytesPerSector - 1) / l.bytesPerSector;
     }
   }
+  // A total past the disk's sectors has fsck.fat and DOS read sectors that aren't there; one
+  // short of the standard layout the disk holds leaves its last sectors out of the volume.
+  // Disks with more tracks than their format are common, so a total is held to the layout the
+  // media byte names, not to every track there is.
+  if (l.bootTotalSectors > l.diskSectors) {
+    CheckFinding& f = add(Problem::kBootFieldDiffers);
+    f.field = BootField::kTotalSectors;
+    f.value = l.bootTotalSectors;
+    f.expected = l.diskSectors;
+  } else if (l.bootSector && l.totalSectors < l.standardSectors &&
+             l.diskSectors >= l.standardSectors) {
+    CheckFinding& f = add(Problem::kBootFieldDiffers);
+    f.field = BootField::kTotalSectors;
+    f.value = l.totalSectors;
+    f.expected = l.standardSectors;
+  }
   for (std::int32_t s = 0; s < l.dataStart(); ++s) {
     if (volume_.state(s) != SectorState::kSound) {
       add(Problem::kUnreadableSector).sector = s;
@@ -857,43 +873,82 @@ EditResult FatFileSystem::allocate(std::int32_t count, std::vector<std::int32_t>
   return EditResult();
 }
 
-EditResult FatFileSystem::freeSlot(std::int32_t directory, std::int32_t* slot) {
+EditResult FatFileSystem::freeSlot(std::int32_t directory, std::int32_t* slot, std::int32_t count) {
   const std::int32_t slots = slotCount(directory);
-  // Looked at, not written: the caller writes the slot it is given through slotAt.
+  // The first run of `count` free slots one after another: a long name's parts lie just
+  // before their entry. The slot that ends the directory hides every slot after it, whatever
+  // they hold, so those are free too. Looked at, not written: the caller writes the slots it is
+  // given through slotAt, and only the slot after the run taken here is written.
   const FatFileSystem& self = *this;
+  std::int32_t run = 0;
+  bool ended = false;
   for (std::int32_t s = 0; s < slots; ++s) {
     const std::uint8_t first = self.slotAt(directory, s)[0];
-    if (first == kEndOfDirectory || first == kDeletedEntry) {
-      // The slot that ends the directory hides every slot after it, whatever they hold. Taking
-      // it must not bring back what lies there: the slot after it ends the directory instead.
-      if (first == kEndOfDirectory && s + 1 < slots) {
+    ended = ended || first == kEndOfDirectory;
+    run = ended || first == kDeletedEntry ? run + 1 : 0;
+    if (run == count) {
+      // Taking the end's slots must not bring back what lies after them: the slot after the
+      // run ends the directory instead.
+      if (ended && s + 1 < slots) {
         slotAt(directory, s + 1)[0] = kEndOfDirectory;
       }
-      *slot = s;
+      *slot = s - count + 1;
       return EditResult();
     }
   }
   if (directory < 0) {
     return refused(Refused::kDirectoryFull);
   }
+  // The free slots at the end, and as many clusters after them as the rest need.
+  const std::int32_t perCluster = layout().clusterBytes() / kFatEntryBytes;
+  const std::int32_t more = (count - run + perCluster - 1) / perCluster;
   std::vector<std::int32_t> grown;
-  EditResult result = allocate(1, &grown);
+  EditResult result = allocate(more, &grown);
   if (!result.ok()) {
     return result;
   }
   Node& node = nodes_[static_cast<std::size_t>(directory)];
   Chain& chain = chains_[static_cast<std::size_t>(directory)];
   setLink(chain.clusters.back(), grown[0]);
-  chain.clusters.push_back(grown[0]);
   chain.value = kFatEnd;
-  held_[static_cast<std::size_t>(grown[0])] = 1;
-  for (std::int32_t s = 0; s < layout().sectorsPerCluster; ++s) {
-    const std::int32_t sector = layout().clusterSector(grown[0]) + s;
-    node.sectors.push_back(sector);
-    std::memset(sectorsForWrite(sector, 1), 0, static_cast<std::size_t>(layout().bytesPerSector));
+  for (const std::int32_t cluster : grown) {
+    chain.clusters.push_back(cluster);
+    held_[static_cast<std::size_t>(cluster)] = 1;
+    for (std::int32_t s = 0; s < layout().sectorsPerCluster; ++s) {
+      const std::int32_t sector = layout().clusterSector(cluster) + s;
+      node.sectors.push_back(sector);
+      std::memset(sectorsForWrite(sector, 1), 0, static_cast<std::size_t>(layout().bytesPerSector));
+    }
   }
-  *slot = slots;
+  *slot = slots - run;
   return EditResult();
+}
+
+std::vector<std::uint8_t> FatFileSystem::longNameParts(std::int32_t index) const {
+  std::vector<std::uint8_t> parts;
+  if (entries_[static_cast<std::size_t>(index)].longName.empty()) {
+    return parts;
+  }
+  const Node& node = nodes_[static_cast<std::size_t>(index)];
+  const std::int32_t directory = entries_[static_cast<std::size_t>(index)].parent;
+  for (std::int32_t s = node.firstSlot; s < node.slot; ++s) {
+    const std::uint8_t* part = slotAt(directory, s);
+    parts.insert(parts.end(), part, part + kFatEntryBytes);
+  }
+  return parts;
+}
+
+void FatFileSystem::writeEntry(std::int32_t directory, std::int32_t slot,
+                               const std::vector<std::uint8_t>& parts, const std::uint8_t* entry) {
+  // Each part carries the checksum of the name bytes it belongs to: those of `entry`.
+  const std::uint8_t checksum = longNameChecksum(entry);
+  const std::int32_t count = static_cast<std::int32_t>(parts.size()) / kFatEntryBytes;
+  for (std::int32_t k = 0; k < count; ++k) {
+    std::uint8_t* part = slotAt(directory, slot + k);
+    std::memcpy(part, parts.data() + static_cast<std::size_t>(k * kFatEntryBytes), kFatEntryBytes);
+    part[13] = checksum;
+  }
+  std::memcpy(slotAt(directory, slot + count), entry, kFatEntryBytes);
 }
 
 void FatFileSystem::freeChain(std::int32_t index) {
@@ -1024,7 +1079,11 @@ EditResult FatFileSystem::put(const std::string& directory, const std::string& n
     if (size < 0 || size > static_cast<std::int64_t>(layout().clusters) * clusterBytes) {
       return refused(Refused::kTooLarge, path);
     }
+    // A replaced file keeps its long name: the new entry has the same 8.3 name, which the
+    // long name's parts are bound to.
+    std::vector<std::uint8_t> parts;
     if (existing >= 0) {
+      parts = longNameParts(existing);
       if (entries_[static_cast<std::size_t>(existing)].isDirectory()) {
         return refused(Refused::kIsDirectory, entries_[static_cast<std::size_t>(existing)].path);
       }
@@ -1045,7 +1104,7 @@ EditResult FatFileSystem::put(const std::string& directory, const std::string& n
       }
     }
     std::int32_t slot = 0;
-    result = freeSlot(holder, &slot);
+    result = freeSlot(holder, &slot, static_cast<std::int32_t>(parts.size()) / kFatEntryBytes + 1);
     if (!result.ok()) {
       result.path = directory;
       return result;
@@ -1066,15 +1125,17 @@ EditResult FatFileSystem::put(const std::string& directory, const std::string& n
       std::memset(into, 0, static_cast<std::size_t>(clusterBytes));
       std::memcpy(into, data + at, static_cast<std::size_t>(part));
     }
-    std::uint8_t* entry = slotAt(holder, slot);
-    std::memset(entry, 0, kFatEntryBytes);
+    std::uint8_t entry[kFatEntryBytes] = {};
     std::memcpy(entry, stored.bytes, 11);
     entry[11] = FileAttributes::kArchive;
     entry[12] = stored.caseBits;
     setEntryStamp(stamp, entry);
     d88::writeLe16(entry + 26, static_cast<std::uint16_t>(clusters.empty() ? 0 : clusters[0]));
     d88::writeLe32(entry + 28, static_cast<std::uint32_t>(size));
-    if (!relist_ && !listPut(holder, slot, wasFirst, clusters)) {
+    writeEntry(holder, slot, parts, entry);
+    // The entry lies after its long name's parts (a replaced file's, which is listed again).
+    const std::int32_t at = slot + static_cast<std::int32_t>(parts.size()) / kFatEntryBytes;
+    if (!relist_ && !listPut(holder, at, wasFirst, clusters)) {
       relist_ = true;
     }
     return EditResult();
@@ -1145,26 +1206,38 @@ EditResult FatFileSystem::rename(const std::string& from, const std::string& to)
         }
       }
     }
+    const Node& node = nodes_[static_cast<std::size_t>(index)];
     std::uint8_t moved[kFatEntryBytes];
-    std::memcpy(moved, slotAt(oldHolder, nodes_[static_cast<std::size_t>(index)].slot),
-                kFatEntryBytes);
+    std::memcpy(moved, slotAt(oldHolder, node.slot), kFatEntryBytes);
+    // The long name goes with its 8.3 name. A new 8.3 name can't keep it: its parts' checksum
+    // is of the old name, and a long name left to stand for another would hide the new one.
+    const bool sameName = sameShortName(moved, stored.bytes);
+    const std::vector<std::uint8_t> parts =
+        sameName ? longNameParts(index) : std::vector<std::uint8_t>();
+    EditResult done;
+    if (!sameName) {
+      done.droppedLongName = entries_[static_cast<std::size_t>(index)].longName;
+    }
     std::memcpy(moved, stored.bytes, 11);
     moved[12] = static_cast<std::uint8_t>((moved[12] & ~0x18) | stored.caseBits);
-    markDeleted(index);
-    std::int32_t slot = nodes_[static_cast<std::size_t>(index)].slot;
+    // Renamed in place, the entry keeps its slot, and a long name its parts' slots.
+    std::int32_t slot = node.slot;
+    if (holder != oldHolder || !sameName) {
+      markDeleted(index);
+    }
     if (holder != oldHolder) {
-      result = freeSlot(holder, &slot);
+      result =
+          freeSlot(holder, &slot, static_cast<std::int32_t>(parts.size()) / kFatEntryBytes + 1);
       if (!result.ok()) {
         result.path = directory;
         return result;
       }
     }
-    std::memcpy(slotAt(holder, slot), moved, kFatEntryBytes);
+    writeEntry(holder, slot, holder != oldHolder ? parts : std::vector<std::uint8_t>(), moved);
     if (directoryMoved && holder != oldHolder) {
       // Its ".." names the directory that now holds it (0 for the root).
       const std::int32_t parentCluster =
           holder < 0 ? 0 : entries_[static_cast<std::size_t>(holder)].start.cluster;
-      const Node& node = nodes_[static_cast<std::size_t>(index)];
       const std::int32_t slots =
           static_cast<std::int32_t>(node.sectors.size()) * layout().bytesPerSector / kFatEntryBytes;
       for (std::int32_t s = 0; s < slots; ++s) {
@@ -1178,7 +1251,7 @@ EditResult FatFileSystem::rename(const std::string& from, const std::string& to)
         }
       }
     }
-    return EditResult();
+    return done;
   });
 }
 

@@ -55,14 +55,18 @@ class FatFileSystem final : public FileSystem {
 
   /// As FileSystem::put: a new entry (archive bit set) in the directory's first free slot, a
   /// subdirectory grown by a cluster when it has none; the data in the first free clusters.
-  /// With `replace`, the old file's clusters are freed first and may be taken again.
+  /// With `replace`, the old file's clusters are freed first and may be taken again, and its
+  /// long name is written again before the new entry (the first free slots that hold both).
   EditResult put(const std::string& directory, const std::string& name, const std::uint8_t* data,
                  std::int64_t size, const FileStamp& stamp, bool replace) override;
   /// As FileSystem::remove: the chains freed, the entry and its long name's parts marked 0xE5
   /// (and, with `recursive`, the same for everything inside).
   EditResult remove(const std::string& path, bool recursive) override;
-  /// As FileSystem::rename: the entry keeps its attributes, stamp, cluster and size; a long name
-  /// it had is dropped (its parts marked 0xE5), since the new name is an 8.3 name.
+  /// As FileSystem::rename: the entry keeps its attributes, stamp, cluster and size. A long name
+  /// stays with the same 8.3 name (moved to another directory, its parts are written before the
+  /// entry in the first free slots that hold both; kDirectoryFull when the root has none); with
+  /// a new 8.3 name it is dropped (its parts marked 0xE5, their checksum being the old name's),
+  /// and the result's droppedLongName says which.
   EditResult rename(const std::string& from, const std::string& to) override;
   /// As FileSystem::makeDirectory: one cluster of zeros with its "." and ".." entries.
   EditResult makeDirectory(const std::string& path, const FileStamp& stamp) override;
@@ -151,8 +155,16 @@ class FatFileSystem final : public FileSystem {
                        std::int32_t except, ShortName* stored, std::int32_t* existing) const;
   // Takes `count` free clusters in order, each marked as the end of a chain; kDiskFull.
   EditResult allocate(std::int32_t count, std::vector<std::int32_t>* clusters);
-  // A free slot of the directory, growing a directory by a cluster when it has none.
-  EditResult freeSlot(std::int32_t directory, std::int32_t* slot);
+  // The first of `count` free slots one after another in the directory, growing a directory by
+  // the clusters it needs when it has none.
+  EditResult freeSlot(std::int32_t directory, std::int32_t* slot, std::int32_t count = 1);
+  // The bytes of entry `index`'s long name's parts as they lie, last part first; empty when it
+  // has no long name.
+  std::vector<std::uint8_t> longNameParts(std::int32_t index) const;
+  // Writes `parts` (from longNameParts, their checksum made `entry`'s) from `slot` on, and the
+  // 32 bytes of `entry` after them.
+  void writeEntry(std::int32_t directory, std::int32_t slot, const std::vector<std::uint8_t>& parts,
+                  const std::uint8_t* entry);
   void freeChain(std::int32_t index);
   void markDeleted(std::int32_t index);
   EditResult removeEntry(std::int32_t index, bool recursive);

@@ -131,7 +131,11 @@ bool countClusters(FatLayout* layout) {
   return layout->clusters >= 1;
 }
 
-bool fromBootSector(const std::uint8_t* boot, const RecordShape& shape, FatLayout* out) {
+// The volume of the parameter block `boot` into `*out`; false when it disagrees with itself or
+// the records. With `anyTotal` a total the disk can't hold is no refusal: the caller wants only
+// the block's own fields.
+bool fromBootSector(const std::uint8_t* boot, const RecordShape& shape, bool anyTotal,
+                    FatLayout* out) {
   FatLayout layout;
   layout.sizeCode = shape.sizeCode;
   layout.bytesPerSector = d88::readLe16(boot + 11);
@@ -155,7 +159,7 @@ bool fromBootSector(const std::uint8_t* boot, const RecordShape& shape, FatLayou
   if (!powerOfTwo(layout.sectorsPerCluster) || layout.reservedSectors < 1 || layout.fatCount < 1 ||
       layout.fatCount > 2 || layout.fatSectors < 1 || layout.rootEntries < 1 ||
       layout.rootEntries * 32 % layout.bytesPerSector != 0 || layout.totalSectors <= 0 ||
-      layout.totalSectors > held) {
+      (layout.totalSectors > held && !anyTotal)) {
     return false;
   }
   layout.sectorsPerTrack = shape.sectorsPerTrack;
@@ -163,6 +167,7 @@ bool fromBootSector(const std::uint8_t* boot, const RecordShape& shape, FatLayou
                  : layout.bootHeads == 1 || layout.bootHeads == 2 ? layout.bootHeads
                                                                   : 2;
   layout.bootSector = true;
+  layout.bootTotalSectors = layout.totalSectors;
   if (!countClusters(&layout)) {
     return false;
   }
@@ -260,14 +265,33 @@ bool recognizeFat(SectorAccess& access, FatLayout* layout) {
     return false;
   }
   std::uint8_t sector[kMaxSectorBytes];
-  bool found =
-      fullRead(access, 0, 0, 0, 1, shape.sizeCode, sector) && fromBootSector(sector, shape, layout);
-  if (!found) {
-    found = fullRead(access, 0, 0, 0, 2, shape.sizeCode, sector) &&
-            fromMediaByte(sector, shape, layout);
+  const bool bootRead = fullRead(access, 0, 0, 0, 1, shape.sizeCode, sector);
+  FatLayout found;
+  bool ok = bootRead && fromBootSector(sector, shape, false, &found);
+  if (!ok) {
+    // A parameter block whose total the disk can't hold: the volume is the one its media byte
+    // names, and the check says what the block said (fsck.fat reads to the block's total, and
+    // stops at the first sector past the disk).
+    FatLayout block;
+    const bool hasBlock = bootRead && fromBootSector(sector, shape, true, &block);
+    std::uint8_t fat[kMaxSectorBytes];
+    ok = fullRead(access, 0, 0, 0, 2, shape.sizeCode, fat) && fromMediaByte(fat, shape, &found);
+    if (ok && hasBlock) {
+      found.bootTotalSectors = block.totalSectors;
+    }
+  }
+  if (ok) {
+    found.diskSectors = shape.tracks * shape.sectorsPerTrack;
+    for (const MediaLayout& known : kMediaLayouts) {
+      if (known.media == found.media && known.bytesPerSector == found.bytesPerSector &&
+          known.sectorsPerTrack == found.sectorsPerTrack && known.heads == found.heads) {
+        found.standardSectors = known.totalSectors;
+      }
+    }
+    *layout = found;
   }
   access.clearIoError();
-  return found;
+  return ok;
 }
 
 FatVolume::FatVolume(SectorAccess& access, const FatLayout& layout) : layout_(layout) {

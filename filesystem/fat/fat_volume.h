@@ -39,6 +39,14 @@ struct FatLayout {
   std::int32_t bootSectorsPerTrack = 0;
   std::int32_t bootHeads = 0;
   bool bootSector = false;  ///< found by its parameter block (else by the media byte)
+  /// The parameter block's total of sectors where sector 0 holds one, even one the disk can't
+  /// hold (the volume is then found by its media byte); 0 where there is none.
+  std::int32_t bootTotalSectors = 0;
+  /// The sectors the disk's tracks hold (tracks from 0 on, each of `sectorsPerTrack`).
+  std::int32_t diskSectors = 0;
+  /// The total of sectors of the standard layout the media byte and the records name (MS-DOS's
+  /// own formats); 0 where they name none.
+  std::int32_t standardSectors = 0;
   /// Clusters of the data area that the FAT also holds entries for: numbered 2 to clusters + 1.
   std::int32_t clusters = 0;
   /// The clusters the data area holds: more than `clusters` when the FAT is too small for them.
