@@ -15,6 +15,7 @@
 #ifndef DISKIMAGE_DISK_MODEL_H
 #define DISKIMAGE_DISK_MODEL_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -163,10 +164,12 @@ FormatStatus d88FromModel(const DiskModel& disk, std::vector<std::uint8_t>* out,
 
 /// Makes the disk a plain sector image (raw_image's toRaw on its D88 layout): `out` gets the
 /// bytes and geometry, and each sector whose status or deleted mark the bytes lose counts in a
-/// kMarksLost note. Refuses with kCannotHold where the disk is not regular: `track` and `sector`
-/// are the first that break the pattern, `field` what breaks it ("sector count", "ID", ...).
-FormatStatus rawFromModel(const DiskModel& disk, RawConversion* out,
-                          std::vector<FormatNote>* notes);
+/// kMarksLost note. The bytes start after `leading` bytes of 0, room for a format's header, so
+/// that a format with one lays the sectors out in place. Refuses with kCannotHold where the disk
+/// is not regular: `track` and `sector` are the first that break the pattern, `field` what breaks
+/// it ("sector count", "ID", ...); `out` is then unchanged.
+FormatStatus rawFromModel(const DiskModel& disk, RawConversion* out, std::vector<FormatNote>* notes,
+                          std::size_t leading = 0);
 
 /// The size in bytes of size code `n`: 128 << n for n from 0 to 8; -1 beyond, where no format
 /// here records a sector.

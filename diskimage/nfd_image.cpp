@@ -2,6 +2,7 @@
 #include "diskimage/nfd_image.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -381,13 +382,25 @@ FormatStatus nfdR0FromModel(const DiskModel& disk, std::vector<std::uint8_t>* ou
       e[SectorEntry::kR0Pda] = pda;
     }
   }
+  // The data's size is known before it is copied: the file grows once, each byte copied once.
+  std::size_t dataSize = 0;
+  for (std::int32_t t = 0; t < NfdHeader::kR0Tracks; ++t) {
+    const DiskTrack& track = disk.tracks[static_cast<std::size_t>(t)];
+    for (const DiskSector& sector : track.sectors) {
+      dataSize += track.present ? sector.data.size() : 0;
+    }
+  }
+  std::size_t at = bytes.size();
+  bytes.resize(at + dataSize);
   for (std::int32_t t = 0; t < NfdHeader::kR0Tracks; ++t) {
     const DiskTrack& track = disk.tracks[static_cast<std::size_t>(t)];
     if (!track.present) {
       continue;
     }
     for (const DiskSector& sector : track.sectors) {
-      bytes.insert(bytes.end(), sector.data.begin(), sector.data.end());
+      std::copy(sector.data.begin(), sector.data.end(),
+                bytes.begin() + static_cast<std::ptrdiff_t>(at));
+      at += sector.data.size();
     }
   }
   *out = std::move(bytes);
