@@ -264,13 +264,19 @@ bool rawFromRegularModel(const DiskModel& disk, std::int32_t heads, std::size_t 
       }
     }
   }
+  // The bytes are appended in sector-number order rather than placed in a buffer cleared first:
+  // a clear would touch the whole image once more.
   const std::size_t tracks = static_cast<std::size_t>(last) + 1;
-  std::vector<std::uint8_t> bytes(leading + tracks * trackBytes);
+  std::vector<std::uint8_t> bytes(leading, 0);
+  bytes.reserve(leading + tracks * trackBytes);
   for (std::size_t t = 0; t < tracks; ++t) {
-    std::uint8_t* at = bytes.data() + leading + t * trackBytes;
-    for (const DiskSector& sector : disk.tracks[t].sectors) {
-      std::copy(sector.data.begin(), sector.data.end(),
-                at + static_cast<std::size_t>(sector.r - 1) * static_cast<std::size_t>(sectorSize));
+    const std::vector<DiskSector>& held = disk.tracks[t].sectors;
+    const DiskSector* byNumber[256] = {};
+    for (const DiskSector& sector : held) {
+      byNumber[sector.r] = &sector;
+    }
+    for (std::size_t r = 1; r <= sectors; ++r) {
+      bytes.insert(bytes.end(), byNumber[r]->data.begin(), byNumber[r]->data.end());
     }
   }
   out->bytes = std::move(bytes);
