@@ -2,7 +2,6 @@
 #include "diskimage/nfd_image.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -382,7 +381,8 @@ FormatStatus nfdR0FromModel(const DiskModel& disk, std::vector<std::uint8_t>* ou
       e[SectorEntry::kR0Pda] = pda;
     }
   }
-  // The data's size is known before it is copied: the file grows once, each byte copied once.
+  // The data's size is known before it is copied: the file grows once, each byte copied once
+  // (appended, not placed in room cleared first, which would touch it all once more).
   std::size_t dataSize = 0;
   for (std::int32_t t = 0; t < NfdHeader::kR0Tracks; ++t) {
     const DiskTrack& track = disk.tracks[static_cast<std::size_t>(t)];
@@ -390,17 +390,14 @@ FormatStatus nfdR0FromModel(const DiskModel& disk, std::vector<std::uint8_t>* ou
       dataSize += track.present ? sector.data.size() : 0;
     }
   }
-  std::size_t at = bytes.size();
-  bytes.resize(at + dataSize);
+  bytes.reserve(bytes.size() + dataSize);
   for (std::int32_t t = 0; t < NfdHeader::kR0Tracks; ++t) {
     const DiskTrack& track = disk.tracks[static_cast<std::size_t>(t)];
     if (!track.present) {
       continue;
     }
     for (const DiskSector& sector : track.sectors) {
-      std::copy(sector.data.begin(), sector.data.end(),
-                bytes.begin() + static_cast<std::ptrdiff_t>(at));
-      at += sector.data.size();
+      bytes.insert(bytes.end(), sector.data.begin(), sector.data.end());
     }
   }
   *out = std::move(bytes);
