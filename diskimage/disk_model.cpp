@@ -291,6 +291,23 @@ bool rawFromRegularModel(const DiskModel& disk, std::int32_t heads, std::size_t 
 
 }  // namespace
 
+FormatStatus rawRefusal(const Irregularity& at) {
+  FormatStatus status;
+  status.fault = FormatFault::kCannotHold;
+  status.field = irregularField(at.reason);
+  status.track = at.track;
+  status.sector = at.record;
+  status.value = at.value;
+  status.expected = at.expected;
+  status.irregular = at.reason;
+  status.other = at.other;
+  status.c = at.c;
+  status.h = at.h;
+  status.r = at.r;
+  status.n = at.n;
+  return status;
+}
+
 FormatStatus rawFromModel(const DiskModel& disk, RawConversion* out, std::vector<FormatNote>* notes,
                           std::size_t leading) {
   // A regular disk is laid out straight from the model, each data byte copied once. Only a
@@ -318,13 +335,7 @@ FormatStatus rawFromModel(const DiskModel& disk, RawConversion* out, std::vector
   }
   RawConversion raw = toRaw(image.value);
   if (!raw.ok()) {
-    status.fault = FormatFault::kCannotHold;
-    status.field = irregularField(raw.irregular.reason);
-    status.track = raw.irregular.track;
-    status.sector = raw.irregular.record;
-    status.value = raw.irregular.value;
-    status.expected = raw.irregular.expected;
-    return status;
+    return rawRefusal(raw.irregular);
   }
   if (!raw.lost.empty()) {
     addNote(notes, FormatNoteKind::kMarksLost, raw.lost.front().track,

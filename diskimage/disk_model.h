@@ -102,6 +102,17 @@ struct FormatStatus {
   std::int32_t sector = -1;  ///< which sector of the track, in recorded order from 0
   std::int64_t value = 0;
   std::int64_t expected = 0;
+  /// kCannotHold from a plain sector image's write (raw, HDM): how the disk breaks the plain
+  /// pattern, in toRaw's terms, so that a program can say it as it says toRaw's refusal; kNone
+  /// for every other fault. `other` is the Irregularity's third number (the later track present,
+  /// the track's H, the earlier record of the same ID).
+  Irregular irregular = Irregular::kNone;
+  std::int64_t other = 0;
+  /// The ID of sector `sector` of `track`, where one is meant (all 0 otherwise).
+  std::uint8_t c = 0;
+  std::uint8_t h = 0;
+  std::uint8_t r = 0;
+  std::uint8_t n = 0;
   bool ok() const { return fault == FormatFault::kNone; }
 };
 
@@ -163,13 +174,18 @@ FormatStatus d88FromModel(const DiskModel& disk, std::vector<std::uint8_t>* out,
                           std::vector<FormatNote>* notes);
 
 /// Makes the disk a plain sector image (raw_image's toRaw on its D88 layout): `out` gets the
-/// bytes and geometry, and each sector whose status or deleted mark the bytes lose counts in a
-/// kMarksLost note. The bytes start after `leading` bytes of 0, room for a format's header, so
-/// that a format with one lays the sectors out in place. Refuses with kCannotHold where the disk
-/// is not regular: `track` and `sector` are the first that break the pattern, `field` what breaks
-/// it ("sector count", "ID", ...); `out` is then unchanged.
+/// bytes, the geometry and each sector whose status or deleted mark the bytes lose (`lost`),
+/// which a kMarksLost note counts. The bytes start after `leading` bytes of 0, room for a
+/// format's header, so that a format with one lays the sectors out in place. Refuses with
+/// kCannotHold where the disk is not regular, as rawRefusal words toRaw's Irregularity; `out` is
+/// then unchanged.
 FormatStatus rawFromModel(const DiskModel& disk, RawConversion* out, std::vector<FormatNote>* notes,
                           std::size_t leading = 0);
+
+/// toRaw's refusal `at` as a status: kCannotHold, `track` and `sector` the first that break the
+/// pattern (`sector` -1 for a whole track), `field` what breaks it ("sector count", "ID", ...),
+/// `irregular`, `value`, `expected`, `other` and the record's C H R N as `at` has them.
+FormatStatus rawRefusal(const Irregularity& at);
 
 /// The size in bytes of size code `n`: 128 << n for n from 0 to 8; -1 beyond, where no format
 /// here records a sector.

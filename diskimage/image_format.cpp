@@ -126,19 +126,38 @@ Recognition recogniseD88(const std::uint8_t* bytes, std::size_t size) {
   return anyEntry ? Recognition::kNo : Recognition::kByContent;
 }
 
+// What a D88 file of `size` bytes is refused for as it is: too short for a header, or larger
+// than a file MemoryImage holds; ok() otherwise.
+FormatStatus d88SizeRefusal(std::size_t size) {
+  const std::int64_t length = static_cast<std::int64_t>(size);
+  if (length < ImageHeader::kSize) {
+    return refusal(FormatFault::kTooShort, "header", length, ImageHeader::kSize);
+  }
+  if (length > MemoryImage::kMaxFileSize) {
+    return refusal(FormatFault::kTooLarge, "file size", length, MemoryImage::kMaxFileSize);
+  }
+  return FormatStatus{};
+}
+
 FormatStatus d88AsItIs(const std::uint8_t* bytes, std::size_t size, const ReadOptions&,
                        FormatBytes* out) {
-  if (size < static_cast<std::size_t>(ImageHeader::kSize)) {
-    return refusal(FormatFault::kTooShort, "header", static_cast<std::int64_t>(size),
-                   ImageHeader::kSize);
-  }
-  if (static_cast<std::int64_t>(size) > MemoryImage::kMaxFileSize) {
-    return refusal(FormatFault::kTooLarge, "file size", static_cast<std::int64_t>(size),
-                   MemoryImage::kMaxFileSize);
+  const FormatStatus status = d88SizeRefusal(size);
+  if (!status.ok()) {
+    return status;
   }
   out->bytes.assign(bytes, bytes + size);
   out->notes.clear();
   return FormatStatus{};
+}
+
+// A D88 file is its own D88 bytes: checked as d88AsItIs checks them, and left in place.
+FormatStatus takeD88AsItIs(std::vector<std::uint8_t>* bytes, const ReadOptions&,
+                           std::vector<FormatNote>* notes) {
+  const FormatStatus status = d88SizeRefusal(bytes->size());
+  if (status.ok()) {
+    notes->clear();
+  }
+  return status;
 }
 
 FormatStatus writeD88(const DiskModel& disk, const WriteOptions&, FormatBytes* out) {
@@ -181,15 +200,38 @@ FormatStatus rawToD88(const std::uint8_t* bytes, std::size_t size, const ReadOpt
   return rawWithGeometry(bytes, size, known->geometry, known->mediaType, out);
 }
 
+// The bytes and the lost marks of a raw conversion, with the note that counts the marks.
+FormatBytes rawBytes(RawConversion* raw, std::vector<FormatNote> notes) {
+  FormatBytes made;
+  made.bytes = std::move(raw->bytes);
+  made.notes = std::move(notes);
+  made.lost = std::move(raw->lost);
+  return made;
+}
+
 FormatStatus writeRaw(const DiskModel& disk, const WriteOptions&, FormatBytes* out) {
   RawConversion raw;
-  FormatBytes made;
-  FormatStatus status = rawFromModel(disk, &raw, &made.notes);
+  std::vector<FormatNote> notes;
+  FormatStatus status = rawFromModel(disk, &raw, &notes);
   if (status.ok()) {
-    made.bytes = std::move(raw.bytes);
-    *out = std::move(made);
+    *out = rawBytes(&raw, std::move(notes));
   }
   return status;
+}
+
+// The image's own records made a raw image, as toRaw judges them.
+FormatStatus writeRawImage(const MemoryImage& image, const WriteOptions&, FormatBytes* out) {
+  RawConversion raw = toRaw(image);
+  if (!raw.ok()) {
+    return rawRefusal(raw.irregular);
+  }
+  std::vector<FormatNote> notes;
+  if (!raw.lost.empty()) {
+    addNote(&notes, FormatNoteKind::kMarksLost, raw.lost.front().track,
+            static_cast<std::int64_t>(raw.lost.size()));
+  }
+  *out = rawBytes(&raw, std::move(notes));
+  return FormatStatus{};
 }
 
 Recognition recogniseHdm(const std::uint8_t*, std::size_t size) {
@@ -204,8 +246,8 @@ FormatStatus hdmToD88(const std::uint8_t* bytes, std::size_t size, const ReadOpt
 
 FormatStatus writeHdm(const DiskModel& disk, const WriteOptions&, FormatBytes* out) {
   RawConversion raw;
-  FormatBytes made;
-  FormatStatus status = rawFromModel(disk, &raw, &made.notes);
+  std::vector<FormatNote> notes;
+  FormatStatus status = rawFromModel(disk, &raw, &notes);
   if (!status.ok()) {
     return status;
   }
@@ -231,8 +273,7 @@ FormatStatus writeHdm(const DiskModel& disk, const WriteOptions&, FormatBytes* o
       return status;
     }
   }
-  made.bytes = std::move(raw.bytes);
-  *out = std::move(made);
+  *out = rawBytes(&raw, std::move(notes));
   return status;
 }
 
@@ -264,6 +305,10 @@ FormatStatus readOnly(const DiskModel&, const WriteOptions&, FormatBytes*) {
   return refusal(FormatFault::kReadOnly, "format", 0, 0);
 }
 
+FormatStatus readOnlyImage(const MemoryImage&, const WriteOptions&, FormatBytes*) {
+  return refusal(FormatFault::kReadOnly, "format", 0, 0);
+}
+
 Recognition recogniseImd(const std::uint8_t* bytes, std::size_t size) {
   return imdSigned(bytes, size) ? Recognition::kByContent : Recognition::kNo;
 }
@@ -275,6 +320,25 @@ FormatStatus writeImd(const DiskModel& disk, const WriteOptions& options, Format
     *out = std::move(made);
   }
   return status;
+}
+
+// Every format but D88 replaces the file's bytes with the D88 bytes its readD88 makes.
+template <FormatStatus (*toD88)(const std::uint8_t*, std::size_t, const ReadOptions&, FormatBytes*)>
+FormatStatus takeThroughCopy(std::vector<std::uint8_t>* bytes, const ReadOptions& options,
+                             std::vector<FormatNote>* notes) {
+  FormatBytes made;
+  const FormatStatus status = toD88(bytes->data(), bytes->size(), options, &made);
+  if (status.ok()) {
+    *bytes = std::move(made.bytes);
+    *notes = std::move(made.notes);
+  }
+  return status;
+}
+
+// Every format but raw writes an image as its model.
+template <FormatStatus (*writeModel)(const DiskModel&, const WriteOptions&, FormatBytes*)>
+FormatStatus writeAsModel(const MemoryImage& image, const WriteOptions& options, FormatBytes* out) {
+  return writeModel(modelFromImage(image), options, out);
 }
 
 // Lower case, without spaces, dashes and dots: the form names and endings are compared in.
@@ -301,19 +365,22 @@ bool hasEnding(const char* endings, const std::string& ending) {
 // its name says .hdm).
 const ImageFormat kImageFormats[] = {
     {FormatId::kNfdR0, "NFD r0", ".nfd", true, recogniseNfdR0, readModel<nfdR0ToModel>,
-     d88ThroughModel<nfdR0ToModel>, writeWith<nfdR0FromModel>},
+     d88ThroughModel<nfdR0ToModel>, writeWith<nfdR0FromModel>,
+     takeThroughCopy<d88ThroughModel<nfdR0ToModel>>, writeAsModel<writeWith<nfdR0FromModel>>},
     {FormatId::kNfdR1, "NFD r1", "", false, recogniseNfdR1, readModel<nfdR1ToModel>,
-     d88ThroughModel<nfdR1ToModel>, readOnly},
+     d88ThroughModel<nfdR1ToModel>, readOnly, takeThroughCopy<d88ThroughModel<nfdR1ToModel>>,
+     readOnlyImage},
     {FormatId::kImd, "IMD", ".imd", true, recogniseImd, readModel<imdToModel>,
-     d88ThroughModel<imdToModel>, writeImd},
+     d88ThroughModel<imdToModel>, writeImd, takeThroughCopy<d88ThroughModel<imdToModel>>,
+     writeAsModel<writeImd>},
     {FormatId::kFdi, "FDI", ".fdi", true, recogniseFdi, modelThroughD88<fdiRead>, fdiRead,
-     writeWith<fdiFromModel>},
+     writeWith<fdiFromModel>, takeThroughCopy<fdiRead>, writeAsModel<writeWith<fdiFromModel>>},
     {FormatId::kD88, "D88", ".d88 .d77 .1dd", true, recogniseD88, modelThroughD88<d88AsItIs>,
-     d88AsItIs, writeD88},
+     d88AsItIs, writeD88, takeD88AsItIs, writeAsModel<writeD88>},
     {FormatId::kRaw, "raw", ".2d .2dd .2hd .xdf .img", true, recogniseRaw,
-     modelThroughD88<rawToD88>, rawToD88, writeRaw},
+     modelThroughD88<rawToD88>, rawToD88, writeRaw, takeThroughCopy<rawToD88>, writeRawImage},
     {FormatId::kHdm, "HDM", ".hdm", true, recogniseHdm, modelThroughD88<hdmToD88>, hdmToD88,
-     writeHdm},
+     writeHdm, takeThroughCopy<hdmToD88>, writeAsModel<writeHdm>},
 };
 const std::int32_t kImageFormatCount =
     static_cast<std::int32_t>(sizeof kImageFormats / sizeof kImageFormats[0]);

@@ -8,6 +8,10 @@
 // by its plausibility, the headerless ones (raw, HDM) only by their size, which the file name's
 // ending then settles. D88 and raw are entries like the others, over what MemoryImage and
 // raw_image already do: a D88 file is read as its own bytes, a raw one as fromRaw makes it.
+// A program that holds a file's bytes takes them as D88 bytes in place (takeD88: a D88 file's
+// are not copied) and writes an image it holds (writeImage, through its model); raw writes from
+// the image's own records instead, and its refusal (toRaw's Irregularity, the record's ID) and
+// lost marks come back as data in FormatStatus and FormatBytes, for a program to word.
 #ifndef DISKIMAGE_IMAGE_FORMAT_H
 #define DISKIMAGE_IMAGE_FORMAT_H
 
@@ -55,6 +59,10 @@ struct FormatRead {
 struct FormatBytes {
   std::vector<std::uint8_t> bytes;
   std::vector<FormatNote> notes;
+  /// Raw and HDM writes: each sector whose status byte or deleted mark the bytes lose, in the
+  /// order of the disk (the kMarksLost note counts them), for a program that names them one by
+  /// one; empty for the other formats, whose notes say all they drop.
+  std::vector<LostMark> lost;
 };
 
 /// One format of the table. Every function leaves its output unchanged when it refuses.
@@ -74,6 +82,18 @@ struct ImageFormat {
   /// Writes `disk` in this format; refuses with kCannotHold naming the first track that the
   /// format can't hold.
   FormatStatus (*write)(const DiskModel& disk, const WriteOptions& options, FormatBytes* out);
+  /// Replaces `*bytes`, a file of this format, with the bytes of a D88 file, as readD88 makes
+  /// them, and `*notes` with its notes; a D88 file's bytes are already those and stay where they
+  /// are, uncopied. On a refusal both are left as they were.
+  FormatStatus (*takeD88)(std::vector<std::uint8_t>* bytes, const ReadOptions& options,
+                          std::vector<FormatNote>* notes);
+  /// Writes the first image `image` holds in this format, as write() writes its model
+  /// (modelFromImage). Raw alone reads the image's own records instead (toRaw), so that its
+  /// refusal names what the file holds and a model laid out anew no longer has: a record
+  /// stating another sector count than its track holds, data past the end of the file, a
+  /// track whose entry points past the end; its status carries toRaw's Irregularity.
+  FormatStatus (*writeImage)(const MemoryImage& image, const WriteOptions& options,
+                             FormatBytes* out);
 };
 
 /// The table, in the order recognition tries them.

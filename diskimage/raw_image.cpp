@@ -237,11 +237,13 @@ FileImages findImages(const std::vector<std::uint8_t>& bytes) {
       }
       out.problem = SpanProblem::kTooSmall;
       out.image = index;
+      out.sizeField = imageSize;
       return out;
     }
     if (imageSize > size - position) {
       out.problem = SpanProblem::kCut;
       out.image = index;
+      out.sizeField = imageSize;
       return out;
     }
     out.images.push_back({position, imageSize});

@@ -149,7 +149,8 @@ struct FileImages {
   /// than the readers take, and `trailing` counts theirs.
   bool pastLimit = false;
   SpanProblem problem = SpanProblem::kNone;
-  std::int32_t image = -1;  ///< for kTooSmall and kCut: the image
+  std::int32_t image = -1;      ///< for kTooSmall and kCut: the image
+  std::uint32_t sizeField = 0;  ///< for kTooSmall and kCut: that image's size field
   bool ok() const { return problem == SpanProblem::kNone; }
 };
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the image formats of diskimage/image_format: the input is read as every format of the
 // table. A read either refuses, leaving its output as it was and naming a place inside the input,
-// or gives a disk whose D88 bytes (readD88) read back as the same disk; and where the format is
-// written, the disk written and read again in that format is the same disk, and recognition
-// takes the written file for that format.
+// or gives a disk whose D88 bytes (readD88, and takeD88 in place alike) read back as the same
+// disk; and where the format is written, the disk written and read again in that format is the
+// same disk, and recognition takes the written file for that format.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t length = static_cast<std::int64_t>(size);
   for (std::int32_t i = 0; i < d88::kImageFormatCount; ++i) {
     const d88::ImageFormat& format = d88::kImageFormats[i];
+    // Taking the bytes in place is reading them into D88 bytes: the same verdict, the same bytes,
+    // and nothing changed by a refusal.
+    d88::FormatBytes copied;
+    const bool readable = format.readD88(data, size, d88::ReadOptions{}, &copied).ok();
+    std::vector<std::uint8_t> taken(data, data + size);
+    std::vector<d88::FormatNote> notes;
+    const bool took = format.takeD88(&taken, d88::ReadOptions{}, &notes).ok();
+    check(took == readable, "takeD88 takes what readD88 reads", format.name);
+    check(took ? taken == copied.bytes && notes.size() == copied.notes.size()
+               : taken == std::vector<std::uint8_t>(data, data + size) && notes.empty(),
+          "takeD88 gives readD88's bytes, or leaves them", format.name);
     d88::FormatRead read;
     read.disk.name = "UNTOUCHED";
     const d88::FormatStatus status = format.read(data, size, d88::ReadOptions{}, &read);

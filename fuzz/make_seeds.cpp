@@ -218,6 +218,42 @@ int main(int argc, char** argv) {
                   0};
     seed.insert(seed.end(), raw.begin(), raw.begin() + 32 * 1024);
     seeds.push_back({"fat-" + std::to_string(kind), seed});
+    // For fuzz_fat_edit: its plan of 32 bytes (no record hidden or marked, eight edits of every
+    // kind) and the same start of the volume.
+    Bytes edits = {static_cast<std::uint8_t>(kind),
+                   static_cast<std::uint8_t>(none & 0xFF),
+                   static_cast<std::uint8_t>(none >> 8),
+                   static_cast<std::uint8_t>(none & 0xFF),
+                   static_cast<std::uint8_t>(none >> 8),
+                   0xB0,
+                   0x40,
+                   0x01,
+                   0x20,
+                   0x03,
+                   0x06,
+                   0x00,
+                   0xC0,
+                   0x12,
+                   0x10,
+                   0x02,
+                   0x1D,
+                   0x01,
+                   0x01,
+                   0x04,
+                   0x00,
+                   0x81,
+                   0x04,
+                   0x00,
+                   0x00,
+                   0x08,
+                   0x00,
+                   0x02,
+                   0x0D,
+                   0x02,
+                   0,
+                   0};
+    edits.insert(edits.end(), raw.begin(), raw.begin() + 32 * 1024);
+    seeds.push_back({"fat-edit-" + std::to_string(kind), edits});
   }
 
   for (const auto& [name, bytes] : seeds) {

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_reader fuzz_extract fuzz_conv fuzz_write fuzz_formats fuzz_fat)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_reader fuzz_extract fuzz_conv fuzz_write fuzz_formats fuzz_fat fuzz_fat_edit)
 build="$PWD/build-fuzz"
 
 CXX=clang++ cmake -S . -B "$build" -DD88_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

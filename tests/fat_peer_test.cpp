@@ -7,134 +7,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <iconv.h>
-#endif
-
 #include "diskimage/raw_image.h"
 #include "tests/fat_disk.h"
+#include "tests/fat_peers.h"
 #include "tests/run_program.h"
 
 namespace {
 
 using d88build::Bytes;
 
-const FatDisk kDisks[] = {FatDisk::k2HD, FatDisk::k2DD, FatDisk::k2DD9, FatDisk::k1440};
-
-const char* diskName(FatDisk disk) {
-  switch (disk) {
-    case FatDisk::k2HD:
-      return "2HD";
-    case FatDisk::k2DD:
-      return "2DD";
-    case FatDisk::k2DD9:
-      return "2DD9";
-    case FatDisk::k1440:
-      break;
-  }
-  return "1.44";
-}
-
-// mformat's options for a raw image of each geometry.
-std::vector<std::string> mformatGeometry(FatDisk disk) {
-  switch (disk) {
-    case FatDisk::k2HD:
-      return {"-t", "77", "-h", "2", "-s", "8", "-S", "3"};
-    case FatDisk::k2DD:
-      return {"-t", "80", "-h", "2", "-s", "8"};
-    case FatDisk::k2DD9:
-      return {"-f", "720"};
-    case FatDisk::k1440:
-      break;
-  }
-  return {"-f", "1440"};
-}
-
-// The peers' programs, found on PATH (fsck.fat also in the system directories, which a user's
-// PATH may leave out); `missing` names the first that isn't there.
-struct Peers {
-  std::map<std::string, std::string> path;
-  std::string missing;
-  Peers() {
-    for (const char* name : {"mformat", "mcopy", "mmd", "mdel", "mdeltree", "fsck.fat"}) {
-      std::string found = d88test::findProgram(name);
-      for (const char* dir : {"/usr/sbin/", "/sbin/"}) {
-        if (found.empty() && std::ifstream(std::string(dir) + name).good()) {
-          found = std::string(dir) + name;
-        }
-      }
-      if (found.empty() && missing.empty()) {
-        missing = name;
-      }
-      path[name] = found;
-    }
-  }
-};
-
-const Peers& peers() {
-  static const Peers found;
-  return found;
-}
-
-#define SKIP_WITHOUT_PEERS()                                                      \
-  do {                                                                            \
-    if (!peers().missing.empty()) {                                               \
-      GTEST_SKIP() << "needs " << peers().missing                                 \
-                   << " (apt-get install mtools dosfstools; POSIX systems only)"; \
-    }                                                                             \
-  } while (false)
-
-d88test::RunResult runPeer(const std::string& name, const std::vector<std::string>& args,
-                           const std::string& cwd) {
-  d88test::RunOptions options;
-  options.useWrapper = false;
-  // mtools would refuse images whose geometry it doesn't expect of a drive; the C.UTF-8 locale
-  // has it write host names in UTF-8.
-  options.environment = {
-      {"MTOOLS_SKIP_CHECK", "1"}, {"LC_ALL", "C.UTF-8"}, {"MTOOLSRC", "/dev/null"}};
-  return d88test::runProgram(peers().path.at(name), name, args, cwd, options);
-}
-
-// A short name's bytes as mtools shows them on the host: its default code page, 850, in UTF-8.
-std::string asMtoolsShows(const std::string& name) {
-#ifndef _WIN32
-  iconv_t convert = iconv_open("UTF-8", "CP850");
-  if (convert == reinterpret_cast<iconv_t>(-1)) {
-    return name;
-  }
-  std::string in = name;
-  std::string out(in.size() * 4, '\0');
-  char* from = in.data();
-  std::size_t left = in.size();
-  char* to = out.data();
-  std::size_t room = out.size();
-  iconv(convert, &from, &left, &to, &room);
-  iconv_close(convert);
-  out.resize(out.size() - room);
-  return out;
-#else
-  return name;
-#endif
-}
-
-// Every file and directory under `dir`, by path from it: contents, or "<dir>".
-void readTree(const std::string& dir, const std::string& prefix,
-              std::map<std::string, std::string>* tree) {
-  for (const auto& [name, contents] : d88test::listDirectory(dir)) {
-    const std::string path = prefix.empty() ? name : prefix + "/" + name;
-    (*tree)[path] = contents;
-    if (contents == "<dir>") {
-      readTree(dir + "/" + name, path, tree);
-    }
-  }
-}
+using fattest::asMtoolsShows;
+using fattest::diskName;
+using fattest::mcopyTree;
+using fattest::readTree;
+using fattest::runPeer;
 
 // The module's tree of `fs` as mcopy would copy it out: the long name where there is one,
 // else the 8.3 name as mtools shows it; every file read whole.
@@ -157,96 +48,14 @@ std::map<std::string, std::string> moduleTree(FatFileSystem& fs) {
   return tree;
 }
 
-// What mcopy copies out of the raw image `raw`.
-std::map<std::string, std::string> mcopyTree(const Bytes& raw) {
-  d88test::ScratchDir scratch;
-  EXPECT_TRUE(d88build::writeFile(scratch.path() + "/disk.img", raw));
-  EXPECT_TRUE(d88test::makeDirectory(scratch.path() + "/out"));
-  std::map<std::string, std::string> tree;
-  const d88test::RunResult copied =
-      runPeer("mcopy", {"-s", "-n", "-i", "disk.img", "::*", "out/"}, scratch.path());
-  // With nothing on the disk mcopy says so and fails: an empty tree.
-  if (copied.status != 0) {
-    EXPECT_NE(copied.err.find("not found"), std::string::npos) << copied.err;
-  }
-  readTree(scratch.path() + "/out", "", &tree);
-  return tree;
-}
-
 TEST(FatPeers, DisksMtoolsFillsAreListedAndReadAsMcopyCopiesThem) {
-  SKIP_WITHOUT_PEERS();
+  SKIP_WITHOUT_FAT_PEERS();
   std::mt19937 random(26);
-  const std::vector<std::string> names = {
-      "README.TXT", "data.bin",     "Long file name.text", "日本語のファイル.txt", "MiXeD.Txt",
-      "a",          "ZZZZZZZZ.ZZZ", "two.dots.here",       "スペース と.doc",      "x~1",
-      "UPPER",      "mid space.c"};
-  for (FatDisk disk : kDisks) {
+  for (FatDisk disk : fattest::kFatDisks) {
     SCOPED_TRACE(diskName(disk));
     d88test::ScratchDir scratch;
-    std::vector<std::string> format = {"-C", "-i", "disk.img", "-v", "PEERS"};
-    for (const std::string& option : mformatGeometry(disk)) {
-      format.push_back(option);
-    }
-    format.push_back("::");
-    ASSERT_EQ(runPeer("mformat", format, scratch.path()).status, 0);
-    // A random tree on the host: directories two deep, files of 0 to 100 KiB, a budget that
-    // leaves the disk room.
-    const std::string host = scratch.path() + "/host";
-    ASSERT_TRUE(d88test::makeDirectory(host));
-    std::vector<std::string> dirs = {""};
-    std::set<std::string> used;
-    std::int64_t budget = disk == FatDisk::k2HD || disk == FatDisk::k1440 ? 900 * 1024 : 450 * 1024;
-    for (int k = 0; k < 24; ++k) {
-      const std::string& in = dirs[random() % dirs.size()];
-      const std::string name = names[random() % names.size()] + std::to_string(k % 5);
-      const std::string path = in.empty() ? name : in + "/" + name;
-      if (!used.insert(path).second) {
-        continue;
-      }
-      if (random() % 4 == 0 && dirs.size() < 6 && in.find('/') == std::string::npos) {
-        ASSERT_TRUE(d88test::makeDirectory(host + "/" + path));
-        dirs.push_back(path);
-        continue;
-      }
-      const std::size_t size = random() % 3 == 0 ? random() % 2048 : random() % (100 * 1024 + 1);
-      if (static_cast<std::int64_t>(size) > budget) {
-        continue;
-      }
-      budget -= static_cast<std::int64_t>(size);
-      ASSERT_TRUE(d88build::writeFile(host + "/" + path, d88build::pattern(size, k)));
-    }
-    std::vector<std::string> copy = {"-s", "-i", "disk.img"};
-    for (const auto& [name, contents] : d88test::listDirectory(host)) {
-      copy.push_back("host/" + name);
-    }
-    copy.push_back("::/");
-    const d88test::RunResult copied = runPeer("mcopy", copy, scratch.path());
-    ASSERT_EQ(copied.status, 0) << copied.err;
-    // Deletions: a file of the root with a long name (its parts go too), another in a
-    // directory, and a directory with what it holds.
-    std::map<std::string, std::string> before;
-    readTree(host, "", &before);
-    bool fileGone = false;
-    bool innerGone = false;
-    bool dirGone = false;
-    // From the last directory: the first, which goes whole, is taken below.
-    for (auto it = before.rbegin(); it != before.rend() && !innerGone; ++it) {
-      if (it->second != "<dir>" && it->first.find('/') != std::string::npos) {
-        ASSERT_EQ(runPeer("mdel", {"-i", "disk.img", "::/" + it->first}, scratch.path()).status, 0);
-        innerGone = true;
-      }
-    }
-    for (const auto& [path, contents] : before) {
-      if (!fileGone && contents != "<dir>" && path.find('/') == std::string::npos &&
-          path.find(' ') != std::string::npos) {
-        ASSERT_EQ(runPeer("mdel", {"-i", "disk.img", "::/" + path}, scratch.path()).status, 0);
-        fileGone = true;
-      } else if (!dirGone && contents == "<dir>" && path.find('/') == std::string::npos) {
-        ASSERT_EQ(runPeer("mdeltree", {"-i", "disk.img", "::/" + path}, scratch.path()).status, 0);
-        dirGone = true;
-      }
-    }
-
+    fattest::fillMtoolsDisk(disk, random, scratch.path());
+    ASSERT_FALSE(HasFatalFailure());
     Bytes raw;
     {
       d88build::Bytes bytes;
@@ -521,7 +330,7 @@ Bytes randomEdits(FatDisk disk, std::uint32_t seed, Model* model) {
 }
 
 TEST(FatModel, RandomEditsLeaveTheDiskTheModelSays) {
-  for (FatDisk disk : kDisks) {
+  for (FatDisk disk : fattest::kFatDisks) {
     SCOPED_TRACE(diskName(disk));
     Model model;
     const Bytes file = randomEdits(disk, 1026, &model);
@@ -533,8 +342,8 @@ TEST(FatModel, RandomEditsLeaveTheDiskTheModelSays) {
 }
 
 TEST(FatPeers, RandomEditsPassFsckAndMcopyCopiesOutTheModel) {
-  SKIP_WITHOUT_PEERS();
-  for (FatDisk disk : kDisks) {
+  SKIP_WITHOUT_FAT_PEERS();
+  for (FatDisk disk : fattest::kFatDisks) {
     SCOPED_TRACE(diskName(disk));
     Model model;
     const Bytes raw = fattest::rawOf(randomEdits(disk, 2026, &model));

@@ -197,4 +197,80 @@ TEST(FatPut, RefusalsLeaveTheImageAsItWas) {
   }
 }
 
+// -D names the disk's directory in the words the files' names come in: with -u (and always on
+// Windows, whose arguments come as Unicode) it is converted to Shift_JIS as d88mkdir -u converts
+// its paths, so that it finds the directory d88mkdir -u made and --parents makes one of Shift_JIS
+// names, never one named by the UTF-8 bytes.
+TEST(FatPut, TheDirectoryIsConvertedAsTheNamesAre) {
+#ifdef _WIN32
+  const bool unicode = true;
+#else
+  const bool unicode = false;
+#endif
+  const std::string kanji = "\xE6\xBC\xA2\xE5\xAD\x97";  // 漢字
+  const std::string kanjiSjis = "\x8A\xBF\x8E\x9A";      // 漢字 in Shift_JIS
+  const std::string fresh = "\xE6\x96\xB0";              // 新
+  const std::string freshSjis = "\x90\x56";              // 新 in Shift_JIS
+  const std::map<std::string, std::string> made = {{kanjiSjis, "<dir>"}};
+  const auto with = [&](std::map<std::string, std::string> more) {
+    more.insert(made.begin(), made.end());
+    return more;
+  };
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    std::map<std::string, std::string> after;  // empty: the image as it was
+  };
+  const Case cases[] = {
+      {{"-u", "-D", kanji}, 0, "", with({{kanjiSjis + "/Q.TXT", "q"}})},
+      {{"-u", "--parents", "-D", fresh + "/" + kanji},
+       0,
+       "",
+       with({{freshSjis, "<dir>"},
+             {freshSjis + "/" + kanjiSjis, "<dir>"},
+             {freshSjis + "/" + kanjiSjis + "/Q.TXT", "q"}})},
+      // Without -u the bytes are the name, but where they came as Unicode.
+      unicode ? Case{{"-D", kanji}, 0, "", with({{kanjiSjis + "/Q.TXT", "q"}})}
+              : Case{{"-D", kanji},
+                     1,
+                     "d88put: the disk has no directory '" + kanji +
+                         "': --parents makes it; the image is as it was\n",
+                     {}},
+      {{"-u", "-D", "\xC3\xA9"},  // é
+       1,
+       unicode ? "d88put: cannot store the name '\xC3\xA9': it has a character Shift_JIS lacks\n"
+               : "d88put: cannot store the name '\xC3\xA9': it does not convert from UTF-8 to "
+                 "Shift_JIS\n",
+       {}},
+  };
+  for (const auto& c : cases) {
+    std::string named;
+    for (const std::string& arg : c.args) {
+      named += arg + " ";
+    }
+    SCOPED_TRACE(named);
+    ScratchDir dir;
+    ASSERT_EQ(
+        d88test::runProgram(D88FORMAT_PATH, "d88format", {"-F", "fat", "D.D88"}, dir.path()).status,
+        0);
+    ASSERT_EQ(
+        d88test::runProgram(D88MKDIR_PATH, "d88mkdir", {"-u", "D.D88", kanji}, dir.path()).status,
+        0);
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/Q.TXT", Bytes{'q'}));
+    const Bytes before = readBytes(dir.path() + "/D.D88");
+    ASSERT_EQ(onDisk(before), made);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-q", "D.D88", "Q.TXT"});
+    const RunResult r = d88test::runProgram(D88PUT_PATH, "d88put", args, dir.path());
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    if (c.after.empty()) {
+      EXPECT_EQ(readBytes(dir.path() + "/D.D88"), before);
+    } else {
+      EXPECT_EQ(onDisk(readBytes(dir.path() + "/D.D88")), c.after);
+    }
+  }
+}
+
 }  // namespace

@@ -2,7 +2,8 @@
 // The table of image formats (diskimage/image_format): each format recognised by its content or,
 // for the headerless ones, by its size and name; names and endings looked up; a disk written in
 // each writable format and read back as the same records; a disk each can't hold refused naming
-// its first broken track; D88, raw and HDM files read and written back byte for byte.
+// its first broken track; D88, raw and HDM files read and written back byte for byte; an image
+// written as its model, D88 bytes taken in place, and raw's refusals naming the record.
 #include "diskimage/image_format.h"
 
 #include <gtest/gtest.h>
@@ -275,6 +276,175 @@ TEST(ImageFormat, D88RawAndHdmFilesComeBackByteForByte) {
   ASSERT_EQ(first.notes.size(), 1u);
   EXPECT_EQ(first.notes[0].kind, FormatNoteKind::kMoreImages);
   EXPECT_EQ(first.notes[0].count, 2);
+}
+
+// A regular two-sided D88 image of `tracks` tracks of 16 sectors of 256 bytes.
+d88build::ImageBuilder regularImage(int tracks) {
+  d88build::ImageBuilder builder;
+  for (int t = 0; t < tracks; ++t) {
+    builder.track(t, d88build::standardTrack(t, t));
+  }
+  return builder;
+}
+
+d88::MemoryImage held(const Bytes& bytes) {
+  return d88::MemoryImage::fromBytes(bytes, 0).value;
+}
+
+// Writing an image is writing its model, entry by entry (raw's own path aside, whose bytes agree
+// on a regular disk); a D88 file's bytes are taken as they are, where they lie, another format's
+// replaced by the D88 bytes its readD88 makes, and a refusal leaves them as they were.
+TEST(ImageFormat, AnImageIsWrittenAsItsModelAndD88BytesAreTakenInPlace) {
+  const Bytes image = d88build::ImageBuilder()
+                          .mediaType(0x20)
+                          .track(0, d88build::standardTrack(0, 1))
+                          .track(1, d88build::standardTrack(1, 2))
+                          .build();
+  const d88::MemoryImage memory = held(image);
+  const DiskModel disk = d88::modelFromImage(memory);
+  for (std::int32_t i = 0; i < d88::kImageFormatCount; ++i) {
+    const ImageFormat& format = d88::kImageFormats[i];
+    FormatBytes fromModel;
+    FormatBytes fromImage;
+    const d88::FormatStatus a = format.write(disk, d88::WriteOptions{}, &fromModel);
+    const d88::FormatStatus b = format.writeImage(memory, d88::WriteOptions{}, &fromImage);
+    EXPECT_EQ(b.fault, a.fault) << format.name;
+    EXPECT_EQ(b.track, a.track) << format.name;
+    EXPECT_EQ(fromImage.bytes, fromModel.bytes) << format.name;
+  }
+
+  Bytes d88 = image;
+  const std::uint8_t* where = d88.data();
+  std::vector<d88::FormatNote> notes = {{FormatNoteKind::kDataRate, 3, 1}};
+  ASSERT_TRUE(entry(FormatId::kD88).takeD88(&d88, d88::ReadOptions{}, &notes).ok());
+  EXPECT_EQ(d88.data(), where);
+  EXPECT_EQ(d88, image);
+  EXPECT_TRUE(notes.empty());
+
+  const Bytes fdi = sampleFdi();
+  FormatBytes expected;
+  ASSERT_TRUE(
+      entry(FormatId::kFdi).readD88(fdi.data(), fdi.size(), d88::ReadOptions{}, &expected).ok());
+  Bytes taken = fdi;
+  ASSERT_TRUE(entry(FormatId::kFdi).takeD88(&taken, d88::ReadOptions{}, &notes).ok());
+  EXPECT_EQ(taken, expected.bytes);
+
+  Bytes cut(fdi.begin(), fdi.begin() + 5000);
+  const Bytes before = cut;
+  notes = {{FormatNoteKind::kDataRate, 3, 1}};
+  EXPECT_FALSE(entry(FormatId::kFdi).takeD88(&cut, d88::ReadOptions{}, &notes).ok());
+  EXPECT_EQ(cut, before);
+  EXPECT_EQ(notes.size(), 1u);
+  Bytes tooShort(100, 0);
+  EXPECT_EQ(entry(FormatId::kD88).takeD88(&tooShort, d88::ReadOptions{}, &notes).fault,
+            FormatFault::kTooShort);
+}
+
+// The raw entry judges an image by its own records, as toRaw does, and says where it breaks the
+// plain pattern with the record's ID, so that a program can name the record: also what a model
+// laid out anew would no longer show (a record stating another sector count, data past the end,
+// an entry past the end of the file).
+TEST(ImageFormat, RawNamesTheRecordThatBreaksThePlainPattern) {
+  using d88::Irregular;
+  using d88build::Sector;
+  std::vector<Sector> duplicate = d88build::standardTrack(1);
+  duplicate[9].r = 4;
+  std::vector<Sector> otherCount = d88build::standardTrack(2);
+  otherCount[6].count = 12;
+  Bytes cut = regularImage(2).build();
+  cut.resize(cut.size() - 10);
+  struct Case {
+    const char* what;
+    Bytes image;
+    Irregular irregular;
+    std::int32_t track;
+    std::int32_t sector;
+    std::uint8_t id[4];  // C H R N
+    std::int64_t value;
+    std::int64_t other;
+  };
+  const Case cases[] = {
+      {"a duplicate ID",
+       regularImage(4).track(1, duplicate).build(),
+       Irregular::kDuplicateId,
+       1,
+       9,
+       {0x00, 0x01, 0x04, 0x01},
+       4,
+       3},
+      {"another sector count stated",
+       regularImage(4).track(2, otherCount).build(),
+       Irregular::kSectorCount,
+       2,
+       6,
+       {0x01, 0x00, 0x07, 0x01},
+       12,
+       0},
+      {"data cut short", cut, Irregular::kDataCut, 1, 15, {0x00, 0x01, 0x10, 0x01}, 0, 0},
+      {"an entry past the end",
+       regularImage(2).sizeField(0x100000).trackOffset(0, 0xF0000).build(),
+       Irregular::kRecordCount,
+       0,
+       -1,
+       {0, 0, 0, 0},
+       0,
+       0},
+      {"an absent track",
+       d88build::ImageBuilder()
+           .track(0, d88build::standardTrack(0))
+           .track(2, d88build::standardTrack(2))
+           .build(),
+       Irregular::kTrackAbsent,
+       1,
+       -1,
+       {0, 0, 0, 0},
+       0,
+       2},
+  };
+  for (const Case& c : cases) {
+    FormatBytes out;
+    out.bytes = {1, 2, 3};
+    const d88::FormatStatus status =
+        entry(FormatId::kRaw).writeImage(held(c.image), d88::WriteOptions{}, &out);
+    EXPECT_EQ(status.fault, FormatFault::kCannotHold) << c.what;
+    EXPECT_EQ(status.irregular, c.irregular) << c.what;
+    EXPECT_EQ(status.track, c.track) << c.what;
+    EXPECT_EQ(status.sector, c.sector) << c.what;
+    EXPECT_EQ((std::vector<int>{status.c, status.h, status.r, status.n}),
+              (std::vector<int>{c.id[0], c.id[1], c.id[2], c.id[3]}))
+        << c.what;
+    EXPECT_EQ(status.value, c.value) << c.what;
+    EXPECT_EQ(status.other, c.other) << c.what;
+    EXPECT_EQ(out.bytes, (Bytes{1, 2, 3})) << c.what;
+  }
+
+  // The marks a raw image drops come back one by one, from the image and from its model alike,
+  // and the note counts them.
+  std::vector<Sector> marked = d88build::standardTrack(1);
+  marked[4].status = 0xB0;
+  marked[6].deleted = 0x10;
+  marked[6].status = 0x10;
+  const d88::MemoryImage image = held(regularImage(2).track(1, marked).build());
+  FormatBytes fromImage;
+  FormatBytes fromModel;
+  ASSERT_TRUE(entry(FormatId::kRaw).writeImage(image, d88::WriteOptions{}, &fromImage).ok());
+  ASSERT_TRUE(entry(FormatId::kRaw)
+                  .write(d88::modelFromImage(image), d88::WriteOptions{}, &fromModel)
+                  .ok());
+  for (const FormatBytes* written : {&fromImage, &fromModel}) {
+    ASSERT_EQ(written->lost.size(), 2u);
+    EXPECT_EQ(written->lost[0].track, 1);
+    EXPECT_EQ(written->lost[0].r, 5);
+    EXPECT_EQ(written->lost[0].status, 0xB0);
+    EXPECT_EQ(written->lost[0].deleted, 0x00);
+    EXPECT_EQ(written->lost[1].r, 7);
+    EXPECT_EQ(written->lost[1].status, 0x10);
+    EXPECT_EQ(written->lost[1].deleted, 0x10);
+    ASSERT_EQ(written->notes.size(), 1u);
+    EXPECT_EQ(written->notes[0].kind, FormatNoteKind::kMarksLost);
+    EXPECT_EQ(written->notes[0].count, 2);
+    EXPECT_EQ(written->bytes.size(), 2u * 16 * 256);
+  }
 }
 
 }  // namespace

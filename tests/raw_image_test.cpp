@@ -263,24 +263,30 @@ TEST(RawImage, FilesWhoseImagesCantBeTakenApartAreRefused) {
     d88::SpanProblem problem;
     std::int32_t image;
     std::int64_t trailing;
+    std::uint32_t sizeField;  // the refused image's, which its message names
   };
   const Case cases[] = {
       {"bytes after the last image", d88build::concat({one, Bytes(100, 0xE5)}),
-       d88::SpanProblem::kNone, -1, 100},
+       d88::SpanProblem::kNone, -1, 100, 0},
       // A later image's size field below the header ends the images: it is bytes after them.
       {"a second image's size field below the header",
        d88build::concat({one, ImageBuilder().sizeField(600).build()}), d88::SpanProblem::kNone, -1,
-       688},
+       688, 0},
       {"the first image's size field below the header", ImageBuilder().sizeField(600).build(),
-       d88::SpanProblem::kTooSmall, 0, 0},
-      {"an image cut off", Bytes(one.begin(), one.end() - 1), d88::SpanProblem::kCut, 0, 0},
-      {"no whole header", Bytes(687, 0), d88::SpanProblem::kNoImage, -1, 0},
+       d88::SpanProblem::kTooSmall, 0, 0, 600},
+      {"an image cut off", Bytes(one.begin(), one.end() - 1), d88::SpanProblem::kCut, 0, 0,
+       static_cast<std::uint32_t>(one.size())},
+      {"a second image cut off",
+       d88build::concat({one, ImageBuilder().sizeField(60000).track(0, standardTrack(0)).build()}),
+       d88::SpanProblem::kCut, 1, 0, 60000},
+      {"no whole header", Bytes(687, 0), d88::SpanProblem::kNoImage, -1, 0, 0},
   };
   for (const Case& c : cases) {
     const d88::FileImages found = d88::findImages(c.file);
     EXPECT_EQ(found.problem, c.problem) << c.what;
     EXPECT_EQ(found.image, c.image) << c.what;
     EXPECT_EQ(found.trailing, c.trailing) << c.what;
+    EXPECT_EQ(found.sizeField, c.sizeField) << c.what;
   }
 }
 

@@ -8,11 +8,23 @@
 // command line, every IN read and made D88 bytes, every OUT's bytes worked out, then the OUTs
 // checked and written by the writers' temporary file and rename.
 //
-// A raw IN goes through the table's raw entry, with the geometry d88conv chose (-g, the size, a
-// 640 KB FAT boot sector). A raw OUT and a D88 OUT keep their own paths: a raw OUT's refusal and
-// warnings name what the table's refusals and notes don't carry (the record's C H R N, each lost
-// mark's status), and a D88 OUT moves whole images byte for byte (joined, split, relabelled),
-// which no module's read and write would give back.
+// Every IN is read by its format's entry of the table into the bytes of a D88 file (a D88 IN's
+// bytes stay as they are, a raw IN's geometry is d88conv's choice: -g, the size, a 640 KB FAT
+// boot sector), and every OUT but a D88 one is written by its entry from one image; a raw OUT's
+// refusal and warnings are worded here from what the raw entry gives (toRaw's Irregularity with
+// the record's C H R N, each lost mark's status). A D88 OUT keeps its own path: it moves whole
+// images byte for byte (joined, split, relabelled by -L -w -W -t), bytes that no record covers
+// and several images in one file included, which a module's read into one disk and write back
+// would not give; it is a container operation, not a conversion.
+//
+// No format's layout is d88conv's own. What it still knows of D88 files is the library's, asked
+// for: a file shorter than ImageHeader::kSize holds no image (said where the images are sought,
+// in the readers' words); judgeD88's verdict, worded by view/not_d88_text as every reader words
+// it; the images of a file and their header changes (findImages, realImages, appendImage); the
+// limits of 64 images and of MemoryImage::kMaxFileSize. Of raw images it knows the choice of a
+// geometry, which is the user's (-g, checked by validGeometry) or the size's (kKnownGeometries,
+// a 640 KB FAT boot sector by tool/raw_layout), and the words of the raw entry's refusal; of the
+// others nothing but the endings --help lists.
 //
 //   d88conv [OPTION...] IN... OUT
 #include <getopt.h>
@@ -39,6 +51,7 @@
 #include "tool/format_conversion.h"
 #include "tool/image_writer.h"
 #include "tool/raw_layout.h"
+#include "view/media_name.h"
 #include "view/not_d88_text.h"
 #include "view/text_sink.h"
 
@@ -88,14 +101,13 @@ bool sameWord(const char* a, const char* b) {
   return *a == *b;
 }
 
+// The media byte that `text` names in the words mediaName gives the header's values ("2D",
+// "2DD", "2HD", any case).
 bool parseMedia(const char* text, std::uint8_t* media) {
-  static const struct {
-    const char* name;
-    std::uint8_t type;
-  } kTypes[] = {{"2D", 0x00}, {"2DD", 0x10}, {"2HD", 0x20}};
-  for (const auto& type : kTypes) {
-    if (sameWord(text, type.name)) {
-      *media = type.type;
+  for (std::int32_t type = 0; type <= 0xFF; ++type) {
+    const char* name = mediaName(type);
+    if (*name != 0 && sameWord(text, name)) {
+      *media = static_cast<std::uint8_t>(type);
       return true;
     }
   }
@@ -210,16 +222,17 @@ struct Settings {
   int index = 0;
 };
 
-// The D88 file a raw IN makes: its geometry from -g or from its size, the FAT boot sector of a
-// 640 KB disk overriding the size's; then read by the table's raw entry with that geometry.
+// The D88 file a raw IN makes: its geometry from -g, or else chooseRawLayout's (the size's, the
+// FAT boot sector of a 640 KB disk overriding it), the one the readers take too; then read by
+// the table's raw entry with that geometry.
 bool rawToD88(const char* path, const std::vector<std::uint8_t>& raw, const Settings& settings,
               std::vector<std::uint8_t>* out) {
   d88::RawGeometry geometry = settings.geometry;
   std::uint8_t media = d88::mediaTypeFor(geometry);
   const std::int64_t size = static_cast<std::int64_t>(raw.size());
   if (!settings.haveGeometry) {
-    const d88::KnownGeometry* known = d88::geometryForSize(size);
-    if (known == nullptr) {
+    RawLayout layout;
+    if (!chooseRawLayout(raw, &layout)) {
       aboutFile(path, "");
       std::fprintf(stderr,
                    " is %lld bytes, a size no usual raw image has: give its geometry with "
@@ -228,10 +241,9 @@ bool rawToD88(const char* path, const std::vector<std::uint8_t>& raw, const Sett
       printKnownSizes(stderr);
       return false;
     }
-    geometry = known->geometry;
-    media = known->mediaType;
-    if (rawHoldsFat640(raw)) {
-      geometry = kFat640Geometry;
+    geometry = layout.options.geometry;
+    media = layout.options.mediaType;
+    if (layout.fat640) {
       aboutFile(path,
                 ": a FAT boot sector of 512-byte sectors, 8 a track: taken as the 640 KB "
                 "FAT disk, not the run file system's 2DD\n");
@@ -257,18 +269,20 @@ bool rawToD88(const char* path, const std::vector<std::uint8_t>& raw, const Sett
   return true;
 }
 
-void printIrregular(const d88::Irregularity& at) {
+// How the raw entry's refusal `at` says the image breaks a plain sector image's pattern, in
+// toRaw's terms, the record named by its place and its ID.
+void printIrregular(const d88::FormatStatus& at) {
   using d88::Irregular;
-  if (at.reason == Irregular::kNoTracks) {
+  if (at.irregular == Irregular::kNoTracks) {
     std::fputs("it has no tracks", stderr);
     return;
   }
-  if (at.reason == Irregular::kTrackAbsent) {
+  if (at.irregular == Irregular::kTrackAbsent) {
     std::fprintf(stderr, "track %d is absent, but track %lld is present", at.track,
                  static_cast<long long>(at.other));
     return;
   }
-  if (at.reason == Irregular::kRecordCount) {
+  if (at.irregular == Irregular::kRecordCount) {
     // A track listed in the table whose first record the file does not hold is absent from it
     // (its entry points past the end of the file), not a track without records.
     if (at.value == 0) {
@@ -280,9 +294,9 @@ void printIrregular(const d88::Irregularity& at) {
     }
     return;
   }
-  std::fprintf(stderr, "track %d record %d (C H R N = %02X %02X %02X %02X): ", at.track, at.record,
+  std::fprintf(stderr, "track %d record %d (C H R N = %02X %02X %02X %02X): ", at.track, at.sector,
                at.c, at.h, at.r, at.n);
-  switch (at.reason) {
+  switch (at.irregular) {
     case Irregular::kSectorCount:
       std::fprintf(stderr, "it states a sector count of %lld, the track holds %lld records",
                    static_cast<long long>(at.value), static_cast<long long>(at.expected));
@@ -317,14 +331,18 @@ void printIrregular(const d88::Irregularity& at) {
   }
 }
 
-// The raw image of image `index` of a D88 file (read from `path`), held in `held`.
+// The raw image of image `index` of a D88 file (read from `path`), held in `held`, written by
+// the table's raw entry: its refusal and its lost marks said in d88conv's words, which name the
+// record and each sector's status.
 bool d88ToRaw(const char* path, const d88::MemoryImage& held, int index,
               std::vector<std::uint8_t>* out) {
-  d88::RawConversion raw = d88::toRaw(held);
-  if (!raw.ok()) {
+  const d88::ImageFormat& rawFormat = d88::imageFormat(d88::FormatId::kRaw);
+  d88::FormatBytes raw;
+  const d88::FormatStatus status = rawFormat.writeImage(held, d88::WriteOptions{}, &raw);
+  if (!status.ok()) {
     aboutFile(path, "");
     std::fprintf(stderr, " image %d can't be a raw image: ", index);
-    printIrregular(raw.irregular);
+    printIrregular(status);
     std::fputs("; keep it as D88 (copy-protected disks are irregular by design)\n", stderr);
     return false;
   }
@@ -585,17 +603,23 @@ bool readInputs(const Conversion& c, std::vector<Input>* inputsOut,
     input.identity = identityOf(input.path);
     identities->push_back(input.identity);
     const d88::ImageFormat* format = inFormatOf(input.path, input.bytes, c.from);
-    const bool raw = format->id == d88::FormatId::kRaw;
-    if (!raw && format->id != d88::FormatId::kD88) {
-      if (!readAsD88(kProgram, input.path, *format, &input.bytes)) {
+    if (format->id == d88::FormatId::kRaw) {
+      std::vector<std::uint8_t> made;
+      if (!rawToD88(input.path, input.bytes, settings, &made)) {
         return false;
       }
+      input.bytes = std::move(made);
       continue;
     }
-    if (!raw && !input.bytes.empty()) {
+    if (format->id == d88::FormatId::kD88) {
+      // A file shorter than a header holds no disk image, which planOutputs says where it looks
+      // for the images; one that is no D88 image is refused in the words every reader of D88
+      // files gives (judgeD88's reasons), which the table's refusals have no place for.
+      if (input.bytes.size() < static_cast<std::size_t>(d88::ImageHeader::kSize)) {
+        continue;
+      }
       const d88::D88Likeness likeness = d88::judgeD88(input.bytes.data(), input.bytes.size());
-      if (!likeness.d88 &&
-          input.bytes.size() >= static_cast<std::size_t>(d88::ImageHeader::kSize)) {
+      if (!likeness.d88) {
         aboutFile(input.path, " ");
         StreamSink out(stderr);
         writeNotD88(likeness, out);
@@ -603,12 +627,8 @@ bool readInputs(const Conversion& c, std::vector<Input>* inputsOut,
         return false;
       }
     }
-    if (raw) {
-      std::vector<std::uint8_t> made;
-      if (!rawToD88(input.path, input.bytes, settings, &made)) {
-        return false;
-      }
-      input.bytes = std::move(made);
+    if (!readAsD88(kProgram, input.path, *format, &input.bytes)) {
+      return false;
     }
   }
   return true;
@@ -687,12 +707,9 @@ bool planOutputs(const Conversion& c, std::vector<Input>& inputs, std::vector<Ou
     const int count = static_cast<int>(found.images.size());
     const bool reached = settings.haveIndex && settings.index < count;
     if (!found.ok() && !reached) {
-      const std::int64_t at = count == 0 ? 0 : found.images.back().start + found.images.back().size;
-      const std::uint32_t size =
-          d88::readLe32(input.bytes.data() + at + d88::ImageHeader::kImageSizeOffset);
       aboutFile(input.path, "");
       std::fprintf(stderr, " image %d: its size field %lu %s%s\n", found.image,
-                   static_cast<unsigned long>(size),
+                   static_cast<unsigned long>(found.sizeField),
                    found.problem == d88::SpanProblem::kTooSmall
                        ? "is smaller than its 688-byte header"
                        : "runs past the end of the file",

@@ -66,15 +66,17 @@ void quoted(const char* text) {
   std::fputc('\'', stderr);
 }
 
-// The stored name for the host name `name`: its bytes, or converted from UTF-8 to Shift_JIS.
-// Returns false after a message when it does not convert.
-bool storedName(const char* name, bool convert, std::string* out) {
+// The stored name for the host name `name`: its bytes, or converted from UTF-8 to Shift_JIS in
+// at most `room` bytes, the terminator's among them (Shift_JIS takes no more bytes than UTF-8
+// for any character, so the name's own length and one always do). Returns false after a message
+// when it does not convert.
+bool storedName(const char* name, bool convert, std::string* out, std::size_t room = 256) {
   if (!convert) {
     *out = name;
     return true;
   }
-  char sjis[256];
-  if (!utf8ToShiftJis(name, sjis, sizeof sjis)) {
+  std::vector<char> sjis(room);
+  if (!utf8ToShiftJis(name, sjis.data(), sjis.size())) {
     std::fprintf(stderr, "%s: ", kProgram);
     StreamSink message(stderr);
     if (argumentsAreUtf8()) {
@@ -85,7 +87,7 @@ bool storedName(const char* name, bool convert, std::string* out) {
     }
     return false;
   }
-  *out = sjis;
+  *out = sjis.data();
   return true;
 }
 
@@ -264,6 +266,14 @@ int main(int argc, char** argv) {
   }
   writer.path = argv[optind];
   const bool convert = utf8 || argumentsAreUtf8();
+  // DIR names the disk's directories in the words the files' names come in, and is converted as
+  // they are: with -u (and always on Windows, whose arguments come as Unicode) it is the
+  // directory d88mkdir -u makes and the listing shows, never one named by its UTF-8 bytes.
+  std::string directoryPath;
+  if (directory != nullptr &&
+      !storedName(directory, convert, &directoryPath, std::strlen(directory) + 1)) {
+    return 1;
+  }
 
   // The files are read first: what can't be stored is refused before the image is locked.
   const int count = static_cast<int>(paths.size());
@@ -310,7 +320,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (image.fat() != nullptr) {
-    fatPut.directory = directory != nullptr ? directory : "";
+    fatPut.directory = directoryPath;
     fatPut.replace = put.replace;
     fatPut.keep = put.keep;
     fatPut.dryRun = writer.dryRun;

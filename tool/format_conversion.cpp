@@ -59,25 +59,9 @@ bool isNfd(const ImageFormat* format) {
 }  // namespace
 
 bool hasRawName(const char* path) {
-  static const char* const kEndings[] = {".2d", ".2dd", ".2hd", ".hdm", ".xdf", ".img"};
   // Judged by the name the system gives the file (Windows drops dots and spaces at the end).
-  const std::size_t length = significantLength(path);
-  for (const char* ending : kEndings) {
-    const std::size_t size = std::strlen(ending);
-    if (length <= size) {
-      continue;
-    }
-    bool same = true;
-    for (std::size_t i = 0; i < size && same; ++i) {
-      char c = path[length - size + i];
-      c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-      same = c == ending[i];
-    }
-    if (same) {
-      return true;
-    }
-  }
-  return false;
+  const ImageFormat* named = d88::formatForPath(std::string(path, significantLength(path)));
+  return named != nullptr && (named->id == FormatId::kRaw || named->id == FormatId::kHdm);
 }
 
 const ImageFormat* inFormatOf(const char* path, const std::vector<std::uint8_t>& bytes,
@@ -109,9 +93,8 @@ const ImageFormat* outFormatOf(const char* path, const ImageFormat* to) {
 
 bool readAsD88(const char* program, const char* path, const ImageFormat& format,
                std::vector<std::uint8_t>* bytes) {
-  d88::FormatBytes made;
-  const d88::FormatStatus status =
-      format.readD88(bytes->data(), bytes->size(), d88::ReadOptions{}, &made);
+  std::vector<d88::FormatNote> notes;
+  const d88::FormatStatus status = format.takeD88(bytes, d88::ReadOptions{}, &notes);
   if (!status.ok()) {
     std::fprintf(stderr, "%s: ", program);
     quoted(path);
@@ -121,18 +104,16 @@ bool readAsD88(const char* program, const char* path, const ImageFormat& format,
     std::fputc('\n', stderr);
     return false;
   }
-  sayNotes(program, path, -1, made.notes);
-  *bytes = std::move(made.bytes);
+  sayNotes(program, path, -1, notes);
   return true;
 }
 
 bool writeAsFormat(const char* program, const char* path, int index, const d88::MemoryImage& image,
                    const ImageFormat& format, std::vector<std::uint8_t>* out) {
-  const d88::DiskModel disk = d88::modelFromImage(image);
   d88::WriteOptions options;
   options.stamp = stampNow();
   d88::FormatBytes made;
-  const d88::FormatStatus status = format.write(disk, options, &made);
+  const d88::FormatStatus status = format.writeImage(image, options, &made);
   if (!status.ok()) {
     std::fprintf(stderr, "%s: ", program);
     quoted(path);
@@ -142,7 +123,8 @@ bool writeAsFormat(const char* program, const char* path, int index, const d88::
     // IMD records what D88 does but a few things (mixed recordings, odd data sizes); D88 holds
     // every disk this one came from.
     const ImageFormat& imd = d88::imageFormat(FormatId::kImd);
-    const bool imdHolds = format.id != FormatId::kImd && d88::canHold(imd, disk).ok();
+    const bool imdHolds =
+        format.id != FormatId::kImd && d88::canHold(imd, d88::modelFromImage(image)).ok();
     std::fprintf(stderr, "; convert it to D88%s instead\n", imdHolds ? " or IMD" : "");
     return false;
   }

@@ -12,6 +12,7 @@
 #include "host/host_path.h"
 #include "host/memory_stream.h"
 #include "tool/command_line.h"
+#include "tool/raw_layout.h"
 #include "view/format_text.h"
 #include "view/text_sink.h"
 
@@ -139,8 +140,15 @@ bool openImageInput(const char* program, d88::DiskImage& image, const char* path
     return openImageFile(program, image, path);
   }
   input->format = format;
+  // A raw image's geometry is d88conv's choice, by the size and the boot sector: the D88 file
+  // read is the one d88conv makes of the file.
+  d88::ReadOptions options;
+  RawLayout layout;
+  if (format->id == FormatId::kRaw && chooseRawLayout(bytes, &layout)) {
+    options = layout.options;
+  }
   d88::FormatBytes made;
-  input->refusal = format->readD88(bytes.data(), bytes.size(), d88::ReadOptions{}, &made);
+  input->refusal = format->readD88(bytes.data(), bytes.size(), options, &made);
   if (!input->refusal.ok()) {
     if (!keepRefusal) {
       std::fprintf(stderr, "%s: '%s' can't be read as %s: ", program, path, format->name);

@@ -28,3 +28,20 @@ bool rawHoldsFat640(const std::vector<std::uint8_t>& raw) {
   return recognizeFat(access, &layout) && layout.bootSector && layout.bytesPerSector == 512 &&
          layout.sectorsPerTrack == 8;
 }
+
+bool chooseRawLayout(const std::vector<std::uint8_t>& raw, RawLayout* layout) {
+  const d88::KnownGeometry* known = d88::geometryForSize(static_cast<std::int64_t>(raw.size()));
+  if (known == nullptr) {
+    return false;
+  }
+  RawLayout chosen;
+  chosen.options.geometry = known->geometry;
+  // The FAT disk keeps the 2DD media byte of its size: both are 2DD disks to the drive.
+  chosen.options.mediaType = known->mediaType;
+  if (rawHoldsFat640(raw)) {
+    chosen.options.geometry = kFat640Geometry;
+    chosen.fat640 = true;
+  }
+  *layout = chosen;
+  return true;
+}

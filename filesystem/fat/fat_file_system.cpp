@@ -700,6 +700,11 @@ EditResult FatFileSystem::freeSlot(std::int32_t directory, std::int32_t* slot) {
   for (std::int32_t s = 0; s < slots; ++s) {
     const std::uint8_t first = slotAt(directory, s)[0];
     if (first == kEndOfDirectory || first == kDeletedEntry) {
+      // The slot that ends the directory hides every slot after it, whatever they hold. Taking
+      // it must not bring back what lies there: the slot after it ends the directory instead.
+      if (first == kEndOfDirectory && s + 1 < slots) {
+        slotAt(directory, s + 1)[0] = kEndOfDirectory;
+      }
       *slot = s;
       return EditResult();
     }

@@ -1233,9 +1233,14 @@ check("other formats opened directly (NFD, IMD, FDI, HDM, raw by its name): list
   const dir = fs.mkdtempSync(path.join(work, "formats-"));
   const sample = path.join(examples, "sample.d88");
   const fat = fatFixture(dir);
+  // A 640 KB MS-DOS disk's raw image is as long as the run file system's 2DD: its boot sector
+  // makes it the FAT disk, as d88conv takes it.
+  const dos = path.join(dir, "dos.d88");
+  assert.equal(write("d88format", ["-t", "2DD", "-F", "fat", dos]).status, 0);
+  assert.equal(write("d88put", ["-q", dos, path.join(dir, "TOP.BIN")]).status, 0);
   for (const [from, to, fs_] of [[sample, "sample.nfd", "runs"], [sample, "sample.imd", "runs"],
-    [sample, "sample.fdi", "runs"], [fat, "fat.2hd", "fat"], [fat, "fat.hdm", "fat"],
-    [fat, "fat.imd", "fat"]]) {
+    [sample, "sample.fdi", "runs"], [dos, "dos.img", "fat"], [fat, "fat.2hd", "fat"],
+    [fat, "fat.hdm", "fat"], [fat, "fat.imd", "fat"]]) {
     const file = path.join(dir, to);
     assert.equal(write("d88conv", [from, file]).status, 0, to);
     await openFixture(file);
