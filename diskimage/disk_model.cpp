@@ -72,7 +72,9 @@ DiskModel modelFromImage(const MemoryImage& image) {
     }
     DiskTrack& track = disk.tracks[static_cast<std::size_t>(t)];
     track.present = true;
-    for (const TrackRecord& record : image.trackRecords(t)) {
+    const std::vector<TrackRecord> records = image.trackRecords(t);
+    track.sectors.reserve(records.size());
+    for (const TrackRecord& record : records) {
       DiskSector sector;
       sector.c = record.c;
       sector.h = record.h;
@@ -213,6 +215,80 @@ const char* irregularField(Irregular reason) {
   return "";
 }
 
+// The raw image of `disk` when its IDs follow the pattern toRaw takes with `heads` heads (its
+// D88 layout would convert, to the same bytes, geometry and lost marks): true with `*out` set,
+// the bytes after `leading` zero bytes; false, `*out` unchanged, for any other disk. Every
+// present track, up to the last that has sectors, holds the same count S of sectors, each of
+// track 0's first size code, with C and H the track's and R from 1 to S once each, and whole
+// data. A present track without sectors is laid out as absent, as d88FromModel lays it.
+bool rawFromRegularModel(const DiskModel& disk, std::int32_t heads, std::size_t leading,
+                         RawConversion* out) {
+  std::int32_t last = -1;
+  for (std::int32_t t = 0; t < DiskModel::kTrackCount; ++t) {
+    const DiskTrack& track = disk.tracks[static_cast<std::size_t>(t)];
+    if (track.present && !track.sectors.empty()) {
+      last = t;
+    }
+  }
+  if (last < 0) {
+    return false;
+  }
+  const DiskTrack& first = disk.tracks[0];
+  if (!first.present || first.sectors.empty() || first.sectors.size() > 255) {
+    return false;
+  }
+  const std::size_t sectors = first.sectors.size();
+  const std::uint8_t sizeCode = first.sectors[0].n;
+  const std::int32_t sectorSize = sectorSizeFor(sizeCode);
+  if (sectorSize < 0) {
+    return false;
+  }
+  const std::size_t trackBytes = sectors * static_cast<std::size_t>(sectorSize);
+  // The checks first, so that a disk that breaks the pattern costs no copy.
+  std::vector<LostMark> lost;
+  for (std::int32_t t = 0; t <= last; ++t) {
+    const DiskTrack& track = disk.tracks[static_cast<std::size_t>(t)];
+    if (!track.present || track.sectors.size() != sectors) {
+      return false;
+    }
+    bool seen[256] = {};
+    for (const DiskSector& sector : track.sectors) {
+      if (sector.c != t / heads || sector.h != t % heads || sector.n != sizeCode || sector.r < 1 ||
+          sector.r > sectors || seen[sector.r] ||
+          sector.data.size() != static_cast<std::size_t>(sectorSize)) {
+        return false;
+      }
+      seen[sector.r] = true;
+      if (sector.status != 0 || sector.deleted != 0) {
+        lost.push_back({t, sector.r, sector.status, sector.deleted});
+      }
+    }
+  }
+  // The bytes are appended in sector-number order rather than placed in a buffer cleared first:
+  // a clear would touch the whole image once more.
+  const std::size_t tracks = static_cast<std::size_t>(last) + 1;
+  std::vector<std::uint8_t> bytes(leading, 0);
+  bytes.reserve(leading + tracks * trackBytes);
+  for (std::size_t t = 0; t < tracks; ++t) {
+    const std::vector<DiskSector>& held = disk.tracks[t].sectors;
+    const DiskSector* byNumber[256] = {};
+    for (const DiskSector& sector : held) {
+      byNumber[sector.r] = &sector;
+    }
+    for (std::size_t r = 1; r <= sectors; ++r) {
+      bytes.insert(bytes.end(), byNumber[r]->data.begin(), byNumber[r]->data.end());
+    }
+  }
+  out->bytes = std::move(bytes);
+  out->geometry.cylinders = heads == 2 ? (last + 2) / 2 : last + 1;
+  out->geometry.heads = heads == 2 && last == 0 ? 1 : heads;
+  out->geometry.sectors = static_cast<std::int32_t>(sectors);
+  out->geometry.sectorSize = sectorSize;
+  out->irregular = Irregularity{};
+  out->lost = std::move(lost);
+  return true;
+}
+
 }  // namespace
 
 FormatStatus rawRefusal(const Irregularity& at) {
@@ -232,8 +308,19 @@ FormatStatus rawRefusal(const Irregularity& at) {
   return status;
 }
 
-FormatStatus rawFromModel(const DiskModel& disk, RawConversion* out,
-                          std::vector<FormatNote>* notes) {
+FormatStatus rawFromModel(const DiskModel& disk, RawConversion* out, std::vector<FormatNote>* notes,
+                          std::size_t leading) {
+  // A regular disk is laid out straight from the model, each data byte copied once. Only a
+  // refusal takes the long way, through the D88 layout and toRaw, so that it names the track,
+  // the record and the values exactly as a conversion from the D88 file does.
+  if (fitsDiskName(disk.name) &&
+      (rawFromRegularModel(disk, 2, leading, out) || rawFromRegularModel(disk, 1, leading, out))) {
+    if (!out->lost.empty()) {
+      addNote(notes, FormatNoteKind::kMarksLost, out->lost.front().track,
+              static_cast<std::int64_t>(out->lost.size()));
+    }
+    return FormatStatus{};
+  }
   std::vector<std::uint8_t> bytes;
   std::vector<FormatNote> layoutNotes;
   FormatStatus status = d88FromModel(disk, &bytes, &layoutNotes);
@@ -253,6 +340,9 @@ FormatStatus rawFromModel(const DiskModel& disk, RawConversion* out,
   if (!raw.lost.empty()) {
     addNote(notes, FormatNoteKind::kMarksLost, raw.lost.front().track,
             static_cast<std::int64_t>(raw.lost.size()));
+  }
+  if (leading > 0) {
+    raw.bytes.insert(raw.bytes.begin(), leading, 0);
   }
   *out = std::move(raw);
   return status;

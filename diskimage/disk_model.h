@@ -15,6 +15,7 @@
 #ifndef DISKIMAGE_DISK_MODEL_H
 #define DISKIMAGE_DISK_MODEL_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -174,10 +175,12 @@ FormatStatus d88FromModel(const DiskModel& disk, std::vector<std::uint8_t>* out,
 
 /// Makes the disk a plain sector image (raw_image's toRaw on its D88 layout): `out` gets the
 /// bytes, the geometry and each sector whose status or deleted mark the bytes lose (`lost`),
-/// which a kMarksLost note counts. Refuses with kCannotHold where the disk is not regular, as
-/// rawRefusal words toRaw's Irregularity.
-FormatStatus rawFromModel(const DiskModel& disk, RawConversion* out,
-                          std::vector<FormatNote>* notes);
+/// which a kMarksLost note counts. The bytes start after `leading` bytes of 0, room for a
+/// format's header, so that a format with one lays the sectors out in place. Refuses with
+/// kCannotHold where the disk is not regular, as rawRefusal words toRaw's Irregularity; `out` is
+/// then unchanged.
+FormatStatus rawFromModel(const DiskModel& disk, RawConversion* out, std::vector<FormatNote>* notes,
+                          std::size_t leading = 0);
 
 /// toRaw's refusal `at` as a status: kCannotHold, `track` and `sector` the first that break the
 /// pattern (`sector` -1 for a whole track), `field` what breaks it ("sector count", "ID", ...),

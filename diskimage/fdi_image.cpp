@@ -155,22 +155,23 @@ FormatStatus fdiToD88(const std::uint8_t* bytes, std::size_t size, std::vector<s
 FormatStatus fdiFromModel(const DiskModel& disk, std::vector<std::uint8_t>* out,
                           std::vector<FormatNote>* notes) {
   RawConversion raw;
-  FormatStatus status = rawFromModel(disk, &raw, notes);
+  // The sectors are laid out after room for the header, which is then filled in.
+  FormatStatus status =
+      rawFromModel(disk, &raw, notes, static_cast<std::size_t>(FdiHeader::kUsualSize));
   if (!status.ok()) {
     return status;
   }
   const RawGeometry& g = raw.geometry;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(FdiHeader::kUsualSize), 0);
-  bytes.reserve(bytes.size() + raw.bytes.size());
+  std::vector<std::uint8_t> bytes = std::move(raw.bytes);
+  const std::size_t dataSize = bytes.size() - static_cast<std::size_t>(FdiHeader::kUsualSize);
   std::uint8_t* header = bytes.data();
   writeLe32(header + FdiHeader::kDriveTypeOffset, fdiDriveType(g, disk.mediaType));
   writeLe32(header + FdiHeader::kHeaderSizeOffset, FdiHeader::kUsualSize);
-  writeLe32(header + FdiHeader::kDataSizeOffset, static_cast<std::uint32_t>(raw.bytes.size()));
+  writeLe32(header + FdiHeader::kDataSizeOffset, static_cast<std::uint32_t>(dataSize));
   writeLe32(header + FdiHeader::kSectorSizeOffset, static_cast<std::uint32_t>(g.sectorSize));
   writeLe32(header + FdiHeader::kSectorsOffset, static_cast<std::uint32_t>(g.sectors));
   writeLe32(header + FdiHeader::kHeadsOffset, static_cast<std::uint32_t>(g.heads));
   writeLe32(header + FdiHeader::kCylindersOffset, static_cast<std::uint32_t>(g.cylinders));
-  bytes.insert(bytes.end(), raw.bytes.begin(), raw.bytes.end());
   *out = std::move(bytes);
   return status;
 }

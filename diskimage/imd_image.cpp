@@ -208,7 +208,18 @@ FormatStatus imdFromModel(const DiskModel& disk, const std::string& stamp,
   }
   const bool twoSided = headsOf(disk) == 2;
   const std::string line = "IMD 1.18: " + stamp + "\r\n";
-  std::vector<std::uint8_t> bytes(line.begin(), line.end());
+  // The most the file can take (every sector with both maps and stored whole), reserved so that
+  // it grows once rather than being copied at each doubling.
+  std::size_t most = line.size() + comment.size() + 1;
+  for (const DiskTrack& track : disk.tracks) {
+    most += 5;
+    for (const DiskSector& sector : track.sectors) {
+      most += 4 + sector.data.size();
+    }
+  }
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(most);
+  bytes.assign(line.begin(), line.end());
   bytes.insert(bytes.end(), comment.begin(), comment.end());
   bytes.push_back(ImdTrack::kCommentEnd);
   const bool fast = disk.mediaType == 0x20;

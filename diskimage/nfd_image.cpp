@@ -381,6 +381,16 @@ FormatStatus nfdR0FromModel(const DiskModel& disk, std::vector<std::uint8_t>* ou
       e[SectorEntry::kR0Pda] = pda;
     }
   }
+  // The data's size is known before it is copied: the file grows once, each byte copied once
+  // (appended, not placed in room cleared first, which would touch it all once more).
+  std::size_t dataSize = 0;
+  for (std::int32_t t = 0; t < NfdHeader::kR0Tracks; ++t) {
+    const DiskTrack& track = disk.tracks[static_cast<std::size_t>(t)];
+    for (const DiskSector& sector : track.sectors) {
+      dataSize += track.present ? sector.data.size() : 0;
+    }
+  }
+  bytes.reserve(bytes.size() + dataSize);
   for (std::int32_t t = 0; t < NfdHeader::kR0Tracks; ++t) {
     const DiskTrack& track = disk.tracks[static_cast<std::size_t>(t)];
     if (!track.present) {

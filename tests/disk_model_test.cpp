@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "disk_models.h"
 #include "diskimage/memory_image.h"
+#include "diskimage/raw_image.h"
 #include "imagebuilder/image_builder.h"
 
 namespace {
@@ -160,3 +165,82 @@ TEST(DiskModel, ATrackWithNoSectorIsWrittenAbsentWithANote) {
 }
 
 }  // namespace
+
+// A disk is made a plain sector image straight from the model; what it gives must be what toRaw
+// gives the disk's D88 layout: the same bytes in sector-number order whatever the recorded
+// order, the same geometry by the same head rule, the same marks counted lost, and, for a disk
+// that breaks the pattern, the same refusal. The cases are the ways a direct layout goes wrong.
+TEST(DiskModel, ARawImageIsTheOneItsD88LayoutGives) {
+  struct Case {
+    const char* what;
+    DiskModel disk;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"two heads", d88test::regularDisk(3, 2, 4, 1, 0x00)});
+  cases.push_back({"one head", d88test::regularDisk(5, 1, 3, 2, 0x10)});
+  cases.push_back({"one track", d88test::regularDisk(1, 1, 2, 0, 0x00)});
+  Case interleaved{"sectors recorded out of order", d88test::regularDisk(2, 2, 5, 1, 0x00)};
+  for (d88::DiskTrack& track : interleaved.disk.tracks) {
+    if (track.present) {
+      std::swap(track.sectors[0], track.sectors[3]);
+      std::swap(track.sectors[1], track.sectors[4]);
+    }
+  }
+  cases.push_back(interleaved);
+  Case marked{"marks the bytes lose", d88test::regularDisk(2, 2, 3, 1, 0x00)};
+  marked.disk.tracks[1].sectors[2].status = d88::SectorStatus::kDataCrcError;
+  marked.disk.tracks[3].sectors[0].deleted = 0x10;
+  cases.push_back(marked);
+  Case trailing{"an empty track after the last", d88test::regularDisk(2, 2, 3, 1, 0x00)};
+  trailing.disk.tracks[6].present = true;
+  cases.push_back(trailing);
+  Case gap{"an empty track between", d88test::regularDisk(3, 2, 3, 1, 0x00)};
+  gap.disk.tracks[2].sectors.clear();
+  cases.push_back(gap);
+  Case duplicate{"a sector number twice", d88test::regularDisk(2, 2, 3, 1, 0x00)};
+  duplicate.disk.tracks[2].sectors[1].r = 1;
+  cases.push_back(duplicate);
+  Case wrongHead{"one-head IDs on the second side", d88test::regularDisk(2, 2, 3, 1, 0x00)};
+  wrongHead.disk.tracks[1].sectors[0].h = 0;
+  cases.push_back(wrongHead);
+  Case shortData{"a sector short of its size", d88test::regularDisk(2, 2, 3, 1, 0x00)};
+  shortData.disk.tracks[3].sectors[2].data.resize(100);
+  cases.push_back(shortData);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> layout;
+    std::vector<FormatNote> layoutNotes;
+    ASSERT_TRUE(d88::d88FromModel(c.disk, &layout, &layoutNotes).ok());
+    const d88::RawConversion expected = d88::toRaw(load(layout));
+    for (const std::size_t leading : {std::size_t{0}, std::size_t{16}}) {
+      d88::RawConversion raw;
+      std::vector<FormatNote> notes;
+      const d88::FormatStatus status = d88::rawFromModel(c.disk, &raw, &notes, leading);
+      ASSERT_EQ(status.ok(), expected.ok());
+      if (!expected.ok()) {
+        EXPECT_EQ(status.track, expected.irregular.track);
+        EXPECT_EQ(status.sector, expected.irregular.record);
+        EXPECT_TRUE(raw.bytes.empty());
+        continue;
+      }
+      ASSERT_EQ(raw.bytes.size(), leading + expected.bytes.size());
+      EXPECT_EQ(std::vector<std::uint8_t>(raw.bytes.begin(),
+                                          raw.bytes.begin() + static_cast<std::ptrdiff_t>(leading)),
+                std::vector<std::uint8_t>(leading, 0));
+      EXPECT_TRUE(std::equal(expected.bytes.begin(), expected.bytes.end(),
+                             raw.bytes.begin() + static_cast<std::ptrdiff_t>(leading)));
+      EXPECT_EQ(raw.geometry.cylinders, expected.geometry.cylinders);
+      EXPECT_EQ(raw.geometry.heads, expected.geometry.heads);
+      EXPECT_EQ(raw.geometry.sectors, expected.geometry.sectors);
+      EXPECT_EQ(raw.geometry.sectorSize, expected.geometry.sectorSize);
+      ASSERT_EQ(raw.lost.size(), expected.lost.size());
+      for (std::size_t i = 0; i < raw.lost.size(); ++i) {
+        EXPECT_EQ(raw.lost[i].track, expected.lost[i].track);
+        EXPECT_EQ(raw.lost[i].r, expected.lost[i].r);
+        EXPECT_EQ(raw.lost[i].status, expected.lost[i].status);
+      }
+      EXPECT_EQ(notes.size(), expected.lost.empty() ? 0u : 1u);
+    }
+  }
+}
