@@ -92,21 +92,21 @@ int main(int argc, char** argv) {
   options.program = kProgram;
   const char* indexText = nullptr;
   const char* target = nullptr;
-  static const option kOptions[] = {{"image", required_argument, nullptr, 'i'},
+  static const option kOptions[] = {kImageOption,
                                     {"directory", required_argument, nullptr, 'C'},
-                                    {"dry-run", no_argument, nullptr, 'n'},
+                                    kDryRunOption,
                                     {"keep", no_argument, nullptr, 'k'},
                                     {"dates", no_argument, nullptr, 'p'},
-                                    {"utf8-names", no_argument, nullptr, 'u'},
+                                    kUtf8NamesOption,
                                     {"quiet", no_argument, nullptr, 'q'},
-                                    {"help", no_argument, nullptr, 'h'},
-                                    {"version", no_argument, nullptr, 'V'},
-                                    {"fs", required_argument, nullptr, 'F'},
-                                    {nullptr, 0, nullptr, 0}};
-  static const char kShortOptions[] = ":i:C:nkpuqF:h";
+                                    kHelpOption,
+                                    kVersionOption,
+                                    kFileSystemOption,
+                                    kEndOfOptions};
   FileSystemWanted wanted = FileSystemWanted::kFound;
-  opterr = 0;
-  for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
+  const CommandLine line{kProgram, invokedAs, kOperands,       kHelp,
+                         argc,     argv,      ":i:C:nkpuqF:h", kOptions};
+  for (int option; (option = nextOption(line)) != -1;) {
     switch (option) {
       case 'i':
         indexText = optarg;
@@ -134,17 +134,12 @@ int main(int argc, char** argv) {
           return usageError(kProgram, "give -F runs or -F fat");
         }
         break;
-      case 'h':
-        return showHelp(kProgram, invokedAs, kOperands, kHelp);
-      case 'V':
-        return showVersion(kProgram, D88_VERSION);
       default:
-        return optionError(kProgram, argc, argv, kShortOptions, kOptions);
+        return endOptions(option, line);
     }
   }
   if (optind >= argc) {
-    printUsage(stderr, invokedAs, kOperands);
-    return 1;
+    return operandsError(line);
   }
   const char* path = argv[optind];
   const int firstName = optind + 1;

@@ -55,55 +55,38 @@ int main(int argc, char** argv) {
   WriterOptions writer;
   writer.program = kProgram;
   bool missingOk = false;
-  bool utf8 = false;
   bool recursive = false;
-  static const option kOptions[] = {{"image", required_argument, nullptr, 'i'},
-                                    {"dry-run", no_argument, nullptr, 'n'},
+  static const option kOptions[] = {kImageOption,
+                                    kDryRunOption,
                                     {"ignore-missing", no_argument, nullptr, 'f'},
-                                    {"utf8-names", no_argument, nullptr, 'u'},
-                                    {"force", no_argument, nullptr, 'F'},
-                                    {"help", no_argument, nullptr, 'h'},
-                                    {"version", no_argument, nullptr, 'V'},
-                                    {"recursive", no_argument, nullptr, 'r'},
-                                    {nullptr, 0, nullptr, 0}};
-  static const char kShortOptions[] = ":i:nfuh";
-  opterr = 0;
-  for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
+                                    kUtf8NamesOption,
+                                    kForceOption,
+                                    kHelpOption,
+                                    kVersionOption,
+                                    {"recursive", no_argument, nullptr, kRecursiveCode},
+                                    kEndOfOptions};
+  const CommandLine line{kProgram, invokedAs, kOperands, kHelp, argc, argv, ":i:nfuh", kOptions};
+  for (int option; (option = nextOption(line)) != -1;) {
     switch (option) {
-      case 'i':
-        writer.indexText = optarg;
-        break;
-      case 'n':
-        writer.dryRun = true;
-        break;
       case 'f':
         missingOk = true;
         break;
-      case 'u':
-        utf8 = true;
-        break;
-      case 'r':
+      case kRecursiveCode:
         recursive = true;
         break;
-      case 'F':
-        writer.force = true;
-        break;
-      case 'h':
-        return showHelp(kProgram, invokedAs, kOperands, kHelp);
-      case 'V':
-        return showVersion(kProgram, D88_VERSION);
       default:
-        return optionError(kProgram, argc, argv, kShortOptions, kOptions);
+        if (!takeWriterOption(option, &writer)) {
+          return endOptions(option, line);
+        }
     }
   }
   if (argc - optind < 2) {
-    printUsage(stderr, invokedAs, kOperands);
-    return 1;
+    return operandsError(line);
   }
   writer.path = argv[optind];
   // The disk's names are Shift_JIS, and so must be what is matched against them; where the
   // command line comes as Unicode, the NAMEs always are UTF-8, and name characters.
-  const bool convert = utf8 || argumentsAreUtf8();
+  const bool convert = writer.utf8Names || argumentsAreUtf8();
   const int count = argc - optind - 1;
   std::vector<std::string> patterns(static_cast<std::size_t>(count));
   for (int k = 0; k < count; ++k) {
