@@ -15,28 +15,14 @@
 namespace {
 
 using d88build::Bytes;
-using d88test::asString;
 using d88test::RunResult;
 using d88test::ScratchDir;
 using fattest::fsckFat;
 using fattest::readBytes;
 
-// Each path of the disk with its bytes ("<dir>" for a directory).
-std::map<std::string, std::string> contents(const Bytes& file) {
-  std::unique_ptr<fattest::OpenDisk> disk = fattest::openDisk(file);
-  std::map<std::string, std::string> all;
-  std::vector<std::uint8_t> data;
-  for (std::size_t i = 0; i < disk->fs->entries().size(); ++i) {
-    const FileEntry& entry = disk->fs->entries()[i];
-    disk->fs->read(static_cast<std::int32_t>(i), &data);
-    all[entry.path] = entry.isDirectory() ? "<dir>" : asString(data);
-  }
-  return all;
-}
-
 TEST(FatRename, RenamesAndMovesWithinTheDisk) {
   const Bytes tree = fattest::treeDisk(FatDisk::k2HD);
-  const std::map<std::string, std::string> before = contents(tree);
+  const std::map<std::string, std::string> before = fattest::contentsOf(tree);
   const struct {
     std::string from;
     std::string to;
@@ -97,13 +83,9 @@ TEST(FatRename, RenamesAndMovesWithinTheDisk) {
       const auto move = c.moved.find(entry.first);
       want[move == c.moved.end() ? entry.first : move->second] = entry.second;
     }
-    EXPECT_EQ(contents(after), want) << c.from;
+    EXPECT_EQ(fattest::contentsOf(after), want) << c.from;
     if (!fsck.empty()) {
-      ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.IMG", fattest::rawOf(after)));
-      d88test::RunOptions options;
-      options.useWrapper = false;
-      const RunResult checked =
-          d88test::runProgram(fsck, "fsck.fat", {"-n", "D.IMG"}, dir.path(), options);
+      const RunResult checked = fattest::fsckVolume(fsck, after, dir.path());
       EXPECT_EQ(checked.status, 0) << c.from << "\n" << checked.out << checked.err;
     }
   }
