@@ -219,9 +219,7 @@ int main(int argc, char** argv) {
     bool copied = copyTree(fs, patterns, how, options, target, &found);
     for (std::size_t k = 0; k < patterns.size(); ++k) {
       if (!found[k]) {
-        std::fprintf(stderr, "%s: no file on the disk matches '", kProgram);
-        printEscaped(stderr, argv[firstName + static_cast<int>(k)]);
-        std::fputs("'\n", stderr);
+        reportUnmatchedName(kProgram, argv[firstName + static_cast<int>(k)]);
         copied = false;
       }
     }
@@ -246,9 +244,7 @@ int main(int argc, char** argv) {
   }
   for (std::size_t k = 0; k < patterns.size(); ++k) {
     if (!matched[k]) {
-      std::fprintf(stderr, "%s: no file on the disk matches '", kProgram);
-      printEscaped(stderr, argv[firstName + static_cast<int>(k)]);
-      std::fputs("'\n", stderr);
+      reportUnmatchedName(kProgram, argv[firstName + static_cast<int>(k)]);
       ok = false;
     }
   }

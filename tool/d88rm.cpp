@@ -128,9 +128,7 @@ int main(int argc, char** argv) {
     }
     for (int k = 0; k < count; ++k) {
       if (!found[static_cast<std::size_t>(k)] && !missingOk) {
-        std::fprintf(stderr, "%s: no file on the disk matches '", kProgram);
-        printEscaped(stderr, argv[optind + 1 + k]);
-        std::fputs("'\n", stderr);
+        reportUnmatchedName(kProgram, argv[optind + 1 + k]);
         return 1;
       }
     }
@@ -158,9 +156,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (int k = 0; k < count; ++k) {
     if (!matched[static_cast<std::size_t>(k)] && !missingOk) {
-      std::fprintf(stderr, "%s: no file on the disk matches '", kProgram);
-      printEscaped(stderr, argv[optind + 1 + k]);
-      std::fputs("'\n", stderr);
+      reportUnmatchedName(kProgram, argv[optind + 1 + k]);
       ok = false;
     }
   }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "tool/name_pattern.h"
 
+#include <cstdio>
+
+#include "host/escaped_text.h"
 #include "host/shift_jis.h"
 
 namespace {
@@ -171,4 +174,10 @@ std::int32_t findName(const std::string& name, const std::vector<std::string>& s
     }
   }
   return -1;
+}
+
+void reportUnmatchedName(const char* program, const char* name) {
+  std::fprintf(stderr, "%s: no file on the disk matches '", program);
+  printEscaped(stderr, name);
+  std::fputs("'\n", stderr);
 }

@@ -49,4 +49,8 @@ std::vector<bool> selectNames(const std::vector<std::string>& names,
 std::int32_t findName(const std::string& name, const std::vector<std::string>& stored,
                       NameMatching how);
 
+/// Writes "PROGRAM: no file on the disk matches 'NAME'" to standard error, for the NAME argument
+/// `name` as it was given (its control bytes escaped), which selected nothing.
+void reportUnmatchedName(const char* program, const char* name);
+
 #endif  // TOOL_NAME_PATTERN_H
