@@ -171,6 +171,14 @@ int operandsError(const CommandLine& line) {
   return 1;
 }
 
+bool takeFileSystemName(const char* program, const char* text, FileSystemWanted* wanted) {
+  if (parseFileSystemName(text, wanted)) {
+    return true;
+  }
+  usageError(program, "give -F runs or -F fat");
+  return false;
+}
+
 int finishInformation(const char* program) {
   const bool flushed = std::fflush(stdout) == 0;
   const int error = errno;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "diskimage/disk_image.h"
+#include "view/file_system_choice.h"
 
 // The version --version names, set by the build; a build that sets none says so.
 #ifndef D88_VERSION
@@ -80,6 +81,11 @@ int endOptions(int code, const CommandLine& line);
 /// Writes the usage line of `line` to standard error, for operands that are missing or too many.
 /// Returns the exit status of a usage error, 1.
 int operandsError(const CommandLine& line);
+
+/// Takes the word of -F/--fs, `text`, into `*wanted`. True when it names a file system (runs,
+/// fat: parseFileSystemName); false, `*wanted` unchanged, after the usage error "give -F runs or
+/// -F fat".
+bool takeFileSystemName(const char* program, const char* text, FileSystemWanted* wanted);
 
 /// The start of a program that writes files: takes the arguments as UTF-8 where the system gives
 /// them as UTF-16, makes the standard streams binary, has a failed write to a closed pipe or past

@@ -130,8 +130,8 @@ int main(int argc, char** argv) {
         options.quiet = true;
         break;
       case 'F':
-        if (!parseFileSystemName(optarg, &wanted)) {
-          return usageError(kProgram, "give -F runs or -F fat");
+        if (!takeFileSystemName(kProgram, optarg, &wanted)) {
+          return 1;
         }
         break;
       default:

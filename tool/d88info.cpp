@@ -158,8 +158,8 @@ int main(int argc, char** argv) {
         indexText = optarg;
         break;
       case 'F':
-        if (!parseFileSystemName(optarg, &wanted)) {
-          return usageError(program, "give -F runs or -F fat");
+        if (!takeFileSystemName(program, optarg, &wanted)) {
+          return kUsageError;
         }
         wantedGiven = true;
         break;
