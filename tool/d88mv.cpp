@@ -11,7 +11,6 @@
 #include "filesystem/fat/fat_file_system.h"
 #include "filesystem/runs/file_rename.h"
 #include "host/console_text.h"
-#include "host/escaped_text.h"
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
@@ -53,18 +52,13 @@ bool stored(const char* word, bool convert, bool isNew, std::string* out) {
   }
   char sjis[256];
   if (!utf8ToShiftJis(word, sjis, sizeof sjis)) {
-    std::fprintf(stderr, "%s: ", kProgram);
     if (isNew) {
+      std::fprintf(stderr, "%s: ", kProgram);
       StreamSink message(stderr);
       writeUnconvertibleName(word, message);
-      return false;
+    } else {
+      reportUnconvertibleName(kProgram, word);
     }
-    std::fputs("cannot convert '", stderr);
-    printEscaped(stderr, word);
-    // Where the words came as Unicode (Windows) there is no UTF-8 the user could have got wrong.
-    std::fputs(argumentsAreUtf8() ? "' to Shift_JIS: it has a character Shift_JIS lacks\n"
-                                  : "' from UTF-8 to Shift_JIS\n",
-               stderr);
     return false;
   }
   *out = sjis;

@@ -14,7 +14,6 @@
 #include "filesystem/fat/fat_file_system.h"
 #include "filesystem/runs/file_remove.h"
 #include "host/console_text.h"
-#include "host/escaped_text.h"
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
@@ -95,13 +94,7 @@ int main(int argc, char** argv) {
     char sjis[4096];
     if (convert) {
       if (!utf8ToShiftJis(word, sjis, sizeof sjis)) {
-        std::fprintf(stderr, "%s: cannot convert '", kProgram);
-        printEscaped(stderr, word);
-        // Where the words came as Unicode (Windows) there is no UTF-8 the user could have got
-        // wrong.
-        std::fputs(argumentsAreUtf8() ? "' to Shift_JIS: it has a character Shift_JIS lacks\n"
-                                      : "' from UTF-8 to Shift_JIS\n",
-                   stderr);
+        reportUnconvertibleName(kProgram, word);
         return 1;
       }
       patterns[static_cast<std::size_t>(k)] = sjis;

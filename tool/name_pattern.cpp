@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "host/escaped_text.h"
+#include "host/program_arguments.h"
 #include "host/shift_jis.h"
 
 namespace {
@@ -180,4 +181,13 @@ void reportUnmatchedName(const char* program, const char* name) {
   std::fprintf(stderr, "%s: no file on the disk matches '", program);
   printEscaped(stderr, name);
   std::fputs("'\n", stderr);
+}
+
+void reportUnconvertibleName(const char* program, const char* name) {
+  std::fprintf(stderr, "%s: cannot convert '", program);
+  printEscaped(stderr, name);
+  // Where the words came as Unicode (Windows) there is no UTF-8 the user could have got wrong.
+  std::fputs(argumentsAreUtf8() ? "' to Shift_JIS: it has a character Shift_JIS lacks\n"
+                                : "' from UTF-8 to Shift_JIS\n",
+             stderr);
 }

@@ -53,4 +53,10 @@ std::int32_t findName(const std::string& name, const std::vector<std::string>& s
 /// `name` as it was given (its control bytes escaped), which selected nothing.
 void reportUnmatchedName(const char* program, const char* name);
 
+/// Writes "PROGRAM: cannot convert 'NAME' from UTF-8 to Shift_JIS" to standard error for the NAME
+/// argument `name` (its control bytes escaped), given to find a file on the disk, that has no
+/// Shift_JIS form; where the system gives its arguments as Unicode, "... 'NAME' to Shift_JIS: it
+/// has a character Shift_JIS lacks".
+void reportUnconvertibleName(const char* program, const char* name);
+
 #endif  // TOOL_NAME_PATTERN_H
