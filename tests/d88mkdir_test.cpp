@@ -55,12 +55,11 @@ TEST(D88mkdir, MakesDirectoriesAllOrNothing) {
   const std::set<std::string> before = fattest::pathsOn(tree, /*directoriesOnly=*/true);
   for (const auto& c : cases) {
     ScratchDir dir;
-    ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.D88", tree));
-    const RunResult r = d88test::runProgram(D88MKDIR_PATH, "d88mkdir",
-                                            fattest::writerArguments(c.args, "D.D88"), dir.path());
-    EXPECT_EQ(r.status, c.status) << c.args[0];
-    EXPECT_EQ(r.err, c.err) << c.args[0];
-    const Bytes after = readBytes(dir.path() + "/D.D88");
+    const fattest::WriterRun run = fattest::runOnCopy(
+        D88MKDIR_PATH, "d88mkdir", tree, fattest::writerArguments(c.args, "D.D88"), dir.path());
+    EXPECT_EQ(run.result.status, c.status) << c.args[0];
+    EXPECT_EQ(run.result.err, c.err) << c.args[0];
+    const Bytes& after = run.after;
     if (c.status != 0) {
       EXPECT_EQ(after, tree) << c.args[0];
       continue;

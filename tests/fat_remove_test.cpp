@@ -19,7 +19,6 @@ using d88build::Bytes;
 using d88test::RunResult;
 using d88test::ScratchDir;
 using fattest::fsckFat;
-using fattest::readBytes;
 
 TEST(FatRemove, RemovesWhatTheNamesChoose) {
   const std::set<std::string> all = {"DIR",          "DIR/SUB",    "DIR/SUB/DEEP.TXT",
@@ -42,13 +41,12 @@ TEST(FatRemove, RemovesWhatTheNamesChoose) {
   const std::string fsck = fsckFat();
   for (const auto& c : cases) {
     ScratchDir dir;
-    ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.D88", fattest::treeDisk(FatDisk::k2HD)));
-    const Bytes before = readBytes(dir.path() + "/D.D88");
-    const RunResult r = d88test::runProgram(D88RM_PATH, "d88rm",
-                                            fattest::writerArguments(c.args, "D.D88"), dir.path());
-    EXPECT_EQ(r.status, c.status) << c.args[0];
-    EXPECT_EQ(r.err, c.err) << c.args[0];
-    const Bytes after = readBytes(dir.path() + "/D.D88");
+    const Bytes before = fattest::treeDisk(FatDisk::k2HD);
+    const fattest::WriterRun run = fattest::runOnCopy(
+        D88RM_PATH, "d88rm", before, fattest::writerArguments(c.args, "D.D88"), dir.path());
+    EXPECT_EQ(run.result.status, c.status) << c.args[0];
+    EXPECT_EQ(run.result.err, c.err) << c.args[0];
+    const Bytes& after = run.after;
     if (c.status != 0) {
       EXPECT_EQ(after, before) << c.args[0];
       continue;

@@ -18,7 +18,6 @@ using d88build::Bytes;
 using d88test::RunResult;
 using d88test::ScratchDir;
 using fattest::fsckFat;
-using fattest::readBytes;
 
 TEST(FatRename, RenamesAndMovesWithinTheDisk) {
   const Bytes tree = fattest::treeDisk(FatDisk::k2HD);
@@ -68,12 +67,11 @@ TEST(FatRename, RenamesAndMovesWithinTheDisk) {
   const std::string fsck = fsckFat();
   for (const auto& c : cases) {
     ScratchDir dir;
-    ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.D88", tree));
-    const RunResult r =
-        d88test::runProgram(D88MV_PATH, "d88mv", {"D.D88", c.from, c.to}, dir.path());
-    EXPECT_EQ(r.status, c.status) << c.from;
-    EXPECT_EQ(r.err, c.err) << c.from;
-    const Bytes after = readBytes(dir.path() + "/D.D88");
+    const fattest::WriterRun run =
+        fattest::runOnCopy(D88MV_PATH, "d88mv", tree, {"D.D88", c.from, c.to}, dir.path());
+    EXPECT_EQ(run.result.status, c.status) << c.from;
+    EXPECT_EQ(run.result.err, c.err) << c.from;
+    const Bytes& after = run.after;
     if (c.status != 0) {
       EXPECT_EQ(after, tree) << c.from;
       continue;

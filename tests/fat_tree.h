@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "tests/fat_disk.h"
+#include "tests/fsck_fat.h"
+#include "tests/run_program.h"
 
 namespace fattest {
 
@@ -133,6 +135,24 @@ inline std::vector<std::string> writerArguments(const std::vector<std::string>& 
     }
   }
   return args;
+}
+
+/// What a writer's run on a copy of a disk left: the run, and the file after it.
+struct WriterRun {
+  d88test::RunResult result;
+  Bytes after;
+};
+
+/// Runs the writer `program` (invoked as `name`) with `args` in the directory `dir`, on a copy
+/// of the D88 file `image` written there as D.D88 first. Returns the run and the file after it
+/// (empty when the copy could not be written, which the test then fails on).
+inline WriterRun runOnCopy(const std::string& program, const std::string& name, const Bytes& image,
+                           const std::vector<std::string>& args, const std::string& dir) {
+  WriterRun run;
+  EXPECT_TRUE(d88build::writeFile(dir + "/D.D88", image));
+  run.result = d88test::runProgram(program, name, args, dir);
+  run.after = readBytes(dir + "/D.D88");
+  return run;
 }
 
 }  // namespace fattest
