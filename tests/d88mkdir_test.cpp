@@ -22,17 +22,6 @@ using d88test::ScratchDir;
 using fattest::fsckFat;
 using fattest::readBytes;
 
-std::set<std::string> directoriesOn(const Bytes& file) {
-  std::unique_ptr<fattest::OpenDisk> disk = fattest::openDisk(file);
-  std::set<std::string> paths;
-  for (const FileEntry& entry : disk->fs->entries()) {
-    if (entry.isDirectory()) {
-      paths.insert(entry.path);
-    }
-  }
-  return paths;
-}
-
 TEST(D88mkdir, MakesDirectoriesAllOrNothing) {
   const Bytes tree = fattest::treeDisk(FatDisk::k2HD);
   const struct {
@@ -67,39 +56,23 @@ TEST(D88mkdir, MakesDirectoriesAllOrNothing) {
        {}},
   };
   const std::string fsck = fsckFat();
-  const std::set<std::string> before = directoriesOn(tree);
+  const std::set<std::string> before = fattest::pathsOn(tree, /*directoriesOnly=*/true);
   for (const auto& c : cases) {
     ScratchDir dir;
-    ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.D88", tree));
-    std::vector<std::string> args;
-    for (const std::string& word : c.args) {
-      if (word[0] == '-') {
-        args.push_back(word);
-      }
-    }
-    args.push_back("D.D88");
-    for (const std::string& word : c.args) {
-      if (word[0] != '-') {
-        args.push_back(word);
-      }
-    }
-    const RunResult r = d88test::runProgram(D88MKDIR_PATH, "d88mkdir", args, dir.path());
-    EXPECT_EQ(r.status, c.status) << c.args[0];
-    EXPECT_EQ(r.err, c.err) << c.args[0];
-    const Bytes after = readBytes(dir.path() + "/D.D88");
+    const fattest::WriterRun run = fattest::runOnCopy(
+        D88MKDIR_PATH, "d88mkdir", tree, fattest::writerArguments(c.args, "D.D88"), dir.path());
+    EXPECT_EQ(run.result.status, c.status) << c.args[0];
+    EXPECT_EQ(run.result.err, c.err) << c.args[0];
+    const Bytes& after = run.after;
     if (c.status != 0) {
       EXPECT_EQ(after, tree) << c.args[0];
       continue;
     }
     std::set<std::string> want = before;
     want.insert(c.made.begin(), c.made.end());
-    EXPECT_EQ(directoriesOn(after), want) << c.args[0];
+    EXPECT_EQ(fattest::pathsOn(after, /*directoriesOnly=*/true), want) << c.args[0];
     if (!fsck.empty()) {
-      ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.IMG", fattest::rawOf(after)));
-      d88test::RunOptions options;
-      options.useWrapper = false;
-      const RunResult checked =
-          d88test::runProgram(fsck, "fsck.fat", {"-n", "D.IMG"}, dir.path(), options);
+      const RunResult checked = fattest::fsckVolume(fsck, after, dir.path());
       EXPECT_EQ(checked.status, 0) << c.args[0] << "\n" << checked.out << checked.err;
     }
   }

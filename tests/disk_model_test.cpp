@@ -120,32 +120,13 @@ TEST(DiskModel, ACommentBecomesTheNameWhereItFits) {
 }
 
 TEST(DiskModel, WhatAD88ImageCantHoldIsRefusedNamingWhere) {
-  struct Case {
-    const char* what;
-    void (*change)(DiskModel*);
-    FormatFault fault;
-    const char* field;
-    std::int32_t track;
-    std::int32_t sector;
-  };
-  const Case cases[] = {
-      {"a name of 17 bytes", [](DiskModel* d) { d->name = "0123456789ABCDEFG"; },
-       FormatFault::kBadValue, "disk name", -1, -1},
+  const std::vector<d88test::RefusedChange> cases = {
+      {"a name of 17 bytes", [](DiskModel* d) { d->name = "0123456789ABCDEFG"; }, "disk name", -1,
+       -1, FormatFault::kBadValue},
       {"a sector of 65,536 bytes", [](DiskModel* d) { d->tracks[5].sectors[2].data.resize(65536); },
-       FormatFault::kCannotHold, "data size", 5, 2},
+       "data size", 5, 2, FormatFault::kCannotHold},
   };
-  for (const Case& c : cases) {
-    DiskModel disk = d88test::regularDisk(4, 2, 4, 1, 0x00);
-    c.change(&disk);
-    std::vector<std::uint8_t> bytes = {1, 2, 3};
-    std::vector<FormatNote> notes;
-    const d88::FormatStatus status = d88::d88FromModel(disk, &bytes, &notes);
-    EXPECT_EQ(status.fault, c.fault) << c.what;
-    EXPECT_STREQ(status.field, c.field) << c.what;
-    EXPECT_EQ(status.track, c.track) << c.what;
-    EXPECT_EQ(status.sector, c.sector) << c.what;
-    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{1, 2, 3})) << c.what;
-  }
+  d88test::expectRefused(d88test::regularDisk(4, 2, 4, 1, 0x00), cases, d88::d88FromModel);
 }
 
 // A track formatted with no sector (IMD has them) has no D88 form: it is left absent, and said.

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The format tests' disks: comparing two disk models record by record, and a disk with every
-// kind of record a D88 image holds.
+// The format tests' disks: comparing two disk models record by record, a disk with every kind of
+// record a D88 image holds, the notes a conversion gave, and the refusals of a model's writer.
 #ifndef TESTS_DISK_MODELS_H
 #define TESTS_DISK_MODELS_H
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,48 @@ inline d88::DiskModel regularDisk(int cylinders, int heads, int sectors, std::ui
     }
   }
   return disk;
+}
+
+/// The count of the note of `kind` among `notes` (a conversion says each kind once), 0 when there
+/// is none.
+inline std::int64_t noteCount(const std::vector<d88::FormatNote>& notes, d88::FormatNoteKind kind) {
+  std::int64_t count = 0;
+  for (const d88::FormatNote& note : notes) {
+    count += note.kind == kind ? note.count : 0;
+  }
+  return count;
+}
+
+/// A change to a disk that a model's writer must refuse, and what the refusal must name.
+struct RefusedChange {
+  const char* what;
+  void (*change)(d88::DiskModel*);
+  const char* field;
+  std::int32_t track;
+  std::int32_t sector;
+  d88::FormatFault fault = d88::FormatFault::kCannotHold;
+};
+
+/// A model's writer: the disk, the bytes it writes into, its notes.
+using ModelWriter = std::function<d88::FormatStatus(
+    const d88::DiskModel&, std::vector<std::uint8_t>*, std::vector<d88::FormatNote>*)>;
+
+/// Expects `write` to refuse `base` changed by each of `changes` with its fault, naming its field,
+/// track and sector, and to leave the bytes it was given as they were.
+inline void expectRefused(const d88::DiskModel& base, const std::vector<RefusedChange>& changes,
+                          const ModelWriter& write) {
+  for (const RefusedChange& c : changes) {
+    d88::DiskModel disk = base;
+    c.change(&disk);
+    std::vector<std::uint8_t> out = {1, 2, 3};
+    std::vector<d88::FormatNote> notes;
+    const d88::FormatStatus status = write(disk, &out, &notes);
+    EXPECT_EQ(status.fault, c.fault) << c.what;
+    EXPECT_STREQ(status.field, c.field) << c.what;
+    EXPECT_EQ(status.track, c.track) << c.what;
+    EXPECT_EQ(status.sector, c.sector) << c.what;
+    EXPECT_EQ(out, (std::vector<std::uint8_t>{1, 2, 3})) << c.what;
+  }
 }
 
 }  // namespace d88test

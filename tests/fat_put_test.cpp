@@ -27,23 +27,6 @@ using d88test::ScratchDir;
 using fattest::fsckFat;
 using fattest::readBytes;
 
-// Every file of the disk by path, with its bytes, read by the FAT module; directories "<dir>".
-std::map<std::string, std::string> onDisk(const Bytes& file) {
-  std::unique_ptr<fattest::OpenDisk> disk = fattest::openDisk(file);
-  std::map<std::string, std::string> all;
-  if (disk->fs == nullptr) {
-    return all;
-  }
-  std::vector<std::uint8_t> data;
-  for (std::size_t i = 0; i < disk->fs->entries().size(); ++i) {
-    const FileEntry& entry = disk->fs->entries()[i];
-    const FileRead read = disk->fs->read(static_cast<std::int32_t>(i), &data);
-    all[entry.path] = entry.isDirectory() ? "<dir>" : asString(data);
-    EXPECT_TRUE(read.fate == FileFate::kOk || read.fate == FileFate::kEmpty) << entry.path;
-  }
-  return all;
-}
-
 TEST(FatPut, PutsFilesAndDirectoriesAsTheModelSays) {
   ScratchDir dir;
   ASSERT_EQ(
@@ -81,13 +64,9 @@ TEST(FatPut, PutsFilesAndDirectoriesAsTheModelSays) {
       model[add.first] = add.second;
     }
     const Bytes image = readBytes(dir.path() + "/D.D88");
-    EXPECT_EQ(onDisk(image), model) << step.args[0];
+    EXPECT_EQ(fattest::contentsOf(image), model) << step.args[0];
     if (!fsck.empty()) {
-      ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.IMG", fattest::rawOf(image)));
-      d88test::RunOptions options;
-      options.useWrapper = false;
-      const RunResult checked =
-          d88test::runProgram(fsck, "fsck.fat", {"-n", "D.IMG"}, dir.path(), options);
+      const RunResult checked = fattest::fsckVolume(fsck, image, dir.path());
       EXPECT_EQ(checked.status, 0) << step.args[0] << "\n" << checked.out << checked.err;
     }
   }
@@ -245,7 +224,7 @@ TEST(FatPut, AReplacedFileKeepsItsLongName) {
     }
     EXPECT_EQ(longNames.count(c.path) == 1 ? longNames.at(c.path) : "", c.longName) << c.path;
     EXPECT_EQ(longNames.size(), 2u) << c.path;
-    EXPECT_EQ(onDisk(after).at(c.path), asString(data)) << c.path;
+    EXPECT_EQ(fattest::contentsOf(after).at(c.path), asString(data)) << c.path;
     if (!fsck.empty()) {
       ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.IMG", fattest::rawOf(after)));
       d88test::RunOptions options;
@@ -323,7 +302,7 @@ TEST(FatPut, TheDirectoryIsConvertedAsTheNamesAre) {
         0);
     ASSERT_TRUE(d88build::writeFile(dir.path() + "/Q.TXT", Bytes{'q'}));
     const Bytes before = readBytes(dir.path() + "/D.D88");
-    ASSERT_EQ(onDisk(before), made);
+    ASSERT_EQ(fattest::contentsOf(before), made);
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"-q", "D.D88", "Q.TXT"});
     const RunResult r = d88test::runProgram(D88PUT_PATH, "d88put", args, dir.path());
@@ -332,7 +311,7 @@ TEST(FatPut, TheDirectoryIsConvertedAsTheNamesAre) {
     if (c.after.empty()) {
       EXPECT_EQ(readBytes(dir.path() + "/D.D88"), before);
     } else {
-      EXPECT_EQ(onDisk(readBytes(dir.path() + "/D.D88")), c.after);
+      EXPECT_EQ(fattest::contentsOf(readBytes(dir.path() + "/D.D88")), c.after);
     }
   }
 }

@@ -19,16 +19,6 @@ using d88build::Bytes;
 using d88test::RunResult;
 using d88test::ScratchDir;
 using fattest::fsckFat;
-using fattest::readBytes;
-
-std::set<std::string> pathsOn(const Bytes& file) {
-  std::unique_ptr<fattest::OpenDisk> disk = fattest::openDisk(file);
-  std::set<std::string> paths;
-  for (const FileEntry& entry : disk->fs->entries()) {
-    paths.insert(entry.path);
-  }
-  return paths;
-}
 
 TEST(FatRemove, RemovesWhatTheNamesChoose) {
   const std::set<std::string> all = {"DIR",          "DIR/SUB",    "DIR/SUB/DEEP.TXT",
@@ -54,25 +44,12 @@ TEST(FatRemove, RemovesWhatTheNamesChoose) {
   const std::string fsck = fsckFat();
   for (const auto& c : cases) {
     ScratchDir dir;
-    ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.D88", fattest::treeDisk(FatDisk::k2HD)));
-    const Bytes before = readBytes(dir.path() + "/D.D88");
-    // The options, the image, then the NAMEs.
-    std::vector<std::string> args;
-    for (const std::string& word : c.args) {
-      if (word[0] == '-') {
-        args.push_back(word);
-      }
-    }
-    args.push_back("D.D88");
-    for (const std::string& word : c.args) {
-      if (word[0] != '-') {
-        args.push_back(word);
-      }
-    }
-    const RunResult r = d88test::runProgram(D88RM_PATH, "d88rm", args, dir.path());
-    EXPECT_EQ(r.status, c.status) << c.args[0];
-    EXPECT_EQ(r.err, c.err) << c.args[0];
-    const Bytes after = readBytes(dir.path() + "/D.D88");
+    const Bytes before = fattest::treeDisk(FatDisk::k2HD);
+    const fattest::WriterRun run = fattest::runOnCopy(
+        D88RM_PATH, "d88rm", before, fattest::writerArguments(c.args, "D.D88"), dir.path());
+    EXPECT_EQ(run.result.status, c.status) << c.args[0];
+    EXPECT_EQ(run.result.err, c.err) << c.args[0];
+    const Bytes& after = run.after;
     if (c.status != 0) {
       EXPECT_EQ(after, before) << c.args[0];
       continue;
@@ -83,13 +60,9 @@ TEST(FatRemove, RemovesWhatTheNamesChoose) {
         left.insert(path);
       }
     }
-    EXPECT_EQ(pathsOn(after), left) << c.args[0];
+    EXPECT_EQ(fattest::pathsOn(after), left) << c.args[0];
     if (!fsck.empty()) {
-      ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.IMG", fattest::rawOf(after)));
-      d88test::RunOptions options;
-      options.useWrapper = false;
-      const RunResult checked =
-          d88test::runProgram(fsck, "fsck.fat", {"-n", "D.IMG"}, dir.path(), options);
+      const RunResult checked = fattest::fsckVolume(fsck, after, dir.path());
       EXPECT_EQ(checked.status, 0) << c.args[0] << "\n" << checked.out << checked.err;
     }
   }

@@ -15,28 +15,13 @@
 namespace {
 
 using d88build::Bytes;
-using d88test::asString;
 using d88test::RunResult;
 using d88test::ScratchDir;
 using fattest::fsckFat;
-using fattest::readBytes;
-
-// Each path of the disk with its bytes ("<dir>" for a directory).
-std::map<std::string, std::string> contents(const Bytes& file) {
-  std::unique_ptr<fattest::OpenDisk> disk = fattest::openDisk(file);
-  std::map<std::string, std::string> all;
-  std::vector<std::uint8_t> data;
-  for (std::size_t i = 0; i < disk->fs->entries().size(); ++i) {
-    const FileEntry& entry = disk->fs->entries()[i];
-    disk->fs->read(static_cast<std::int32_t>(i), &data);
-    all[entry.path] = entry.isDirectory() ? "<dir>" : asString(data);
-  }
-  return all;
-}
 
 TEST(FatRename, RenamesAndMovesWithinTheDisk) {
   const Bytes tree = fattest::treeDisk(FatDisk::k2HD);
-  const std::map<std::string, std::string> before = contents(tree);
+  const std::map<std::string, std::string> before = fattest::contentsOf(tree);
   const struct {
     std::string from;
     std::string to;
@@ -95,12 +80,11 @@ TEST(FatRename, RenamesAndMovesWithinTheDisk) {
   const std::string fsck = fsckFat();
   for (const auto& c : cases) {
     ScratchDir dir;
-    ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.D88", tree));
-    const RunResult r =
-        d88test::runProgram(D88MV_PATH, "d88mv", {"D.D88", c.from, c.to}, dir.path());
-    EXPECT_EQ(r.status, c.status) << c.from;
-    EXPECT_EQ(r.err, c.err) << c.from;
-    const Bytes after = readBytes(dir.path() + "/D.D88");
+    const fattest::WriterRun run =
+        fattest::runOnCopy(D88MV_PATH, "d88mv", tree, {"D.D88", c.from, c.to}, dir.path());
+    EXPECT_EQ(run.result.status, c.status) << c.from;
+    EXPECT_EQ(run.result.err, c.err) << c.from;
+    const Bytes& after = run.after;
     if (c.status != 0) {
       EXPECT_EQ(after, tree) << c.from;
       continue;
@@ -110,13 +94,9 @@ TEST(FatRename, RenamesAndMovesWithinTheDisk) {
       const auto move = c.moved.find(entry.first);
       want[move == c.moved.end() ? entry.first : move->second] = entry.second;
     }
-    EXPECT_EQ(contents(after), want) << c.from;
+    EXPECT_EQ(fattest::contentsOf(after), want) << c.from;
     if (!fsck.empty()) {
-      ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.IMG", fattest::rawOf(after)));
-      d88test::RunOptions options;
-      options.useWrapper = false;
-      const RunResult checked =
-          d88test::runProgram(fsck, "fsck.fat", {"-n", "D.IMG"}, dir.path(), options);
+      const RunResult checked = fattest::fsckVolume(fsck, after, dir.path());
       EXPECT_EQ(checked.status, 0) << c.from << "\n" << checked.out << checked.err;
     }
   }
@@ -177,7 +157,7 @@ TEST(FatRename, ALongNameGoesWithItsEightThreeName) {
         d88test::runProgram(D88MV_PATH, "d88mv", {"D.D88", c.from, c.to}, dir.path());
     EXPECT_EQ(r.status, 0) << c.to;
     EXPECT_EQ(r.err, c.err) << c.to;
-    const Bytes after = readBytes(dir.path() + "/D.D88");
+    const Bytes after = fattest::readBytes(dir.path() + "/D.D88");
     EXPECT_EQ(longNames(after), c.longNames) << c.to;
     if (!fsck.empty()) {
       ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.IMG", fattest::rawOf(after)));

@@ -1,15 +1,21 @@
 // SPDX-License-Identifier: MIT
 // A FAT disk with a small tree, built by the module's own edits on a blank disk, for the tests of
 // the programs on FAT: a volume label, files in the root and in two levels of directories, an
-// empty file, and a damage hook on the raw volume before the records are built.
+// empty file, and a damage hook on the raw volume before the records are built; what a disk
+// holds, read back by the module; and the command line of a writer run on one.
 #ifndef TESTS_FAT_TREE_H
 #define TESTS_FAT_TREE_H
 
 #include <cstring>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "tests/fat_disk.h"
+#include "tests/fsck_fat.h"
+#include "tests/run_program.h"
 
 namespace fattest {
 
@@ -119,6 +125,77 @@ inline int firstCluster(const Bytes& file, const std::string& path) {
     }
   }
   return -1;
+}
+
+/// The paths of the entries of the FAT disk of the D88 file `file`, with `directoriesOnly` those
+/// of its directories alone; none when it is no FAT disk.
+inline std::set<std::string> pathsOn(const Bytes& file, bool directoriesOnly = false) {
+  std::unique_ptr<OpenDisk> disk = openDisk(file);
+  std::set<std::string> paths;
+  if (disk->fs == nullptr) {
+    return paths;
+  }
+  for (const FileEntry& entry : disk->fs->entries()) {
+    if (!directoriesOnly || entry.isDirectory()) {
+      paths.insert(entry.path);
+    }
+  }
+  return paths;
+}
+
+/// Every entry of the FAT disk of the D88 file `file` by path, with its bytes as the module reads
+/// them ("<dir>" for a directory), each file expected to read whole; none when it is no FAT disk.
+inline std::map<std::string, std::string> contentsOf(const Bytes& file) {
+  std::unique_ptr<OpenDisk> disk = openDisk(file);
+  std::map<std::string, std::string> all;
+  if (disk->fs == nullptr) {
+    return all;
+  }
+  std::vector<std::uint8_t> data;
+  for (std::size_t i = 0; i < disk->fs->entries().size(); ++i) {
+    const FileEntry& entry = disk->fs->entries()[i];
+    const FileRead read = disk->fs->read(static_cast<std::int32_t>(i), &data);
+    all[entry.path] = entry.isDirectory() ? "<dir>" : std::string(data.begin(), data.end());
+    EXPECT_TRUE(read.fate == FileFate::kOk || read.fate == FileFate::kEmpty) << entry.path;
+  }
+  return all;
+}
+
+/// A writer's command line for a run on the file `image`: the words of `words` that begin with
+/// '-' (the options) first, then `image`, then the others (the operands), each in its order.
+inline std::vector<std::string> writerArguments(const std::vector<std::string>& words,
+                                                const std::string& image) {
+  std::vector<std::string> args;
+  for (const std::string& word : words) {
+    if (word[0] == '-') {
+      args.push_back(word);
+    }
+  }
+  args.push_back(image);
+  for (const std::string& word : words) {
+    if (word[0] != '-') {
+      args.push_back(word);
+    }
+  }
+  return args;
+}
+
+/// What a writer's run on a copy of a disk left: the run, and the file after it.
+struct WriterRun {
+  d88test::RunResult result;
+  Bytes after;
+};
+
+/// Runs the writer `program` (invoked as `name`) with `args` in the directory `dir`, on a copy
+/// of the D88 file `image` written there as D.D88 first. Returns the run and the file after it
+/// (empty when the copy could not be written, which the test then fails on).
+inline WriterRun runOnCopy(const std::string& program, const std::string& name, const Bytes& image,
+                           const std::vector<std::string>& args, const std::string& dir) {
+  WriterRun run;
+  EXPECT_TRUE(d88build::writeFile(dir + "/D.D88", image));
+  run.result = d88test::runProgram(program, name, args, dir);
+  run.after = readBytes(dir + "/D.D88");
+  return run;
 }
 
 }  // namespace fattest

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// fsck.fat, the peer that checks what the writers make on FAT disks, and the file of a test's
-// disk read back.
+// fsck.fat, the peer that checks what the writers make on FAT disks, its run over a disk, and the
+// file of a test's disk read back.
 #ifndef TESTS_FSCK_FAT_H
 #define TESTS_FSCK_FAT_H
 
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "imagebuilder/image_builder.h"
+#include "tests/fat_disk.h"
 #include "tests/run_program.h"
 
 namespace fattest {
@@ -27,6 +28,22 @@ inline std::string fsckFat() {
   }
   return found;
 #endif
+}
+
+/// fsck.fat -n, the program `fsck`, run over the raw volume of the D88 file `file`, which is
+/// written as D.IMG in the directory `dir` for it. Returns its run; when the volume can't be
+/// written, a run of status -1 that says so on standard error, so that a caller expecting 0
+/// fails.
+inline d88test::RunResult fsckVolume(const std::string& fsck, const d88build::Bytes& file,
+                                     const std::string& dir) {
+  if (!d88build::writeFile(dir + "/D.IMG", rawOf(file))) {
+    d88test::RunResult unwritten;
+    unwritten.err = "cannot write " + dir + "/D.IMG";
+    return unwritten;
+  }
+  d88test::RunOptions options;
+  options.useWrapper = false;
+  return d88test::runProgram(fsck, "fsck.fat", {"-n", "D.IMG"}, dir, options);
 }
 
 /// The bytes of the file `path`.

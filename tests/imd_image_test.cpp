@@ -218,14 +218,7 @@ TEST(ImdImage, StatusesIMDRecordsOnlyApproximatelyAreNoted) {
 }
 
 TEST(ImdImage, ADiskIMDCantHoldIsRefusedNamingTheTrackAndSector) {
-  struct Case {
-    const char* what;
-    void (*change)(DiskModel*);
-    const char* field;
-    std::int32_t track;
-    std::int32_t sector;
-  };
-  const Case cases[] = {
+  const std::vector<d88test::RefusedChange> cases = {
       {"FM and MFM in one track", [](DiskModel* d) { d->tracks[3].sectors[2].density = 0x40; },
        "density (FM and MFM mixed)", 3, 2},
       {"two size codes in one track",
@@ -242,18 +235,11 @@ TEST(ImdImage, ADiskIMDCantHoldIsRefusedNamingTheTrackAndSector) {
        "density", 1, 0},
       {"a comment holding 0x1A", [](DiskModel* d) { d->comment = "a\x1A"; }, "comment", -1, -1},
   };
-  for (const Case& c : cases) {
-    DiskModel disk = d88test::regularDisk(4, 2, 4, 1, 0x00);
-    c.change(&disk);
-    std::vector<std::uint8_t> out = {3};
-    std::vector<FormatNote> notes;
-    const d88::FormatStatus status = d88::imdFromModel(disk, "x", &out, &notes);
-    EXPECT_EQ(status.fault, FormatFault::kCannotHold) << c.what;
-    EXPECT_STREQ(status.field, c.field) << c.what;
-    EXPECT_EQ(status.track, c.track) << c.what;
-    EXPECT_EQ(status.sector, c.sector) << c.what;
-    EXPECT_EQ(out, std::vector<std::uint8_t>{3}) << c.what;
-  }
+  d88test::expectRefused(
+      d88test::regularDisk(4, 2, 4, 1, 0x00), cases,
+      [](const DiskModel& disk, std::vector<std::uint8_t>* out, std::vector<FormatNote>* notes) {
+        return d88::imdFromModel(disk, "x", out, notes);
+      });
 }
 
 TEST(ImdImage, DamagedFilesAreRefusedNamingWhere) {

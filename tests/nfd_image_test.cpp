@@ -144,14 +144,7 @@ TEST(NfdImage, ControllerBytesD88CantKeepAreNoted) {
 }
 
 TEST(NfdImage, ADiskTheR0TableCantHoldIsRefusedNamingTheTrack) {
-  struct Case {
-    const char* what;
-    void (*change)(DiskModel*);
-    const char* field;
-    std::int32_t track;
-    std::int32_t sector;
-  };
-  const Case cases[] = {
+  const std::vector<d88test::RefusedChange> cases = {
       {"a track index of 163",
        [](DiskModel* d) {
          d->tracks[163].present = true;
@@ -173,18 +166,7 @@ TEST(NfdImage, ADiskTheR0TableCantHoldIsRefusedNamingTheTrack) {
       {"an unknown density byte", [](DiskModel* d) { d->tracks[3].sectors[1].density = 0x01; },
        "density", 3, 1},
   };
-  for (const Case& c : cases) {
-    DiskModel disk = d88test::regularDisk(77, 2, 8, 3, 0x20);
-    c.change(&disk);
-    std::vector<std::uint8_t> out = {5};
-    std::vector<FormatNote> notes;
-    const d88::FormatStatus status = d88::nfdR0FromModel(disk, &out, &notes);
-    EXPECT_EQ(status.fault, FormatFault::kCannotHold) << c.what;
-    EXPECT_STREQ(status.field, c.field) << c.what;
-    EXPECT_EQ(status.track, c.track) << c.what;
-    EXPECT_EQ(status.sector, c.sector) << c.what;
-    EXPECT_EQ(out, std::vector<std::uint8_t>{5}) << c.what;
-  }
+  d88test::expectRefused(d88test::regularDisk(77, 2, 8, 3, 0x20), cases, d88::nfdR0FromModel);
 }
 
 TEST(NfdImage, DamagedR0FilesAreRefusedNamingWhere) {
@@ -286,15 +268,9 @@ TEST(NfdImage, AnR1FileIsReadWithItsFirstReadsAndNotes) {
   EXPECT_EQ(disk.tracks[3].sectors[0].density, 0x40);
   EXPECT_EQ(disk.tracks[3].sectors[0].deleted, 0x10);
   EXPECT_EQ(disk.tracks[3].sectors[0].data, pattern(128, 7));
-  std::int64_t cut = 0, retries = 0, specials = 0;
-  for (const FormatNote& note : notes) {
-    cut += note.kind == FormatNoteKind::kCommentCut ? note.count : 0;
-    retries += note.kind == FormatNoteKind::kRetryData ? note.count : 0;
-    specials += note.kind == FormatNoteKind::kSpecialReads ? note.count : 0;
-  }
-  EXPECT_EQ(cut, 18);
-  EXPECT_EQ(retries, 2);
-  EXPECT_EQ(specials, 1);
+  EXPECT_EQ(d88test::noteCount(notes, FormatNoteKind::kCommentCut), 18);
+  EXPECT_EQ(d88test::noteCount(notes, FormatNoteKind::kRetryData), 2);
+  EXPECT_EQ(d88test::noteCount(notes, FormatNoteKind::kSpecialReads), 1);
 }
 
 // An r1 file laid out here byte by byte as its format's notes describe it, independently of the
@@ -366,15 +342,9 @@ TEST(NfdImage, AnR1FileOfTheNotesLayoutWithoutDeviceAddressesIsRead) {
   EXPECT_EQ(disk.tracks[1].sectors[0].h, 1);
   EXPECT_EQ(disk.tracks[1].sectors[0].deleted, 0x10);
   EXPECT_EQ(disk.tracks[1].sectors[0].data, Bytes(1024, 0x31));
-  std::int64_t retries = 0, specials = 0, controller = 0;
-  for (const FormatNote& note : notes) {
-    retries += note.kind == FormatNoteKind::kRetryData ? note.count : 0;
-    specials += note.kind == FormatNoteKind::kSpecialReads ? note.count : 0;
-    controller += note.kind == FormatNoteKind::kControllerBytes ? note.count : 0;
-  }
-  EXPECT_EQ(retries, 1);
-  EXPECT_EQ(specials, 1);
-  EXPECT_EQ(controller, 0);
+  EXPECT_EQ(d88test::noteCount(notes, FormatNoteKind::kRetryData), 1);
+  EXPECT_EQ(d88test::noteCount(notes, FormatNoteKind::kSpecialReads), 1);
+  EXPECT_EQ(d88test::noteCount(notes, FormatNoteKind::kControllerBytes), 0);
 }
 
 TEST(NfdImage, DamagedR1FilesAreRefusedNamingWhere) {

@@ -151,6 +151,34 @@ int optionError(const char* program, int argc, char* const* argv, const char* sh
   return usageError(program, "unknown option '%s'", arg);
 }
 
+int nextOption(const CommandLine& line) {
+  opterr = 0;
+  return getopt_long(line.argc, line.argv, line.shortOptions, line.longOptions, nullptr);
+}
+
+int endOptions(int code, const CommandLine& line) {
+  if (code == 'h') {
+    return showHelp(line.program, line.invokedAs, line.operands, line.help);
+  }
+  if (code == kVersionCode) {
+    return showVersion(line.program, D88_VERSION);
+  }
+  return optionError(line.program, line.argc, line.argv, line.shortOptions, line.longOptions);
+}
+
+int operandsError(const CommandLine& line) {
+  printUsage(stderr, line.invokedAs, line.operands);
+  return 1;
+}
+
+bool takeFileSystemName(const char* program, const char* text, FileSystemWanted* wanted) {
+  if (parseFileSystemName(text, wanted)) {
+    return true;
+  }
+  usageError(program, "give -F runs or -F fat");
+  return false;
+}
+
 int finishInformation(const char* program) {
   const bool flushed = std::fflush(stdout) == 0;
   const int error = errno;

@@ -10,11 +10,82 @@
 #include <string>
 
 #include "diskimage/disk_image.h"
+#include "view/file_system_choice.h"
 
 // The version --version names, set by the build; a build that sets none says so.
 #ifndef D88_VERSION
 #define D88_VERSION "unknown"
 #endif
+
+/// The codes getopt_long answers with for the long options that have no letter of their own.
+/// They lie past every character, so that a letter is only ever the code of its short option,
+/// with the one meaning it has across the programs, and a long option is never read as some
+/// other program's letter.
+enum LongOnlyCode : int {
+  kForceCode = 0x100,  ///< --force where it has no -f (the programs that edit an image)
+  kVersionCode,        ///< --version
+  kParentsCode,        ///< --parents (d88put, d88mkdir)
+  kRecursiveCode,      ///< --recursive (d88rm)
+  kFromCode,           ///< --from (d88conv)
+  kToCode,             ///< --to (d88conv)
+  kMapCode,            ///< --map (d88info)
+};
+
+// The option table entries the programs share, each one meaning everywhere. Each program lists
+// them in its own table in the order it always had: an abbreviation that is ambiguous is
+// answered with the options it begins in the table's order.
+/// -i/--image INDEX: the image of the file to read or write.
+constexpr option kImageOption = {"image", required_argument, nullptr, 'i'};
+/// -u/--utf8-names: the names the command line gives are UTF-8, to be taken as Shift_JIS.
+constexpr option kUtf8NamesOption = {"utf8-names", no_argument, nullptr, 'u'};
+/// -n/--dry-run: say what would be done, and change nothing.
+constexpr option kDryRunOption = {"dry-run", no_argument, nullptr, 'n'};
+/// --force of the programs that edit an image: write a write-protected image all the same.
+constexpr option kForceOption = {"force", no_argument, nullptr, kForceCode};
+/// -f/--force of the programs that make a new file (d88format, d88conv): replace one that is
+/// there.
+constexpr option kReplaceOption = {"force", no_argument, nullptr, 'f'};
+/// -F/--fs NAME: the file system to take the disk as.
+constexpr option kFileSystemOption = {"fs", required_argument, nullptr, 'F'};
+/// -h/--help.
+constexpr option kHelpOption = {"help", no_argument, nullptr, 'h'};
+/// --version.
+constexpr option kVersionOption = {"version", no_argument, nullptr, kVersionCode};
+/// The entry that ends a table.
+constexpr option kEndOfOptions = {nullptr, 0, nullptr, 0};
+
+/// A program's command line as getopt_long reads it, with the words its usage line and --help
+/// say.
+struct CommandLine {
+  const char* program;        ///< the name its messages begin with
+  const char* invokedAs;      ///< the name the usage line shows (argv[0])
+  const char* operands;       ///< the operands the usage line names
+  const char* help;           ///< what --help says after the usage line
+  int argc;                   ///< the words of the command line
+  char** argv;                ///< (getopt_long moves the operands behind the options)
+  const char* shortOptions;   ///< getopt_long's letters, beginning ':'
+  const option* longOptions;  ///< the table, ended by kEndOfOptions
+};
+
+/// The next option of `line`, read by getopt_long with its own messages off (a word it refuses
+/// is worded by endOptions). Returns getopt_long's answer: the option's code, with its value in
+/// optarg; -1 once the options are read, optind then at the first operand.
+int nextOption(const CommandLine& line);
+
+/// The end of the command line at `code`, an answer of nextOption that the program does not take
+/// itself: --help's text (showHelp) for -h, --version's (showVersion, with D88_VERSION) for
+/// kVersionCode, else optionError's usage error for the word getopt_long refused. Returns the exit
+/// status.
+int endOptions(int code, const CommandLine& line);
+
+/// Writes the usage line of `line` to standard error, for operands that are missing or too many.
+/// Returns the exit status of a usage error, 1.
+int operandsError(const CommandLine& line);
+
+/// Takes the word of -F/--fs, `text`, into `*wanted`. True when it names a file system (runs,
+/// fat: parseFileSystemName); false, `*wanted` unchanged, after the usage error "give -F runs or
+/// -F fat".
+bool takeFileSystemName(const char* program, const char* text, FileSystemWanted* wanted);
 
 /// The start of a program that writes files: takes the arguments as UTF-8 where the system gives
 /// them as UTF-16, makes the standard streams binary, has a failed write to a closed pipe or past

@@ -428,18 +428,25 @@ int parseCommandLine(int argc, char** argv, Conversion* c) {
   bool unprotect = false;
   bool utf8 = false;
   bool& dryRun = c->dryRun;
-  static const option kOptions[] = {
-      {"image", required_argument, nullptr, 'i'}, {"geometry", required_argument, nullptr, 'g'},
-      {"type", required_argument, nullptr, 't'},  {"label", required_argument, nullptr, 'L'},
-      {"name", required_argument, nullptr, 'L'},  {"utf8-names", no_argument, nullptr, 'u'},
-      {"protect", no_argument, nullptr, 'w'},     {"write-protect", no_argument, nullptr, 'w'},
-      {"unprotect", no_argument, nullptr, 'W'},   {"force", no_argument, nullptr, 'f'},
-      {"dry-run", no_argument, nullptr, 'n'},     {"from", required_argument, nullptr, 'F'},
-      {"to", required_argument, nullptr, 'T'},    {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0}};
-  static const char kShortOptions[] = ":i:g:t:L:uwWfnh";
-  opterr = 0;
-  for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
+  static const option kOptions[] = {kImageOption,
+                                    {"geometry", required_argument, nullptr, 'g'},
+                                    {"type", required_argument, nullptr, 't'},
+                                    {"label", required_argument, nullptr, 'L'},
+                                    {"name", required_argument, nullptr, 'L'},
+                                    kUtf8NamesOption,
+                                    {"protect", no_argument, nullptr, 'w'},
+                                    {"write-protect", no_argument, nullptr, 'w'},
+                                    {"unprotect", no_argument, nullptr, 'W'},
+                                    kReplaceOption,
+                                    kDryRunOption,
+                                    {"from", required_argument, nullptr, kFromCode},
+                                    {"to", required_argument, nullptr, kToCode},
+                                    kHelpOption,
+                                    kVersionOption,
+                                    kEndOfOptions};
+  const CommandLine line{kProgram, invokedAs, kOperands,         kHelp,
+                         argc,     argv,      ":i:g:t:L:uwWfnh", kOptions};
+  for (int option; (option = nextOption(line)) != -1;) {
     switch (option) {
       case 'i':
         indexText = optarg;
@@ -477,32 +484,27 @@ int parseCommandLine(int argc, char** argv, Conversion* c) {
       case 'f':
         outputOptions.replace = true;
         break;
-      case 'F':
-      case 'T':
-        (option == 'F' ? from : to) = d88::findImageFormat(optarg);
-        if ((option == 'F' ? from : to) == nullptr) {
+      case kFromCode:
+      case kToCode:
+        (option == kFromCode ? from : to) = d88::findImageFormat(optarg);
+        if ((option == kFromCode ? from : to) == nullptr) {
           return usageError(kProgram, "bad image format '%s': give d88, raw, hdm, fdi, nfd or imd",
                             optarg);
         }
-        if (option == 'T' && !to->writable) {
+        if (option == kToCode && !to->writable) {
           return usageError(kProgram,
                             "%s files are read, never written: give --to nfd for NFD r0, or "
                             "--to d88",
                             to->name);
         }
-        fromGiven = option == 'F' || fromGiven;
+        fromGiven = option == kFromCode || fromGiven;
         break;
-      case 'h':
-        return showHelp(kProgram, invokedAs, kOperands, kHelp);
-      case 'V':
-        return showVersion(kProgram, D88_VERSION);
       default:
-        return optionError(kProgram, argc, argv, kShortOptions, kOptions);
+        return endOptions(option, line);
     }
   }
   if (argc - optind < 2) {
-    printUsage(stderr, invokedAs, kOperands);
-    return 1;
+    return operandsError(line);
   }
   // On Windows the program expands the wildcards of IN operands itself.
   std::vector<std::string>& inPaths = c->inPaths;

@@ -92,21 +92,21 @@ int main(int argc, char** argv) {
   options.program = kProgram;
   const char* indexText = nullptr;
   const char* target = nullptr;
-  static const option kOptions[] = {{"image", required_argument, nullptr, 'i'},
+  static const option kOptions[] = {kImageOption,
                                     {"directory", required_argument, nullptr, 'C'},
-                                    {"dry-run", no_argument, nullptr, 'n'},
+                                    kDryRunOption,
                                     {"keep", no_argument, nullptr, 'k'},
                                     {"dates", no_argument, nullptr, 'p'},
-                                    {"utf8-names", no_argument, nullptr, 'u'},
+                                    kUtf8NamesOption,
                                     {"quiet", no_argument, nullptr, 'q'},
-                                    {"help", no_argument, nullptr, 'h'},
-                                    {"version", no_argument, nullptr, 'V'},
-                                    {"fs", required_argument, nullptr, 'F'},
-                                    {nullptr, 0, nullptr, 0}};
-  static const char kShortOptions[] = ":i:C:nkpuqF:h";
+                                    kHelpOption,
+                                    kVersionOption,
+                                    kFileSystemOption,
+                                    kEndOfOptions};
   FileSystemWanted wanted = FileSystemWanted::kFound;
-  opterr = 0;
-  for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
+  const CommandLine line{kProgram, invokedAs, kOperands,       kHelp,
+                         argc,     argv,      ":i:C:nkpuqF:h", kOptions};
+  for (int option; (option = nextOption(line)) != -1;) {
     switch (option) {
       case 'i':
         indexText = optarg;
@@ -130,21 +130,16 @@ int main(int argc, char** argv) {
         options.quiet = true;
         break;
       case 'F':
-        if (!parseFileSystemName(optarg, &wanted)) {
-          return usageError(kProgram, "give -F runs or -F fat");
+        if (!takeFileSystemName(kProgram, optarg, &wanted)) {
+          return 1;
         }
         break;
-      case 'h':
-        return showHelp(kProgram, invokedAs, kOperands, kHelp);
-      case 'V':
-        return showVersion(kProgram, D88_VERSION);
       default:
-        return optionError(kProgram, argc, argv, kShortOptions, kOptions);
+        return endOptions(option, line);
     }
   }
   if (optind >= argc) {
-    printUsage(stderr, invokedAs, kOperands);
-    return 1;
+    return operandsError(line);
   }
   const char* path = argv[optind];
   const int firstName = optind + 1;
@@ -224,9 +219,7 @@ int main(int argc, char** argv) {
     bool copied = copyTree(fs, patterns, how, options, target, &found);
     for (std::size_t k = 0; k < patterns.size(); ++k) {
       if (!found[k]) {
-        std::fprintf(stderr, "%s: no file on the disk matches '", kProgram);
-        printEscaped(stderr, argv[firstName + static_cast<int>(k)]);
-        std::fputs("'\n", stderr);
+        reportUnmatchedName(kProgram, argv[firstName + static_cast<int>(k)]);
         copied = false;
       }
     }
@@ -251,9 +244,7 @@ int main(int argc, char** argv) {
   }
   for (std::size_t k = 0; k < patterns.size(); ++k) {
     if (!matched[k]) {
-      std::fprintf(stderr, "%s: no file on the disk matches '", kProgram);
-      printEscaped(stderr, argv[firstName + static_cast<int>(k)]);
-      std::fputs("'\n", stderr);
+      reportUnmatchedName(kProgram, argv[firstName + static_cast<int>(k)]);
       ok = false;
     }
   }

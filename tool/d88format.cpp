@@ -109,16 +109,21 @@ int main(int argc, char** argv) {
   bool protect = false;
   bool replace = false;
   bool dryRun = false;
-  static const option kOptions[] = {
-      {"type", required_argument, nullptr, 't'},    {"label", required_argument, nullptr, 'L'},
-      {"name", required_argument, nullptr, 'L'},    {"utf8-names", no_argument, nullptr, 'u'},
-      {"write-protect", no_argument, nullptr, 'w'}, {"protect", no_argument, nullptr, 'w'},
-      {"force", no_argument, nullptr, 'f'},         {"dry-run", no_argument, nullptr, 'n'},
-      {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, 'V'},
-      {"fs", required_argument, nullptr, 'F'},      {nullptr, 0, nullptr, 0}};
-  static const char kShortOptions[] = ":t:L:uwfnF:h";
-  opterr = 0;
-  for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
+  static const option kOptions[] = {{"type", required_argument, nullptr, 't'},
+                                    {"label", required_argument, nullptr, 'L'},
+                                    {"name", required_argument, nullptr, 'L'},
+                                    kUtf8NamesOption,
+                                    {"write-protect", no_argument, nullptr, 'w'},
+                                    {"protect", no_argument, nullptr, 'w'},
+                                    kReplaceOption,
+                                    kDryRunOption,
+                                    kHelpOption,
+                                    kVersionOption,
+                                    kFileSystemOption,
+                                    kEndOfOptions};
+  const CommandLine line{kProgram, invokedAs, kOperands,      kHelp,
+                         argc,     argv,      ":t:L:uwfnF:h", kOptions};
+  for (int option; (option = nextOption(line)) != -1;) {
     switch (option) {
       case 't':
         if (!parseDiskType(optarg, &type)) {
@@ -128,8 +133,8 @@ int main(int argc, char** argv) {
         typeGiven = true;
         break;
       case 'F':
-        if (!parseFileSystemName(optarg, &wanted)) {
-          return usageError(kProgram, "give -F runs or -F fat");
+        if (!takeFileSystemName(kProgram, optarg, &wanted)) {
+          return 1;
         }
         break;
       case 'L':
@@ -147,17 +152,12 @@ int main(int argc, char** argv) {
       case 'n':
         dryRun = true;
         break;
-      case 'h':
-        return showHelp(kProgram, invokedAs, kOperands, kHelp);
-      case 'V':
-        return showVersion(kProgram, D88_VERSION);
       default:
-        return optionError(kProgram, argc, argv, kShortOptions, kOptions);
+        return endOptions(option, line);
     }
   }
   if (argc - optind != 1) {
-    printUsage(stderr, invokedAs, kOperands);
-    return 1;
+    return operandsError(line);
   }
   std::string name;
   if (nameText != nullptr && !takeDiskName(kProgram, nameText, utf8, &name)) {

@@ -134,18 +134,21 @@ int main(int argc, char** argv) {
   const char* indexText = nullptr;
   FileSystemWanted wanted = FileSystemWanted::kFound;
   bool wantedGiven = false;
-  static const option kOptions[] = {
-      {"files", no_argument, nullptr, 'f'},    {"check", no_argument, nullptr, 'c'},
-      {"map", no_argument, nullptr, 'm'},      {"image", required_argument, nullptr, 'i'},
-      {"fs", required_argument, nullptr, 'F'}, {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},  {nullptr, 0, nullptr, 0}};
+  static const option kOptions[] = {{"files", no_argument, nullptr, 'f'},
+                                    {"check", no_argument, nullptr, 'c'},
+                                    {"map", no_argument, nullptr, kMapCode},
+                                    kImageOption,
+                                    kFileSystemOption,
+                                    kHelpOption,
+                                    kVersionOption,
+                                    kEndOfOptions};
   static const char kShortOptions[] = ":fci:F:h";
   opterr = 0;
   for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
     switch (option) {
       case 'f':
       case 'c':
-      case 'm':
+      case kMapCode:
         if (mode != kImages) {
           return usageError(program, "give only one of -f, -c and --map");
         }
@@ -155,15 +158,15 @@ int main(int argc, char** argv) {
         indexText = optarg;
         break;
       case 'F':
-        if (!parseFileSystemName(optarg, &wanted)) {
-          return usageError(program, "give -F runs or -F fat");
+        if (!takeFileSystemName(program, optarg, &wanted)) {
+          return kUsageError;
         }
         wantedGiven = true;
         break;
       case 'h':
         help();
         return finishInformation(program);
-      case 'V':
+      case kVersionCode:
         std::printf("d88info %s\n", D88_VERSION);
         return finishInformation(program);
       default:

@@ -121,45 +121,28 @@ int main(int argc, char** argv) {
   writer.takesFat = true;
   writer.takesRunFileSystem = true;
   bool parents = false;
-  bool utf8 = false;
   static const option kOptions[] = {
-      {"image", required_argument, nullptr, 'i'}, {"parents", no_argument, nullptr, 'p'},
-      {"utf8-names", no_argument, nullptr, 'u'},  {"dry-run", no_argument, nullptr, 'n'},
-      {"force", no_argument, nullptr, 'F'},       {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0}};
-  static const char kShortOptions[] = ":i:unh";
-  opterr = 0;
-  for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
+      kImageOption,     {"parents", no_argument, nullptr, kParentsCode},
+      kUtf8NamesOption, kDryRunOption,
+      kForceOption,     kHelpOption,
+      kVersionOption,   kEndOfOptions};
+  const CommandLine line{kProgram, invokedAs, kOperands, kHelp, argc, argv, ":i:unh", kOptions};
+  for (int option; (option = nextOption(line)) != -1;) {
     switch (option) {
-      case 'i':
-        writer.indexText = optarg;
-        break;
-      case 'p':
+      case kParentsCode:
         parents = true;
         break;
-      case 'u':
-        utf8 = true;
-        break;
-      case 'n':
-        writer.dryRun = true;
-        break;
-      case 'F':
-        writer.force = true;
-        break;
-      case 'h':
-        return showHelp(kProgram, invokedAs, kOperands, kHelp);
-      case 'V':
-        return showVersion(kProgram, D88_VERSION);
       default:
-        return optionError(kProgram, argc, argv, kShortOptions, kOptions);
+        if (!takeWriterOption(option, &writer)) {
+          return endOptions(option, line);
+        }
     }
   }
   if (argc - optind < 2) {
-    printUsage(stderr, invokedAs, kOperands);
-    return 1;
+    return operandsError(line);
   }
   writer.path = argv[optind];
-  const bool convert = utf8 || argumentsAreUtf8();
+  const bool convert = writer.utf8Names || argumentsAreUtf8();
   std::vector<std::string> paths;
   for (int k = optind + 1; k < argc; ++k) {
     std::string path = argv[k];

@@ -11,7 +11,6 @@
 #include "filesystem/fat/fat_file_system.h"
 #include "filesystem/runs/file_rename.h"
 #include "host/console_text.h"
-#include "host/escaped_text.h"
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
@@ -53,18 +52,13 @@ bool stored(const char* word, bool convert, bool isNew, std::string* out) {
   }
   char sjis[256];
   if (!utf8ToShiftJis(word, sjis, sizeof sjis)) {
-    std::fprintf(stderr, "%s: ", kProgram);
     if (isNew) {
+      std::fprintf(stderr, "%s: ", kProgram);
       StreamSink message(stderr);
       writeUnconvertibleName(word, message);
-      return false;
+    } else {
+      reportUnconvertibleName(kProgram, word);
     }
-    std::fputs("cannot convert '", stderr);
-    printEscaped(stderr, word);
-    // Where the words came as Unicode (Windows) there is no UTF-8 the user could have got wrong.
-    std::fputs(argumentsAreUtf8() ? "' to Shift_JIS: it has a character Shift_JIS lacks\n"
-                                  : "' from UTF-8 to Shift_JIS\n",
-               stderr);
     return false;
   }
   *out = sjis;
@@ -77,44 +71,19 @@ int main(int argc, char** argv) {
   invokedAs = startWriter(&argc, &argv, kProgram);
   WriterOptions writer;
   writer.program = kProgram;
-  bool utf8 = false;
-  static const option kOptions[] = {{"image", required_argument, nullptr, 'i'},
-                                    {"utf8-names", no_argument, nullptr, 'u'},
-                                    {"dry-run", no_argument, nullptr, 'n'},
-                                    {"force", no_argument, nullptr, 'F'},
-                                    {"help", no_argument, nullptr, 'h'},
-                                    {"version", no_argument, nullptr, 'V'},
-                                    {nullptr, 0, nullptr, 0}};
-  static const char kShortOptions[] = ":i:unh";
-  opterr = 0;
-  for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
-    switch (option) {
-      case 'i':
-        writer.indexText = optarg;
-        break;
-      case 'u':
-        utf8 = true;
-        break;
-      case 'n':
-        writer.dryRun = true;
-        break;
-      case 'F':
-        writer.force = true;
-        break;
-      case 'h':
-        return showHelp(kProgram, invokedAs, kOperands, kHelp);
-      case 'V':
-        return showVersion(kProgram, D88_VERSION);
-      default:
-        return optionError(kProgram, argc, argv, kShortOptions, kOptions);
+  static const option kOptions[] = {kImageOption, kUtf8NamesOption, kDryRunOption, kForceOption,
+                                    kHelpOption,  kVersionOption,   kEndOfOptions};
+  const CommandLine line{kProgram, invokedAs, kOperands, kHelp, argc, argv, ":i:unh", kOptions};
+  for (int option; (option = nextOption(line)) != -1;) {
+    if (!takeWriterOption(option, &writer)) {
+      return endOptions(option, line);
     }
   }
   if (argc - optind != 3) {
-    printUsage(stderr, invokedAs, kOperands);
-    return 1;
+    return operandsError(line);
   }
   writer.path = argv[optind];
-  const bool convert = utf8 || argumentsAreUtf8();
+  const bool convert = writer.utf8Names || argumentsAreUtf8();
   std::string from;
   std::string to;
   if (!stored(argv[optind + 1], convert, false, &from) ||

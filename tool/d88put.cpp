@@ -186,23 +186,25 @@ int main(int argc, char** argv) {
   FatPutOptions fatPut;
   bool modeGiven = false;
   const char* directory = nullptr;
-  bool utf8 = false;
   bool quiet = false;
-  static const option kOptions[] = {
-      {"image", required_argument, nullptr, 'i'}, {"name", required_argument, nullptr, 'N'},
-      {"replace", no_argument, nullptr, 'r'},     {"keep", no_argument, nullptr, 'k'},
-      {"mode", required_argument, nullptr, 'm'},  {"utf8-names", no_argument, nullptr, 'u'},
-      {"dry-run", no_argument, nullptr, 'n'},     {"quiet", no_argument, nullptr, 'q'},
-      {"force", no_argument, nullptr, 'F'},       {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},     {"directory", required_argument, nullptr, 'D'},
-      {"parents", no_argument, nullptr, 'p'},     {nullptr, 0, nullptr, 0}};
-  static const char kShortOptions[] = ":i:N:rkm:unqD:h";
-  opterr = 0;
-  for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
+  static const option kOptions[] = {kImageOption,
+                                    {"name", required_argument, nullptr, 'N'},
+                                    {"replace", no_argument, nullptr, 'r'},
+                                    {"keep", no_argument, nullptr, 'k'},
+                                    {"mode", required_argument, nullptr, 'm'},
+                                    kUtf8NamesOption,
+                                    kDryRunOption,
+                                    {"quiet", no_argument, nullptr, 'q'},
+                                    kForceOption,
+                                    kHelpOption,
+                                    kVersionOption,
+                                    {"directory", required_argument, nullptr, 'D'},
+                                    {"parents", no_argument, nullptr, kParentsCode},
+                                    kEndOfOptions};
+  const CommandLine line{kProgram, invokedAs, kOperands,         kHelp,
+                         argc,     argv,      ":i:N:rkm:unqD:h", kOptions};
+  for (int option; (option = nextOption(line)) != -1;) {
     switch (option) {
-      case 'i':
-        writer.indexText = optarg;
-        break;
       case 'N':
         name = optarg;
         break;
@@ -224,32 +226,20 @@ int main(int argc, char** argv) {
       case 'D':
         directory = optarg;
         break;
-      case 'p':
+      case kParentsCode:
         fatPut.parents = true;
-        break;
-      case 'u':
-        utf8 = true;
-        break;
-      case 'n':
-        writer.dryRun = true;
         break;
       case 'q':
         quiet = true;
         break;
-      case 'F':
-        writer.force = true;
-        break;
-      case 'h':
-        return showHelp(kProgram, invokedAs, kOperands, kHelp);
-      case 'V':
-        return showVersion(kProgram, D88_VERSION);
       default:
-        return optionError(kProgram, argc, argv, kShortOptions, kOptions);
+        if (!takeWriterOption(option, &writer)) {
+          return endOptions(option, line);
+        }
     }
   }
   if (argc - optind < 2) {
-    printUsage(stderr, invokedAs, kOperands);
-    return 1;
+    return operandsError(line);
   }
   if (put.replace && put.keep) {
     return usageError(kProgram, "-r and -k can't be given together");
@@ -265,7 +255,7 @@ int main(int argc, char** argv) {
     return usageError(kProgram, "-N names one FILE only");
   }
   writer.path = argv[optind];
-  const bool convert = utf8 || argumentsAreUtf8();
+  const bool convert = writer.utf8Names || argumentsAreUtf8();
   // DIR names the disk's directories in the words the files' names come in, and is converted as
   // they are: with -u (and always on Windows, whose arguments come as Unicode) it is the
   // directory d88mkdir -u makes and the listing shows, never one named by its UTF-8 bytes.

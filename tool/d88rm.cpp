@@ -14,7 +14,6 @@
 #include "filesystem/fat/fat_file_system.h"
 #include "filesystem/runs/file_remove.h"
 #include "host/console_text.h"
-#include "host/escaped_text.h"
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
@@ -55,55 +54,38 @@ int main(int argc, char** argv) {
   WriterOptions writer;
   writer.program = kProgram;
   bool missingOk = false;
-  bool utf8 = false;
   bool recursive = false;
-  static const option kOptions[] = {{"image", required_argument, nullptr, 'i'},
-                                    {"dry-run", no_argument, nullptr, 'n'},
+  static const option kOptions[] = {kImageOption,
+                                    kDryRunOption,
                                     {"ignore-missing", no_argument, nullptr, 'f'},
-                                    {"utf8-names", no_argument, nullptr, 'u'},
-                                    {"force", no_argument, nullptr, 'F'},
-                                    {"help", no_argument, nullptr, 'h'},
-                                    {"version", no_argument, nullptr, 'V'},
-                                    {"recursive", no_argument, nullptr, 'r'},
-                                    {nullptr, 0, nullptr, 0}};
-  static const char kShortOptions[] = ":i:nfuh";
-  opterr = 0;
-  for (int option; (option = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
+                                    kUtf8NamesOption,
+                                    kForceOption,
+                                    kHelpOption,
+                                    kVersionOption,
+                                    {"recursive", no_argument, nullptr, kRecursiveCode},
+                                    kEndOfOptions};
+  const CommandLine line{kProgram, invokedAs, kOperands, kHelp, argc, argv, ":i:nfuh", kOptions};
+  for (int option; (option = nextOption(line)) != -1;) {
     switch (option) {
-      case 'i':
-        writer.indexText = optarg;
-        break;
-      case 'n':
-        writer.dryRun = true;
-        break;
       case 'f':
         missingOk = true;
         break;
-      case 'u':
-        utf8 = true;
-        break;
-      case 'r':
+      case kRecursiveCode:
         recursive = true;
         break;
-      case 'F':
-        writer.force = true;
-        break;
-      case 'h':
-        return showHelp(kProgram, invokedAs, kOperands, kHelp);
-      case 'V':
-        return showVersion(kProgram, D88_VERSION);
       default:
-        return optionError(kProgram, argc, argv, kShortOptions, kOptions);
+        if (!takeWriterOption(option, &writer)) {
+          return endOptions(option, line);
+        }
     }
   }
   if (argc - optind < 2) {
-    printUsage(stderr, invokedAs, kOperands);
-    return 1;
+    return operandsError(line);
   }
   writer.path = argv[optind];
   // The disk's names are Shift_JIS, and so must be what is matched against them; where the
   // command line comes as Unicode, the NAMEs always are UTF-8, and name characters.
-  const bool convert = utf8 || argumentsAreUtf8();
+  const bool convert = writer.utf8Names || argumentsAreUtf8();
   const int count = argc - optind - 1;
   std::vector<std::string> patterns(static_cast<std::size_t>(count));
   for (int k = 0; k < count; ++k) {
@@ -112,13 +94,7 @@ int main(int argc, char** argv) {
     char sjis[4096];
     if (convert) {
       if (!utf8ToShiftJis(word, sjis, sizeof sjis)) {
-        std::fprintf(stderr, "%s: cannot convert '", kProgram);
-        printEscaped(stderr, word);
-        // Where the words came as Unicode (Windows) there is no UTF-8 the user could have got
-        // wrong.
-        std::fputs(argumentsAreUtf8() ? "' to Shift_JIS: it has a character Shift_JIS lacks\n"
-                                      : "' from UTF-8 to Shift_JIS\n",
-                   stderr);
+        reportUnconvertibleName(kProgram, word);
         return 1;
       }
       patterns[static_cast<std::size_t>(k)] = sjis;
@@ -145,9 +121,7 @@ int main(int argc, char** argv) {
     }
     for (int k = 0; k < count; ++k) {
       if (!found[static_cast<std::size_t>(k)] && !missingOk) {
-        std::fprintf(stderr, "%s: no file on the disk matches '", kProgram);
-        printEscaped(stderr, argv[optind + 1 + k]);
-        std::fputs("'\n", stderr);
+        reportUnmatchedName(kProgram, argv[optind + 1 + k]);
         return 1;
       }
     }
@@ -175,9 +149,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (int k = 0; k < count; ++k) {
     if (!matched[static_cast<std::size_t>(k)] && !missingOk) {
-      std::fprintf(stderr, "%s: no file on the disk matches '", kProgram);
-      printEscaped(stderr, argv[optind + 1 + k]);
-      std::fputs("'\n", stderr);
+      reportUnmatchedName(kProgram, argv[optind + 1 + k]);
       ok = false;
     }
   }

@@ -42,6 +42,25 @@ void aboutPath(const char* program, const char* before, const char* path, const 
 
 }  // namespace
 
+bool takeWriterOption(int code, WriterOptions* writer) {
+  switch (code) {
+    case 'i':
+      writer->indexText = optarg;
+      return true;
+    case 'n':
+      writer->dryRun = true;
+      return true;
+    case 'u':
+      writer->utf8Names = true;
+      return true;
+    case kForceCode:
+      writer->force = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
 ImageWriter::ImageWriter() : edit_(new DiskEdit) {}
 
 ImageWriter::~ImageWriter() = default;

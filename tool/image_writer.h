@@ -34,6 +34,9 @@ struct WriterOptions {
   /// -n: the change is worked out and listed, never written; a write-protected image is then
   /// taken all the same, and finish() says that the real run would need --force.
   bool dryRun = false;
+  /// -u: the names the command line gives are UTF-8, for the program to take as Shift_JIS (the
+  /// image is taken alike either way).
+  bool utf8Names = false;
   /// The program edits FAT disks too: a disk chooseFileSystem finds FAT on is taken into fat()
   /// (the edits of the run file system, edit(), are then not loaded). Without it such a disk is
   /// refused as the run file system's edits refuse it.
@@ -43,6 +46,12 @@ struct WriterOptions {
   /// edit() is not loaded.
   bool takesRunFileSystem = false;
 };
+
+/// Takes `code`, an answer of nextOption, into `writer` when it is an option that every program
+/// editing an image takes alike: -i/--image (its word, optarg, into indexText), -n/--dry-run,
+/// -u/--utf8-names and --force (kForceOption). Returns true when it was one of them; false, and
+/// `writer` unchanged, for any other.
+bool takeWriterOption(int code, WriterOptions* writer);
 
 /// One image file under change.
 class ImageWriter {

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "tool/name_pattern.h"
 
+#include <cstdio>
+
+#include "host/escaped_text.h"
+#include "host/program_arguments.h"
 #include "host/shift_jis.h"
 
 namespace {
@@ -177,4 +181,19 @@ std::int32_t findName(const std::string& name, const std::vector<std::string>& s
     }
   }
   return -1;
+}
+
+void reportUnmatchedName(const char* program, const char* name) {
+  std::fprintf(stderr, "%s: no file on the disk matches '", program);
+  printEscaped(stderr, name);
+  std::fputs("'\n", stderr);
+}
+
+void reportUnconvertibleName(const char* program, const char* name) {
+  std::fprintf(stderr, "%s: cannot convert '", program);
+  printEscaped(stderr, name);
+  // Where the words came as Unicode (Windows) there is no UTF-8 the user could have got wrong.
+  std::fputs(argumentsAreUtf8() ? "' to Shift_JIS: it has a character Shift_JIS lacks\n"
+                                : "' from UTF-8 to Shift_JIS\n",
+             stderr);
 }

@@ -51,4 +51,14 @@ std::vector<bool> selectNames(const std::vector<std::string>& names,
 std::int32_t findName(const std::string& name, const std::vector<std::string>& stored,
                       NameMatching how, bool caseBlind = false);
 
+/// Writes "PROGRAM: no file on the disk matches 'NAME'" to standard error, for the NAME argument
+/// `name` as it was given (its control bytes escaped), which selected nothing.
+void reportUnmatchedName(const char* program, const char* name);
+
+/// Writes "PROGRAM: cannot convert 'NAME' from UTF-8 to Shift_JIS" to standard error for the NAME
+/// argument `name` (its control bytes escaped), given to find a file on the disk, that has no
+/// Shift_JIS form; where the system gives its arguments as Unicode, "... 'NAME' to Shift_JIS: it
+/// has a character Shift_JIS lacks".
+void reportUnconvertibleName(const char* program, const char* name);
+
 #endif  // TOOL_NAME_PATTERN_H
