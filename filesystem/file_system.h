@@ -233,6 +233,14 @@ class FileSystem {
   /// data area can hold when the size says more; bytes past those read are zeros) and says its
   /// fate. An index outside the listing is kUnreadable with no bytes.
   virtual FileRead read(std::int32_t index, std::vector<std::uint8_t>* data) = 0;
+  /// How much of the root directory could be read: kEmpty when all of it could, as a
+  /// directory's read() says; kUnreadable, kShort (FileRead::bytes of it) or kReadError when a
+  /// sector of it isn't sound, past which what it holds can't be known. Never changes anything.
+  virtual FileRead readRoot() const {
+    FileRead whole;
+    whole.fate = FileFate::kEmpty;
+    return whole;
+  }
   /// Everything wrong with the disk's structure that a repair tool would name; empty when
   /// nothing is.
   virtual std::vector<CheckFinding> check() = 0;

@@ -126,6 +126,12 @@ TEST(FatDamage, EachFilesFateAndTheFindingsAreNamed) {
   auto intact = [](Bytes&) {};
   auto asBuilt = [](int, d88build::Sector&) { return true; };
   auto drop = [](int logical) { return [=](int l, d88build::Sector&) { return l != logical; }; };
+  auto withStatus = [](int logical) {
+    return [=](int l, d88build::Sector& s) {
+      s.status = l == logical ? 0xB0 : 0x00;
+      return true;
+    };
+  };
   const std::map<std::string, std::string> allOk = {
       {"A.TXT", "ok"}, {"B.TXT", "ok"}, {"D/C.TXT", "ok"}};
   auto withA = [&](const std::string& fate) {
@@ -214,11 +220,28 @@ TEST(FatDamage, EachFilesFateAndTheFindingsAreNamed) {
        asBuilt,
        allOk,
        {"boot field 2 says 8 not 9"}},
+      // A directory's sector that isn't sound: what it and the slots after it hold can't be
+      // known, and the directory says so instead of passing for an empty one.
       {"the root directory's first sector missing",
        intact,
        drop(7),
-       {},
+       {{"/", "unreadable"}},
        {"sector 7 unreadable", "7 lost from 2"}},
+      {"the root directory's first sector read with an error",
+       intact,
+       withStatus(7),
+       {{"/", "unreadable"}},
+       {"sector 7 unreadable", "7 lost from 2"}},
+      {"a root sector past the one that ends the root read with an error",
+       intact,
+       withStatus(8),
+       allOk,
+       {"sector 8 unreadable"}},
+      {"a subdirectory's sector read with an error",
+       intact,
+       withStatus(24),
+       {{"A.TXT", "ok"}, {"B.TXT", "ok"}, {"D/", "unreadable"}},
+       {"1 lost from 8"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

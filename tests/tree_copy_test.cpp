@@ -189,6 +189,64 @@ TEST(TreeCopy, AFileWithASectorNotSoundIsWrittenAndSaidIncomplete) {
   }
 }
 
+// A directory whose sector can't be read is no empty directory: d88cp copies what can be listed,
+// names the directory and fails; d88info -f gives it its fate and exits 2. The 2HD tree's root
+// is logical sectors 5 to 10, DIR cluster 2 (sector 11), DIR/SUB cluster 3 (sector 12).
+TEST(TreeCopy, ADirectoryThatCantBeReadIsSaidAndFailsTheCopy) {
+  const struct {
+    const char* what;
+    int sector;
+    bool drop;
+    std::string err;
+    std::vector<std::string> copied;
+    std::string fateLine;
+  } cases[] = {
+      {"the root's first sector read with an error",
+       5,
+       false,
+       "d88cp: cannot read all of the root directory: its first sector can't be read; what it "
+       "holds can't be known\n",
+       {},
+       "root directory: unreadable directory: what it holds can't be known\n"},
+      {"DIR's sector read with an error",
+       11,
+       false,
+       "d88cp: cannot read all of the directory 'DIR': its first sector can't be read; what it "
+       "holds can't be known\n",
+       {"DIR", "EMPTY.DAT", "README.TXT"},
+       "unreadable directory: what it holds can't be known\n"},
+      {"DIR/SUB's sector missing",
+       12,
+       true,
+       "d88cp: cannot read all of the directory 'DIR/SUB': its first sector can't be read; what "
+       "it holds can't be known\n",
+       {"DIR", "DIR/FILE.BIN", "DIR/SUB", "EMPTY.DAT", "README.TXT"},
+       "unreadable directory: what it holds can't be known\n"},
+  };
+  for (const auto& c : cases) {
+    const int sector = c.sector;
+    const bool drop = c.drop;
+    TempFile image(treeDisk(FatDisk::k2HD, nullptr, [=](int logical, d88build::Sector& record) {
+      record.status = !drop && logical == sector ? 0xB0 : 0x00;
+      return !drop || logical != sector;
+    }));
+    ScratchDir dir;
+    const RunResult r = cp(dir, {"-q", image.path()});
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    std::vector<std::string> copied;
+    for (const auto& entry : tree(dir.path())) {
+      copied.push_back(entry.first);
+    }
+    EXPECT_EQ(copied, c.copied) << c.what;
+    const RunResult info =
+        d88test::runProgram(D88INFO_PATH, "d88info", {"-f", image.path()}, dir.path());
+    EXPECT_EQ(info.status, 2) << c.what;
+    EXPECT_NE(info.out.find(c.fateLine), std::string::npos) << c.what << "\n" << info.out;
+    EXPECT_NE(info.out.find(", 1 directory not read whole\n"), std::string::npos) << c.what;
+  }
+}
+
 // NAMEs match paths, '*' the '/' between names too; a directory chosen brings all it holds, and
 // the directories above a file chosen are made for it, unlisted.
 TEST(TreeCopy, NamesChoosePathsAndTheirTrees) {

@@ -164,6 +164,29 @@ void writeFileFate(const FileRead& read, TextSink& out) {
   }
 }
 
+void writeDirectoryFate(const FileRead& read, TextSink& out) {
+  switch (read.fate) {
+    case FileFate::kShort:
+      say(out, "damaged directory: what it holds past byte %lld can't be known",
+          asLong(read.bytes));
+      return;
+    case FileFate::kUnreadable:
+      out.text("unreadable directory: what it holds can't be known");
+      return;
+    case FileFate::kReadError:
+      out.text("directory read error: ");
+      out.text(std::strerror(read.error));
+      out.text(": what it holds can't be known");
+      return;
+    case FileFate::kOk:
+    case FileFate::kEmpty:
+    case FileFate::kShared:
+    case FileFate::kLoops:
+      out.text("directory");
+      return;
+  }
+}
+
 bool readWhole(const FileRead& read) {
   return read.fate == FileFate::kOk || read.fate == FileFate::kEmpty;
 }

@@ -201,6 +201,7 @@ void FatFileSystem::scan() {
   nodes_.clear();
   chains_.clear();
   label_.clear();
+  rootRead_ = whole();
   const std::size_t clusters = static_cast<std::size_t>(layout().clusters) + 2;
   owner_.assign(clusters, -1);
   taken_.assign(clusters, 0);
@@ -246,7 +247,23 @@ void FatFileSystem::scanDirectory(std::int32_t directory, std::int32_t depth,
   const std::int32_t slots = slotCount(directory);
   // Read only: the slots are not kept as an edit's writes.
   const FatFileSystem& self = *this;
+  const std::int32_t perSector = layout().bytesPerSector / kFatEntryBytes;
   for (std::int32_t slot = 0; slot < slots; ++slot) {
+    // A sector that isn't sound ends what can be known of the directory: its slots read as
+    // zeros, and whether the ones after it are live or stale depends on what it holds.
+    const SectorState state =
+        volume_.state(sectorsOf(directory)[static_cast<std::size_t>(slot / perSector)]);
+    if (slot % perSector == 0 && state != SectorState::kSound) {
+      FileRead& listing =
+          directory < 0 ? rootRead_ : nodes_[static_cast<std::size_t>(directory)].listing;
+      listing.fate = slot == 0 ? FileFate::kUnreadable : FileFate::kShort;
+      listing.bytes = static_cast<std::int64_t>(slot) * kFatEntryBytes;
+      if (state == SectorState::kReadError) {
+        listing.fate = FileFate::kReadError;
+        listing.error = volume_.ioError();
+      }
+      break;
+    }
     const std::uint8_t* entry = self.slotAt(directory, slot);
     if (entry[0] == kEndOfDirectory) {
       break;
@@ -358,7 +375,10 @@ FileRead FatFileSystem::read(std::int32_t index, std::vector<std::uint8_t>* data
   }
   const FileEntry& entry = entries_[static_cast<std::size_t>(index)];
   const Chain& chain = chains_[static_cast<std::size_t>(index)];
-  if (entry.isDirectory() || entry.size == 0) {
+  if (entry.isDirectory()) {
+    return nodes_[static_cast<std::size_t>(index)].listing;
+  }
+  if (entry.size == 0) {
     read.fate = FileFate::kEmpty;
     return read;
   }
@@ -544,7 +564,9 @@ std::vector<CheckFinding> FatFileSystem::check() {
         f.value = said;
       }
     }
-    if (entry.isDirectory() && node.listed) {
+    // A directory whose first sector can't be read has "." and ".." that can't be known.
+    if (entry.isDirectory() && node.listed &&
+        (node.listing.fate == FileFate::kEmpty || node.listing.bytes > 0)) {
       const std::int32_t parentCluster =
           entry.parent < 0 ? 0 : entries_[static_cast<std::size_t>(entry.parent)].start.cluster;
       const std::int32_t want[2] = {entry.start.cluster, parentCluster};
@@ -625,7 +647,8 @@ EditResult FatFileSystem::writableDirectory(std::int32_t directory) const {
   if (!entry.isDirectory()) {
     return refused(Refused::kNotDirectory, entry.path);
   }
-  if (!nodes_[static_cast<std::size_t>(directory)].listed ||
+  const Node& node = nodes_[static_cast<std::size_t>(directory)];
+  if (!node.listed || node.listing.fate != FileFate::kEmpty ||
       !chains_[static_cast<std::size_t>(directory)].clean()) {
     return refused(Refused::kDamaged, entry.path);
   }
@@ -750,7 +773,9 @@ EditResult FatFileSystem::removeEntry(std::int32_t index, bool recursive) {
     return refused(Refused::kDamaged, entry.path);
   }
   if (entry.isDirectory()) {
-    if (!nodes_[static_cast<std::size_t>(index)].listed) {
+    // What a damaged directory holds past its bad sector can't be known, nor freed.
+    if (!nodes_[static_cast<std::size_t>(index)].listed ||
+        nodes_[static_cast<std::size_t>(index)].listing.fate != FileFate::kEmpty) {
       return refused(Refused::kDamaged, entry.path);
     }
     for (std::size_t i = 0; i < entries_.size(); ++i) {

@@ -42,7 +42,12 @@ class FatFileSystem final : public FileSystem {
   /// kShort when the chain ends first or meets a cluster outside the data area, a free or bad
   /// one, or a sector that is not sound; kLoops when it comes back on itself first; kShared when
   /// read whole but another entry's chain holds one of its clusters.
+  /// For a directory: kEmpty when every sector its entries lie in up to the one that ends it is
+  /// sound; else kUnreadable (its first sector isn't), kShort (FileRead::bytes of its entries
+  /// read) or kReadError, for the sector that isn't, where its listing stops.
   FileRead read(std::int32_t index, std::vector<std::uint8_t>* data) override;
+  /// As FileSystem::readRoot, by the rule of a directory's read().
+  FileRead readRoot() const override { return rootRead_; }
   /// What fsck.fat -n would name: the FAT copies differ, lost clusters, clusters in two chains,
   /// chains that loop, leave the data area or meet a free or bad cluster, sizes their chains
   /// don't match, bad "." and ".." entries, directories whose entries say a size, boot-sector
@@ -99,11 +104,17 @@ class FatFileSystem final : public FileSystem {
     std::int32_t sharedCluster = -1;
     bool clean() const { return (end == ChainEnd::kEnd || end == ChainEnd::kNone) && shared < 0; }
   };
+  static FileRead whole() {
+    FileRead read;
+    read.fate = FileFate::kEmpty;
+    return read;
+  }
   struct Node {
     std::int32_t slot = 0;              // its slot in its directory
     std::int32_t firstSlot = 0;         // the first slot of its long name's parts (else `slot`)
     std::vector<std::int32_t> sectors;  // a directory's sectors
     bool listed = false;                // a directory whose entries were listed
+    FileRead listing = whole();         // a directory's: how much of it could be read
     bool dotFound[2] = {false, false};
     std::int32_t dotCluster[2] = {-1, -1};
     bool dotDirectory[2] = {false, false};
@@ -162,6 +173,7 @@ class FatFileSystem final : public FileSystem {
   std::vector<std::int32_t> owner_;  // by cluster: the first entry whose chain holds it
   std::vector<std::uint8_t> taken_;  // by cluster: an entry starts there or a chain leads there
   std::string label_;
+  FileRead rootRead_ = whole();
   bool fatsAgree_ = true;
   std::int32_t unsound_ = -1;  // the first FAT or root sector that is not sound
   // The edit under way: the sectors it may have written and their bytes before it. An edit
