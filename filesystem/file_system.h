@@ -136,6 +136,9 @@ enum class Problem : std::uint8_t {
   kRunBroken,
   kBadShortName,  ///< `path`'s stored 8.3 name is none DOS makes: `fault` (with `value`,
                   ///< the byte, for kBadCharacter) says why
+  /// FAT: entry `entry` (`path`) has the stored 8.3 name of an earlier entry of its directory:
+  /// the two are two files, but a name finds only the first.
+  kDuplicateName,
 };
 
 /// Boot-sector fields the check compares with the disk.

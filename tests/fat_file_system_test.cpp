@@ -70,6 +70,9 @@ std::string findingText(const CheckFinding& f) {
     case Problem::kRunBroken:
       out << "run file system finding " << static_cast<int>(f.problem);
       break;
+    case Problem::kDuplicateName:
+      out << f.path << " again as entry " << f.entry;
+      break;
     case Problem::kBadShortName:
       out << f.path << " bad name " << static_cast<int>(f.fault) << " " << f.value;
       break;
@@ -215,6 +218,11 @@ TEST(FatDamage, EachFilesFateAndTheFindingsAreNamed) {
        asBuilt,
        allOk,
        {"D says 1 bytes"}},
+      {"an entry with the stored name of an earlier one",
+       [](Bytes& raw) { std::memcpy(raw.data() + 7 * 512 + 32, "A       TXT", 11); },
+       asBuilt,
+       {{"A.TXT", "ok"}, {"D/C.TXT", "ok"}},
+       {"A.TXT again as entry 1"}},
       {"a boot sector whose sectors a track disagree",
        [](Bytes& raw) { raw[24] = 8; },
        asBuilt,

@@ -247,6 +247,47 @@ TEST(TreeCopy, ADirectoryThatCantBeReadIsSaidAndFailsTheCopy) {
   }
 }
 
+// Two entries of one stored 8.3 name in one directory (a damaged directory) are two files: the
+// later takes "~K" as names that meet do, where it once overwrote the earlier's bytes, and
+// d88info -c names it. The tree's root holds DIR, README.TXT and EMPTY.DAT, in that order.
+TEST(TreeCopy, TwoEntriesOfOneStoredNameAreTwoFiles) {
+  TempFile image(treeDisk(FatDisk::k2HD, [](Bytes* raw) {
+    for (std::size_t at = 0; at + 32 <= raw->size(); at += 32) {
+      if (std::memcmp(raw->data() + at, "EMPTY   DAT", 11) == 0) {
+        std::memcpy(raw->data() + at, "README  TXT", 11);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no EMPTY.DAT";
+  }));
+  const std::string moved =
+      "d88cp: 'README.TXT' is written as 'README~2.TXT': an earlier file has that host name\n";
+  for (const bool dryRun : {false, true}) {
+    ScratchDir dir;
+    std::vector<std::string> args = {"-q", image.path()};
+    if (dryRun) {
+      args.insert(args.begin(), "-n");
+    }
+    const RunResult r = cp(dir, args);
+    EXPECT_EQ(r.status, 0) << dryRun;
+    EXPECT_EQ(r.err, moved) << dryRun;
+    if (!dryRun) {
+      std::map<std::string, std::string> want = wholeTree();
+      want.erase("EMPTY.DAT");
+      want["README~2.TXT"] = "";
+      EXPECT_EQ(tree(dir.path()), want);
+    }
+  }
+  ScratchDir dir;
+  const RunResult check =
+      d88test::runProgram(D88INFO_PATH, "d88info", {"-c", image.path()}, dir.path());
+  EXPECT_EQ(check.status, 2);
+  EXPECT_NE(check.out.find("image 0: 'README.TXT': an earlier entry of its directory has the same "
+                           "8.3 name (d88cp writes each)\n"),
+            std::string::npos)
+      << check.out;
+}
+
 // NAMEs match paths, '*' the '/' between names too; a directory chosen brings all it holds, and
 // the directories above a file chosen are made for it, unlisted.
 TEST(TreeCopy, NamesChoosePathsAndTheirTrees) {

@@ -119,6 +119,10 @@ void writeFileSystemFinding(std::int32_t image, const CheckFinding& f, TextSink&
       say(out, ": its run breaks off after %lld of its %lld bytes", asLong(f.value),
           asLong(f.expected));
       return;
+    case Problem::kDuplicateName:
+      quoted(f.path, out);
+      out.text(": an earlier entry of its directory has the same 8.3 name (d88cp writes each)");
+      return;
     case Problem::kBadShortName:
       quoted(f.path, out);
       if (f.fault == ShortNameFault::kReservedName) {

@@ -93,9 +93,8 @@ void WrittenNames::add(const char* stored, const char* host) {
   count_ += 1;
 }
 
-const char* GrowingWrittenNames::hostOf(const char* stored) const {
-  const auto found = hostByStored_.find(stored);
-  return found != hostByStored_.end() ? found->second.c_str() : nullptr;
+const char* GrowingWrittenNames::hostOf(const char*) const {
+  return nullptr;
 }
 
 bool GrowingWrittenNames::hostTaken(const char* host) const {
@@ -107,10 +106,8 @@ bool GrowingWrittenNames::hostTaken(const char* host) const {
   return false;
 }
 
-void GrowingWrittenNames::add(const char* stored, const char* host) {
-  if (hostByStored_.emplace(stored, host).second) {
-    hosts_.emplace_back(host);
-  }
+void GrowingWrittenNames::add(const char*, const char* host) {
+  hosts_.emplace_back(host);
 }
 
 bool treeHostName(const FileEntry& entry, bool utf8, char* host) {

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <string>
+#include <utility>
 
 #include "diskimage/d88_format.h"
 #include "filesystem/fat/fat_entry.h"
@@ -495,6 +498,8 @@ std::vector<CheckFinding> FatFileSystem::check() {
       }
     }
   }
+  // The stored names seen so far, by directory: fsck.fat compares the 11 bytes.
+  std::set<std::pair<std::int32_t, std::string>> storedNames;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const FileEntry& entry = entries_[i];
     const Chain& chain = chains_[i];
@@ -548,6 +553,12 @@ std::vector<CheckFinding> FatFileSystem::check() {
       }
     }
     const Node& node = nodes_[i];
+    const std::uint8_t* stored = slotAt(entry.parent, node.slot);
+    if (!storedNames.emplace(entry.parent, std::string(stored, stored + 11)).second) {
+      CheckFinding& f = add(Problem::kDuplicateName);
+      f.path = entry.path;
+      f.entry = static_cast<std::int32_t>(i);
+    }
     std::uint8_t character = 0;
     const ShortNameFault fault = storedNameFault(slotAt(entry.parent, node.slot), &character);
     if (fault != ShortNameFault::kNone) {
