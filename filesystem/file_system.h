@@ -115,7 +115,8 @@ enum class ShortNameFault : std::uint8_t {
 
 /// What the check found wrong.
 enum class Problem : std::uint8_t {
-  kFatCopiesDiffer,   ///< FAT copy `value` differs from the first, first at `cluster`'s entry
+  kFatCopiesDiffer,   ///< FAT copy `value` (1 the second) differs from copy 0, the first, at
+                      ///< `cluster`'s entry first
   kLostClusters,      ///< `value` clusters in use in no chain, the first `cluster`
   kSharedClusters,    ///< `path`'s chain and `other`'s both hold `cluster`
   kChainLoops,        ///< `path`'s chain comes back to `cluster`
@@ -139,6 +140,9 @@ enum class Problem : std::uint8_t {
   /// FAT: entry `entry` (`path`) has the stored 8.3 name of an earlier entry of its directory:
   /// the two are two files, but a name finds only the first.
   kDuplicateName,
+  /// FAT: logical sector `sector` of the first FAT copy isn't sound, and its entries are read
+  /// from FAT copy `value`'s same sector, which is.
+  kFatSectorFromCopy,
 };
 
 /// Boot-sector fields the check compares with the disk.

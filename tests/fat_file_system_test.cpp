@@ -70,6 +70,9 @@ std::string findingText(const CheckFinding& f) {
     case Problem::kRunBroken:
       out << "run file system finding " << static_cast<int>(f.problem);
       break;
+    case Problem::kFatSectorFromCopy:
+      out << "FAT sector " << f.sector << " from copy " << f.value;
+      break;
     case Problem::kDuplicateName:
       out << f.path << " again as entry " << f.entry;
       break;
@@ -218,6 +221,22 @@ TEST(FatDamage, EachFilesFateAndTheFindingsAreNamed) {
        asBuilt,
        allOk,
        {"D says 1 bytes"}},
+      // The chains are read from the second FAT's sector where the first's can't be read.
+      {"the first FAT's first sector read with an error",
+       intact,
+       withStatus(1),
+       allOk,
+       {"sector 1 unreadable", "FAT sector 1 from copy 1"}},
+      {"a FAT sector read with an error in both copies",
+       intact,
+       [](int l, d88build::Sector& s) {
+         s.status = l == 1 || l == 4 ? 0xB0 : 0x00;
+         return true;
+       },
+       {{"A.TXT", "short 1024"}, {"B.TXT", "short 1024"}, {"D/C.TXT", "ok"}},
+       {"A.TXT broken after 2", "B.TXT broken after 5", "D broken after 7",
+        "D/C.TXT broken after 8", "boot field 1 says 249 not 0", "sector 1 unreadable",
+        "sector 4 unreadable"}},
       {"an entry with the stored name of an earlier one",
        [](Bytes& raw) { std::memcpy(raw.data() + 7 * 512 + 32, "A       TXT", 11); },
        asBuilt,

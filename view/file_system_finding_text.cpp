@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -30,6 +31,15 @@ void quoted(const std::string& path, TextSink& out) {
   out.text("'");
 }
 
+// FAT copy `copy` (0 the first) as an ordinal: "second"; past the few a disk has, "copy N + 1".
+std::string copyName(std::int64_t copy) {
+  const char* const kOrdinals[] = {"first", "second", "third", "fourth"};
+  if (copy >= 0 && copy < 4) {
+    return kOrdinals[copy];
+  }
+  return "copy " + std::to_string(copy + 1) + " of the";
+}
+
 const char* fieldName(BootField field) {
   switch (field) {
     case BootField::kMediaByte:
@@ -52,8 +62,13 @@ void writeFileSystemFinding(std::int32_t image, const CheckFinding& f, TextSink&
   say(out, "image %d: ", image);
   switch (f.problem) {
     case Problem::kFatCopiesDiffer:
-      say(out, "FAT copy %lld differs from the first, first at cluster %d's entry", asLong(f.value),
-          f.cluster);
+      say(out, "the %s FAT differs from the first, first at cluster %d's entry",
+          copyName(f.value).c_str(), f.cluster);
+      return;
+    case Problem::kFatSectorFromCopy:
+      say(out,
+          "logical sector %d of the first FAT can't be read: its entries are read from the %s FAT",
+          f.sector, copyName(f.value).c_str());
       return;
     case Problem::kLostClusters:
       say(out, "%lld %s in use in no chain, the first cluster %d", asLong(f.value),

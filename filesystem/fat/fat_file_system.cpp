@@ -57,6 +57,25 @@ FatFileSystem::FatFileSystem(SectorAccess& access, const FatLayout& layout)
       unsound_ = l;
     }
   }
+  // The chains are read from the first FAT; a sector of it that isn't sound reads as zeros, which
+  // would cut every chain through it short. Another copy's same sector, where it is sound, holds
+  // those entries as DOS wrote them. Only the copy in memory changes: no edit is made on a disk
+  // with a FAT sector that isn't sound (unsound_), so nothing of this is ever written.
+  const std::size_t sectorBytes = static_cast<std::size_t>(layout.bytesPerSector);
+  for (std::int32_t s = 0; s < layout.fatSectors; ++s) {
+    const std::int32_t first = layout.fatStart(0) + s;
+    for (std::int32_t copy = 1;
+         copy < layout.fatCount && volume_.state(first) != SectorState::kSound; ++copy) {
+      const std::int32_t other = layout.fatStart(copy) + s;
+      if (volume_.state(other) == SectorState::kSound) {
+        std::memcpy(volume_.bytes().data() + static_cast<std::size_t>(first) * sectorBytes,
+                    volume_.bytes().data() + static_cast<std::size_t>(other) * sectorBytes,
+                    sectorBytes);
+        fatFromCopy_.emplace_back(first, copy);
+        break;
+      }
+    }
+  }
   const std::int32_t size = fatBytes();
   for (std::int32_t copy = 1; copy < layout.fatCount; ++copy) {
     const std::uint8_t* other =
@@ -484,6 +503,11 @@ std::vector<CheckFinding> FatFileSystem::check() {
     if (volume_.state(s) != SectorState::kSound) {
       add(Problem::kUnreadableSector).sector = s;
     }
+  }
+  for (const auto& [sector, copy] : fatFromCopy_) {
+    CheckFinding& f = add(Problem::kFatSectorFromCopy);
+    f.sector = sector;
+    f.value = copy;
   }
   for (std::int32_t copy = 1; copy < l.fatCount; ++copy) {
     const std::uint8_t* other =

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "filesystem/fat/fat_entry.h"
@@ -174,6 +175,8 @@ class FatFileSystem final : public FileSystem {
   std::vector<std::uint8_t> taken_;  // by cluster: an entry starts there or a chain leads there
   std::string label_;
   FileRead rootRead_ = whole();
+  // The first FAT's sectors that weren't sound, each with the copy its bytes were taken from.
+  std::vector<std::pair<std::int32_t, std::int32_t>> fatFromCopy_;
   bool fatsAgree_ = true;
   std::int32_t unsound_ = -1;  // the first FAT or root sector that is not sound
   // The edit under way: the sectors it may have written and their bytes before it. An edit
