@@ -143,6 +143,10 @@ enum class Problem : std::uint8_t {
   /// FAT: logical sector `sector` of the first FAT copy isn't sound, and its entries are read
   /// from FAT copy `value`'s same sector, which is.
   kFatSectorFromCopy,
+  /// FAT: directory `path` ("" for the root) holds `value` long-name parts no entry takes (its
+  /// entry deleted, or the parts cut off), the first in slot `expected`: an entry later put in
+  /// the slot after them would take them on as its long name.
+  kOrphanLongName,
 };
 
 /// Boot-sector fields the check compares with the disk.

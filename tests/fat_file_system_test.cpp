@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "diskimage/d88_format.h"
 #include "filesystem/disk_image_access.h"
+#include "filesystem/fat/fat_entry.h"
 #include "tests/fat_disk.h"
 #include "tests/opened_image.h"
 
@@ -72,6 +74,9 @@ std::string findingText(const CheckFinding& f) {
       break;
     case Problem::kFatSectorFromCopy:
       out << "FAT sector " << f.sector << " from copy " << f.value;
+      break;
+    case Problem::kOrphanLongName:
+      out << "'" << f.path << "' has " << f.value << " orphan parts from " << f.expected;
       break;
     case Problem::kDuplicateName:
       out << f.path << " again as entry " << f.entry;
@@ -503,6 +508,42 @@ TEST(FatEdits, ARefusalSaysWhyAndChangesNothing) {
     EXPECT_EQ(disk->fs->volumeBytes(), volume);
     EXPECT_EQ(disk->fs->entries().size(), listed);
   }
+}
+
+// A deleted entry whose long-name parts were left live: the check names the parts, and a new
+// entry put in its slot marks them deleted, instead of taking them on as its long name (their
+// checksum is that of the 8.3 name the new file has too).
+TEST(FatEdits, ANewEntryTakesNoLongNameFromTheSlotsBeforeIt) {
+  Bytes raw = fattest::rawOf(fattest::blankDisk(FatDisk::k2DD9));
+  std::uint8_t* root = raw.data() + 7 * 512;
+  std::uint8_t* part = root;
+  std::uint8_t* deleted = root + 32;
+  std::memcpy(deleted, "LONGFI~1TXT", 11);
+  deleted[11] = FileAttributes::kArchive;
+  part[0] = 0x41;  // the last part, number 1
+  part[11] = kLongNamePart;
+  part[13] = longNameChecksum(deleted);
+  const char name[] = "Old name";
+  const int at[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+  for (int k = 0; k < 13; ++k) {
+    const std::uint16_t unit = k < 8 ? static_cast<std::uint8_t>(name[k]) : k == 8 ? 0 : 0xFFFF;
+    d88::writeLe16(part + at[k], unit);
+  }
+  deleted[0] = kDeletedEntry;
+  auto disk = openDisk(
+      fattest::buildDisk(raw, FatDisk::k2DD9, [](int, d88build::Sector&) { return true; }));
+  FatFileSystem& fs = *disk->fs;
+  EXPECT_EQ(findings(fs), (std::set<std::string>{"'' has 1 orphan parts from 0"}));
+  const std::uint8_t text[] = {'n', 'e', 'w'};
+  ASSERT_TRUE(fs.put("", "LONGFI~1.TXT", text, 3, kStamp, false).ok());
+  ASSERT_EQ(fs.entries().size(), 1U);
+  EXPECT_EQ(fs.entries()[0].longName, "");
+  EXPECT_EQ(fs.volumeBytes()[7 * 512], kDeletedEntry);
+  EXPECT_EQ(findings(fs), std::set<std::string>{});
+  ASSERT_TRUE(fs.commit().ok());
+  auto reread = openDisk(disk->image.bytes());
+  ASSERT_EQ(reread->fs->entries().size(), 1U);
+  EXPECT_EQ(reread->fs->entries()[0].longName, "");
 }
 
 TEST(FatEdits, SectorsThatAreNotSoundAreNeverWritten) {

@@ -134,6 +134,16 @@ void writeFileSystemFinding(std::int32_t image, const CheckFinding& f, TextSink&
       say(out, ": its run breaks off after %lld of its %lld bytes", asLong(f.value),
           asLong(f.expected));
       return;
+    case Problem::kOrphanLongName:
+      if (f.path.empty()) {
+        out.text("the root directory");
+      } else {
+        out.text("directory ");
+        quoted(f.path, out);
+      }
+      say(out, ": %lld long-name part%s from slot %lld belong%s to no entry", asLong(f.value),
+          f.value == 1 ? "" : "s", asLong(f.expected), f.value == 1 ? "s" : "");
+      return;
     case Problem::kDuplicateName:
       quoted(f.path, out);
       out.text(": an earlier entry of its directory has the same 8.3 name (d88cp writes each)");

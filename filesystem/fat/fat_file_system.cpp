@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -616,6 +617,51 @@ std::vector<CheckFinding> FatFileSystem::check() {
       }
     }
   }
+  // Long-name parts no entry takes, directory by directory: fsck.fat names them.
+  std::map<std::int32_t, std::vector<std::uint8_t>> taken;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const Node& node = nodes_[i];
+    if (node.firstSlot < node.slot) {
+      std::vector<std::uint8_t>& slots = taken[entries_[i].parent];
+      slots.resize(static_cast<std::size_t>(slotCount(entries_[i].parent)), 0);
+      for (std::int32_t s = node.firstSlot; s < node.slot; ++s) {
+        slots[static_cast<std::size_t>(s)] = 1;
+      }
+    }
+  }
+  for (std::int32_t d = -1; d < static_cast<std::int32_t>(entries_.size()); ++d) {
+    if (d >= 0 && (!entries_[static_cast<std::size_t>(d)].isDirectory() ||
+                   !nodes_[static_cast<std::size_t>(d)].listed)) {
+      continue;
+    }
+    const std::int32_t perSector = l.bytesPerSector / kFatEntryBytes;
+    const std::vector<std::uint8_t>& slots = taken[d];
+    std::int32_t orphans = 0;
+    std::int32_t firstOrphan = -1;
+    for (std::int32_t s = 0; s < slotCount(d); ++s) {
+      if (volume_.state(sectorsOf(d)[static_cast<std::size_t>(s / perSector)]) !=
+          SectorState::kSound) {
+        break;  // what lies there and after can't be known (the directory's fate says so)
+      }
+      const std::uint8_t* entry = slotAt(d, s);
+      if (entry[0] == kEndOfDirectory) {
+        break;
+      }
+      if (entry[0] != kDeletedEntry && (entry[11] & 0x3F) == kLongNamePart &&
+          (static_cast<std::size_t>(s) >= slots.size() ||
+           slots[static_cast<std::size_t>(s)] == 0)) {
+        if (orphans++ == 0) {
+          firstOrphan = s;
+        }
+      }
+    }
+    if (orphans > 0) {
+      CheckFinding& f = add(Problem::kOrphanLongName);
+      f.path = d < 0 ? std::string() : entries_[static_cast<std::size_t>(d)].path;
+      f.value = orphans;
+      f.expected = firstOrphan;
+    }
+  }
   std::int32_t lost = 0;
   std::int32_t firstLost = -1;
   for (std::int32_t c = 2; c < l.clusters + 2; ++c) {
@@ -762,6 +808,16 @@ EditResult FatFileSystem::freeSlot(std::int32_t directory, std::int32_t* slot) {
       // it must not bring back what lies there: the slot after it ends the directory instead.
       if (first == kEndOfDirectory && s + 1 < slots) {
         slotAt(directory, s + 1)[0] = kEndOfDirectory;
+      }
+      // Long-name parts just before the slot were its old entry's: left live, the new entry
+      // would take them on as its long name (when their checksum fits its 8.3 name).
+      const FatFileSystem& self = *this;
+      for (std::int32_t t = s - 1; t >= 0; --t) {
+        const std::uint8_t* before = self.slotAt(directory, t);
+        if ((before[11] & 0x3F) != kLongNamePart || before[0] == kDeletedEntry) {
+          break;
+        }
+        slotAt(directory, t)[0] = kDeletedEntry;
       }
       *slot = s;
       return EditResult();
