@@ -426,6 +426,32 @@ void giveLongName(Bytes* raw, const char* stored, const std::string& name) {
 // A long name is a name: d88cp writes it as the host name (the 8.3 name where there is none),
 // and d88cp, d88rm and d88mv take it, or the 8.3 name, as a NAME, a path giving either for each
 // of its names. A NAME that is one file's 8.3 name and another's long name is refused.
+// With -u a long name goes to UTF-8 straight from the disk's UTF-16: 'é', which Shift_JIS lacks,
+// is kept; without, the Shift_JIS rule stays, and a name it can't hold falls back to 8.3.
+TEST(TreeCopy, Utf8NamesTakeTheLongNameAsItIs) {
+  const Bytes file = treeDisk(FatDisk::k2HD, [](Bytes* raw) {
+    giveLongName(raw, "README  TXT", "Caf\xE9 Menu.txt");  // one UTF-16 unit a byte: U+00E9
+  });
+  const struct {
+    std::vector<std::string> options;
+    const char* name;
+  } cases[] = {
+      {{"-u"}, "Caf\xC3\xA9 Menu.txt"},
+      {{}, "README.TXT"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.D88", file));
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-q", "-C", "out", "D.D88"});
+    const RunResult r = cp(dir, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::map<std::string, std::string> copied = tree(dir.path() + "/out");
+    EXPECT_EQ(copied.count(c.name), 1U) << c.name;
+    EXPECT_EQ(copied.size(), wholeTree().size()) << c.name;
+  }
+}
+
 TEST(TreeCopy, LongNamesAreWrittenAndTakenAsNames) {
   const Bytes file = treeDisk(FatDisk::k2HD, [](Bytes* raw) {
     giveLongName(raw, "README  TXT", "Read Me First.txt");

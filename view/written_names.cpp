@@ -111,6 +111,13 @@ void GrowingWrittenNames::add(const char*, const char* host) {
 }
 
 bool treeHostName(const FileEntry& entry, bool utf8, char* host) {
+  // The disk keeps a long name as UTF-16: with UTF-8 names it goes to the host as it is, where
+  // a Shift_JIS form would lose what Shift_JIS lacks ("Café") or turn one character into
+  // another ('〜' into '～', as code page 932 reads 0x8160).
+  if (utf8 && !entry.longName.empty() && entry.longName != "." && entry.longName != ".." &&
+      textHostFileName(entry.longName.c_str(), host) && !unusableHostName(host)) {
+    return true;
+  }
   char sjis[kMappedNameBytes + 1];
   const bool useLong = !entry.longName.empty() && entry.longName != "." && entry.longName != ".." &&
                        utf8ToShiftJis(entry.longName.c_str(), sjis, sizeof sjis);
