@@ -115,7 +115,8 @@ enum class ShortNameFault : std::uint8_t {
 
 /// What the check found wrong.
 enum class Problem : std::uint8_t {
-  kFatCopiesDiffer,   ///< FAT copy `value` differs from the first, first at `cluster`'s entry
+  kFatCopiesDiffer,   ///< FAT copy `value` (1 the second) differs from copy 0, the first, at
+                      ///< `cluster`'s entry first
   kLostClusters,      ///< `value` clusters in use in no chain, the first `cluster`
   kSharedClusters,    ///< `path`'s chain and `other`'s both hold `cluster`
   kChainLoops,        ///< `path`'s chain comes back to `cluster`
@@ -136,6 +137,16 @@ enum class Problem : std::uint8_t {
   kRunBroken,
   kBadShortName,  ///< `path`'s stored 8.3 name is none DOS makes: `fault` (with `value`,
                   ///< the byte, for kBadCharacter) says why
+  /// FAT: entry `entry` (`path`) has the stored 8.3 name of an earlier entry of its directory:
+  /// the two are two files, but a name finds only the first.
+  kDuplicateName,
+  /// FAT: logical sector `sector` of the first FAT copy isn't sound, and its entries are read
+  /// from FAT copy `value`'s same sector, which is.
+  kFatSectorFromCopy,
+  /// FAT: directory `path` ("" for the root) holds `value` long-name parts no entry takes (its
+  /// entry deleted, or the parts cut off), the first in slot `expected`: an entry later put in
+  /// the slot after them would take them on as its long name.
+  kOrphanLongName,
 };
 
 /// Boot-sector fields the check compares with the disk.
@@ -239,6 +250,14 @@ class FileSystem {
   /// data area can hold when the size says more; bytes past those read are zeros) and says its
   /// fate. An index outside the listing is kUnreadable with no bytes.
   virtual FileRead read(std::int32_t index, std::vector<std::uint8_t>* data) = 0;
+  /// How much of the root directory could be read: kEmpty when all of it could, as a
+  /// directory's read() says; kUnreadable, kShort (FileRead::bytes of it) or kReadError when a
+  /// sector of it isn't sound, past which what it holds can't be known. Never changes anything.
+  virtual FileRead readRoot() const {
+    FileRead whole;
+    whole.fate = FileFate::kEmpty;
+    return whole;
+  }
   /// Everything wrong with the disk's structure that a repair tool would name; empty when
   /// nothing is.
   virtual std::vector<CheckFinding> check() = 0;

@@ -35,6 +35,12 @@ void hostFileName(const char* name, char* host);
 /// converter for it. On Windows it is hostFileName, which always decodes.
 bool utf8HostFileName(const char* name, char* host);
 
+/// The host name of a name that is Unicode text already, given as UTF-8 (a FAT long name, which
+/// the disk keeps in UTF-16): `text` made safe as hostFileName makes a decoded name, without
+/// passing through Shift_JIS, into `host` (kHostNameBytes bytes). False, leaving `host` as it
+/// was, when `text` is no UTF-8 or too long to leave room for a "~K".
+bool textHostFileName(const char* text, char* host);
+
 /// True when the host name `host` (hostFileName's) is the stored name `name` as it is: the same
 /// bytes on POSIX systems, the same text decoded from Shift_JIS on Windows. False when
 /// hostFileName changed something, so that the host name is worth showing.

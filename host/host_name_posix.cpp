@@ -24,6 +24,15 @@ bool utf8HostFileName(const char* name, char* host) {
   return true;
 }
 
+bool textHostFileName(const char* text, char* host) {
+  // A "~K" and its terminator need room; an int's position is at most 11 bytes of it.
+  if (std::strlen(text) + 16 > static_cast<std::size_t>(kHostNameBytes)) {
+    return false;
+  }
+  hostFileName(text, host);
+  return true;
+}
+
 bool hostNameIsStoredName(const char* host, const char* name) {
   return std::strcmp(host, name) == 0;
 }

@@ -24,6 +24,18 @@ int decode(const unsigned char* bytes, wchar_t* ch) {
              : 0;
 }
 
+// The 0-terminated `wide` (each character one Windows takes in a name) as UTF-8 into `host`, with
+// a '_' in front of a device's name, so that nothing is ever written into a device.
+void safeHostName(const wchar_t* wide, char* host) {
+  char* out = host;
+  if (wide_path_windows::isDeviceName(wide)) {
+    *out++ = '_';
+  }
+  if (WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, kHostNameBytes - 1, nullptr, nullptr) <= 0) {
+    *out = 0;
+  }
+}
+
 }  // namespace
 
 // The disk's bytes are Shift_JIS, decoded to the Unicode that Windows' names are made of, so that
@@ -49,13 +61,32 @@ void hostFileName(const char* name, char* host) {
     wide[count - 1] = L'_';
   }
   wide[count] = 0;
-  char* out = host;
-  if (wide_path_windows::isDeviceName(wide)) {
-    *out++ = '_';
+  safeHostName(wide, host);
+}
+
+bool textHostFileName(const char* text, char* host) {
+  wchar_t wide[kHostNameBytes];
+  const int units =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, wide, kHostNameBytes - 16);
+  if (units <= 0) {
+    return false;  // no UTF-8, or longer than a name with room for a "~K"
   }
-  if (WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, kHostNameBytes - 1, nullptr, nullptr) <= 0) {
-    *out = 0;
+  const int count = units - 1;
+  for (int k = 0; k < count; ++k) {
+    if (wide[k] < 32 || std::wcschr(L"/\\:<>\"|?*", wide[k]) != nullptr) {
+      wide[k] = L'_';
+    }
   }
+  if (count > 0 && (wide[count - 1] == L'.' || wide[count - 1] == L' ')) {
+    wide[count - 1] = L'_';
+  }
+  char made[kHostNameBytes];
+  safeHostName(wide, made);
+  if (made[0] == 0 && count > 0) {
+    return false;
+  }
+  std::memcpy(host, made, std::strlen(made) + 1);
+  return true;
 }
 
 bool utf8HostFileName(const char* name, char* host) {

@@ -134,12 +134,20 @@ inline std::string fateText(const FileRead& read) {
 }
 
 /// What a disk holds, read back: each file's path and fate (a read holds no more than the data
-/// area).
+/// area), and each directory not read whole as its path and '/' ("/" for the root) with its fate.
 inline std::map<std::string, std::string> fates(FatFileSystem& fs) {
   std::map<std::string, std::string> out;
   std::vector<std::uint8_t> data;
+  if (fs.readRoot().fate != FileFate::kEmpty) {
+    out["/"] = fateText(fs.readRoot());
+  }
   for (std::size_t i = 0; i < fs.entries().size(); ++i) {
-    if (!fs.entries()[i].isDirectory()) {
+    if (fs.entries()[i].isDirectory()) {
+      const FileRead listing = fs.read(static_cast<std::int32_t>(i), &data);
+      if (listing.fate != FileFate::kEmpty) {
+        out[fs.entries()[i].path + "/"] = fateText(listing);
+      }
+    } else {
       out[fs.entries()[i].path] = fateText(fs.read(static_cast<std::int32_t>(i), &data));
       EXPECT_LE(static_cast<std::int64_t>(data.size()),
                 static_cast<std::int64_t>(fs.layout().dataClusters) * fs.layout().clusterBytes());

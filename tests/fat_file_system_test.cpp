@@ -17,6 +17,7 @@
 
 #include "diskimage/d88_format.h"
 #include "filesystem/disk_image_access.h"
+#include "filesystem/fat/fat_entry.h"
 #include "tests/fat_disk.h"
 #include "tests/fat_tree.h"
 #include "tests/opened_image.h"
@@ -71,6 +72,15 @@ std::string findingText(const CheckFinding& f) {
     case Problem::kEntryPastEnd:
     case Problem::kRunBroken:
       out << "run file system finding " << static_cast<int>(f.problem);
+      break;
+    case Problem::kFatSectorFromCopy:
+      out << "FAT sector " << f.sector << " from copy " << f.value;
+      break;
+    case Problem::kOrphanLongName:
+      out << "'" << f.path << "' has " << f.value << " orphan parts from " << f.expected;
+      break;
+    case Problem::kDuplicateName:
+      out << f.path << " again as entry " << f.entry;
       break;
     case Problem::kBadShortName:
       out << f.path << " bad name " << static_cast<int>(f.fault) << " " << f.value;
@@ -128,6 +138,12 @@ TEST(FatDamage, EachFilesFateAndTheFindingsAreNamed) {
   auto intact = [](Bytes&) {};
   auto asBuilt = [](int, d88build::Sector&) { return true; };
   auto drop = [](int logical) { return [=](int l, d88build::Sector&) { return l != logical; }; };
+  auto withStatus = [](int logical) {
+    return [=](int l, d88build::Sector& s) {
+      s.status = l == logical ? 0xB0 : 0x00;
+      return true;
+    };
+  };
   const std::map<std::string, std::string> allOk = {
       {"A.TXT", "ok"}, {"B.TXT", "ok"}, {"D/C.TXT", "ok"}};
   auto withA = [&](const std::string& fate) {
@@ -211,6 +227,27 @@ TEST(FatDamage, EachFilesFateAndTheFindingsAreNamed) {
        asBuilt,
        allOk,
        {"D says 1 bytes"}},
+      // The chains are read from the second FAT's sector where the first's can't be read.
+      {"the first FAT's first sector read with an error",
+       intact,
+       withStatus(1),
+       allOk,
+       {"sector 1 unreadable", "FAT sector 1 from copy 1"}},
+      {"a FAT sector read with an error in both copies",
+       intact,
+       [](int l, d88build::Sector& s) {
+         s.status = l == 1 || l == 4 ? 0xB0 : 0x00;
+         return true;
+       },
+       {{"A.TXT", "short 1024"}, {"B.TXT", "short 1024"}, {"D/C.TXT", "ok"}},
+       {"A.TXT broken after 2", "B.TXT broken after 5", "D broken after 7",
+        "D/C.TXT broken after 8", "boot field 1 says 249 not 0", "sector 1 unreadable",
+        "sector 4 unreadable"}},
+      {"an entry with the stored name of an earlier one",
+       [](Bytes& raw) { std::memcpy(raw.data() + 7 * 512 + 32, "A       TXT", 11); },
+       asBuilt,
+       {{"A.TXT", "ok"}, {"D/C.TXT", "ok"}},
+       {"A.TXT again as entry 1"}},
       {"a boot sector whose sectors a track disagree",
        [](Bytes& raw) { raw[24] = 8; },
        asBuilt,
@@ -227,11 +264,28 @@ TEST(FatDamage, EachFilesFateAndTheFindingsAreNamed) {
        asBuilt,
        allOk,
        {"boot field 5 says 1400 not 1440"}},
+      // A directory's sector that isn't sound: what it and the slots after it hold can't be
+      // known, and the directory says so instead of passing for an empty one.
       {"the root directory's first sector missing",
        intact,
        drop(7),
-       {},
+       {{"/", "unreadable"}},
        {"sector 7 unreadable", "7 lost from 2"}},
+      {"the root directory's first sector read with an error",
+       intact,
+       withStatus(7),
+       {{"/", "unreadable"}},
+       {"sector 7 unreadable", "7 lost from 2"}},
+      {"a root sector past the one that ends the root read with an error",
+       intact,
+       withStatus(8),
+       allOk,
+       {"sector 8 unreadable"}},
+      {"a subdirectory's sector read with an error",
+       intact,
+       withStatus(24),
+       {{"A.TXT", "ok"}, {"B.TXT", "ok"}, {"D/", "unreadable"}},
+       {"1 lost from 8"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -499,6 +553,42 @@ TEST(FatEdits, ARefusalSaysWhyAndChangesNothing) {
     EXPECT_EQ(disk->fs->volumeBytes(), volume);
     EXPECT_EQ(disk->fs->entries().size(), listed);
   }
+}
+
+// A deleted entry whose long-name parts were left live: the check names the parts, and a new
+// entry put in its slot marks them deleted, instead of taking them on as its long name (their
+// checksum is that of the 8.3 name the new file has too).
+TEST(FatEdits, ANewEntryTakesNoLongNameFromTheSlotsBeforeIt) {
+  Bytes raw = fattest::rawOf(fattest::blankDisk(FatDisk::k2DD9));
+  std::uint8_t* root = raw.data() + 7 * 512;
+  std::uint8_t* part = root;
+  std::uint8_t* deleted = root + 32;
+  std::memcpy(deleted, "LONGFI~1TXT", 11);
+  deleted[11] = FileAttributes::kArchive;
+  part[0] = 0x41;  // the last part, number 1
+  part[11] = kLongNamePart;
+  part[13] = longNameChecksum(deleted);
+  const char name[] = "Old name";
+  const int at[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+  for (int k = 0; k < 13; ++k) {
+    const std::uint16_t unit = k < 8 ? static_cast<std::uint8_t>(name[k]) : k == 8 ? 0 : 0xFFFF;
+    d88::writeLe16(part + at[k], unit);
+  }
+  deleted[0] = kDeletedEntry;
+  auto disk = openDisk(
+      fattest::buildDisk(raw, FatDisk::k2DD9, [](int, d88build::Sector&) { return true; }));
+  FatFileSystem& fs = *disk->fs;
+  EXPECT_EQ(findings(fs), (std::set<std::string>{"'' has 1 orphan parts from 0"}));
+  const std::uint8_t text[] = {'n', 'e', 'w'};
+  ASSERT_TRUE(fs.put("", "LONGFI~1.TXT", text, 3, kStamp, false).ok());
+  ASSERT_EQ(fs.entries().size(), 1U);
+  EXPECT_EQ(fs.entries()[0].longName, "");
+  EXPECT_EQ(fs.volumeBytes()[7 * 512], kDeletedEntry);
+  EXPECT_EQ(findings(fs), std::set<std::string>{});
+  ASSERT_TRUE(fs.commit().ok());
+  auto reread = openDisk(disk->image.bytes());
+  ASSERT_EQ(reread->fs->entries().size(), 1U);
+  EXPECT_EQ(reread->fs->entries()[0].longName, "");
 }
 
 TEST(FatEdits, SectorsThatAreNotSoundAreNeverWritten) {

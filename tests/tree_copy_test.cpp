@@ -190,6 +190,105 @@ TEST(TreeCopy, AFileWithASectorNotSoundIsWrittenAndSaidIncomplete) {
   }
 }
 
+// A directory whose sector can't be read is no empty directory: d88cp copies what can be listed,
+// names the directory and fails; d88info -f gives it its fate and exits 2. The 2HD tree's root
+// is logical sectors 5 to 10, DIR cluster 2 (sector 11), DIR/SUB cluster 3 (sector 12).
+TEST(TreeCopy, ADirectoryThatCantBeReadIsSaidAndFailsTheCopy) {
+  const struct {
+    const char* what;
+    int sector;
+    bool drop;
+    std::string err;
+    std::vector<std::string> copied;
+    std::string fateLine;
+  } cases[] = {
+      {"the root's first sector read with an error",
+       5,
+       false,
+       "d88cp: cannot read all of the root directory: its first sector can't be read; what it "
+       "holds can't be known\n",
+       {},
+       "root directory: unreadable directory: what it holds can't be known\n"},
+      {"DIR's sector read with an error",
+       11,
+       false,
+       "d88cp: cannot read all of the directory 'DIR': its first sector can't be read; what it "
+       "holds can't be known\n",
+       {"DIR", "EMPTY.DAT", "README.TXT"},
+       "unreadable directory: what it holds can't be known\n"},
+      {"DIR/SUB's sector missing",
+       12,
+       true,
+       "d88cp: cannot read all of the directory 'DIR/SUB': its first sector can't be read; what "
+       "it holds can't be known\n",
+       {"DIR", "DIR/FILE.BIN", "DIR/SUB", "EMPTY.DAT", "README.TXT"},
+       "unreadable directory: what it holds can't be known\n"},
+  };
+  for (const auto& c : cases) {
+    const int sector = c.sector;
+    const bool drop = c.drop;
+    TempFile image(treeDisk(FatDisk::k2HD, nullptr, [=](int logical, d88build::Sector& record) {
+      record.status = !drop && logical == sector ? 0xB0 : 0x00;
+      return !drop || logical != sector;
+    }));
+    ScratchDir dir;
+    const RunResult r = cp(dir, {"-q", image.path()});
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    std::vector<std::string> copied;
+    for (const auto& entry : tree(dir.path())) {
+      copied.push_back(entry.first);
+    }
+    EXPECT_EQ(copied, c.copied) << c.what;
+    const RunResult info =
+        d88test::runProgram(D88INFO_PATH, "d88info", {"-f", image.path()}, dir.path());
+    EXPECT_EQ(info.status, 2) << c.what;
+    EXPECT_NE(info.out.find(c.fateLine), std::string::npos) << c.what << "\n" << info.out;
+    EXPECT_NE(info.out.find(", 1 directory not read whole\n"), std::string::npos) << c.what;
+  }
+}
+
+// Two entries of one stored 8.3 name in one directory (a damaged directory) are two files: the
+// later takes "~K" as names that meet do, where it once overwrote the earlier's bytes, and
+// d88info -c names it. The tree's root holds DIR, README.TXT and EMPTY.DAT, in that order.
+TEST(TreeCopy, TwoEntriesOfOneStoredNameAreTwoFiles) {
+  TempFile image(treeDisk(FatDisk::k2HD, [](Bytes* raw) {
+    for (std::size_t at = 0; at + 32 <= raw->size(); at += 32) {
+      if (std::memcmp(raw->data() + at, "EMPTY   DAT", 11) == 0) {
+        std::memcpy(raw->data() + at, "README  TXT", 11);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no EMPTY.DAT";
+  }));
+  const std::string moved =
+      "d88cp: 'README.TXT' is written as 'README~2.TXT': an earlier file has that host name\n";
+  for (const bool dryRun : {false, true}) {
+    ScratchDir dir;
+    std::vector<std::string> args = {"-q", image.path()};
+    if (dryRun) {
+      args.insert(args.begin(), "-n");
+    }
+    const RunResult r = cp(dir, args);
+    EXPECT_EQ(r.status, 0) << dryRun;
+    EXPECT_EQ(r.err, moved) << dryRun;
+    if (!dryRun) {
+      std::map<std::string, std::string> want = wholeTree();
+      want.erase("EMPTY.DAT");
+      want["README~2.TXT"] = "";
+      EXPECT_EQ(tree(dir.path()), want);
+    }
+  }
+  ScratchDir dir;
+  const RunResult check =
+      d88test::runProgram(D88INFO_PATH, "d88info", {"-c", image.path()}, dir.path());
+  EXPECT_EQ(check.status, 2);
+  EXPECT_NE(check.out.find("image 0: 'README.TXT': an earlier entry of its directory has the same "
+                           "8.3 name (d88cp writes each)\n"),
+            std::string::npos)
+      << check.out;
+}
+
 // NAMEs match paths, '*' the '/' between names too; a directory chosen brings all it holds, and
 // the directories above a file chosen are made for it, unlisted.
 TEST(TreeCopy, NamesChoosePathsAndTheirTrees) {
@@ -297,6 +396,32 @@ TEST(TreeCopy, NeverWritesThroughALinkOutOfTheTarget) {
 // A long name is a name: d88cp writes it as the host name (the 8.3 name where there is none),
 // and d88cp, d88rm and d88mv take it, or the 8.3 name, as a NAME, a path giving either for each
 // of its names. A NAME that is one file's 8.3 name and another's long name is refused.
+// With -u a long name goes to UTF-8 straight from the disk's UTF-16: 'é', which Shift_JIS lacks,
+// is kept; without, the Shift_JIS rule stays, and a name it can't hold falls back to 8.3.
+TEST(TreeCopy, Utf8NamesTakeTheLongNameAsItIs) {
+  const Bytes file = treeDisk(FatDisk::k2HD, [](Bytes* raw) {
+    giveLongName(raw, "README  TXT", "Caf\xE9 Menu.txt");  // one UTF-16 unit a byte: U+00E9
+  });
+  const struct {
+    std::vector<std::string> options;
+    const char* name;
+  } cases[] = {
+      {{"-u"}, "Caf\xC3\xA9 Menu.txt"},
+      {{}, "README.TXT"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.D88", file));
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-q", "-C", "out", "D.D88"});
+    const RunResult r = cp(dir, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::map<std::string, std::string> copied = tree(dir.path() + "/out");
+    EXPECT_EQ(copied.count(c.name), 1U) << c.name;
+    EXPECT_EQ(copied.size(), wholeTree().size()) << c.name;
+  }
+}
+
 TEST(TreeCopy, LongNamesAreWrittenAndTakenAsNames) {
   const Bytes file = treeDisk(FatDisk::k2HD, [](Bytes* raw) {
     giveLongName(raw, "README  TXT", "Read Me First.txt");

@@ -106,8 +106,20 @@ TEST(TreeView, DamagedDisksHaveTheirFatesAndFindingsNamed) {
        "image 0 file 'README.TXT': shares clusters with 'DIR/FILE.BIN'\n"
        "4 problems found\n"},
       {"FATs that differ", [](Bytes* raw) { setLink(raw, k2HD, 1, 100, 0xFFF); }, nullptr, "ok", 0,
-       "image 0: FAT copy 1 differs from the first, first at cluster 100's entry\n"
+       "image 0: the second FAT differs from the first, first at cluster 100's entry\n"
        "1 problem found\n"},
+      // The first FAT's first sector (logical sector 1) can't be read: the second's gives the
+      // chains, and the check says so.
+      {"the first FAT's first sector read with an error", nullptr,
+       [](int logical, d88build::Sector& sector) {
+         sector.status = logical == 1 ? 0xB0 : 0x00;
+         return true;
+       },
+       "ok", 0,
+       "image 0: logical sector 1 of the FATs or the root directory can't be read\n"
+       "image 0: logical sector 1 of the first FAT can't be read: its entries are read from the "
+       "second FAT\n"
+       "2 problems found\n"},
       {"a loop", [](Bytes* raw) { setLink(raw, k2HD, -1, 7, 5); }, nullptr, "ok", 0,
        "image 0: 'DIR/FILE.BIN': its chain comes back to cluster 5\n"
        "1 problem found\n"},

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "host/console_text.h"
 #include "host/escaped_text.h"
@@ -82,6 +83,18 @@ void printListing(const FileEntry& entry, const std::string& host, bool dryRun, 
   }
 }
 
+// Why what a directory holds can't all be known, from what reading it gave.
+std::string directoryLoss(const FileRead& listing) {
+  if (listing.fate == FileFate::kReadError) {
+    return std::string(std::strerror(listing.error)) + "; what it holds can't be known";
+  }
+  if (listing.fate == FileFate::kShort) {
+    return "a sector past byte " + std::to_string(listing.bytes) +
+           " of it can't be read; what it holds from there can't be known";
+  }
+  return "its first sector can't be read; what it holds can't be known";
+}
+
 // What becomes of each entry on the host.
 struct Place {
   std::string host;        // its path below the target, '/' between the names
@@ -134,6 +147,13 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
   std::size_t openedPlace = 0;  // the place `opened` holds; 0 for none
   std::vector<std::uint8_t> data;
   bool ok = true;
+  // A copy of everything that can't list all the root holds has not copied everything.
+  const FileRead root = fs.readRoot();
+  if (patterns.empty() && root.fate != FileFate::kEmpty) {
+    std::fprintf(stderr, "%s: cannot read all of the root directory: %s\n", options.program,
+                 directoryLoss(root).c_str());
+    ok = false;
+  }
   for (std::size_t i = 0; i < count; ++i) {
     const FileEntry& entry = entries[i];
     const std::size_t parentPlace = static_cast<std::size_t>(entry.parent + 1);
@@ -194,6 +214,13 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
       names[parentPlace].add(entry.name.c_str(), chosenName);
       if (selected[i] && !options.quiet) {
         printListing(entry, place.host, options.dryRun, options.utf8Names);
+      }
+      // What it holds is copied as far as it can be listed; a copy of it is then not whole.
+      const FileRead listing = fs.read(static_cast<std::int32_t>(i), &data);
+      if (selected[i] && listing.fate != FileFate::kEmpty) {
+        report(options.program, "cannot read all of the directory", place.host,
+               directoryLoss(listing).c_str());
+        ok = false;
       }
       continue;
     }

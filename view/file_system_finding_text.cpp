@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -30,6 +31,15 @@ void quoted(const std::string& path, TextSink& out) {
   out.text("'");
 }
 
+// FAT copy `copy` (0 the first) as an ordinal: "second"; past the few a disk has, "copy N + 1".
+std::string copyName(std::int64_t copy) {
+  const char* const kOrdinals[] = {"first", "second", "third", "fourth"};
+  if (copy >= 0 && copy < 4) {
+    return kOrdinals[copy];
+  }
+  return "copy " + std::to_string(copy + 1) + " of the";
+}
+
 const char* fieldName(BootField field) {
   switch (field) {
     case BootField::kMediaByte:
@@ -54,8 +64,13 @@ void writeFileSystemFinding(std::int32_t image, const CheckFinding& f, TextSink&
   say(out, "image %d: ", image);
   switch (f.problem) {
     case Problem::kFatCopiesDiffer:
-      say(out, "FAT copy %lld differs from the first, first at cluster %d's entry", asLong(f.value),
-          f.cluster);
+      say(out, "the %s FAT differs from the first, first at cluster %d's entry",
+          copyName(f.value).c_str(), f.cluster);
+      return;
+    case Problem::kFatSectorFromCopy:
+      say(out,
+          "logical sector %d of the first FAT can't be read: its entries are read from the %s FAT",
+          f.sector, copyName(f.value).c_str());
       return;
     case Problem::kLostClusters:
       say(out, "%lld %s in use in no chain, the first cluster %d", asLong(f.value),
@@ -127,6 +142,20 @@ void writeFileSystemFinding(std::int32_t image, const CheckFinding& f, TextSink&
       say(out, ": its run breaks off after %lld of its %lld bytes", asLong(f.value),
           asLong(f.expected));
       return;
+    case Problem::kOrphanLongName:
+      if (f.path.empty()) {
+        out.text("the root directory");
+      } else {
+        out.text("directory ");
+        quoted(f.path, out);
+      }
+      say(out, ": %lld long-name part%s from slot %lld belong%s to no entry", asLong(f.value),
+          f.value == 1 ? "" : "s", asLong(f.expected), f.value == 1 ? "s" : "");
+      return;
+    case Problem::kDuplicateName:
+      quoted(f.path, out);
+      out.text(": an earlier entry of its directory has the same 8.3 name (d88cp writes each)");
+      return;
     case Problem::kBadShortName:
       quoted(f.path, out);
       if (f.fault == ShortNameFault::kReservedName) {
@@ -168,6 +197,29 @@ void writeFileFate(const FileRead& read, TextSink& out) {
       return;
     case FileFate::kLoops:
       say(out, "its chain loops after %lld byte%s", asLong(read.bytes), read.bytes == 1 ? "" : "s");
+      return;
+  }
+}
+
+void writeDirectoryFate(const FileRead& read, TextSink& out) {
+  switch (read.fate) {
+    case FileFate::kShort:
+      say(out, "damaged directory: what it holds past byte %lld can't be known",
+          asLong(read.bytes));
+      return;
+    case FileFate::kUnreadable:
+      out.text("unreadable directory: what it holds can't be known");
+      return;
+    case FileFate::kReadError:
+      out.text("directory read error: ");
+      out.text(std::strerror(read.error));
+      out.text(": what it holds can't be known");
+      return;
+    case FileFate::kOk:
+    case FileFate::kEmpty:
+    case FileFate::kShared:
+    case FileFate::kLoops:
+      out.text("directory");
       return;
   }
 }

@@ -19,6 +19,11 @@ void writeFileSystemFinding(std::int32_t image, const CheckFinding& finding, Tex
 /// bytes".
 void writeFileFate(const FileRead& read, TextSink& out);
 
+/// Adds what reading a directory gave (`read`, from read() or readRoot()) in words to `out`:
+/// "directory" when all of it was read, else why what it holds can't be known ("unreadable
+/// directory: ...", "damaged directory: ... past byte N ...", "directory read error: REASON: ...").
+void writeDirectoryFate(const FileRead& read, TextSink& out);
+
 /// True when a file read with `read` comes out as the disk holds it: ok or empty.
 bool readWhole(const FileRead& read);
 

@@ -50,9 +50,16 @@ int TreeView::print(const char* diskName, const char* program, const char* path)
     out.diskName(fs_->label().c_str());
     out.text("'\n");
   }
+  // The root has no row of its own; one whose entries can't all be read says so first.
+  const FileRead root = fs_->readRoot();
+  if (!readWhole(root)) {
+    out.text("root directory: ");
+    writeDirectoryFate(root, out);
+    out.text("\n");
+  }
   std::printf("%-*s  %10s  %-10s %-8s  %-6s  %7s  FATE\n", static_cast<int>(kPathColumn), "PATH",
               "BYTES", "DATE", "TIME", "ATTR", "CLUSTER");
-  bool sound = true;
+  bool sound = readWhole(root);
   for (std::size_t i = 0; i < reads_.size(); ++i) {
     const FileEntry& e = fs_->entries()[i];
     out.diskName(e.path.c_str());
@@ -107,8 +114,8 @@ int TreeView::print(const char* diskName, const char* program, const char* path)
 
 void TreeView::writeFate(std::int32_t i, TextSink& out) const {
   const FileRead& read = reads_[static_cast<std::size_t>(i)];
-  if (fs_->entries()[static_cast<std::size_t>(i)].isDirectory() && read.fate == FileFate::kEmpty) {
-    out.text("directory");
+  if (fs_->entries()[static_cast<std::size_t>(i)].isDirectory()) {
+    writeDirectoryFate(read, out);
   } else {
     writeFileFate(read, out);
   }
@@ -119,9 +126,11 @@ void TreeView::writeSummary(TextSink& out) const {
   std::int32_t files = 0;
   std::int32_t directories = 0;
   std::int32_t counts[7] = {};
+  std::int32_t damaged = readWhole(fs_->readRoot()) ? 0 : 1;
   for (std::size_t i = 0; i < reads_.size(); ++i) {
     if (fs_->entries()[i].isDirectory()) {
       ++directories;
+      damaged += readWhole(reads_[i]) ? 0 : 1;
     } else {
       ++files;
       bytes += fs_->entries()[i].size;
@@ -144,6 +153,12 @@ void TreeView::writeSummary(TextSink& out) const {
     std::snprintf(line, sizeof line, ", %d read error%s", errors, errors == 1 ? "" : "s");
     out.text(line);
   }
+  // The counts above are of what could be listed: a damaged directory may hold more.
+  if (damaged > 0) {
+    std::snprintf(line, sizeof line, ", %d director%s not read whole", damaged,
+                  damaged == 1 ? "y" : "ies");
+    out.text(line);
+  }
   out.text("\n");
 }
 
@@ -154,16 +169,29 @@ std::int32_t TreeView::writeFindings(std::int32_t k, TextSink& out) const {
     out.text("\n");
     ++shown;
   }
+  char where[48];
+  const FileRead root = fs_->readRoot();
+  if (!readWhole(root)) {
+    std::snprintf(where, sizeof where, "image %d root directory: ", k);
+    out.text(where);
+    writeDirectoryFate(root, out);
+    out.text("\n");
+    ++shown;
+  }
   for (std::size_t i = 0; i < reads_.size(); ++i) {
     if (readWhole(reads_[i])) {
       continue;
     }
-    char where[48];
-    std::snprintf(where, sizeof where, "image %d file '", k);
+    const bool directory = fs_->entries()[i].isDirectory();
+    std::snprintf(where, sizeof where, "image %d %s '", k, directory ? "directory" : "file");
     out.text(where);
     out.storedName(fs_->entries()[i].path.c_str());
     out.text("': ");
-    writeFileFate(reads_[i], out);
+    if (directory) {
+      writeDirectoryFate(reads_[i], out);
+    } else {
+      writeFileFate(reads_[i], out);
+    }
     out.text("\n");
     ++shown;
   }
@@ -171,6 +199,9 @@ std::int32_t TreeView::writeFindings(std::int32_t k, TextSink& out) const {
 }
 
 bool TreeView::readError() const {
+  if (fs_ != nullptr && fs_->readRoot().fate == FileFate::kReadError) {
+    return true;
+  }
   for (const FileRead& read : reads_) {
     if (read.fate == FileFate::kReadError) {
       return true;

@@ -93,9 +93,8 @@ void WrittenNames::add(const char* stored, const char* host) {
   count_ += 1;
 }
 
-const char* GrowingWrittenNames::hostOf(const char* stored) const {
-  const auto found = hostByStored_.find(stored);
-  return found != hostByStored_.end() ? found->second.c_str() : nullptr;
+const char* GrowingWrittenNames::hostOf(const char*) const {
+  return nullptr;
 }
 
 bool GrowingWrittenNames::hostTaken(const char* host) const {
@@ -107,13 +106,18 @@ bool GrowingWrittenNames::hostTaken(const char* host) const {
   return false;
 }
 
-void GrowingWrittenNames::add(const char* stored, const char* host) {
-  if (hostByStored_.emplace(stored, host).second) {
-    hosts_.emplace_back(host);
-  }
+void GrowingWrittenNames::add(const char*, const char* host) {
+  hosts_.emplace_back(host);
 }
 
 bool treeHostName(const FileEntry& entry, bool utf8, char* host) {
+  // The disk keeps a long name as UTF-16: with UTF-8 names it goes to the host as it is, where
+  // a Shift_JIS form would lose what Shift_JIS lacks ("Café") or turn one character into
+  // another ('〜' into '～', as code page 932 reads 0x8160).
+  if (utf8 && !entry.longName.empty() && entry.longName != "." && entry.longName != ".." &&
+      textHostFileName(entry.longName.c_str(), host) && !unusableHostName(host)) {
+    return true;
+  }
   char sjis[kMappedNameBytes + 1];
   const bool useLong = !entry.longName.empty() && entry.longName != "." && entry.longName != ".." &&
                        utf8ToShiftJis(entry.longName.c_str(), sjis, sizeof sjis);

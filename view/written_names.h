@@ -5,18 +5,19 @@
 // "A_B"; two Shift_JIS codes can decode to one character; Windows tells no case apart. The later
 // of two such files would replace the earlier, and a file would be lost without a word. So a file
 // whose host name is taken by an earlier file of the run with a different stored name gets a name
-// of its own: "~K", K its position in the directory, goes in before the extension. A file whose
-// stored name is that of an earlier one keeps the old rule and replaces it: the disk itself has
-// the two under one name. Every name written so far counts, however it was made, so that a later
-// plain name that happens to be an earlier "~K" name is moved aside too. All three tools and the
-// dry run decide this the same way, from the files actually written. A directory of the run file
-// system has at most 128 entries, and its record is a fixed array; a FAT directory may hold
-// thousands, and each of d88cp's tree has a record that grows with it.
+// of its own: "~K", K its position in the directory, goes in before the extension. On the run
+// file system a file whose stored name is that of an earlier one replaces it: the later entry of
+// a name is that name's newer copy. On FAT two entries of one stored name are two files (a
+// damaged directory, which fsck.fat names), so the later takes "~K" as names that meet do. Every
+// name written so far counts, however it was made, so that a later plain name that happens to be an
+// earlier "~K" name is moved aside too. All three tools and the dry run decide this the same way,
+// from the files actually written. A directory of the run file system has at most 128 entries, and
+// its record is a fixed array; a FAT directory may hold thousands, and each of d88cp's tree has a
+// record that grows with it.
 #ifndef VIEW_WRITTEN_NAMES_H
 #define VIEW_WRITTEN_NAMES_H
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -82,12 +83,13 @@ class WrittenNames final : public NameRecord {
   std::int32_t count_ = 0;
 };
 
-/// The host names written into one directory of a tree (FAT), with the stored names they came
-/// from: as many as the directory holds, so it is never full. Starts empty.
+/// The host names written into one directory of a tree (FAT): as many as the directory holds,
+/// so it is never full. No file replaces another (choose() never says kReplacing): two entries
+/// of one stored name are two files. Starts empty.
 class GrowingWrittenNames final : public NameRecord {
  public:
-  /// Records that the file of stored name `stored` was written as `host`. Nothing happens when
-  /// that stored name is recorded already.
+  /// Records that a file (of stored name `stored`, which the rule doesn't need) was written as
+  /// `host`.
   void add(const char* stored, const char* host);
 
  private:
@@ -95,9 +97,8 @@ class GrowingWrittenNames final : public NameRecord {
   bool hostTaken(const char* host) const override;
   bool recordFull() const override { return false; }
 
-  // Stored names are looked up by their bytes; a host name is taken by one the host deems the
-  // same (on Windows, the same but for case), which only a comparison with each can tell.
-  std::map<std::string, std::string> hostByStored_;
+  // A host name is taken by one the host deems the same (on Windows, the same but for case),
+  // which only a comparison with each can tell.
   std::vector<std::string> hosts_;
 };
 
@@ -105,9 +106,10 @@ class GrowingWrittenNames final : public NameRecord {
 /// (WrittenNames), into `host` (kHostNameBytes bytes): as mcopy does, its long name where it has
 /// one that holds together, has a Shift_JIS form of at most kMappedNameBytes bytes and is no
 /// "." or ".."; else its 8.3 name. That name goes through hostFileName (utf8HostFileName with
-/// `utf8`), as the run file system's names do; a name no file may have (".", "..", none) has
-/// each dot made '_' ("_", "__"), so that even such an entry has a host name of its own.
-/// Returns true when the long name was taken.
+/// `utf8`), as the run file system's names do; with `utf8` a long name goes to UTF-8 straight
+/// from the disk's UTF-16 instead (textHostFileName), whatever its Shift_JIS form; a name no file
+/// may have (".", "..", none) has each dot made '_' ("_", "__"), so that even such an entry has a
+/// host name of its own. Returns true when the long name was taken.
 bool treeHostName(const FileEntry& entry, bool utf8, char* host);
 
 #endif  // VIEW_WRITTEN_NAMES_H

@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
 
 #include "diskimage/d88_format.h"
 #include "filesystem/fat/fat_entry.h"
@@ -54,6 +58,25 @@ FatFileSystem::FatFileSystem(SectorAccess& access, const FatLayout& layout)
     if (volume_.state(l) != SectorState::kSound ||
         (l < layout.rootStart() && !volume_.writable(l))) {
       unsound_ = l;
+    }
+  }
+  // The chains are read from the first FAT; a sector of it that isn't sound reads as zeros, which
+  // would cut every chain through it short. Another copy's same sector, where it is sound, holds
+  // those entries as DOS wrote them. Only the copy in memory changes: no edit is made on a disk
+  // with a FAT sector that isn't sound (unsound_), so nothing of this is ever written.
+  const std::size_t sectorBytes = static_cast<std::size_t>(layout.bytesPerSector);
+  for (std::int32_t s = 0; s < layout.fatSectors; ++s) {
+    const std::int32_t first = layout.fatStart(0) + s;
+    for (std::int32_t copy = 1;
+         copy < layout.fatCount && volume_.state(first) != SectorState::kSound; ++copy) {
+      const std::int32_t other = layout.fatStart(copy) + s;
+      if (volume_.state(other) == SectorState::kSound) {
+        std::memcpy(volume_.bytes().data() + static_cast<std::size_t>(first) * sectorBytes,
+                    volume_.bytes().data() + static_cast<std::size_t>(other) * sectorBytes,
+                    sectorBytes);
+        fatFromCopy_.emplace_back(first, copy);
+        break;
+      }
     }
   }
   const std::int32_t size = fatBytes();
@@ -228,6 +251,7 @@ void FatFileSystem::scan() {
   nodes_.clear();
   chains_.clear();
   label_.clear();
+  rootRead_ = whole();
   const std::size_t clusters = static_cast<std::size_t>(layout().clusters) + 2;
   held_.assign(clusters, 0);
   // By cluster: the first entry whose chain holds it.
@@ -401,7 +425,23 @@ void FatFileSystem::scanDirectory(std::int32_t directory, std::int32_t depth,
   const std::int32_t slots = slotCount(directory);
   // Read only: the slots are not kept as an edit's writes.
   const FatFileSystem& self = *this;
+  const std::int32_t perSector = layout().bytesPerSector / kFatEntryBytes;
   for (std::int32_t slot = 0; slot < slots; ++slot) {
+    // A sector that isn't sound ends what can be known of the directory: its slots read as
+    // zeros, and whether the ones after it are live or stale depends on what it holds.
+    const SectorState state =
+        volume_.state(sectorsOf(directory)[static_cast<std::size_t>(slot / perSector)]);
+    if (slot % perSector == 0 && state != SectorState::kSound) {
+      FileRead& listing =
+          directory < 0 ? rootRead_ : nodes_[static_cast<std::size_t>(directory)].listing;
+      listing.fate = slot == 0 ? FileFate::kUnreadable : FileFate::kShort;
+      listing.bytes = static_cast<std::int64_t>(slot) * kFatEntryBytes;
+      if (state == SectorState::kReadError) {
+        listing.fate = FileFate::kReadError;
+        listing.error = volume_.ioError();
+      }
+      break;
+    }
     const std::uint8_t* entry = self.slotAt(directory, slot);
     if (entry[0] == kEndOfDirectory) {
       break;
@@ -513,7 +553,10 @@ FileRead FatFileSystem::read(std::int32_t index, std::vector<std::uint8_t>* data
   }
   const FileEntry& entry = entries_[static_cast<std::size_t>(index)];
   const Chain& chain = chains_[static_cast<std::size_t>(index)];
-  if (entry.isDirectory() || entry.size == 0) {
+  if (entry.isDirectory()) {
+    return nodes_[static_cast<std::size_t>(index)].listing;
+  }
+  if (entry.size == 0) {
     read.fate = FileFate::kEmpty;
     return read;
   }
@@ -636,6 +679,11 @@ std::vector<CheckFinding> FatFileSystem::check() {
       add(Problem::kUnreadableSector).sector = s;
     }
   }
+  for (const auto& [sector, copy] : fatFromCopy_) {
+    CheckFinding& f = add(Problem::kFatSectorFromCopy);
+    f.sector = sector;
+    f.value = copy;
+  }
   for (std::int32_t copy = 1; copy < l.fatCount; ++copy) {
     const std::uint8_t* other =
         volume_.bytes().data() +
@@ -649,6 +697,8 @@ std::vector<CheckFinding> FatFileSystem::check() {
       }
     }
   }
+  // The stored names seen so far, by directory: fsck.fat compares the 11 bytes.
+  std::set<std::pair<std::int32_t, std::string>> storedNames;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const FileEntry& entry = entries_[i];
     const Chain& chain = chains_[i];
@@ -702,6 +752,12 @@ std::vector<CheckFinding> FatFileSystem::check() {
       }
     }
     const Node& node = nodes_[i];
+    const std::uint8_t* stored = slotAt(entry.parent, node.slot);
+    if (!storedNames.emplace(entry.parent, std::string(stored, stored + 11)).second) {
+      CheckFinding& f = add(Problem::kDuplicateName);
+      f.path = entry.path;
+      f.entry = static_cast<std::int32_t>(i);
+    }
     std::uint8_t character = 0;
     const ShortNameFault fault = storedNameFault(slotAt(entry.parent, node.slot), &character);
     if (fault != ShortNameFault::kNone) {
@@ -718,7 +774,9 @@ std::vector<CheckFinding> FatFileSystem::check() {
         f.value = said;
       }
     }
-    if (entry.isDirectory() && node.listed) {
+    // A directory whose first sector can't be read has "." and ".." that can't be known.
+    if (entry.isDirectory() && node.listed &&
+        (node.listing.fate == FileFate::kEmpty || node.listing.bytes > 0)) {
       const std::int32_t parentCluster =
           entry.parent < 0 ? 0 : entries_[static_cast<std::size_t>(entry.parent)].start.cluster;
       const std::int32_t want[2] = {entry.start.cluster, parentCluster};
@@ -731,6 +789,51 @@ std::vector<CheckFinding> FatFileSystem::check() {
           f.cluster = node.dotFound[k] ? node.dotCluster[k] : -1;
         }
       }
+    }
+  }
+  // Long-name parts no entry takes, directory by directory: fsck.fat names them.
+  std::map<std::int32_t, std::vector<std::uint8_t>> taken;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const Node& node = nodes_[i];
+    if (node.firstSlot < node.slot) {
+      std::vector<std::uint8_t>& slots = taken[entries_[i].parent];
+      slots.resize(static_cast<std::size_t>(slotCount(entries_[i].parent)), 0);
+      for (std::int32_t s = node.firstSlot; s < node.slot; ++s) {
+        slots[static_cast<std::size_t>(s)] = 1;
+      }
+    }
+  }
+  for (std::int32_t d = -1; d < static_cast<std::int32_t>(entries_.size()); ++d) {
+    if (d >= 0 && (!entries_[static_cast<std::size_t>(d)].isDirectory() ||
+                   !nodes_[static_cast<std::size_t>(d)].listed)) {
+      continue;
+    }
+    const std::int32_t perSector = l.bytesPerSector / kFatEntryBytes;
+    const std::vector<std::uint8_t>& slots = taken[d];
+    std::int32_t orphans = 0;
+    std::int32_t firstOrphan = -1;
+    for (std::int32_t s = 0; s < slotCount(d); ++s) {
+      if (volume_.state(sectorsOf(d)[static_cast<std::size_t>(s / perSector)]) !=
+          SectorState::kSound) {
+        break;  // what lies there and after can't be known (the directory's fate says so)
+      }
+      const std::uint8_t* entry = slotAt(d, s);
+      if (entry[0] == kEndOfDirectory) {
+        break;
+      }
+      if (entry[0] != kDeletedEntry && (entry[11] & 0x3F) == kLongNamePart &&
+          (static_cast<std::size_t>(s) >= slots.size() ||
+           slots[static_cast<std::size_t>(s)] == 0)) {
+        if (orphans++ == 0) {
+          firstOrphan = s;
+        }
+      }
+    }
+    if (orphans > 0) {
+      CheckFinding& f = add(Problem::kOrphanLongName);
+      f.path = d < 0 ? std::string() : entries_[static_cast<std::size_t>(d)].path;
+      f.value = orphans;
+      f.expected = firstOrphan;
     }
   }
   std::int32_t lost = 0;
@@ -799,7 +902,8 @@ EditResult FatFileSystem::writableDirectory(std::int32_t directory) const {
   if (!entry.isDirectory()) {
     return refused(Refused::kNotDirectory, entry.path);
   }
-  if (!nodes_[static_cast<std::size_t>(directory)].listed ||
+  const Node& node = nodes_[static_cast<std::size_t>(directory)];
+  if (!node.listed || node.listing.fate != FileFate::kEmpty ||
       !chains_[static_cast<std::size_t>(directory)].clean()) {
     return refused(Refused::kDamaged, entry.path);
   }
@@ -880,6 +984,17 @@ EditResult FatFileSystem::freeSlot(std::int32_t directory, std::int32_t* slot, s
   // they hold, so those are free too. Looked at, not written: the caller writes the slots it is
   // given through slotAt, and only the slot after the run taken here is written.
   const FatFileSystem& self = *this;
+  // Long-name parts just before the slots taken were an old entry's: left live, the new entry
+  // would take them on as its long name (when their checksum fits its 8.3 name).
+  const auto clearStaleParts = [&](std::int32_t taken) {
+    for (std::int32_t t = taken - 1; t >= 0; --t) {
+      const std::uint8_t* before = self.slotAt(directory, t);
+      if ((before[11] & 0x3F) != kLongNamePart || before[0] == kDeletedEntry) {
+        break;
+      }
+      slotAt(directory, t)[0] = kDeletedEntry;
+    }
+  };
   std::int32_t run = 0;
   bool ended = false;
   for (std::int32_t s = 0; s < slots; ++s) {
@@ -892,6 +1007,7 @@ EditResult FatFileSystem::freeSlot(std::int32_t directory, std::int32_t* slot, s
       if (ended && s + 1 < slots) {
         slotAt(directory, s + 1)[0] = kEndOfDirectory;
       }
+      clearStaleParts(s - count + 1);
       *slot = s - count + 1;
       return EditResult();
     }
@@ -920,6 +1036,7 @@ EditResult FatFileSystem::freeSlot(std::int32_t directory, std::int32_t* slot, s
       std::memset(sectorsForWrite(sector, 1), 0, static_cast<std::size_t>(layout().bytesPerSector));
     }
   }
+  clearStaleParts(slots - run);
   *slot = slots - run;
   return EditResult();
 }
@@ -971,7 +1088,9 @@ EditResult FatFileSystem::removeEntry(std::int32_t index, bool recursive) {
     return refused(Refused::kDamaged, entry.path);
   }
   if (entry.isDirectory()) {
-    if (!nodes_[static_cast<std::size_t>(index)].listed) {
+    // What a damaged directory holds past its bad sector can't be known, nor freed.
+    if (!nodes_[static_cast<std::size_t>(index)].listed ||
+        nodes_[static_cast<std::size_t>(index)].listing.fate != FileFate::kEmpty) {
       return refused(Refused::kDamaged, entry.path);
     }
     for (std::size_t i = 0; i < entries_.size(); ++i) {

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "filesystem/fat/fat_entry.h"
@@ -42,7 +43,12 @@ class FatFileSystem final : public FileSystem {
   /// kShort when the chain ends first or meets a cluster outside the data area, a free or bad
   /// one, or a sector that is not sound; kLoops when it comes back on itself first; kShared when
   /// read whole but another entry's chain holds one of its clusters.
+  /// For a directory: kEmpty when every sector its entries lie in up to the one that ends it is
+  /// sound; else kUnreadable (its first sector isn't), kShort (FileRead::bytes of its entries
+  /// read) or kReadError, for the sector that isn't, where its listing stops.
   FileRead read(std::int32_t index, std::vector<std::uint8_t>* data) override;
+  /// As FileSystem::readRoot, by the rule of a directory's read().
+  FileRead readRoot() const override { return rootRead_; }
   /// What fsck.fat -n would name: the FAT copies differ, lost clusters, clusters in two chains,
   /// chains that loop, leave the data area or meet a free or bad cluster, sizes their chains
   /// don't match, bad "." and ".." entries, directories whose entries say a size, boot-sector
@@ -103,11 +109,17 @@ class FatFileSystem final : public FileSystem {
     std::int32_t sharedCluster = -1;
     bool clean() const { return (end == ChainEnd::kEnd || end == ChainEnd::kNone) && shared < 0; }
   };
+  static FileRead whole() {
+    FileRead read;
+    read.fate = FileFate::kEmpty;
+    return read;
+  }
   struct Node {
     std::int32_t slot = 0;              // its slot in its directory
     std::int32_t firstSlot = 0;         // the first slot of its long name's parts (else `slot`)
     std::vector<std::int32_t> sectors;  // a directory's sectors
     bool listed = false;                // a directory whose entries were listed
+    FileRead listing = whole();         // a directory's: how much of it could be read
     bool dotFound[2] = {false, false};
     std::int32_t dotCluster[2] = {-1, -1};
     bool dotDirectory[2] = {false, false};
@@ -201,6 +213,9 @@ class FatFileSystem final : public FileSystem {
   // allocation moves it past what it took; a cluster freed or no longer taken moves it back.
   std::int32_t firstFree_ = 2;
   std::string label_;
+  FileRead rootRead_ = whole();
+  // The first FAT's sectors that weren't sound, each with the copy its bytes were taken from.
+  std::vector<std::pair<std::int32_t, std::int32_t>> fatFromCopy_;
   bool fatsAgree_ = true;
   std::int32_t unsound_ = -1;  // the first FAT or root sector that is not sound
   // The edit under way: the sectors it may have written and their bytes before it. An edit
