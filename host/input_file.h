@@ -7,15 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "host/default_init_allocator.h"
+
 /// What readInputFile returns for a path that leads to no regular file (a directory, a FIFO, a
 /// device, a socket): no errno value is that.
 constexpr int kNotRegularFile = -1;
 
 /// A host file as d88put takes it.
 struct InputFile {
-  std::vector<std::uint8_t> data;  ///< its bytes, at most `limit` + 1 of them
-  std::int64_t size = 0;           ///< its size: the bytes read, or more when over `limit`
-  std::int32_t year = 0;           ///< its modification day, in local time
+  /// its bytes, at most `limit` + 1 of them (read into a buffer that is not cleared first)
+  host::UnclearedBytes data;
+  std::int64_t size = 0;  ///< its size: the bytes read, or more when over `limit`
+  std::int32_t year = 0;  ///< its modification day, in local time
   std::int32_t month = 0;
   std::int32_t day = 0;
   std::int32_t hour = 0;  ///< and the time of that day

@@ -95,8 +95,11 @@ class FatFileSystem final : public FileSystem {
 
   /// The layout the object was made with.
   const FatLayout& layout() const { return volume_.layout(); }
-  /// The volume's bytes as the edits have them.
-  const std::vector<std::uint8_t>& volumeBytes() const { return volume_.bytes(); }
+  /// A copy of the volume's bytes as the edits have them, for checks that hold them beside the
+  /// bytes before an edit (the object's own buffer is of another vector type).
+  std::vector<std::uint8_t> volumeBytes() const {
+    return std::vector<std::uint8_t>(volume_.bytes().begin(), volume_.bytes().end());
+  }
 
  private:
   enum class ChainEnd : std::uint8_t { kNone, kEnd, kLoop, kLeaves, kFree, kBad, kBadFirst };

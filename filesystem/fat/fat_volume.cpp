@@ -297,7 +297,7 @@ bool recognizeFat(SectorAccess& access, FatLayout* layout) {
 FatVolume::FatVolume(SectorAccess& access, const FatLayout& layout) : layout_(layout) {
   const std::int32_t size = layout.bytesPerSector;
   const std::size_t total = static_cast<std::size_t>(layout.totalSectors);
-  bytes_.assign(total * static_cast<std::size_t>(size), 0);
+  bytes_.resize(total * static_cast<std::size_t>(size));
   state_.assign(total, SectorState::kMissing);
   writable_.assign(total, 0);
 

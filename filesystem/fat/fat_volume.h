@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "diskimage/default_init_allocator.h"
 #include "filesystem/sector_access.h"
 
 /// Where the parts of a FAT12 volume lie, in logical sectors, and the disk's records' shape.
@@ -108,9 +109,10 @@ class FatVolume {
 
   /// The layout it was read with.
   const FatLayout& layout() const { return layout_; }
-  /// The volume's bytes, logical sector after logical sector.
-  std::vector<std::uint8_t>& bytes() { return bytes_; }
-  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  /// The volume's bytes, logical sector after logical sector (a sector that could not be read
+  /// whole is zeros).
+  d88::UnclearedBytes& bytes() { return bytes_; }
+  const d88::UnclearedBytes& bytes() const { return bytes_; }
   /// The state of logical sector `sector` (inside the volume).
   SectorState state(std::int32_t sector) const { return state_[static_cast<std::size_t>(sector)]; }
   /// True when logical sector `sector` may be written.
@@ -122,7 +124,9 @@ class FatVolume {
 
  private:
   FatLayout layout_;
-  std::vector<std::uint8_t> bytes_;
+  // Every byte is written as its sector is read (or cleared where it could not be), so it is
+  // never cleared first.
+  d88::UnclearedBytes bytes_;
   std::vector<SectorState> state_;
   std::vector<std::uint8_t> writable_;
   int ioError_ = 0;
