@@ -394,6 +394,34 @@ bool FatFileSystem::listPut(std::int32_t holder, std::int32_t slot, std::uint8_t
   return true;
 }
 
+bool FatFileSystem::listRenamed(std::int32_t index, bool sameName) {
+  FileEntry& file = entries_[static_cast<std::size_t>(index)];
+  Node& node = nodes_[static_cast<std::size_t>(index)];
+  const FatFileSystem& self = *this;
+  const std::uint8_t* entry = self.slotAt(file.parent, node.slot);
+  // A name of dots may be a directory's own link to a scan: it decides.
+  if (entry[0] == '.') {
+    return false;
+  }
+  if (!sameName) {
+    // The old parts were deleted, so a scan finds no long name, unless the slot just before the
+    // entry is a live part left by another name whose checksum the new 8.3 name may match.
+    if (node.firstSlot == node.slot && node.slot > 0) {
+      const std::uint8_t* before = self.slotAt(file.parent, node.slot - 1);
+      if ((before[11] & 0x3F) == kLongNamePart && before[0] != kDeletedEntry) {
+        return false;
+      }
+    }
+    file.longName.clear();
+    node.firstSlot = node.slot;
+  }
+  file.name = shownName(entry);
+  file.path = file.parent < 0
+                  ? file.name
+                  : entries_[static_cast<std::size_t>(file.parent)].path + "/" + file.name;
+  return true;
+}
+
 void FatFileSystem::unlist(std::int32_t index) {
   // The entry and everything it holds: the stretch after it whose parents lie in it.
   std::int32_t end = index + 1;
@@ -1353,6 +1381,9 @@ EditResult FatFileSystem::rename(const std::string& from, const std::string& to)
       }
     }
     writeEntry(holder, slot, holder != oldHolder ? parts : std::vector<std::uint8_t>(), moved);
+    if (!directoryMoved && holder == oldHolder && listRenamed(index, sameName)) {
+      relist_ = false;
+    }
     if (directoryMoved && holder != oldHolder) {
       // Its ".." names the directory that now holds it (0 for the root).
       const std::int32_t parentCluster =

@@ -141,6 +141,11 @@ class FatFileSystem final : public FileSystem {
   bool listPut(std::int32_t holder, std::int32_t slot, std::uint8_t wasFirst,
                const std::vector<std::int32_t>& clusters);
   void unlist(std::int32_t index);
+  // Lists anew the name of file `index` that a rename rewrote in its own slot (its long name
+  // kept when `sameName`, else deleted with its parts), as a scan would; false, changing
+  // nothing, where the scan would read more than that entry there (a name of dots, or a live
+  // part of another long name just before it).
+  bool listRenamed(std::int32_t index, bool sameName);
   // Adds `by` to every index of the listing from `from` on.
   void shiftIndices(std::int32_t from, std::int32_t by);
   // True when a new chain may not start at `cluster`: an entry starts there or a FAT entry
