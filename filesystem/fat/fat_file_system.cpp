@@ -860,7 +860,7 @@ std::int32_t FatFileSystem::child(std::int32_t directory, const std::uint8_t* na
       continue;
     }
     const std::uint8_t* entry = slotAt(directory, nodes_[i].slot);
-    if (sameShortName(entry, name)) {
+    if (shortNamesMatch(entry, name)) {
       return static_cast<std::int32_t>(i);
     }
   }
@@ -1330,7 +1330,11 @@ EditResult FatFileSystem::rename(const std::string& from, const std::string& to)
     std::memcpy(moved, slotAt(oldHolder, node.slot), kFatEntryBytes);
     // The long name goes with its 8.3 name. A new 8.3 name can't keep it: its parts' checksum
     // is of the old name, and a long name left to stand for another would hide the new one.
-    const bool sameName = sameShortName(moved, stored.bytes);
+    // Names match case-blind: a lower-case stored name renamed to its own name in capitals (or
+    // moved under its own name) is the same name, and its parts are written again, bound by
+    // their checksum to the new bytes.
+    const bool sameName = shortNamesMatch(moved, stored.bytes);
+    const bool newBytes = !sameShortName(moved, stored.bytes);
     const std::vector<std::uint8_t> parts =
         sameName ? longNameParts(index) : std::vector<std::uint8_t>();
     EditResult done;
@@ -1352,7 +1356,12 @@ EditResult FatFileSystem::rename(const std::string& from, const std::string& to)
         return result;
       }
     }
-    writeEntry(holder, slot, holder != oldHolder ? parts : std::vector<std::uint8_t>(), moved);
+    const bool partsAgain = holder == oldHolder && sameName && newBytes && !parts.empty();
+    if (partsAgain) {
+      slot = node.firstSlot;
+    }
+    writeEntry(holder, slot,
+               holder != oldHolder || partsAgain ? parts : std::vector<std::uint8_t>(), moved);
     if (directoryMoved && holder != oldHolder) {
       // Its ".." names the directory that now holds it (0 for the root).
       const std::int32_t parentCluster =
