@@ -442,6 +442,22 @@ TEST(TreeCopy, LongNamesAreWrittenAndTakenAsNames) {
                                              {"My Folder/SUB", "<dir>"},
                                              {"My Folder/SUB/DEEP.TXT", deep}}));
   }
+  // The listing names each file as it was written, in a real run as in a dry run: a user
+  // comparing it with the files made finds each.
+  for (const bool dryRun : {false, true}) {
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.D88", file));
+    std::vector<std::string> args = {"-C", "out", "D.D88", "README.TXT", "DIR/SUB/DEEP.TXT"};
+    if (dryRun) {
+      args.insert(args.begin(), "-n");
+    }
+    const RunResult r = cp(dir, args);
+    EXPECT_EQ(r.status, 0) << dryRun << r.err;
+    EXPECT_EQ(r.out,
+              "README.TXT  100  2024-05-06 07:08:10 as Read Me First.txt\n"
+              "DIR/SUB/DEEP.TXT  5  2024-05-06 07:08:10 as My Folder/SUB/DEEP.TXT\n")
+        << dryRun;
+  }
   const struct {
     std::vector<std::string> names;
     std::map<std::string, std::string> files;
