@@ -289,6 +289,36 @@ TEST(TreeCopy, TwoEntriesOfOneStoredNameAreTwoFiles) {
       << check.out;
 }
 
+// A lower-case stored name is the same 8.3 name as the capitals to a lookup, which finds only
+// the earlier entry: the check names the later, whichever case either is stored in.
+TEST(TreeCopy, NamesAlikeButForCaseAreOneStoredName) {
+  const struct {
+    const char* later;  // the 11 bytes EMPTY.DAT's entry is given
+    std::string shown;
+  } cases[] = {{"readme  txt", "readme.txt"}, {"ReadMe  Txt", "ReadMe.Txt"}};
+  for (const auto& c : cases) {
+    const char* later = c.later;
+    TempFile image(treeDisk(FatDisk::k2HD, [later](Bytes* raw) {
+      for (std::size_t at = 0; at + 32 <= raw->size(); at += 32) {
+        if (std::memcmp(raw->data() + at, "EMPTY   DAT", 11) == 0) {
+          std::memcpy(raw->data() + at, later, 11);
+          return;
+        }
+      }
+      ADD_FAILURE() << "no EMPTY.DAT";
+    }));
+    ScratchDir dir;
+    const RunResult check =
+        d88test::runProgram(D88INFO_PATH, "d88info", {"-c", image.path()}, dir.path());
+    EXPECT_EQ(check.status, 2) << later;
+    EXPECT_NE(check.out.find("image 0: '" + c.shown +
+                             "': an earlier entry of its directory has the same 8.3 name (d88cp "
+                             "writes each)\n"),
+              std::string::npos)
+        << check.out;
+  }
+}
+
 // NAMEs match paths, '*' the '/' between names too; a directory chosen brings all it holds, and
 // the directories above a file chosen are made for it, unlisted.
 TEST(TreeCopy, NamesChoosePathsAndTheirTrees) {

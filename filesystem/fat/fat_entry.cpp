@@ -192,40 +192,38 @@ bool sameShortName(const std::uint8_t* a, const std::uint8_t* b) {
 
 namespace {
 
-std::uint8_t upperAscii(std::uint8_t c) {
-  return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
-}
-
 bool isShiftJisLead(std::uint8_t c) {
   return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
-// One field (name or extension) compared case-blind; the trail byte of a Shift_JIS pair can
-// be an ASCII letter's code and is part of another character, so a pair matches exactly.
-bool fieldsMatch(const std::uint8_t* a, const std::uint8_t* b, std::int32_t length) {
+// One field (name or extension) with its ASCII letters in capitals; the trail byte of a
+// Shift_JIS pair can be an ASCII letter's code but is part of another character, so it stays.
+void foldField(const std::uint8_t* from, std::int32_t length, std::string* into) {
   for (std::int32_t i = 0; i < length; ++i) {
-    if (isShiftJisLead(a[i]) && i + 1 < length) {
-      if (a[i] != b[i] || a[i + 1] != b[i + 1]) {
-        return false;
-      }
-      ++i;
-    } else if (upperAscii(a[i]) != upperAscii(b[i])) {
-      return false;
+    const std::uint8_t c = from[i];
+    if (isShiftJisLead(c) && i + 1 < length) {
+      *into += static_cast<char>(c);
+      *into += static_cast<char>(from[++i]);
+    } else {
+      *into += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     }
   }
-  return true;
 }
 
 }  // namespace
 
+std::string shortNameKey(const std::uint8_t* name) {
+  std::uint8_t bytes[11];
+  std::memcpy(bytes, name, 11);
+  bytes[0] = bytes[0] == 0x05 ? kDeletedEntry : bytes[0];
+  std::string key;
+  foldField(bytes, 8, &key);
+  foldField(bytes + 8, 3, &key);
+  return key;
+}
+
 bool shortNamesMatch(const std::uint8_t* a, const std::uint8_t* b) {
-  std::uint8_t first[11];
-  std::uint8_t second[11];
-  std::memcpy(first, a, 11);
-  std::memcpy(second, b, 11);
-  first[0] = first[0] == 0x05 ? kDeletedEntry : first[0];
-  second[0] = second[0] == 0x05 ? kDeletedEntry : second[0];
-  return fieldsMatch(first, second, 8) && fieldsMatch(first + 8, second + 8, 3);
+  return shortNameKey(a) == shortNameKey(b);
 }
 
 std::uint8_t longNameChecksum(const std::uint8_t* name) {

@@ -697,7 +697,8 @@ std::vector<CheckFinding> FatFileSystem::check() {
       }
     }
   }
-  // The stored names seen so far, by directory: fsck.fat compares the 11 bytes.
+  // The stored names seen so far, by directory, as a lookup takes them: fsck.fat compares the
+  // 11 bytes, and DOS finds 'abc.txt' and 'ABC.TXT' alike, so only the first of such two.
   std::set<std::pair<std::int32_t, std::string>> storedNames;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const FileEntry& entry = entries_[i];
@@ -753,7 +754,7 @@ std::vector<CheckFinding> FatFileSystem::check() {
     }
     const Node& node = nodes_[i];
     const std::uint8_t* stored = slotAt(entry.parent, node.slot);
-    if (!storedNames.emplace(entry.parent, std::string(stored, stored + 11)).second) {
+    if (!storedNames.emplace(entry.parent, shortNameKey(stored)).second) {
       CheckFinding& f = add(Problem::kDuplicateName);
       f.path = entry.path;
       f.entry = static_cast<std::int32_t>(i);
