@@ -137,8 +137,9 @@ enum class Problem : std::uint8_t {
   kRunBroken,
   kBadShortName,  ///< `path`'s stored 8.3 name is none DOS makes: `fault` (with `value`,
                   ///< the byte, for kBadCharacter) says why
-  /// FAT: entry `entry` (`path`) has the stored 8.3 name of an earlier entry of its directory:
-  /// the two are two files, but a name finds only the first.
+  /// FAT: entry `entry` (`path`) has the stored 8.3 name of an earlier entry of its directory
+  /// (ASCII letters of either case alike): the two are two files, but a name finds only the
+  /// first.
   kDuplicateName,
   /// FAT: logical sector `sector` of the first FAT copy isn't sound, and its entries are read
   /// from FAT copy `value`'s same sector, which is.

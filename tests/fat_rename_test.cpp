@@ -3,6 +3,7 @@
 // each checked by fsck.fat -n and read back; and each refusal leaving the image byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -171,6 +172,86 @@ TEST(FatRename, ALongNameGoesWithItsEightThreeName) {
   if (fsck.empty()) {
     GTEST_SKIP() << "the long names were read back, but fsck.fat is needed to check the disks "
                     "(apt-get install dosfstools; POSIX systems only)";
+  }
+}
+
+// Some tools store an 8.3 name in lower case; the listing shows it as stored ("readme.txt",
+// "dir"), and each writer finds the entry by that name, or by the same name in the other
+// case, as DOS does: a NAME on FAT is case-blind for ASCII letters.
+TEST(FatNames, WritersFindALowerCaseStoredName) {
+  const Bytes tree = fattest::treeDisk(FatDisk::k2HD, [](Bytes* raw) {
+    for (const char* stored : {"README  TXT", "DIR        "}) {
+      std::size_t at = 0;
+      while (at + 32 <= raw->size() && std::memcmp(raw->data() + at, stored, 11) != 0) {
+        at += 32;
+      }
+      ASSERT_LT(at + 32, raw->size()) << stored;
+      for (std::size_t k = at; k < at + 11; ++k) {
+        const char c = static_cast<char>((*raw)[k]);
+        (*raw)[k] = static_cast<std::uint8_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+      }
+    }
+    fattest::giveLongName(raw, "readme  txt", "Read Me First.txt");
+  });
+  const struct {
+    std::string program;
+    std::string name;
+    std::vector<std::string> args;
+    std::string gone;      // a path the run takes away ("" for none)
+    std::string made;      // a path the run leaves with NEW.TXT's bytes, or names ("" for none)
+    std::string longName;  // the long name `made` has after ("" for none)
+  } cases[] = {
+      {D88MV_PATH,
+       "d88mv",
+       {"D.D88", "readme.txt", "DIR/"},
+       "readme.txt",
+       "dir/readme.txt",
+       "Read Me First.txt"},
+      {D88MV_PATH,
+       "d88mv",
+       {"D.D88", "README.TXT", "dir/sub/"},
+       "readme.txt",
+       "dir/SUB/readme.txt",
+       "Read Me First.txt"},
+      {D88MV_PATH,
+       "d88mv",
+       {"D.D88", "readme.txt", "README.TXT"},
+       "readme.txt",
+       "README.TXT",
+       "Read Me First.txt"},
+      {D88MV_PATH, "d88mv", {"D.D88", "Dir/Sub", "SUB2"}, "dir/SUB", "SUB2", ""},
+      {D88RM_PATH, "d88rm", {"D.D88", "readme.txt"}, "readme.txt", "", ""},
+      {D88RM_PATH, "d88rm", {"D.D88", "DIR/FILE.BIN"}, "dir/FILE.BIN", "", ""},
+      {D88PUT_PATH,
+       "d88put",
+       {"-r", "-N", "README.TXT", "D.D88", "NEW.TXT"},
+       "readme.txt",
+       "README.TXT",
+       "Read Me First.txt"},
+      {D88PUT_PATH, "d88put", {"-D", "DIR", "D.D88", "NEW.TXT"}, "", "dir/NEW.TXT", ""},
+      {D88PUT_PATH, "d88put", {"-D", "dir/sub", "D.D88", "NEW.TXT"}, "", "dir/SUB/NEW.TXT", ""},
+  };
+  const Bytes fresh{'n', 'e', 'w'};
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/NEW.TXT", fresh));
+    const fattest::WriterRun run = fattest::runOnCopy(c.program, c.name, tree, c.args, dir.path());
+    EXPECT_EQ(run.result.status, 0) << c.name << " " << c.args[1] << " " << c.args[2];
+    EXPECT_EQ(run.result.err, "") << c.name << " " << c.args[1] << " " << c.args[2];
+    const std::map<std::string, std::string> after = fattest::contentsOf(run.after);
+    if (!c.gone.empty()) {
+      EXPECT_EQ(after.count(c.gone), 0u) << c.name << " " << c.args[1] << " " << c.args[2];
+    }
+    if (!c.made.empty()) {
+      EXPECT_EQ(after.count(c.made), 1u) << c.name << " " << c.args[1] << " " << c.args[2];
+      if (c.name == "d88put" && after.count(c.made) == 1) {
+        EXPECT_EQ(after.at(c.made), "new") << c.name << " " << c.args[1] << " " << c.args[2];
+      }
+      const std::map<std::string, std::string> names = longNames(run.after);
+      const auto named = names.find(c.made);
+      EXPECT_EQ(named == names.end() ? "" : named->second, c.longName)
+          << c.name << " " << c.args[1] << " " << c.args[2];
+    }
   }
 }
 

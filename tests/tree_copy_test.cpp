@@ -289,6 +289,36 @@ TEST(TreeCopy, TwoEntriesOfOneStoredNameAreTwoFiles) {
       << check.out;
 }
 
+// A lower-case stored name is the same 8.3 name as the capitals to a lookup, which finds only
+// the earlier entry: the check names the later, whichever case either is stored in.
+TEST(TreeCopy, NamesAlikeButForCaseAreOneStoredName) {
+  const struct {
+    const char* later;  // the 11 bytes EMPTY.DAT's entry is given
+    std::string shown;
+  } cases[] = {{"readme  txt", "readme.txt"}, {"ReadMe  Txt", "ReadMe.Txt"}};
+  for (const auto& c : cases) {
+    const char* later = c.later;
+    TempFile image(treeDisk(FatDisk::k2HD, [later](Bytes* raw) {
+      for (std::size_t at = 0; at + 32 <= raw->size(); at += 32) {
+        if (std::memcmp(raw->data() + at, "EMPTY   DAT", 11) == 0) {
+          std::memcpy(raw->data() + at, later, 11);
+          return;
+        }
+      }
+      ADD_FAILURE() << "no EMPTY.DAT";
+    }));
+    ScratchDir dir;
+    const RunResult check =
+        d88test::runProgram(D88INFO_PATH, "d88info", {"-c", image.path()}, dir.path());
+    EXPECT_EQ(check.status, 2) << later;
+    EXPECT_NE(check.out.find("image 0: '" + c.shown +
+                             "': an earlier entry of its directory has the same 8.3 name (d88cp "
+                             "writes each)\n"),
+              std::string::npos)
+        << check.out;
+  }
+}
+
 // NAMEs match paths, '*' the '/' between names too; a directory chosen brings all it holds, and
 // the directories above a file chosen are made for it, unlisted.
 TEST(TreeCopy, NamesChoosePathsAndTheirTrees) {
@@ -441,6 +471,22 @@ TEST(TreeCopy, LongNamesAreWrittenAndTakenAsNames) {
                                              {"My Folder/FILE.BIN", asString(treeBytes(3000, 3))},
                                              {"My Folder/SUB", "<dir>"},
                                              {"My Folder/SUB/DEEP.TXT", deep}}));
+  }
+  // The listing names each file as it was written, in a real run as in a dry run: a user
+  // comparing it with the files made finds each.
+  for (const bool dryRun : {false, true}) {
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.D88", file));
+    std::vector<std::string> args = {"-C", "out", "D.D88", "README.TXT", "DIR/SUB/DEEP.TXT"};
+    if (dryRun) {
+      args.insert(args.begin(), "-n");
+    }
+    const RunResult r = cp(dir, args);
+    EXPECT_EQ(r.status, 0) << dryRun << r.err;
+    EXPECT_EQ(r.out,
+              "README.TXT  100  2024-05-06 07:08:10 as Read Me First.txt\n"
+              "DIR/SUB/DEEP.TXT  5  2024-05-06 07:08:10 as My Folder/SUB/DEEP.TXT\n")
+        << dryRun;
   }
   const struct {
     std::vector<std::string> names;

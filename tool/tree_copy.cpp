@@ -52,10 +52,12 @@ bool stampSeconds(const FileStamp& stamp, std::int64_t* seconds) {
   return true;
 }
 
-// One listing line: the stored path, its size and stamp, and in a dry run the host path when it
-// differs. With -u the host names are UTF-8, and so is the path, decoded from the disk's
-// Shift_JIS where it decodes: one line is never in two encodings.
-void printListing(const FileEntry& entry, const std::string& host, bool dryRun, bool utf8) {
+// One listing line: the stored path, its size and stamp, and the host path when it differs (a
+// long name, a NAME~K), in a real run as in a dry run: a user comparing the listing with the
+// files the run made finds each by the name it was written as. With -u the host names are UTF-8,
+// and so is the path, decoded from the disk's Shift_JIS where it decodes: one line is never in two
+// encodings.
+void printListing(const FileEntry& entry, const std::string& host, bool utf8) {
   std::vector<char> decoded(entry.path.size() * 3 + 1);
   const bool asUtf8 =
       utf8 && shiftJisToUtf8(entry.path.c_str(), entry.path.size(), decoded.data(), decoded.size());
@@ -73,7 +75,7 @@ void printListing(const FileEntry& entry, const std::string& host, bool dryRun, 
                        entry.stamp.second) >= 0;
     }
   }
-  if (ok && dryRun && host != shown) {
+  if (ok && host != shown) {
     ok = std::fputs(" as ", stdout) >= 0;
     printHostName(stdout, host.c_str());
   }
@@ -213,7 +215,7 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
       place.usable = true;
       names[parentPlace].add(entry.name.c_str(), chosenName);
       if (selected[i] && !options.quiet) {
-        printListing(entry, place.host, options.dryRun, options.utf8Names);
+        printListing(entry, place.host, options.utf8Names);
       }
       // What it holds is copied as far as it can be listed; a copy of it is then not whole.
       const FileRead listing = fs.read(static_cast<std::int32_t>(i), &data);
@@ -273,7 +275,7 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
     }
     names[parentPlace].add(entry.name.c_str(), chosenName);
     if (!options.quiet) {
-      printListing(entry, place.host, options.dryRun, options.utf8Names);
+      printListing(entry, place.host, options.utf8Names);
     }
     if (read.fate == FileFate::kShort || read.fate == FileFate::kLoops) {
       char reason[128];

@@ -190,6 +190,42 @@ bool sameShortName(const std::uint8_t* a, const std::uint8_t* b) {
   return a0 == b0 && std::memcmp(a + 1, b + 1, 10) == 0;
 }
 
+namespace {
+
+bool isShiftJisLead(std::uint8_t c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// One field (name or extension) with its ASCII letters in capitals; the trail byte of a
+// Shift_JIS pair can be an ASCII letter's code but is part of another character, so it stays.
+void foldField(const std::uint8_t* from, std::int32_t length, std::string* into) {
+  for (std::int32_t i = 0; i < length; ++i) {
+    const std::uint8_t c = from[i];
+    if (isShiftJisLead(c) && i + 1 < length) {
+      *into += static_cast<char>(c);
+      *into += static_cast<char>(from[++i]);
+    } else {
+      *into += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+  }
+}
+
+}  // namespace
+
+std::string shortNameKey(const std::uint8_t* name) {
+  std::uint8_t bytes[11];
+  std::memcpy(bytes, name, 11);
+  bytes[0] = bytes[0] == 0x05 ? kDeletedEntry : bytes[0];
+  std::string key;
+  foldField(bytes, 8, &key);
+  foldField(bytes + 8, 3, &key);
+  return key;
+}
+
+bool shortNamesMatch(const std::uint8_t* a, const std::uint8_t* b) {
+  return shortNameKey(a) == shortNameKey(b);
+}
+
 std::uint8_t longNameChecksum(const std::uint8_t* name) {
   std::uint8_t sum = 0;
   for (std::int32_t i = 0; i < 11; ++i) {

@@ -56,6 +56,15 @@ std::string shownName(const std::uint8_t* entry);
 /// True when the 11 name bytes of two entries name the same file (0x05 and 0xE5 alike).
 bool sameShortName(const std::uint8_t* a, const std::uint8_t* b);
 
+/// True when the 11 name bytes of two entries name the same file to a lookup: as
+/// sameShortName, but ASCII letters match in either case (some tools store lower-case 8.3
+/// names, and the listing shows them as stored). Bytes of a Shift_JIS pair match exactly.
+bool shortNamesMatch(const std::uint8_t* a, const std::uint8_t* b);
+
+/// The 11 name bytes of an entry as a key two names have alike exactly when shortNamesMatch
+/// holds: ASCII letters in capitals (not the trail byte of a Shift_JIS pair), 0x05 as 0xE5.
+std::string shortNameKey(const std::uint8_t* name);
+
 /// The checksum a long name's parts carry of the 11 name bytes at `name`.
 std::uint8_t longNameChecksum(const std::uint8_t* name);
 

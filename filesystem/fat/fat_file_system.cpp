@@ -725,7 +725,8 @@ std::vector<CheckFinding> FatFileSystem::check() {
       }
     }
   }
-  // The stored names seen so far, by directory: fsck.fat compares the 11 bytes.
+  // The stored names seen so far, by directory, as a lookup takes them: fsck.fat compares the
+  // 11 bytes, and DOS finds 'abc.txt' and 'ABC.TXT' alike, so only the first of such two.
   std::set<std::pair<std::int32_t, std::string>> storedNames;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const FileEntry& entry = entries_[i];
@@ -781,7 +782,7 @@ std::vector<CheckFinding> FatFileSystem::check() {
     }
     const Node& node = nodes_[i];
     const std::uint8_t* stored = slotAt(entry.parent, node.slot);
-    if (!storedNames.emplace(entry.parent, std::string(stored, stored + 11)).second) {
+    if (!storedNames.emplace(entry.parent, shortNameKey(stored)).second) {
       CheckFinding& f = add(Problem::kDuplicateName);
       f.path = entry.path;
       f.entry = static_cast<std::int32_t>(i);
@@ -888,7 +889,7 @@ std::int32_t FatFileSystem::child(std::int32_t directory, const std::uint8_t* na
       continue;
     }
     const std::uint8_t* entry = slotAt(directory, nodes_[i].slot);
-    if (sameShortName(entry, name)) {
+    if (shortNamesMatch(entry, name)) {
       return static_cast<std::int32_t>(i);
     }
   }
@@ -1358,7 +1359,11 @@ EditResult FatFileSystem::rename(const std::string& from, const std::string& to)
     std::memcpy(moved, slotAt(oldHolder, node.slot), kFatEntryBytes);
     // The long name goes with its 8.3 name. A new 8.3 name can't keep it: its parts' checksum
     // is of the old name, and a long name left to stand for another would hide the new one.
-    const bool sameName = sameShortName(moved, stored.bytes);
+    // Names match case-blind: a lower-case stored name renamed to its own name in capitals (or
+    // moved under its own name) is the same name, and its parts are written again, bound by
+    // their checksum to the new bytes.
+    const bool sameName = shortNamesMatch(moved, stored.bytes);
+    const bool newBytes = !sameShortName(moved, stored.bytes);
     const std::vector<std::uint8_t> parts =
         sameName ? longNameParts(index) : std::vector<std::uint8_t>();
     EditResult done;
@@ -1380,8 +1385,15 @@ EditResult FatFileSystem::rename(const std::string& from, const std::string& to)
         return result;
       }
     }
-    writeEntry(holder, slot, holder != oldHolder ? parts : std::vector<std::uint8_t>(), moved);
-    if (!directoryMoved && holder == oldHolder && listRenamed(index, sameName)) {
+    const bool partsAgain = holder == oldHolder && sameName && newBytes && !parts.empty();
+    if (partsAgain) {
+      slot = node.firstSlot;
+    }
+    writeEntry(holder, slot,
+               holder != oldHolder || partsAgain ? parts : std::vector<std::uint8_t>(), moved);
+    // A rename in place is listed from its slot; one whose long name's parts were written again
+    // is listed again from the bytes, as every other change of place is.
+    if (!directoryMoved && holder == oldHolder && !partsAgain && listRenamed(index, sameName)) {
       relist_ = false;
     }
     if (directoryMoved && holder != oldHolder) {
