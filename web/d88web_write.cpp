@@ -154,24 +154,38 @@ const char* refused(std::int32_t index, const EditRefusal& refusal) {
   return outcome(false, said.shown, "", &refusal);
 }
 
-// Takes image `index` of the page's file for an edit, as the writers take theirs: refused when it
-// is write-protected (unless `force`) or its directory is no sound one. Returns nullptr when the
-// edit may go on, else the refusal's outcome.
-const char* beginEdit(std::int32_t index, bool force, const char* shownPath, DiskEdit* edit) {
+// Reads image `index` of the page's file into `image` for an edit, as the writers take theirs:
+// refused when the file can't be read, holds no such image, or the image is write-protected
+// (unless `force`). Returns nullptr when the edit may go on, else the refusal's outcome, `image`
+// then left as it was.
+const char* takeImage(std::int32_t index, bool force, const char* shownPath,
+                      d88::MemoryImage* image) {
   std::vector<std::uint8_t> bytes;
   if (!readFile(kImagePath, &bytes)) {
     return outcome(false, "the image can't be read");
   }
-  d88::ImageResult<d88::MemoryImage> image = d88::MemoryImage::fromBytes(std::move(bytes), index);
-  if (!image.ok()) {
+  d88::ImageResult<d88::MemoryImage> taken = d88::MemoryImage::fromBytes(std::move(bytes), index);
+  if (!taken.ok()) {
     return outcome(false, "the file holds no such image");
   }
-  if (image.value.writeProtected() && !force) {
+  if (taken.value.writeProtected() && !force) {
     PageText said;
     writeWriteProtected(index, shownPath, said);
     return outcome(false, said.shown, "write-protected");
   }
-  const EditRefusal loaded = DiskEdit::load(image.value, edit);
+  *image = std::move(taken.value);
+  return nullptr;
+}
+
+// Takes image `index` of the page's file for an edit, as the writers take theirs: refused when it
+// is write-protected (unless `force`) or its directory is no sound one. Returns nullptr when the
+// edit may go on, else the refusal's outcome.
+const char* beginEdit(std::int32_t index, bool force, const char* shownPath, DiskEdit* edit) {
+  d88::MemoryImage image;
+  if (const char* refusal = takeImage(index, force, shownPath, &image)) {
+    return refusal;
+  }
+  const EditRefusal loaded = DiskEdit::load(image, edit);
   if (!loaded.ok()) {
     return refused(index, loaded);
   }
@@ -225,20 +239,9 @@ struct FatEdit {
 // take it: refused when it is write-protected (unless `force`) or holds no FAT file system.
 // Returns nullptr when the edit may go on, else the refusal's outcome.
 const char* beginFatEdit(std::int32_t index, bool force, const char* shownPath, FatEdit* edit) {
-  std::vector<std::uint8_t> bytes;
-  if (!readFile(kImagePath, &bytes)) {
-    return outcome(false, "the image can't be read");
+  if (const char* refusal = takeImage(index, force, shownPath, &edit->image)) {
+    return refusal;
   }
-  d88::ImageResult<d88::MemoryImage> image = d88::MemoryImage::fromBytes(std::move(bytes), index);
-  if (!image.ok()) {
-    return outcome(false, "the file holds no such image");
-  }
-  if (image.value.writeProtected() && !force) {
-    PageText said;
-    writeWriteProtected(index, shownPath, said);
-    return outcome(false, said.shown, "write-protected");
-  }
-  edit->image = std::move(image.value);
   edit->index = index;
   edit->access = std::make_unique<MemoryImageAccess>(edit->image);
   const FileSystemChoice choice = chooseFileSystem(*edit->access, FileSystemWanted::kFound);
