@@ -170,6 +170,31 @@ inline FileStamp stampOf(int year, int month, int day, int hour, int minute, int
   return stamp;
 }
 
+/// True for a Shift_JIS lead byte: the first of a double-byte character.
+inline bool leadByte(unsigned char b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+/// `path` with its ASCII letters in upper case (outside double-byte characters): the key the disk
+/// finds a name by, for a model of the tree to match names as the edits do.
+inline std::string upper(const std::string& path) {
+  std::string out = path;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(out[i]);
+    if (leadByte(b)) {
+      ++i;
+    } else if (b >= 'a' && b <= 'z') {
+      out[i] = static_cast<char>(b - 'a' + 'A');
+    }
+  }
+  return out;
+}
+
+/// The path of `name` in `directory` ("" for the root).
+inline std::string join(const std::string& directory, const std::string& name) {
+  return directory.empty() ? name : directory + "/" + name;
+}
+
 }  // namespace fattest
 
 #endif  // TESTS_FAT_DISK_H

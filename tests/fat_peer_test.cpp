@@ -23,9 +23,12 @@ using d88build::Bytes;
 
 using fattest::asMtoolsShows;
 using fattest::diskName;
+using fattest::join;
+using fattest::leadByte;
 using fattest::mcopyTree;
 using fattest::readTree;
 using fattest::runPeer;
+using fattest::upper;
 
 // The module's tree of `fs` as mcopy would copy it out: the long name where there is one,
 // else the 8.3 name as mtools shows it; every file read whole.
@@ -98,27 +101,6 @@ struct ModelEntry {
 // By the path with its ASCII letters in upper case (outside double-byte characters), as
 // MS-DOS matches names.
 using Model = std::map<std::string, ModelEntry>;
-
-bool leadByte(unsigned char b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
-std::string upper(const std::string& path) {
-  std::string out = path;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const unsigned char b = static_cast<unsigned char>(out[i]);
-    if (leadByte(b)) {
-      ++i;
-    } else if (b >= 'a' && b <= 'z') {
-      out[i] = static_cast<char>(b - 'a' + 'A');
-    }
-  }
-  return out;
-}
-
-std::string join(const std::string& directory, const std::string& name) {
-  return directory.empty() ? name : directory + "/" + name;
-}
 
 // Random 8.3 names, some in lower case, some with Shift_JIS characters (テ's second byte is
 // a lower-case 'e', which must not change case; a name that begins with 0xE5 is stored with

@@ -26,29 +26,9 @@ namespace {
 using d88build::Bytes;
 using d88test::RunResult;
 using d88test::ScratchDir;
-
-bool leadByte(unsigned char b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
-// A path with its ASCII letters in upper case (outside double-byte characters): the key the
-// disk finds a name by.
-std::string upper(const std::string& path) {
-  std::string out = path;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const unsigned char b = static_cast<unsigned char>(out[i]);
-    if (leadByte(b)) {
-      ++i;
-    } else if (b >= 'a' && b <= 'z') {
-      out[i] = static_cast<char>(b - 'a' + 'A');
-    }
-  }
-  return out;
-}
-
-std::string join(const std::string& directory, const std::string& name) {
-  return directory.empty() ? name : directory + "/" + name;
-}
+using fattest::join;
+using fattest::leadByte;
+using fattest::upper;
 
 bool under(const std::string& key, const std::string& directory) {
   return key.size() > directory.size() && key.compare(0, directory.size(), directory) == 0 &&
