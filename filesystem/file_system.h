@@ -37,6 +37,14 @@ struct FileStamp {
   std::int32_t hour = 0;
   std::int32_t minute = 0;
   std::int32_t second = 0;
+
+  // What the readers show of a stamp as the disk holds it: a listing that shows the field's own
+  // bytes shows them whether or not they make a day, and hasDate tells which they are.
+  /// How many bytes of `stored` hold the stamp's field as the disk holds it: the run file
+  /// system's three, in their order; 0 where a file system's listing shows only the day and time
+  /// (FAT). The edits read only the day and time.
+  std::uint8_t storedBytes = 0;
+  std::uint8_t stored[3] = {};  ///< the field's bytes; the first storedBytes of them hold it
 };
 
 /// An entry's attributes, as bits. They are FAT's own attribute bits; the run file system's

@@ -14,10 +14,6 @@
 #include <vector>
 
 #include "filesystem/disk_image_access.h"
-#include "filesystem/fat/fat_file_system.h"
-#include "filesystem/runs/date_stamp.h"
-#include "filesystem/runs/directory.h"
-#include "filesystem/runs/file_read.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
 #include "host/host_directory.h"
@@ -36,8 +32,6 @@ namespace {
 
 const char* const kProgram = "d88cp";
 const char* invokedAs = "d88cp";
-
-std::uint8_t directory[kDirectoryBytes];
 
 // d88cp takes at most this many NAMEs.
 constexpr int kMaxNames = 4096;
@@ -179,16 +173,9 @@ int main(int argc, char** argv) {
                  noFileSystemReason(choice));
     return 1;
   }
-  if (choice.kind == FileSystemKind::kRuns && !readDirectory(toolImage, directory)) {
-    if (toolImage.ioError()) {
-      std::fprintf(stderr, "%s: cannot read the directory: %s\n", kProgram,
-                   std::strerror(toolImage.ioErrorNumber()));
-    } else {
-      std::fprintf(stderr,
-                   "%s: the directory of image %d can't be read: a sector of track 1 is missing "
-                   "or short\n",
-                   kProgram, index);
-    }
+  ChosenFileSystem chosenFs(access, choice);
+  FileSystem& fs = *chosenFs.get();
+  if (!directoryCopyable(fs, kProgram, index)) {
     return 1;
   }
 
@@ -213,41 +200,14 @@ int main(int argc, char** argv) {
   }
 
   const NameMatching how = utf8 ? NameMatching::kDecoded : NameMatching::kBytes;
-  if (choice.kind == FileSystemKind::kFat) {
-    FatFileSystem fs(access, choice.fat);
-    std::vector<bool> found;
-    bool copied = copyTree(fs, patterns, how, options, target, &found);
-    for (std::size_t k = 0; k < patterns.size(); ++k) {
-      if (!found[k]) {
-        reportUnmatchedName(kProgram, argv[firstName + static_cast<int>(k)]);
-        copied = false;
-      }
-    }
-    copied = finishListing(kProgram) && copied;
-    return copied ? 0 : 1;
-  }
-  std::vector<DirectoryEntry> entries;
-  std::vector<std::string> stored;
-  for (DirectoryEntry entry;
-       static_cast<std::int32_t>(entries.size()) < kDirectoryEntries &&
-       directoryEntry(directory, static_cast<std::int32_t>(entries.size()), &entry);) {
-    entries.push_back(entry);
-    stored.emplace_back(entry.name);
-  }
-  std::vector<bool> matched;
-  const std::vector<bool> chosen = selectNames(patterns, stored, how, &matched);
-  bool ok = true;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if ((patterns.empty() || chosen[i]) && !copyEntry(entries[i], options)) {
-      ok = false;
-    }
-  }
+  std::vector<bool> found;
+  bool copied = copyTree(fs, patterns, how, options, target, &found);
   for (std::size_t k = 0; k < patterns.size(); ++k) {
-    if (!matched[k]) {
+    if (!found[k]) {
       reportUnmatchedName(kProgram, argv[firstName + static_cast<int>(k)]);
-      ok = false;
+      copied = false;
     }
   }
-  ok = finishListing(kProgram) && ok;
-  return ok ? 0 : 1;
+  copied = finishListing(kProgram) && copied;
+  return copied ? 0 : 1;
 }

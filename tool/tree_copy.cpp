@@ -105,10 +105,58 @@ struct Place {
   std::int32_t taken = 0;  // for a directory: the entries of it given positions so far
 };
 
+// A flat file system (the run file system's one directory) is copied as d88extract extracts it:
+// names matched as the disk holds them (case and all), each entry's file written as copyEntry
+// writes it, under the names and with the listing and messages of an extraction, so that what
+// d88cp writes is byte for byte what d88extract writes.
+bool copyFlat(FileSystem& fs, const std::vector<std::string>& patterns, NameMatching how,
+              const CopyOptions& options, std::vector<bool>* matched) {
+  const std::vector<FileEntry>& entries = fs.entries();
+  std::vector<std::string> stored;
+  for (const FileEntry& entry : entries) {
+    stored.push_back(entry.name);
+  }
+  const std::vector<bool> chosen = selectNames(patterns, stored, how, matched);
+  std::vector<std::uint8_t> data;
+  bool ok = true;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!patterns.empty() && !chosen[i]) {
+      continue;
+    }
+    const std::int32_t index = static_cast<std::int32_t>(i);
+    const FileRead read = fs.read(index, &data);
+    ok = copyEntry(entries[i], index, read, data, options) && ok;
+  }
+  return ok;
+}
+
 }  // namespace
+
+bool directoryCopyable(FileSystem& fs, const char* program, std::int32_t image) {
+  const FileRead root = fs.readRoot();
+  if (fs.hasDirectories() || root.fate == FileFate::kEmpty) {
+    return true;
+  }
+  if (root.fate == FileFate::kReadError) {
+    std::fprintf(stderr, "%s: cannot read the directory: %s\n", program, std::strerror(root.error));
+    return false;
+  }
+  std::int32_t track = -1;
+  for (const CheckFinding& finding : fs.check()) {
+    track = finding.problem == Problem::kUnreadableSector && track < 0 ? finding.track : track;
+  }
+  std::fprintf(stderr,
+               "%s: the directory of image %d can't be read: a sector of track %d is missing or "
+               "short\n",
+               program, image, track);
+  return false;
+}
 
 bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatching how,
               const CopyOptions& options, const char* target, std::vector<bool>* matched) {
+  if (!fs.hasDirectories()) {
+    return copyFlat(fs, patterns, how, options, matched);
+  }
   const std::vector<FileEntry>& entries = fs.entries();
   const std::size_t count = entries.size();
   std::int32_t ambiguous = -1;
