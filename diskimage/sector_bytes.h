@@ -23,6 +23,9 @@
 
 namespace d88 {
 
+/// A sector's bytes: held as its own, or seen where they lie. Copies of a seen object see the
+/// same bytes; every access that may write, and every assign, resize or append, leaves the object
+/// holding bytes of its own and the bytes it saw untouched.
 class SectorBytes {
  public:
   using value_type = std::uint8_t;
@@ -34,8 +37,10 @@ class SectorBytes {
 
   /// No bytes.
   SectorBytes() = default;
-  /// Bytes of its own: those of `bytes`.
-  SectorBytes(std::vector<std::uint8_t> bytes) : own_(std::move(bytes)) {}  // NOLINT: implicit
+  /// Bytes of its own: those of `bytes`. Not explicit, so that a vector is assigned to a
+  /// sector's data as it was when the data was one.
+  SectorBytes(std::vector<std::uint8_t> bytes) : own_(std::move(bytes)) {}
+  /// Bytes of its own: the list's.
   SectorBytes(std::initializer_list<std::uint8_t> bytes) : own_(bytes) {}
   /// `count` bytes of its own, each `value`.
   SectorBytes(std::size_t count, std::uint8_t value) : own_(count, value) {}
@@ -50,6 +55,7 @@ class SectorBytes {
   /// otherwise.
   void own();
 
+  /// As std::vector's; the const ones leave seen bytes seen.
   std::size_t size() const { return seen_ != nullptr ? seenSize_ : own_.size(); }
   bool empty() const { return size() == 0; }
   const std::uint8_t* data() const { return seen_ != nullptr ? seen_ : own_.data(); }
