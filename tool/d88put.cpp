@@ -66,6 +66,13 @@ void quoted(const char* text) {
   std::fputc('\'', stderr);
 }
 
+// A stored name in quotes, as the listing shows it (UTF-8 with -u).
+void quotedStored(const std::string& name) {
+  std::fputc('\'', stderr);
+  printStoredName(stderr, name.c_str());
+  std::fputc('\'', stderr);
+}
+
 // The stored name for the host name `name`: its bytes, or converted from UTF-8 to Shift_JIS in
 // at most `room` bytes, the terminator's among them (Shift_JIS takes no more bytes than UTF-8
 // for any character, so the name's own length and one always do). Returns false after a message
@@ -140,7 +147,7 @@ int putOntoFat(ImageWriter& image, const std::vector<PutFile>& files,
   for (std::size_t k = 0; k < files.size(); ++k) {
     if (inputs[k].size > kMaxFatFileBytes) {
       std::fprintf(stderr, "%s: cannot put ", kProgram);
-      quoted(files[k].name.c_str());
+      quotedStored(files[k].name);
       std::fputs(": it is larger than a FAT floppy holds; the image is as it was\n", stderr);
       return 1;
     }
@@ -333,7 +340,7 @@ int main(int argc, char** argv) {
     const Placement& place = placed[k];
     if (place.how == Placement::How::kKept) {
       std::fprintf(stderr, "%s: keeping ", kProgram);
-      quoted(files[k].name.c_str());
+      quotedStored(files[k].name);
       std::fputs(": a file of that name is already on the disk\n", stderr);
       continue;
     }

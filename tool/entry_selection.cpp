@@ -5,6 +5,7 @@
 
 #include "host/console_text.h"
 #include "host/shift_jis.h"
+#include "view/text_sink.h"
 
 std::vector<std::string> longPaths(const FileSystem& fs) {
   const std::vector<FileEntry>& entries = fs.entries();
@@ -81,11 +82,13 @@ std::vector<bool> selectEntries(const FileSystem& fs, const std::vector<std::str
 
 void reportAmbiguousName(const char* program, const char* name, const FileSystem& fs,
                          std::int32_t stored, std::int32_t byLong) {
+  // With -u the names are UTF-8 wherever they go, as the NAME was typed.
+  const auto show = storedNamesShownInUtf8() ? printStoredName : printName;
   std::fprintf(stderr, "%s: '", program);
-  printName(stderr, name);
+  show(stderr, name);
   std::fputs("' names two files: '", stderr);
-  printName(stderr, fs.entries()[static_cast<std::size_t>(stored)].path.c_str());
+  show(stderr, fs.entries()[static_cast<std::size_t>(stored)].path.c_str());
   std::fputs("' by its 8.3 name and '", stderr);
-  printName(stderr, fs.entries()[static_cast<std::size_t>(byLong)].path.c_str());
+  show(stderr, fs.entries()[static_cast<std::size_t>(byLong)].path.c_str());
   std::fputs("' by its long name; give the other name of the one meant\n", stderr);
 }

@@ -35,7 +35,7 @@ std::vector<bool> selectEntries(const FileSystem& fs, const std::vector<std::str
 
 /// Prints "PROGRAM: 'NAME' names two files: 'STORED' by its 8.3 name and 'BYLONG' by its long
 /// name; give the other name of the one meant" to standard error, the Shift_JIS NAME and paths
-/// as printName shows the disk's names.
+/// as printName shows the disk's names (with the writers' -u, as printStoredName does: UTF-8).
 void reportAmbiguousName(const char* program, const char* name, const FileSystem& fs,
                          std::int32_t stored, std::int32_t byLong);
 

@@ -92,7 +92,7 @@ bool refusedEdit(const char* program, std::int32_t image, const EditResult& resu
 }
 
 void printFatEntryLine(const std::string& path, const FileEntry* entry, const char* note) {
-  bool ok = printEscaped(stdout, path.c_str()) >= 0;
+  bool ok = printStoredName(stdout, path.c_str()) >= 0;
   if (entry != nullptr) {
     if (entry->isDirectory()) {
       ok = ok && std::putchar('/') != EOF;

@@ -24,9 +24,9 @@ std::int32_t fatEntryNamed(const FileSystem& fs, const std::string& path,
 /// (writeEditRefusal) on standard error.
 bool refusedEdit(const char* program, std::int32_t image, const EditResult& result);
 
-/// Prints the listing line of the entry at `path` to standard output: the path (control bytes
-/// escaped; a directory's with '/' after it), the size of a file and the stamp, then `note`
-/// when not null. `entry` null prints the path alone.
+/// Prints the listing line of the entry at `path` to standard output: the path (as
+/// printStoredName shows it; a directory's with '/' after it), the size of a file and the stamp,
+/// then `note` when not null. `entry` null prints the path alone.
 void printFatEntryLine(const std::string& path, const FileEntry* entry, const char* note);
 
 #endif  // VIEW_FAT_ENTRY_LINE_H
