@@ -22,7 +22,8 @@
 #include "view/written_names.h"
 
 /// Copies out of `fs` the entries whose paths, stored or long, a NAME of `patterns` selects
-/// (selectEntries, matched `how`; every entry when there are none), with all that a chosen
+/// (selectEntries, matched `how`, which says whether they are Shift_JIS or as typed; every entry
+/// when there are none), with all that a chosen
 /// directory holds, into `target` (a host path, null for the current directory; it exists unless a
 /// dry run says it does not, in options.inTarget) as `options` say: the directories made as they
 /// are needed, each file written whole (an empty one as an empty file), stamped with its DOS time
