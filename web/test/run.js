@@ -962,11 +962,12 @@ async function assertMapAsInfo(file) {
   }
 }
 
-check("the map: each sector as d88info --map has it, coloured by what holds it; the file under " +
-  "the pointer named; the selected files lit", async () => {
+check("the map: each sector as d88info --map has it, coloured by what holds it (a file's symbol " +
+  "never a kind's, on a 128-file disk too); the file under the pointer named; the selected " +
+  "files lit", async () => {
   for (const file of [path.join(fixtures, "damaged.d88"), path.join(examples, "damaged.d88"),
     path.join(fixtures, "verdict.d88"), path.join(examples, "sample.d88"),
-    path.join(fixtures, "lost-directory.d88")]) {
+    path.join(fixtures, "lost-directory.d88"), path.join(fixtures, "many.d88")]) {
     await assertMapAsInfo(file);
   }
   // The damage under the pointer, named; a click on a file's name lights its sectors alone.
