@@ -156,6 +156,14 @@ enum class Problem : std::uint8_t {
   /// entry deleted, or the parts cut off), the first in slot `expected`: an entry later put in
   /// the slot after them would take them on as its long name.
   kOrphanLongName,
+  /// FAT: `path`'s long name `other` (UTF-8) is none a file may have: `fault` kReservedName for
+  /// "." or "..", kBadCharacter with `value` for one of / \ : * ? " < > | or a control
+  /// character. (A copy writes the file under another name.)
+  kBadLongName,
+  /// FAT: `path`'s long name is also (ASCII letters of either case alike, as names are found)
+  /// the 8.3 name (`value` 0) or the long name (`value` 1) of `other`, another entry of its
+  /// directory, an earlier one for a long name: a name given finds only one of them.
+  kLongNameTaken,
 };
 
 /// Boot-sector fields the check compares with the disk.

@@ -450,6 +450,72 @@ TEST(TreeCopy, Utf8NamesTakeTheLongNameAsItIs) {
     EXPECT_EQ(copied.count(c.name), 1U) << c.name;
     EXPECT_EQ(copied.size(), wholeTree().size()) << c.name;
   }
+  // With -u a NAME is the characters typed: a long name Shift_JIS can't hold is chosen by it, as
+  // a pattern too, ASCII letters of either case alike, in d88cp, d88rm and d88mv alike.
+  const std::string cafe = "Caf\xC3\xA9 Menu.txt";
+  const struct {
+    const char* path;
+    const char* name;
+    std::vector<std::string> args;  // after -u -n
+    int status;
+    std::string out;
+    std::string err;
+  } picks[] = {
+      {D88CP_PATH,
+       "d88cp",
+       {"-C", "out", "D.D88", cafe},
+       0,
+       "README.TXT  100  2024-05-06 07:08:10 as " + cafe + "\n",
+       ""},
+      {D88CP_PATH,
+       "d88cp",
+       {"-C", "out", "D.D88", "caf\xC3\xA9*.TXT"},
+       0,
+       "README.TXT  100  2024-05-06 07:08:10 as " + cafe + "\n",
+       ""},
+      {D88CP_PATH,
+       "d88cp",
+       {"-C", "out", "D.D88", "Caf\xC3\xA9x"},
+       1,
+       "",
+       "d88cp: no file on the disk matches 'Caf\xC3\xA9x'\n"},
+      {D88RM_PATH,
+       "d88rm",
+       {"D.D88", cafe},
+       0,
+       "README.TXT  100  2024-05-06 07:08:10 (would be removed)\n",
+       ""},
+      {D88RM_PATH,
+       "d88rm",
+       {"D.D88", "?af\xC3\xA9 menu.txt"},
+       0,
+       "README.TXT  100  2024-05-06 07:08:10 (would be removed)\n",
+       ""},
+      {D88MV_PATH,
+       "d88mv",
+       {"D.D88", cafe, "NEW.TXT"},
+       0,
+       "NEW.TXT  100  2024-05-06 07:08:10 (would be renamed)\n",
+       "d88mv: warning: 'README.TXT' would lose its long name '" + cafe +
+           "' as 'NEW.TXT': a long name belongs to one 8.3 name\n"},
+      {D88MV_PATH,
+       "d88mv",
+       {"D.D88", "Caf\xC3\xA9x", "NEW.TXT"},
+       1,
+       "",
+       "d88mv: no file on the disk is named 'Caf\xC3\xA9x'\n"},
+  };
+  for (const auto& pick : picks) {
+    SCOPED_TRACE(std::string(pick.name) + " " + pick.args.back());
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.D88", file));
+    std::vector<std::string> args = {"-u", "-n"};
+    args.insert(args.end(), pick.args.begin(), pick.args.end());
+    const RunResult r = d88test::runProgram(pick.path, pick.name, args, dir.path());
+    EXPECT_EQ(r.status, pick.status);
+    EXPECT_EQ(r.out, pick.out);
+    EXPECT_EQ(r.err, pick.err);
+  }
 }
 
 TEST(TreeCopy, LongNamesAreWrittenAndTakenAsNames) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "filesystem/fat/dos_stamp.h"
 #include "filesystem/fat/fat_file_system.h"
 #include "filesystem/runs/file_put.h"
 #include "host/console_text.h"
@@ -66,6 +67,13 @@ void quoted(const char* text) {
   std::fputc('\'', stderr);
 }
 
+// A stored name in quotes, as the listing shows it (UTF-8 with -u).
+void quotedStored(const std::string& name) {
+  std::fputc('\'', stderr);
+  printStoredName(stderr, name.c_str());
+  std::fputc('\'', stderr);
+}
+
 // The stored name for the host name `name`: its bytes, or converted from UTF-8 to Shift_JIS in
 // at most `room` bytes, the terminator's among them (Shift_JIS takes no more bytes than UTF-8
 // for any character, so the name's own length and one always do). Returns false after a message
@@ -91,43 +99,6 @@ bool storedName(const char* name, bool convert, std::string* out, std::size_t ro
   return true;
 }
 
-// Where a time falls against the days a DOS stamp holds (1980-01-01 to 2107-12-31).
-enum class StampRange : std::uint8_t { kInside, kBefore, kAfter };
-
-// A FAT stamp of the local time `year`-`month`-`day` `hour`:`minute`:`second`. A time outside
-// the DOS range is given the nearest end of it, and `*range` says which: a stamp of 0 would say
-// "no date" where the file has one, and the nearest end keeps it in the right order with others.
-FileStamp dosStamp(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t hour,
-                   std::int32_t minute, std::int32_t second, StampRange* range) {
-  FileStamp stamp;
-  stamp.hasDate = true;
-  stamp.hasTime = true;
-  *range = year < 1980   ? StampRange::kBefore
-           : year > 2107 ? StampRange::kAfter
-                         : StampRange::kInside;
-  if (*range == StampRange::kBefore) {
-    stamp.year = 1980;
-    stamp.month = 1;
-    stamp.day = 1;
-  } else if (*range == StampRange::kAfter) {
-    // A DOS stamp keeps seconds to two: 59 is stored as 58.
-    stamp.year = 2107;
-    stamp.month = 12;
-    stamp.day = 31;
-    stamp.hour = 23;
-    stamp.minute = 59;
-    stamp.second = 58;
-  } else {
-    stamp.year = year;
-    stamp.month = month;
-    stamp.day = day;
-    stamp.hour = hour;
-    stamp.minute = minute;
-    stamp.second = second;
-  }
-  return stamp;
-}
-
 // What goes onto a FAT disk, once ImageWriter has found one.
 int putOntoFat(ImageWriter& image, const std::vector<PutFile>& files,
                const std::vector<InputFile>& inputs, const std::vector<std::string>& paths,
@@ -140,7 +111,7 @@ int putOntoFat(ImageWriter& image, const std::vector<PutFile>& files,
   for (std::size_t k = 0; k < files.size(); ++k) {
     if (inputs[k].size > kMaxFatFileBytes) {
       std::fprintf(stderr, "%s: cannot put ", kProgram);
-      quoted(files[k].name.c_str());
+      quotedStored(files[k].name);
       std::fputs(": it is larger than a FAT floppy holds; the image is as it was\n", stderr);
       return 1;
     }
@@ -164,13 +135,9 @@ int putOntoFat(ImageWriter& image, const std::vector<PutFile>& files,
     if (ranges[k] == StampRange::kInside) {
       continue;
     }
-    const bool before = ranges[k] == StampRange::kBefore;
-    std::fprintf(stderr, "%s: warning: ", kProgram);
-    printQuotedPath(stderr, paths[k].c_str());
-    std::fprintf(stderr, " was changed %s: it %s stamped %s, the %s a DOS stamp holds\n",
-                 before ? "before 1980" : "after 2107", options.dryRun ? "would be" : "is",
-                 before ? "1980-01-01 00:00:00" : "2107-12-31 23:59:58",
-                 before ? "earliest" : "latest");
+    std::fprintf(stderr, "%s: ", kProgram);
+    StreamSink out(stderr);
+    writeStampClamped(paths[k].c_str(), ranges[k], options.dryRun, out);
   }
   return image.finish() ? 0 : 1;
 }
@@ -333,7 +300,7 @@ int main(int argc, char** argv) {
     const Placement& place = placed[k];
     if (place.how == Placement::How::kKept) {
       std::fprintf(stderr, "%s: keeping ", kProgram);
-      quoted(files[k].name.c_str());
+      quotedStored(files[k].name);
       std::fputs(": a file of that name is already on the disk\n", stderr);
       continue;
     }

@@ -87,18 +87,19 @@ int main(int argc, char** argv) {
   // command line comes as Unicode, the NAMEs always are UTF-8, and name characters.
   const bool convert = writer.utf8Names || argumentsAreUtf8();
   const int count = argc - optind - 1;
-  std::vector<std::string> patterns(static_cast<std::size_t>(count));
-  for (int k = 0; k < count; ++k) {
+  const std::vector<std::string> typed(argv + optind + 1, argv + argc);
+  std::vector<std::string> patterns = typed;
+  // A FAT disk's long names may hold characters Shift_JIS lacks: a NAME without a Shift_JIS form
+  // may still name one of them, and is refused on the run file system only.
+  const char* unconverted = nullptr;
+  for (int k = 0; k < count && convert; ++k) {
     const char* word = argv[optind + 1 + k];
-    patterns[static_cast<std::size_t>(k)] = word;
     char sjis[4096];
-    if (convert) {
-      if (!utf8ToShiftJis(word, sjis, sizeof sjis)) {
-        reportUnconvertibleName(kProgram, word);
-        return 1;
-      }
-      patterns[static_cast<std::size_t>(k)] = sjis;
+    if (!utf8ToShiftJis(word, sjis, sizeof sjis)) {
+      unconverted = unconverted != nullptr ? unconverted : word;
+      continue;
     }
+    patterns[static_cast<std::size_t>(k)] = sjis;
   }
 
   writer.takesFat = true;
@@ -112,11 +113,13 @@ int main(int argc, char** argv) {
     std::int32_t ambiguous = -1;
     std::int32_t byStored = -1;
     std::int32_t byLong = -1;
+    // With -u the NAMEs go as typed, and meet the long names by their characters.
+    const std::vector<std::string>& names = convert ? typed : patterns;
     const std::vector<bool> chosen =
-        selectEntries(*image.fat(), patterns, how, &found, &ambiguous, &byStored, &byLong);
+        selectEntries(*image.fat(), names, how, &found, &ambiguous, &byStored, &byLong);
     if (ambiguous >= 0) {
-      reportAmbiguousName(kProgram, patterns[static_cast<std::size_t>(ambiguous)].c_str(),
-                          *image.fat(), byStored, byLong);
+      reportAmbiguousName(kProgram, names[static_cast<std::size_t>(ambiguous)].c_str(),
+                          *image.fat(), byStored, byLong, how);
       return 1;
     }
     for (int k = 0; k < count; ++k) {
@@ -134,6 +137,10 @@ int main(int argc, char** argv) {
   if (recursive) {
     return usageError(kProgram,
                       "the run file system has no directories: --recursive is for FAT disks");
+  }
+  if (unconverted != nullptr) {
+    reportUnconvertibleName(kProgram, unconverted);
+    return 1;
   }
   DiskEdit& edit = image.edit();
   std::vector<std::string> stored;

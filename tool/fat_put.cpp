@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
-#include "host/escaped_text.h"
 #include "tool/entry_selection.h"
 #include "view/fat_entry_line.h"
+#include "view/text_sink.h"
 
 bool putOnFat(FileSystem& fs, std::int32_t image, const std::vector<FatPutFile>& files,
               const FatPutOptions& options) {
@@ -39,7 +39,7 @@ bool putOnFat(FileSystem& fs, std::int32_t image, const std::vector<FatPutFile>&
         }
       } else if (at < 0) {
         std::fprintf(stderr, "%s: the disk has no directory '", program);
-        printEscaped(stderr, path.c_str());
+        printStoredName(stderr, path.c_str());
         std::fputs("': --parents makes it; the image is as it was\n", stderr);
         return false;
       }
@@ -52,7 +52,7 @@ bool putOnFat(FileSystem& fs, std::int32_t image, const std::vector<FatPutFile>&
     const bool there = fatEntryAt(fs, path) >= 0;
     if (there && options.keep) {
       std::fprintf(stderr, "%s: keeping '", program);
-      printEscaped(stderr, path.c_str());
+      printStoredName(stderr, path.c_str());
       std::fputs("': a file of that name is already on the disk\n", stderr);
       continue;
     }

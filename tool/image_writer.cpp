@@ -68,6 +68,9 @@ ImageWriter::~ImageWriter() = default;
 bool ImageWriter::begin(const WriterOptions& options) {
   options_ = options;
   const char* program = options.program;
+  // A person who gives names in UTF-8 reads the disk's names in UTF-8 too, in every listing line
+  // and message from here on.
+  showStoredNamesInUtf8(options.utf8Names);
   // On Windows the program expands a wildcard itself; an IMAGE names one file.
   static std::string expanded;
   const std::vector<std::string> matches = expandWildcards(options.path);
@@ -277,7 +280,7 @@ void printEntryLine(const std::uint8_t* entry, const char* note) {
   char name[kNameBytes + 1];
   entryName(entry, name);
   bool ok = true;
-  for (int shown = printEscaped(stdout, name); shown < kNameBytes && ok; ++shown) {
+  for (int shown = printStoredName(stdout, name); shown < kNameBytes && ok; ++shown) {
     ok = std::putchar(' ') != EOF;
   }
   ok = ok &&

@@ -166,7 +166,7 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
       selectEntries(fs, patterns, how, matched, &ambiguous, &byStored, &byLong);
   if (ambiguous >= 0) {
     reportAmbiguousName(options.program, patterns[static_cast<std::size_t>(ambiguous)].c_str(), fs,
-                        byStored, byLong);
+                        byStored, byLong, how);
     return false;
   }
   // A directory chosen brings all it holds; the directories above a chosen entry are made for it.

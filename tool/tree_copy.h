@@ -31,18 +31,19 @@
 bool directoryCopyable(FileSystem& fs, const char* program, std::int32_t image);
 
 /// Copies out of `fs` the entries whose paths, stored or long, a NAME of `patterns` selects
-/// (selectEntries, matched `how`; every entry when there are none), with all that a chosen
-/// directory holds, into `target` (a host path, null for the current directory; it exists unless a
-/// dry run says it does not, in options.inTarget) as `options` say: the directories made as they
-/// are needed, each file written whole (an empty one as an empty file), stamped with its DOS time
-/// under -p, with a listing line each. `matched` gets one flag a NAME, true for those that selected
-/// any. Returns true when every file chosen was written whole (or kept, under -k); false, with a
-/// message on standard error for each, when one can't be read, comes out short or shares its
-/// clusters (both written), has no name of its own, or can't be written, or a directory can't be
-/// made; the copy goes on with the others. A NAME that is one entry's 8.3 path and another's long
-/// path is said (reportAmbiguousName) and nothing is copied: false. A flat file system (no
-/// directories: the run file system) is copied as d88extract extracts it, each entry chosen
-/// (selectNames, its case as stored) written by copyEntry, with its listing line and messages.
+/// (selectEntries, matched `how`, which says whether they are Shift_JIS or, on a file system with
+/// directories, as typed; every entry when there are none), with all that a chosen directory holds,
+/// into `target` (a host path, null for the current directory; it exists unless a dry run says it
+/// does not, in options.inTarget) as `options` say: the directories made as they are needed, each
+/// file written whole (an empty one as an empty file), stamped with its DOS time under -p, with a
+/// listing line each. `matched` gets one flag a NAME, true for those that selected any. Returns
+/// true when every file chosen was written whole (or kept, under -k); false, with a message on
+/// standard error for each, when one can't be read, comes out short or shares its clusters (both
+/// written), has no name of its own, or can't be written, or a directory can't be made; the copy
+/// goes on with the others. A NAME that is one entry's 8.3 path and another's long path is said
+/// (reportAmbiguousName) and nothing is copied: false. A flat file system (no directories: the run
+/// file system) is copied as d88extract extracts it, each entry chosen (selectNames, its case as
+/// stored) written by copyEntry, with its listing line and messages.
 bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatching how,
               const CopyOptions& options, const char* target, std::vector<bool>* matched);
 

@@ -44,6 +44,19 @@ std::int32_t firstCluster(const std::uint8_t* entry) {
   return d88::readLe16(entry + 26);
 }
 
+// `text` with its ASCII letters in capitals, as names are found; "" when `ascii` and `text`
+// holds a byte beyond ASCII (a Shift_JIS trail byte may be a letter's code).
+std::string upperAscii(const std::string& text, bool ascii) {
+  std::string upper = text;
+  for (char& c : upper) {
+    if (ascii && static_cast<unsigned char>(c) >= 0x80) {
+      return std::string();
+    }
+    c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return upper;
+}
+
 }  // namespace
 
 FatFileSystem::FatFileSystem(SectorAccess& access, const FatLayout& layout)
@@ -863,6 +876,53 @@ std::vector<CheckFinding> FatFileSystem::check() {
       f.path = d < 0 ? std::string() : entries_[static_cast<std::size_t>(d)].path;
       f.value = orphans;
       f.expected = firstOrphan;
+    }
+  }
+  // Long names no file may have, and long names a name given can't tell from another entry's:
+  // fsck.fat lets both by, but a copy must write such a file under another name, and a lookup
+  // finds one of the two entries only. A long name meets an 8.3 name only where that is ASCII:
+  // the module reads no Shift_JIS.
+  std::map<std::pair<std::int32_t, std::string>, std::int32_t> shortKeys;
+  std::map<std::pair<std::int32_t, std::string>, std::int32_t> longKeys;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const std::string key = upperAscii(entries_[i].name, true);
+    if (!key.empty()) {
+      shortKeys.emplace(std::make_pair(entries_[i].parent, key), static_cast<std::int32_t>(i));
+    }
+  }
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const FileEntry& entry = entries_[i];
+    if (entry.longName.empty()) {
+      continue;
+    }
+    std::uint8_t character = 0;
+    const ShortNameFault fault = longNameFault(entry.longName, &character);
+    if (fault != ShortNameFault::kNone) {
+      CheckFinding& f = add(Problem::kBadLongName);
+      f.path = entry.path;
+      f.other = entry.longName;
+      f.entry = static_cast<std::int32_t>(i);
+      f.fault = fault;
+      f.value = character;
+    }
+    const auto key = std::make_pair(entry.parent, upperAscii(entry.longName, false));
+    const auto self = static_cast<std::int32_t>(i);
+    const auto byShort = shortKeys.find(key);
+    const auto byLong = longKeys.emplace(key, self);
+    std::int32_t other = -1;
+    bool longOther = false;
+    if (byShort != shortKeys.end() && byShort->second != self) {
+      other = byShort->second;
+    } else if (!byLong.second) {
+      other = byLong.first->second;
+      longOther = true;
+    }
+    if (other >= 0) {
+      CheckFinding& f = add(Problem::kLongNameTaken);
+      f.path = entry.path;
+      f.other = entries_[static_cast<std::size_t>(other)].path;
+      f.entry = self;
+      f.value = longOther ? 1 : 0;
     }
   }
   std::int32_t lost = 0;
