@@ -109,28 +109,20 @@ void removeTemporary() {
 }
 
 // Gives the complete temporary file the name `host`: renamed over whatever has that name, or,
-// when an existing file is to be kept, linked, which never replaces anything (EEXIST then means
-// that something has the name). Where the file system has no hard links (FAT), a rename that
-// refuses to replace does the same. The temporary name is gone afterwards, whatever happened.
-// False with errno set on failure.
+// when an existing file is to be kept, given the name as placeNewFile gives a new file one
+// (giveNewName: a rename that doesn't replace, a link, an exclusive create), which never
+// replaces anything (EEXIST then means that something has the name), on any file system where
+// files can be made (FAT through FUSE has neither such a rename nor links). The temporary name
+// is gone afterwards, whatever happened. False with errno set on failure.
 bool moveIntoPlace(int directory, const char* host, bool keepExisting) {
   const StopSignalsHeld held;
-  int result = 0;
-  if (!keepExisting) {
-    result = renameat(directory, temporaryName, directory, host);
-  } else {
-    result = linkat(directory, temporaryName, directory, host, 0);
-#ifdef RENAME_NOREPLACE
-    if (result != 0 && (errno == EPERM || errno == EOPNOTSUPP)) {
-      result = renameat2(directory, temporaryName, directory, host, RENAME_NOREPLACE);
-    }
-#endif
-  }
+  const bool moved = keepExisting ? giveNewName(directory, temporaryName, host)
+                                  : renameat(directory, temporaryName, directory, host) == 0;
   const int error = errno;
   unlinkat(directory, temporaryName, 0);
   forgetTemporary();
   errno = error;
-  return result == 0;
+  return moved;
 }
 
 #ifdef O_TMPFILE
@@ -167,13 +159,16 @@ HostWriteResult writeUnnamed(int directory, const char* host, const std::uint8_t
   if (linkat(AT_FDCWD, self, directory, host, AT_SYMLINK_FOLLOW) != 0) {
     const int error = errno;
     close(fd);
-    if (error == ENOENT) {
-      unnamedFiles = false;  // no /proc
+    // No /proc, or a file system that makes unnamed files but links none (EPERM, EOPNOTSUPP):
+    // a named temporary file does there what this can't.
+    const bool cannotLink = error == ENOENT || error == EPERM || error == EOPNOTSUPP;
+    if (cannotLink) {
+      unnamedFiles = false;
     }
     if (error == EEXIST && options.keepExisting) {
       return done(HostWrite::kKept);
     }
-    *tryRenaming = error == ENOENT || error == EEXIST;
+    *tryRenaming = cannotLink || error == EEXIST;
     return failed(error);
   }
   if (close(fd) != 0) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -312,6 +313,38 @@ TEST(D88cp, OnlyAFileOrALinkIsReplaced) {
       EXPECT_EQ(after.st_rdev, before.st_rdev);
     }
   }
+}
+
+// -k where the file system has neither a rename that refuses to replace nor hard links (FAT
+// through FUSE: renameat2 says EINVAL, linkat EPERM; here injected by strace on any file system):
+// a new file is still given its name by an exclusive create, and an existing one is kept.
+TEST(D88cp, KeepNeedsNoHardLinksNorARenameThatRefuses) {
+  const std::string strace = d88test::findProgram("strace");
+  if (strace.empty()) {
+    GTEST_SKIP() << "needs strace (apt-get install strace) to make links and such renames fail";
+  }
+  DiskBuilder disk(4);
+  disk.addFile("OLD.BAS", pattern(30, 1));
+  disk.addFile("NEW.BAS", pattern(40, 2));
+  TempFile image(disk.build());
+  ScratchDir dir;
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/OLD.BAS", pattern(3, 9)));
+  d88test::RunOptions traced;
+  traced.useWrapper = false;
+  traced.timeLimit = 60;
+  const RunResult r = d88test::runProgram(
+      strace, "strace",
+      {"-f", "-qq", "-o", "/dev/null", "-e", "inject=linkat,link:error=EPERM", "-e",
+       "inject=renameat2:error=EINVAL", D88CP_PATH, "-k", "-q", image.path()},
+      dir.path(), traced);
+  if (r.status != 0 && r.err.find("strace:") != std::string::npos) {
+    GTEST_SKIP() << "strace can't trace programs here: " << r.err;
+  }
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "d88cp: keeping 'OLD.BAS': a file of that name is already there\n");
+  const std::map<std::string, std::string> want = {{"OLD.BAS", asString(pattern(3, 9))},
+                                                   {"NEW.BAS", asString(pattern(40, 2))}};
+  EXPECT_EQ(dir.entries(), want);
 }
 
 }  // namespace
