@@ -2,6 +2,7 @@
 // In host/, the host side: files, names and text as the host system has them. It takes bytes
 // and names and uses nothing of the disk image or the disk's file system.
 // The POSIX way of writing a host file (host_file.h).
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -214,10 +215,11 @@ HostWriteResult checkHostFile(const HostDirectory& directory, const char* host,
   return examine(directory.native(), host, options, &exists);
 }
 
-HostWriteResult writeHostFile(const HostDirectory& directory, const char* host,
-                              const std::uint8_t* data, std::size_t size,
-                              const HostFileOptions& options) {
-  const int at = directory.native();
+namespace {
+
+// writeHostFile's work, but for the identity of the file written.
+HostWriteResult writeNamed(int at, const char* host, const std::uint8_t* data, std::size_t size,
+                           const HostFileOptions& options) {
   bool exists = false;
   const HostWriteResult examined = examine(at, host, options, &exists);
   if (examined.status != HostWrite::kWritten) {
@@ -247,4 +249,42 @@ HostWriteResult writeHostFile(const HostDirectory& directory, const char* host,
     return errno == EEXIST && options.keepExisting ? done(HostWrite::kKept) : failed(errno);
   }
   return done(HostWrite::kWritten);
+}
+
+}  // namespace
+
+HostWriteResult writeHostFile(const HostDirectory& directory, const char* host,
+                              const std::uint8_t* data, std::size_t size,
+                              const HostFileOptions& options) {
+  HostWriteResult result = writeNamed(directory.native(), host, data, size, options);
+  if (result.status == HostWrite::kWritten) {
+    result.identity = hostFileIdentity(directory, host);
+  }
+  return result;
+}
+
+HostFileIdentity hostFileIdentity(const HostDirectory& directory, const char* host) {
+  struct stat status;
+  if (host[0] == 0 || fstatat(directory.native(), host, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    return FileIdentity();
+  }
+  return identityOf(status);
+}
+
+bool hostNameListed(const HostDirectory& directory, const char* host) {
+  // A listing of its own, which leaves the held descriptor where it was.
+  const int fd = openat(directory.native(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (listing == nullptr) {
+    if (fd >= 0) {
+      close(fd);
+    }
+    return false;
+  }
+  bool listed = false;
+  for (const struct dirent* entry; !listed && (entry = readdir(listing)) != nullptr;) {
+    listed = std::strcmp(entry->d_name, host) == 0;
+  }
+  closedir(listing);
+  return listed;
 }
