@@ -212,22 +212,28 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
     if (entry.isDirectory()) {
       // What is there already must be a directory of its own: a link would take the files
       // out of the target.
+      // Under -k a file (or a link to one) of the directory's name is kept as any file is; what
+      // the directory holds then has nowhere to go, and is not copied.
+      const auto refuse = [&](int error) {
+        if (options.keep && !isDirectory(full.c_str()) &&
+            hostFileIdentity(*into, chosenName).known) {
+          report(options.program, "keeping", place.host,
+                 "a file of that name is already there, so nothing the directory holds is copied");
+        } else {
+          report(options.program, "cannot make the directory", place.host,
+                 isDirectory(full.c_str()) ? "a link of that name is there" : std::strerror(error));
+        }
+        ok = false;
+      };
       if (options.dryRun) {
         place.exists = parent.exists && isPlainDirectory(full.c_str());
-        if (parent.exists && !place.exists) {
-          const bool link = isDirectory(full.c_str());
-          if (link || !makeDirectories(full.c_str(), true)) {
-            report(options.program, "cannot make the directory", place.host,
-                   link ? "a link of that name is there" : std::strerror(errno));
-            ok = false;
-            continue;
-          }
+        if (parent.exists && !place.exists &&
+            (isDirectory(full.c_str()) || !makeDirectories(full.c_str(), true))) {
+          refuse(errno);
+          continue;
         }
       } else if (!makeDirectories(full.c_str(), false) || !isPlainDirectory(full.c_str())) {
-        const int error = errno;
-        report(options.program, "cannot make the directory", place.host,
-               isDirectory(full.c_str()) ? "a link of that name is there" : std::strerror(error));
-        ok = false;
+        refuse(errno);
         continue;
       } else {
         place.exists = true;
