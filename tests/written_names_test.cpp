@@ -68,6 +68,29 @@ TEST(WrittenNames, ANameThatLeadsToAFileWrittenIsTaken) {
   checkIdentities<GrowingWrittenNames>();
 }
 
+// On the run file system a later entry of a stored name replaces the earlier's file: the new file
+// is the one a later name may lead to, the old one (here kept alive by a second name, so that its
+// number is not given to the new file) no longer the run's.
+TEST(WrittenNames, ANewerCopyOfAStoredNameIsTheFileItsNameLeadsTo) {
+  ScratchDir dir;
+  HostDirectory directory;
+  ASSERT_TRUE(directory.open(dir.path().c_str()));
+  WrittenNames names;
+  names.add("ABC", "abc", writeOne(directory, "abc"));
+  std::error_code error;
+  std::filesystem::create_hard_link(dir.path() + "/abc", dir.path() + "/old", error);
+  if (error) {
+    GTEST_SKIP() << "the test's file system makes no hard link: " << error.message();
+  }
+  names.add("ABC", "abc", writeOne(directory, "abc"));
+  std::filesystem::create_hard_link(dir.path() + "/abc", dir.path() + "/new", error);
+  ASSERT_FALSE(error) << error.message();
+  char chosen[kHostNameBytes];
+  EXPECT_EQ(names.choose("NEW", "new", 2, chosen, &directory), NameChoice::kOwn);
+  EXPECT_STREQ(chosen, "new~2");
+  EXPECT_EQ(names.choose("OLD", "old", 2, chosen, &directory), NameChoice::kPlain);
+}
+
 // Where the host numbers a file by the spelling it is reached by (FUSE), identities can't tell
 // "ABC" from the "abc" written: the listing can. A name the same but for case as one written is
 // taken when the two are not both listed (one entry, under one spelling: the host folds case),

@@ -211,9 +211,8 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
     const std::string full = base + place.host;
     if (entry.isDirectory()) {
       // What is there already must be a directory of its own: a link would take the files
-      // out of the target.
-      // Under -k a file (or a link to one) of the directory's name is kept as any file is; what
-      // the directory holds then has nowhere to go, and is not copied.
+      // out of the target. Under -k a file (or a link to one) of the directory's name is kept as
+      // any file is; what the directory holds then has nowhere to go, and is not copied.
       const auto refuse = [&](int error) {
         if (options.keep && !isDirectory(full.c_str()) &&
             hostFileIdentity(*into, chosenName).known) {

@@ -116,7 +116,16 @@ bool WrittenNames::hostTaken(const char* host) const {
 }
 
 void WrittenNames::add(const char* stored, const char* host, const HostFileIdentity& identity) {
-  if (hostOf(stored) != nullptr || recordFull()) {
+  for (std::int32_t i = 0; i < count_; ++i) {
+    if (std::strcmp(stored_[i], stored) == 0) {
+      // The newer copy of that name replaced the file: it is the one a later name may lead to.
+      if (identity.known) {
+        identity_[i] = identity;
+      }
+      return;
+    }
+  }
+  if (recordFull()) {
     return;
   }
   copyName(stored, stored_[count_], sizeof stored_[count_]);

@@ -93,8 +93,9 @@ class WrittenNames final : public NameRecord {
   void clear() { count_ = 0; }
 
   /// Records that the file of stored name `stored` was written as `host`, the file `identity`
-  /// (unknown when not given). Nothing happens when that stored name is recorded already, or when
-  /// all kDirectoryEntries places are taken.
+  /// (unknown when not given). When that stored name is recorded already (a newer copy replaced
+  /// its file) only a known `identity` is taken, as its file's; nothing happens when all
+  /// kDirectoryEntries places are taken.
   void add(const char* stored, const char* host,
            const HostFileIdentity& identity = HostFileIdentity());
 
