@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -372,9 +373,14 @@ TEST(D88cp, KeepNeedsNoHardLinksNorARenameThatRefuses) {
   TempFile image(disk.build());
   ScratchDir dir;
   ASSERT_TRUE(d88build::writeFile(dir.path() + "/OLD.BAS", pattern(3, 9)));
+  // Not under D88_TEST_WRAPPER, another tracer, nor with an instrumented build's leak check,
+  // which can't run under a tracer.
   d88test::RunOptions traced;
   traced.useWrapper = false;
   traced.timeLimit = 60;
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  traced.environment = {
+      {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
   const RunResult r = d88test::runProgram(
       strace, "strace",
       {"-f", "-qq", "-o", "/dev/null", "-e", "inject=linkat,link:error=EPERM", "-e",
