@@ -395,6 +395,38 @@ TEST(TreeCopy, DryRunAndKeepLeaveWhatIsThere) {
   EXPECT_EQ(tree(dir.path()), want);
 }
 
+// Under -k a host file where a directory of the tree goes is kept, as any file is, in the real
+// run and the dry run alike: said once for the directory, whose files have nowhere to go (status
+// 1, nothing under it written), and the rest of the tree copied. Without -k it is no directory to
+// write into either, and stays as it is.
+TEST(TreeCopy, KeepingAFileOfADirectorysNameCopiesTheRest) {
+  TempFile image(treeDisk(FatDisk::k2HD));
+  const std::string kept =
+      "d88cp: keeping 'DIR': a file of that name is already there, so nothing the directory "
+      "holds is copied\n";
+  const struct {
+    std::vector<std::string> options;
+    std::string err;
+  } cases[] = {{{"-k"}, kept},
+               {{"-n", "-k"}, kept},
+               {{}, "d88cp: cannot make the directory 'DIR': Not a directory\n"}};
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/DIR", Bytes(3, 'x')));
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-q", image.path()});
+    const RunResult r = cp(dir, args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.err, c.err) << args[0];
+    std::map<std::string, std::string> want = {{"DIR", "xxx"}};
+    if (c.options.empty() || c.options[0] != "-n") {
+      want["README.TXT"] = wholeTree().at("README.TXT");
+      want["EMPTY.DAT"] = "";
+    }
+    EXPECT_EQ(tree(dir.path()), want) << args[0];
+  }
+}
+
 // A link where a directory of the tree goes would take its files outside the target: refused,
 // and nothing is written through it; the rest of the tree is copied.
 TEST(TreeCopy, NeverWritesThroughALinkOutOfTheTarget) {

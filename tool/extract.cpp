@@ -69,11 +69,12 @@ void printListing(const DirectoryEntry& entry, const char* differentHost, bool e
   }
 }
 
-// Chooses the name the file of `entry` is written as, into `chosen` (runNames.choose), and says
-// so when it is a name of its own; with a message too when it has no name to be written as.
+// Chooses the name the file of `entry` is written as, into `chosen` (runNames.choose, which with
+// `onHost` also asks the host whether a name leads to a file written already), and says so when
+// it is a name of its own; with a message too when it has no name to be written as.
 NameChoice chooseName(const char* program, const DirectoryEntry& entry, const char* host,
-                      char* chosen) {
-  const NameChoice choice = runNames.choose(entry.name, host, entry.index, chosen);
+                      char* chosen, const HostDirectory* onHost = nullptr) {
+  const NameChoice choice = runNames.choose(entry.name, host, entry.index, chosen, onHost);
   if (choice == NameChoice::kNone) {
     std::fprintf(stderr, "%s: cannot write '", program);
     printHostName(stderr, host);
@@ -223,8 +224,12 @@ bool copyEntry(const FileEntry& file, std::int32_t index, const FileRead& read,
     case FileFate::kLoops:
       break;
   }
+  const HostDirectory& target = options.target != nullptr ? *options.target : currentDirectory;
   char chosen[kHostNameBytes];
-  const NameChoice choice = chooseName(options.program, entry, host, chosen);
+  // A host that folds case writes "abc.txt" and "ABC.TXT" as one file: the real run asks it
+  // whether a name leads to a file this run wrote. A dry run, which writes nothing, can't.
+  const NameChoice choice =
+      chooseName(options.program, entry, host, chosen, options.dryRun ? nullptr : &target);
   if (choice == NameChoice::kNone) {
     return false;
   }
@@ -233,7 +238,6 @@ bool copyEntry(const FileEntry& file, std::int32_t index, const FileRead& read,
   // d88cp replaces a file or a link of the entry's name, never a device, a FIFO or a socket.
   write.regularOnly = true;
   write.setTime = options.dates && stampTime(entry.date, &write.time);
-  const HostDirectory& target = options.target != nullptr ? *options.target : currentDirectory;
   // The bytes past those read are zeros; an empty file has none to point at.
   const std::uint8_t none = 0;
   const std::uint8_t* bytes = data.empty() ? &none : data.data();
@@ -252,7 +256,7 @@ bool copyEntry(const FileEntry& file, std::int32_t index, const FileRead& read,
   if (!hostFileWritten(result, options.program, chosen)) {
     return result.status == HostWrite::kKept;
   }
-  runNames.add(entry.name, chosen);
+  runNames.add(entry.name, chosen, result.identity);
   if (!options.quiet) {
     printListing(entry,
                  options.dryRun && !hostNameIsStoredName(chosen, entry.name) ? chosen : nullptr,

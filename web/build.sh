@@ -37,7 +37,7 @@ em++ -std=c++17 -O2 -fno-exceptions -fno-rtti -I"$root" \
   "$root"/tool/image_input.cpp "$root"/tool/raw_layout.cpp "$root"/tool/command_line.cpp "$root"/view/format_text.cpp \
   "$root"/tool/blank_disk.cpp "$root"/view/file_system_refusal_text.cpp "$root"/view/fat_entry_line.cpp \
   "$root"/host/memory_stream_posix.cpp "$here"/d88web_write.cpp \
-  "$here"/shift_jis_web.cpp "$here"/json_text.cpp "$here"/page_text.cpp "$here"/d88web.cpp \
+  "$here"/shift_jis_web.cpp "$here"/host_file_web.cpp "$here"/json_text.cpp "$here"/page_text.cpp "$here"/d88web.cpp \
   -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createD88Web -sALLOW_MEMORY_GROWTH=1 \
   -sEXPORTED_RUNTIME_METHODS=FS,cwrap,UTF8ToString,HEAPU8 \
   -o "$out/d88web.js"
