@@ -44,6 +44,70 @@ std::int32_t firstCluster(const std::uint8_t* entry) {
   return d88::readLe16(entry + 26);
 }
 
+constexpr std::int32_t kUnusedSlot = -1;
+constexpr std::int32_t kDroppedSlot = -2;
+
+std::uint32_t hashBytes(std::uint32_t hash, const std::uint8_t* bytes, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    hash = (hash ^ bytes[k]) * 16777619u;
+  }
+  return hash;
+}
+
+constexpr std::uint32_t kHashStart = 2166136261u;
+
+std::uint32_t pathHash(const std::string& path) {
+  std::uint32_t hash = kHashStart;
+  for (const char c : path) {
+    hash = (hash ^ static_cast<std::uint8_t>(foldPathByte(c))) * 16777619u;
+  }
+  return hash;
+}
+
+// The entry of `slots` whose key `same` says is the one wanted, or -1. Linear probing: the
+// table always holds an unused slot, where a search ends.
+template <typename Same>
+std::int32_t findIndexed(const std::vector<std::int32_t>& slots, std::uint32_t hash, Same same) {
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const std::int32_t index = slots[at];
+    if (index == kUnusedSlot) {
+      return -1;
+    }
+    if (index >= 0 && same(index)) {
+      return index;
+    }
+  }
+}
+
+// Adds `index` to `slots` unless an entry with the same key is there; true when it took a slot
+// that was unused.
+template <typename Same>
+bool addIndexed(std::vector<std::int32_t>* slots, std::uint32_t hash, std::int32_t index,
+                Same same) {
+  const std::size_t mask = slots->size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const std::int32_t there = (*slots)[at];
+    if (there == kUnusedSlot) {
+      (*slots)[at] = index;
+      return true;
+    }
+    if (there >= 0 && same(there)) {
+      return false;
+    }
+  }
+}
+
+void dropIndexed(std::vector<std::int32_t>* slots, std::uint32_t hash, std::int32_t index) {
+  const std::size_t mask = slots->size() - 1;
+  for (std::size_t at = hash & mask; (*slots)[at] != kUnusedSlot; at = (at + 1) & mask) {
+    if ((*slots)[at] == index) {
+      (*slots)[at] = kDroppedSlot;
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 FatFileSystem::FatFileSystem(SectorAccess& access, const FatLayout& layout)
@@ -247,6 +311,7 @@ FatFileSystem::Chain FatFileSystem::walk(std::int32_t first, std::vector<std::ui
 }
 
 void FatFileSystem::scan() {
+  indexed_ = false;
   entries_.clear();
   nodes_.clear();
   chains_.clear();
@@ -362,6 +427,7 @@ bool FatFileSystem::listPut(std::int32_t holder, std::int32_t slot, std::uint8_t
   }
   if (at < count) {
     shiftIndices(at, 1);
+    indexed_ = false;
   }
   const std::uint8_t* entry = self.slotAt(holder, slot);
   FileEntry file;
@@ -388,9 +454,11 @@ bool FatFileSystem::listPut(std::int32_t holder, std::int32_t slot, std::uint8_t
   Node node;
   node.slot = slot;
   node.firstSlot = slot;
+  foldShortName(entry, node.key);
   entries_.insert(entries_.begin() + at, std::move(file));
   nodes_.insert(nodes_.begin() + at, std::move(node));
   chains_.insert(chains_.begin() + at, std::move(chain));
+  indexEntry(at);
   return true;
 }
 
@@ -419,6 +487,8 @@ bool FatFileSystem::listRenamed(std::int32_t index, bool sameName) {
   file.path = file.parent < 0
                   ? file.name
                   : entries_[static_cast<std::size_t>(file.parent)].path + "/" + file.name;
+  foldShortName(entry, node.key);
+  indexed_ = false;
   return true;
 }
 
@@ -440,6 +510,14 @@ void FatFileSystem::unlist(std::int32_t index) {
       --starts_[static_cast<std::size_t>(start.cluster)];
       firstFree_ = std::min(firstFree_, start.cluster);
     }
+  }
+  // Dropped at the end of the listing, no index after them moves: the tables lose the
+  // entries; else they are made again when next wanted.
+  for (std::int32_t k = index; k < end && end == count; ++k) {
+    unindexEntry(k);
+  }
+  if (end < count) {
+    indexed_ = false;
   }
   entries_.erase(entries_.begin() + index, entries_.begin() + end);
   nodes_.erase(nodes_.begin() + index, nodes_.begin() + end);
@@ -520,6 +598,7 @@ void FatFileSystem::scanDirectory(std::int32_t directory, std::int32_t depth,
     Node node;
     node.slot = slot;
     node.firstSlot = slot;
+    foldShortName(entry, node.key);
     if (longName.finish(entry, &text)) {
       file.longName = text;
     }
@@ -883,17 +962,77 @@ std::vector<CheckFinding> FatFileSystem::check() {
   return findings;
 }
 
-std::int32_t FatFileSystem::child(std::int32_t directory, const std::uint8_t* name) const {
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].parent != directory) {
-      continue;
-    }
-    const std::uint8_t* entry = slotAt(directory, nodes_[i].slot);
-    if (shortNamesMatch(entry, name)) {
-      return static_cast<std::int32_t>(i);
-    }
+std::uint32_t FatFileSystem::nameHash(std::int32_t directory, const std::uint8_t* key) const {
+  std::uint8_t holder[4];
+  d88::writeLe32(holder, static_cast<std::uint32_t>(directory));
+  return hashBytes(hashBytes(kHashStart, holder, sizeof holder), key, 11);
+}
+
+void FatFileSystem::indexEntries() const {
+  if (indexed_) {
+    return;
   }
-  return -2;
+  std::size_t size = 64;
+  while (size < 4 * (entries_.size() + 1)) {
+    size *= 2;
+  }
+  byName_.assign(size, kUnusedSlot);
+  byPath_.assign(size, kUnusedSlot);
+  indexUsed_ = 0;
+  indexed_ = true;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    indexEntry(static_cast<std::int32_t>(i));
+  }
+}
+
+void FatFileSystem::indexEntry(std::int32_t index) const {
+  if (!indexed_) {
+    return;
+  }
+  // Both tables take at most one slot each an entry: the first of them says.
+  if (2 * (indexUsed_ + 1) > byName_.size()) {
+    indexed_ = false;
+    return;
+  }
+  const FileEntry& entry = entries_[static_cast<std::size_t>(index)];
+  const std::uint8_t* key = nodes_[static_cast<std::size_t>(index)].key;
+  const bool byName =
+      addIndexed(&byName_, nameHash(entry.parent, key), index, [&](std::int32_t other) {
+        return entries_[static_cast<std::size_t>(other)].parent == entry.parent &&
+               std::memcmp(nodes_[static_cast<std::size_t>(other)].key, key, 11) == 0;
+      });
+  const bool byPath = addIndexed(&byPath_, pathHash(entry.path), index, [&](std::int32_t other) {
+    return samePathFolded(entries_[static_cast<std::size_t>(other)].path, entry.path);
+  });
+  indexUsed_ += byName || byPath ? 1 : 0;
+}
+
+void FatFileSystem::unindexEntry(std::int32_t index) const {
+  if (!indexed_) {
+    return;
+  }
+  const FileEntry& entry = entries_[static_cast<std::size_t>(index)];
+  dropIndexed(&byName_, nameHash(entry.parent, nodes_[static_cast<std::size_t>(index)].key), index);
+  dropIndexed(&byPath_, pathHash(entry.path), index);
+}
+
+std::int32_t FatFileSystem::entryAt(const std::string& path) const {
+  indexEntries();
+  return findIndexed(byPath_, pathHash(path), [&](std::int32_t index) {
+    return samePathFolded(entries_[static_cast<std::size_t>(index)].path, path);
+  });
+}
+
+std::int32_t FatFileSystem::child(std::int32_t directory, const std::uint8_t* name) const {
+  indexEntries();
+  std::uint8_t key[11];
+  foldShortName(name, key);
+  const std::int32_t found =
+      findIndexed(byName_, nameHash(directory, key), [&](std::int32_t index) {
+        return entries_[static_cast<std::size_t>(index)].parent == directory &&
+               std::memcmp(nodes_[static_cast<std::size_t>(index)].key, key, 11) == 0;
+      });
+  return found >= 0 ? found : -2;
 }
 
 EditResult FatFileSystem::find(const std::string& path, std::int32_t* index) const {

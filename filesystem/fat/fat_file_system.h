@@ -59,6 +59,9 @@ class FatFileSystem final : public FileSystem {
   /// The clusters whose FAT entry is free.
   SpaceFree freeSpace() const override;
 
+  /// As FileSystem::entryAt, from an index of the paths kept with the listing.
+  std::int32_t entryAt(const std::string& path) const override;
+
   /// As FileSystem::put: a new entry (archive bit set) in the directory's first free slot, a
   /// subdirectory grown by a cluster when it has none; the data in the first free clusters.
   /// With `replace`, the old file's clusters are freed first and may be taken again, and its
@@ -126,6 +129,7 @@ class FatFileSystem final : public FileSystem {
     bool dotFound[2] = {false, false};
     std::int32_t dotCluster[2] = {-1, -1};
     bool dotDirectory[2] = {false, false};
+    std::uint8_t key[11] = {};  // its 8.3 name as lookups compare it (foldShortName)
   };
 
   void scan();
@@ -162,6 +166,14 @@ class FatFileSystem final : public FileSystem {
   std::uint8_t* slotAt(std::int32_t directory, std::int32_t slot);
   const std::uint8_t* slotAt(std::int32_t directory, std::int32_t slot) const;
   std::int32_t slotCount(std::int32_t directory) const;
+
+  // The tables child() and entryAt() find entries by: made from the listing where they are
+  // stale, entry `index` added (unless the first entry with its key is there already) or
+  // dropped where the listing changes at its end only.
+  void indexEntries() const;
+  void indexEntry(std::int32_t index) const;
+  void unindexEntry(std::int32_t index) const;
+  std::uint32_t nameHash(std::int32_t directory, const std::uint8_t* key) const;
 
   // The entry `path` names: its index, -1 for the root (""); kNotFound / kNotDirectory.
   EditResult find(const std::string& path, std::int32_t* index) const;
@@ -220,6 +232,15 @@ class FatFileSystem final : public FileSystem {
   // No cluster before it is free and untaken with writable sectors: where allocate starts. An
   // allocation moves it past what it took; a cluster freed or no longer taken moves it back.
   std::int32_t firstFree_ = 2;
+  // By a hash of an entry's directory and 8.3 name (byName_) and of its path (byPath_): the
+  // first entry of the listing with that key, -1 for a slot never used, -2 for one whose entry
+  // was dropped. A pass over the listing for every name looked up would make putting or
+  // removing n files cost n² comparisons. `indexUsed_` counts the slots not -1 (kept under half
+  // of them, so that a search always meets a free one); stale ones are made again when wanted.
+  mutable std::vector<std::int32_t> byName_;
+  mutable std::vector<std::int32_t> byPath_;
+  mutable std::size_t indexUsed_ = 0;
+  mutable bool indexed_ = false;
   std::string label_;
   FileRead rootRead_ = whole();
   // The first FAT's sectors that weren't sound, each with the copy its bytes were taken from.

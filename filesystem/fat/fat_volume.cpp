@@ -338,6 +338,31 @@ FatVolume::FatVolume(SectorAccess& access, const FatLayout& layout) : layout_(la
     return range.second - range.first == 1;
   };
 
+  // For the track the sectors are on, by sector number: the first record with the sector's ID
+  // and how many have it, found in one pass over the track's records when its first sector
+  // comes; a search of the track for each sector would pass its records once a sector.
+  const std::int32_t perTrackIds = layout.sectorsPerTrack + 1;
+  std::vector<const d88::TrackRecord*> firstWith(static_cast<std::size_t>(perTrackIds));
+  std::vector<std::int32_t> withId(static_cast<std::size_t>(perTrackIds));
+  std::int32_t mapped = -1;
+  const auto mapTrack = [&](const SectorPlace& at) {
+    std::fill(firstWith.begin(), firstWith.end(), nullptr);
+    std::fill(withId.begin(), withId.end(), 0);
+    const std::size_t track = static_cast<std::size_t>(at.track);
+    for (std::size_t k = from[track]; k < from[track + 1]; ++k) {
+      const d88::TrackRecord& record = records[k];
+      if (record.c != at.c || record.h != at.h || record.n != layout.sizeCode ||
+          record.r >= perTrackIds) {
+        continue;
+      }
+      if (firstWith[record.r] == nullptr) {
+        firstWith[record.r] = &record;
+      }
+      ++withId[record.r];
+    }
+    mapped = at.track;
+  };
+
   access.clearIoError();
   // A track's sectors are read in one run where they can be (sector numbers 1 to 16, the most a
   // run steps through on one track): one walk of the track, where a search for each sector
@@ -381,18 +406,11 @@ FatVolume::FatVolume(SectorAccess& access, const FatLayout& layout) : layout_(la
       continue;
     }
     // The sector the search finds is the first record with the ID; a write needs it alone.
-    const d88::TrackRecord* first = nullptr;
-    std::int32_t same = 0;
-    const std::size_t track = static_cast<std::size_t>(at.track);
-    for (std::size_t k = from[track]; k < from[track + 1]; ++k) {
-      const d88::TrackRecord& record = records[k];
-      if (record.c == at.c && record.h == at.h && record.r == at.r && record.n == layout.sizeCode) {
-        if (first == nullptr) {
-          first = &record;
-        }
-        ++same;
-      }
+    if (mapped != at.track) {
+      mapTrack(at);
     }
+    const d88::TrackRecord* first = firstWith[static_cast<std::size_t>(at.r)];
+    const std::int32_t same = withId[static_cast<std::size_t>(at.r)];
     if (state == SectorState::kSound && first != nullptr && first->status != 0) {
       state = SectorState::kBad;
     }
