@@ -620,4 +620,87 @@ TEST(FatEdits, SectorsThatAreNotSoundAreNeverWritten) {
   }
 }
 
+// Every lookup by path and by name answers from tables kept with the listing, which every edit
+// changes: an entry listed in the middle moves the ones after it, one dropped at the end leaves
+// the rest where they are, and of two entries whose stored names differ only in case the first
+// is the one a name finds until it goes. After each edit of the table below, every entry's path
+// (in either case) must find what a pass over the listing finds, and the edits by name must
+// reach the entries a pass would.
+TEST(FatEdits, LookupsByPathAndNameFollowEveryEdit) {
+  const FatDisk kind = FatDisk::k2DD9;
+  auto first = openDisk(fattest::blankDisk(kind));
+  ASSERT_NE(first->fs, nullptr);
+  ASSERT_TRUE(first->fs->put("", "DUP.TXT", kC.data(), 100, kStamp, false).ok());
+  ASSERT_TRUE(first->fs->put("", "TWIN.TXT", kC.data(), 100, kStamp, false).ok());
+  ASSERT_TRUE(first->fs->makeDirectory("D", kStamp).ok());
+  ASSERT_TRUE(first->fs->put("", "LAST.TXT", kC.data(), 100, kStamp, false).ok());
+  ASSERT_TRUE(first->fs->commit().ok());
+  // The second root entry's stored name made "twin    TXT" and then "dup     TXT": lower-case
+  // bytes, which some tools store, naming the first entry's file again.
+  Bytes raw = fattest::rawOf(first->image.bytes());
+  const std::size_t root = 512 * (1 + 2 * static_cast<std::size_t>(fatDiskShape(kind).fatSectors));
+  std::memcpy(raw.data() + root + 32, "dup     TXT", 11);
+  auto disk = openDisk(fattest::buildDisk(raw, kind, [](int, d88build::Sector&) { return true; }));
+  ASSERT_NE(disk->fs, nullptr);
+  FatFileSystem& fs = *disk->fs;
+
+  const auto lower = [](std::string text) {
+    for (char& c : text) {
+      c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return text;
+  };
+  const auto agree = [&](const std::string& after) {
+    SCOPED_TRACE(after);
+    std::vector<std::string> asked = {"NOPE", "D/NOPE", "", "D/"};
+    for (const FileEntry& e : fs.entries()) {
+      asked.push_back(e.path);
+      asked.push_back(lower(e.path));
+      asked.push_back(fattest::upper(e.path));
+    }
+    for (const std::string& path : asked) {
+      EXPECT_EQ(fs.entryAt(path), fs.FileSystem::entryAt(path)) << path;
+    }
+  };
+  struct Step {
+    const char* what;
+    std::function<EditResult()> edit;
+    Refused expected;
+  };
+  const Bytes data = d88build::pattern(700, 9);
+  const std::vector<Step> steps = {
+      {"put into D, listed before LAST.TXT",
+       [&] { return fs.put("D", "IN.TXT", data.data(), 700, kStamp, false); }, Refused::kNone},
+      {"put at the end", [&] { return fs.put("", "END.TXT", data.data(), 700, kStamp, false); },
+       Refused::kNone},
+      {"the first of the two names is found",
+       [&] { return fs.put("", "dup.txt", data.data(), 700, kStamp, false); },
+       Refused::kNameOnDisk},
+      {"the last entry removed", [&] { return fs.remove("END.TXT", false); }, Refused::kNone},
+      {"and gone", [&] { return fs.remove("end.txt", false); }, Refused::kNotFound},
+      {"the first of the two removed", [&] { return fs.remove("DUP.TXT", false); }, Refused::kNone},
+      {"the second is found by the name now", [&] { return fs.remove("dup.txt", false); },
+       Refused::kNone},
+      {"and then none", [&] { return fs.remove("DUP.TXT", false); }, Refused::kNotFound},
+      {"the name free again", [&] { return fs.put("", "DUP.TXT", data.data(), 7, kStamp, false); },
+       Refused::kNone},
+      {"renamed in place", [&] { return fs.rename("LAST.TXT", "FIRST.TXT"); }, Refused::kNone},
+      {"the old name gone", [&] { return fs.remove("LAST.TXT", false); }, Refused::kNotFound},
+      {"the directory removed with what it holds", [&] { return fs.remove("D", true); },
+       Refused::kNone},
+      {"what it held gone", [&] { return fs.put("D", "X.TXT", data.data(), 7, kStamp, false); },
+       Refused::kNotFound},
+  };
+  agree("opened");
+  for (const Step& step : steps) {
+    EXPECT_EQ(step.edit().what, step.expected) << step.what;
+    agree(step.what);
+  }
+  std::vector<std::string> paths;
+  for (const FileEntry& e : fs.entries()) {
+    paths.push_back(e.path);
+  }
+  EXPECT_EQ(paths, (std::vector<std::string>{"DUP.TXT", "FIRST.TXT"}));
+}
+
 }  // namespace
