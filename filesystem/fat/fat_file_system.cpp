@@ -159,7 +159,14 @@ FatFileSystem::FatFileSystem(SectorAccess& access, const FatLayout& layout)
 }
 
 std::uint8_t* FatFileSystem::fat() {
-  return sectorsForWrite(layout().fatStart(0), layout().fatSectors);
+  // Every FAT entry an edit sets comes here: once its sectors are kept, the edit's later calls
+  // find them kept and written already, and need not pass them again.
+  if (!fatKept_) {
+    fatKept_ = editing_;
+    return sectorsForWrite(layout().fatStart(0), layout().fatSectors);
+  }
+  return volume_.bytes().data() + static_cast<std::size_t>(layout().fatStart(0)) *
+                                      static_cast<std::size_t>(layout().bytesPerSector);
 }
 
 std::uint8_t* FatFileSystem::sectorsForWrite(std::int32_t first, std::int32_t count) {
@@ -522,7 +529,11 @@ void FatFileSystem::unlist(std::int32_t index) {
   entries_.erase(entries_.begin() + index, entries_.begin() + end);
   nodes_.erase(nodes_.begin() + index, nodes_.begin() + end);
   chains_.erase(chains_.begin() + index, chains_.begin() + end);
-  shiftIndices(end, index - end);
+  // Nothing after them, nothing names an index past them (a removed chain was clean: no other
+  // shares it): the pass over the listing is for entries that follow.
+  if (end < count) {
+    shiftIndices(end, index - end);
+  }
 }
 
 void FatFileSystem::scanDirectory(std::int32_t directory, std::int32_t depth,
@@ -1292,6 +1303,7 @@ EditResult FatFileSystem::edit(Change change) {
   }
   const FatLayout& l = layout();
   editing_ = true;
+  fatKept_ = false;
   relist_ = false;
   kept_.clear();
   keptAt_.clear();
@@ -1338,6 +1350,7 @@ EditResult FatFileSystem::edit(Change change) {
     isKept_[static_cast<std::size_t>(s)] = 0;
   }
   editing_ = false;
+  fatKept_ = false;
   // An edit that kept the listing up to date as it went needs no scan; one undone, or one the
   // listing can't follow step by step, is listed again from the bytes.
   if (!result.ok() || relist_) {
@@ -1637,7 +1650,12 @@ EditResult FatFileSystem::commit() {
     const std::int32_t s = written_[k];
     const std::size_t at = static_cast<std::size_t>(s) * size;
     const std::uint8_t* now = volume_.bytes().data() + at;
-    if (std::memcmp(now, savedSector(s, diskAt_[k], diskBytes_, buffer), size) == 0) {
+    // A sector kept as the disk has it is compared and written only where it differs. One
+    // that holds the disk's bytes only on the disk (a writable sector, nearly always a put's
+    // cluster, which differs) is written as it is: the same bytes written again leave the
+    // image as it was, and reading it back to compare would search its track a second time.
+    if (diskAt_[k] >= 0 &&
+        std::memcmp(now, savedSector(s, diskAt_[k], diskBytes_, buffer), size) == 0) {
       continue;
     }
     // Each edit checked the sectors it wrote; a sector changed that can't be written whole is

@@ -81,7 +81,8 @@ class FatFileSystem final : public FileSystem {
   EditResult makeDirectory(const std::string& path, const FileStamp& stamp) override;
   /// True when the copy in memory differs from the disk.
   bool changed() const override;
-  /// As FileSystem::commit: each changed logical sector written whole, in order.
+  /// As FileSystem::commit: each changed logical sector written whole, in order (a writable one
+  /// that an edit wrote is written as it is, whether or not it differs: the same bytes again).
   EditResult commit() override;
 
   /// The clusters of entry `index`'s chain in the order the FAT links them, as far as the chain
@@ -251,7 +252,8 @@ class FatFileSystem final : public FileSystem {
   // changes a few sectors, and a copy of the whole volume for each would make putting n files
   // copy and compare it n times.
   bool editing_ = false;
-  bool relist_ = false;  // the edit under way can't keep the listing up to date: scan after it
+  bool fatKept_ = false;  // the edit under way has kept the first FAT's sectors already
+  bool relist_ = false;   // the edit under way can't keep the listing up to date: scan after it
   std::vector<std::int32_t> kept_;
   std::vector<std::int32_t> keptAt_;  // by kept_: the copy in keptBytes_, -1 for the access's
   std::vector<std::uint8_t> keptBytes_;
