@@ -282,10 +282,14 @@ FatFileSystem::Chain FatFileSystem::walk(std::int32_t first, std::vector<std::ui
     chain.value = first;
     return chain;
   }
+  // The clusters are gathered in a row kept from walk to walk and copied once the chain's
+  // length is known: a chain grown cluster by cluster would be allocated again and again.
+  std::vector<std::int32_t>& clusters = walked_;
+  clusters.clear();
   std::int32_t cluster = first;
   for (;;) {
     (*marks)[static_cast<std::size_t>(cluster)] = mark;
-    chain.clusters.push_back(cluster);
+    clusters.push_back(cluster);
     const std::int32_t link = next(cluster);
     chain.from = cluster;
     chain.value = link;
@@ -311,6 +315,7 @@ FatFileSystem::Chain FatFileSystem::walk(std::int32_t first, std::vector<std::ui
     }
     cluster = link;
   }
+  chain.clusters.assign(clusters.begin(), clusters.end());
   if (chain.end == ChainEnd::kEnd) {
     chain.from = -1;
   }

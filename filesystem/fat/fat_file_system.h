@@ -238,6 +238,7 @@ class FatFileSystem final : public FileSystem {
   // was dropped. A pass over the listing for every name looked up would make putting or
   // removing n files cost n² comparisons. `indexUsed_` counts the slots not -1 (kept under half
   // of them, so that a search always meets a free one); stale ones are made again when wanted.
+  mutable std::vector<std::int32_t> walked_;  // walk()'s clusters, before they are copied
   mutable std::vector<std::int32_t> byName_;
   mutable std::vector<std::int32_t> byPath_;
   mutable std::size_t indexUsed_ = 0;
