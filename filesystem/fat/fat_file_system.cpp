@@ -254,7 +254,14 @@ std::int32_t FatFileSystem::slotCount(std::int32_t directory) const {
          kFatEntryBytes;
 }
 
+std::int32_t& FatFileSystem::freeFromOf(std::int32_t directory) {
+  return directory < 0 ? freeFrom_ : nodes_[static_cast<std::size_t>(directory)].freeFrom;
+}
+
 std::uint8_t* FatFileSystem::slotAt(std::int32_t directory, std::int32_t slot) {
+  // The slot may be made free: freeSlot() must look at it again.
+  std::int32_t& freeFrom = freeFromOf(directory);
+  freeFrom = std::min(freeFrom, slot);
   const std::int32_t perSector = layout().bytesPerSector / kFatEntryBytes;
   sectorsForWrite(sectorsOf(directory)[static_cast<std::size_t>(slot / perSector)], 1);
   return const_cast<std::uint8_t*>(
@@ -324,6 +331,7 @@ FatFileSystem::Chain FatFileSystem::walk(std::int32_t first, std::vector<std::ui
 
 void FatFileSystem::scan() {
   indexed_ = false;
+  freeFrom_ = 0;
   entries_.clear();
   nodes_.clear();
   chains_.clear();
@@ -1181,10 +1189,17 @@ EditResult FatFileSystem::freeSlot(std::int32_t directory, std::int32_t* slot, s
   };
   std::int32_t run = 0;
   bool ended = false;
-  for (std::int32_t s = 0; s < slots; ++s) {
+  // No slot before freeFrom is free (nor ends the directory): the run starts at or after it.
+  const std::int32_t from = freeFromOf(directory);
+  std::int32_t firstFree = slots;
+  for (std::int32_t s = from; s < slots; ++s) {
     const std::uint8_t first = self.slotAt(directory, s)[0];
     ended = ended || first == kEndOfDirectory;
     run = ended || first == kDeletedEntry ? run + 1 : 0;
+    if (run == 1 && firstFree == slots) {
+      firstFree = s;
+      freeFromOf(directory) = s;
+    }
     if (run == count) {
       // Taking the end's slots must not bring back what lies after them: the slot after the
       // run ends the directory instead.
@@ -1195,6 +1210,9 @@ EditResult FatFileSystem::freeSlot(std::int32_t directory, std::int32_t* slot, s
       *slot = s - count + 1;
       return EditResult();
     }
+  }
+  if (firstFree == slots) {
+    freeFromOf(directory) = slots;
   }
   if (directory < 0) {
     return refused(Refused::kDirectoryFull);
@@ -1427,8 +1445,8 @@ EditResult FatFileSystem::put(const std::string& directory, const std::string& n
           sectorsForWrite(layout().clusterSector(clusters[k]), layout().sectorsPerCluster);
       const std::int64_t at = static_cast<std::int64_t>(k) * clusterBytes;
       const std::int64_t part = size - at < clusterBytes ? size - at : clusterBytes;
-      std::memset(into, 0, static_cast<std::size_t>(clusterBytes));
       std::memcpy(into, data + at, static_cast<std::size_t>(part));
+      std::memset(into + part, 0, static_cast<std::size_t>(clusterBytes - part));
     }
     std::uint8_t entry[kFatEntryBytes] = {};
     std::memcpy(entry, stored.bytes, 11);

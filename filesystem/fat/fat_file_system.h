@@ -131,6 +131,7 @@ class FatFileSystem final : public FileSystem {
     std::int32_t dotCluster[2] = {-1, -1};
     bool dotDirectory[2] = {false, false};
     std::uint8_t key[11] = {};  // its 8.3 name as lookups compare it (foldShortName)
+    std::int32_t freeFrom = 0;  // a directory's: no slot before it is free (see freeFrom_)
   };
 
   void scan();
@@ -165,6 +166,7 @@ class FatFileSystem final : public FileSystem {
   std::int32_t next(std::int32_t cluster) const;
   const std::vector<std::int32_t>& sectorsOf(std::int32_t directory) const;
   std::uint8_t* slotAt(std::int32_t directory, std::int32_t slot);
+  std::int32_t& freeFromOf(std::int32_t directory);
   const std::uint8_t* slotAt(std::int32_t directory, std::int32_t slot) const;
   std::int32_t slotCount(std::int32_t directory) const;
 
@@ -238,6 +240,10 @@ class FatFileSystem final : public FileSystem {
   // was dropped. A pass over the listing for every name looked up would make putting or
   // removing n files cost n² comparisons. `indexUsed_` counts the slots not -1 (kept under half
   // of them, so that a search always meets a free one); stale ones are made again when wanted.
+  // The root's first slot that may be free: freeSlot() starts there, where a pass from slot 0
+  // for each put would make filling a directory cost n² slots. A write to a slot through
+  // slotAt() moves it back to that slot; a scan sets it to 0.
+  std::int32_t freeFrom_ = 0;
   mutable std::vector<std::int32_t> walked_;  // walk()'s clusters, before they are copied
   mutable std::vector<std::int32_t> byName_;
   mutable std::vector<std::int32_t> byPath_;
