@@ -703,4 +703,39 @@ TEST(FatEdits, LookupsByPathAndNameFollowEveryEdit) {
   EXPECT_EQ(paths, (std::vector<std::string>{"DUP.TXT", "FIRST.TXT"}));
 }
 
+// A new entry takes its directory's first free slot however many edits came before it in the
+// same copy: one freed by a removal or a rename to another directory, before slots that later
+// puts took. The listing is in slot order, so it says which slot each took.
+TEST(FatEdits, ANewEntryTakesTheFirstFreeSlotAfterEarlierEdits) {
+  auto disk = openDisk(fattest::blankDisk(FatDisk::k2DD9));
+  ASSERT_NE(disk->fs, nullptr);
+  FatFileSystem& fs = *disk->fs;
+  const auto put = [&](const std::string& directory, const std::string& name) {
+    return fs.put(directory, name, kC.data(), 100, kStamp, false).ok();
+  };
+  const auto listing = [&] {
+    std::vector<std::string> paths;
+    for (const FileEntry& e : fs.entries()) {
+      paths.push_back(e.path);
+    }
+    return paths;
+  };
+  ASSERT_TRUE(fs.makeDirectory("D", kStamp).ok());
+  for (const char* name : {"A", "B", "C", "E"}) {
+    ASSERT_TRUE(put("", name));
+    ASSERT_TRUE(put("D", name));
+  }
+  ASSERT_TRUE(fs.remove("B", false).ok());
+  ASSERT_TRUE(fs.remove("D/A", false).ok());
+  ASSERT_TRUE(put("", "F"));   // B's slot
+  ASSERT_TRUE(put("D", "F"));  // A's, after "." and ".."
+  ASSERT_TRUE(put("", "G"));   // after E
+  ASSERT_TRUE(fs.remove("A", false).ok());
+  ASSERT_TRUE(fs.remove("C", false).ok());
+  ASSERT_TRUE(put("", "H"));  // A's
+  ASSERT_TRUE(put("", "I"));  // C's
+  EXPECT_EQ(listing(),
+            (std::vector<std::string>{"D", "D/F", "D/B", "D/C", "D/E", "H", "F", "I", "E", "G"}));
+}
+
 }  // namespace
