@@ -738,4 +738,67 @@ TEST(FatEdits, ANewEntryTakesTheFirstFreeSlotAfterEarlierEdits) {
             (std::vector<std::string>{"D", "D/F", "D/B", "D/C", "D/E", "H", "F", "I", "E", "G"}));
 }
 
+// Through an access that holds the file in memory the data area is read when first wanted: the
+// edits, their undoing and the commit must give what the volume read whole gives. The same
+// edits on two copies of one disk, one of them made to read its volume whole first: the same
+// outcomes, the same bytes read, the same image; and the copy's volume is the image's.
+TEST(FatEdits, AVolumeReadAsWantedEditsAsOneReadWhole) {
+  const Bytes file =
+      fixtureFile([](Bytes&) {},
+                  [](int l, d88build::Sector& s) {
+                    if (l == 14 + 2 * (9 - 2)) {
+                      s.status = 0xB0;  // cluster 9's first sector: passed over by the allocation
+                    }
+                    return true;
+                  });
+  auto lazy = openDisk(file);
+  auto whole = openDisk(file);
+  ASSERT_NE(lazy->fs, nullptr);
+  ASSERT_NE(whole->fs, nullptr);
+  whole->fs->volumeBytes();
+  const Bytes big = d88build::pattern(3000, 7);
+  const struct {
+    const char* what;
+    std::function<EditResult(FatFileSystem&)> edit;
+  } edits[] = {
+      {"a put into the root",
+       [&](FatFileSystem& fs) { return fs.put("", "N1", big.data(), 3000, kStamp, false); }},
+      {"a put into D",
+       [&](FatFileSystem& fs) { return fs.put("D", "N2", big.data(), 700, kStamp, false); }},
+      {"a put refused after taking D's end slot",
+       [&](FatFileSystem& fs) {
+         return fs.put("D", "HUGE", big.data(), 713 * 1024, kStamp, false);
+       }},
+      {"a removal", [](FatFileSystem& fs) { return fs.remove("B.TXT", false); }},
+      {"a put into the freed clusters",
+       [&](FatFileSystem& fs) { return fs.put("", "N3", big.data(), 1500, kStamp, false); }},
+      {"a rename into D", [](FatFileSystem& fs) { return fs.rename("A.TXT", "D/A.TXT"); }},
+      {"a new directory", [](FatFileSystem& fs) { return fs.makeDirectory("E", kStamp); }},
+      {"a replacement",
+       [&](FatFileSystem& fs) { return fs.put("D", "C.TXT", big.data(), 2000, kStamp, true); }},
+  };
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.what);
+    const EditResult a = e.edit(*lazy->fs);
+    const EditResult b = e.edit(*whole->fs);
+    EXPECT_EQ(a.what, b.what);
+    ASSERT_EQ(lazy->fs->entries().size(), whole->fs->entries().size());
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(lazy->fs->entries().size()); ++i) {
+      std::vector<std::uint8_t> x;
+      std::vector<std::uint8_t> y;
+      lazy->fs->read(i, &x);
+      whole->fs->read(i, &y);
+      EXPECT_EQ(x, y) << lazy->fs->entries()[static_cast<std::size_t>(i)].path;
+    }
+  }
+  EXPECT_EQ(findings(*lazy->fs), findings(*whole->fs));
+  ASSERT_TRUE(lazy->fs->commit().ok());
+  ASSERT_TRUE(whole->fs->commit().ok());
+  EXPECT_TRUE(lazy->image.bytes() == whole->image.bytes());
+  // And the volume as the copy holds it is the committed disk's, read afresh.
+  auto reread = openDisk(lazy->image.bytes());
+  ASSERT_NE(reread->fs, nullptr);
+  EXPECT_TRUE(lazy->fs->volumeBytes() == reread->fs->volumeBytes());
+}
+
 }  // namespace

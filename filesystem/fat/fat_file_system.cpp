@@ -135,9 +135,7 @@ FatFileSystem::FatFileSystem(SectorAccess& access, const FatLayout& layout)
          copy < layout.fatCount && volume_.state(first) != SectorState::kSound; ++copy) {
       const std::int32_t other = layout.fatStart(copy) + s;
       if (volume_.state(other) == SectorState::kSound) {
-        std::memcpy(volume_.bytes().data() + static_cast<std::size_t>(first) * sectorBytes,
-                    volume_.bytes().data() + static_cast<std::size_t>(other) * sectorBytes,
-                    sectorBytes);
+        std::memcpy(volume_.sectors(first, 1), volume_.sectors(other, 1), sectorBytes);
         fatFromCopy_.emplace_back(first, copy);
         break;
       }
@@ -145,9 +143,7 @@ FatFileSystem::FatFileSystem(SectorAccess& access, const FatLayout& layout)
   }
   const std::int32_t size = fatBytes();
   for (std::int32_t copy = 1; copy < layout.fatCount; ++copy) {
-    const std::uint8_t* other =
-        volume_.bytes().data() + static_cast<std::size_t>(layout.fatStart(copy)) *
-                                     static_cast<std::size_t>(layout.bytesPerSector);
+    const std::uint8_t* other = volume_.sectors(layout.fatStart(copy), layout.fatSectors);
     for (std::int32_t c = 0; c < layout.clusters + 2; ++c) {
       if (fatEntry(fat(), size, c) != fatEntry(other, size, c)) {
         fatsAgree_ = false;
@@ -165,23 +161,22 @@ std::uint8_t* FatFileSystem::fat() {
     fatKept_ = editing_;
     return sectorsForWrite(layout().fatStart(0), layout().fatSectors);
   }
-  return volume_.bytes().data() + static_cast<std::size_t>(layout().fatStart(0)) *
-                                      static_cast<std::size_t>(layout().bytesPerSector);
+  return volume_.sectors(layout().fatStart(0), layout().fatSectors);
 }
 
-std::uint8_t* FatFileSystem::sectorsForWrite(std::int32_t first, std::int32_t count) {
+std::uint8_t* FatFileSystem::sectorsForWrite(std::int32_t first, std::int32_t count, bool whole) {
   const std::size_t size = static_cast<std::size_t>(layout().bytesPerSector);
-  std::uint8_t* bytes = volume_.bytes().data();
   for (std::int32_t s = first; editing_ && s < first + count; ++s) {
     if (s < 0 || s >= layout().totalSectors) {
       continue;
     }
-    const std::uint8_t* at = bytes + static_cast<std::size_t>(s) * size;
     // A sector no edit has written yet holds the disk's bytes, and a writable one can be read
     // from the access again whenever they are wanted: only the others are copied. A put's
     // clusters are most of what it writes, and copying each before and after would copy the
-    // files twice more.
+    // files twice more; nor are they read into the volume only to be overwritten.
     const bool onDisk = isWritten_[static_cast<std::size_t>(s)] == 0 && volume_.writable(s);
+    const std::uint8_t* at =
+        onDisk && whole ? volume_.sectorsToOverwrite(s, 1) : volume_.sectors(s, 1);
     if (isKept_[static_cast<std::size_t>(s)] == 0) {
       isKept_[static_cast<std::size_t>(s)] = 1;
       kept_.push_back(s);
@@ -199,7 +194,7 @@ std::uint8_t* FatFileSystem::sectorsForWrite(std::int32_t first, std::int32_t co
       }
     }
   }
-  return bytes + static_cast<std::size_t>(first) * size;
+  return whole ? volume_.sectorsToOverwrite(first, count) : volume_.sectors(first, count);
 }
 
 const std::uint8_t* FatFileSystem::savedSector(std::int32_t sector, std::int32_t at,
@@ -218,8 +213,7 @@ const std::uint8_t* FatFileSystem::savedSector(std::int32_t sector, std::int32_t
 }
 
 const std::uint8_t* FatFileSystem::fat() const {
-  return volume_.bytes().data() + static_cast<std::size_t>(layout().fatStart(0)) *
-                                      static_cast<std::size_t>(layout().bytesPerSector);
+  return volume_.sectors(layout().fatStart(0), layout().fatSectors);
 }
 
 std::int32_t FatFileSystem::fatBytes() const {
@@ -272,9 +266,7 @@ const std::uint8_t* FatFileSystem::slotAt(std::int32_t directory, std::int32_t s
   const std::vector<std::int32_t>& sectors = sectorsOf(directory);
   const std::int32_t perSector = layout().bytesPerSector / kFatEntryBytes;
   const std::int32_t sector = sectors[static_cast<std::size_t>(slot / perSector)];
-  return volume_.bytes().data() +
-         static_cast<std::size_t>(sector) * static_cast<std::size_t>(layout().bytesPerSector) +
-         static_cast<std::size_t>(slot % perSector * kFatEntryBytes);
+  return volume_.sectors(sector, 1) + static_cast<std::size_t>(slot % perSector * kFatEntryBytes);
 }
 
 FatFileSystem::Chain FatFileSystem::walk(std::int32_t first, std::vector<std::uint32_t>* marks,
@@ -715,9 +707,7 @@ FileRead FatFileSystem::read(std::int32_t index, std::vector<std::uint8_t>* data
       }
       const std::int64_t part =
           wanted - read.bytes < bytesPerSector ? wanted - read.bytes : bytesPerSector;
-      const std::uint8_t* from =
-          volume_.bytes().data() +
-          static_cast<std::size_t>(sector) * static_cast<std::size_t>(bytesPerSector);
+      const std::uint8_t* from = volume_.sectors(sector, 1);
       data->insert(data->end(), from, from + part);
       read.bytes += part;
     }
@@ -816,9 +806,7 @@ std::vector<CheckFinding> FatFileSystem::check() {
     f.value = copy;
   }
   for (std::int32_t copy = 1; copy < l.fatCount; ++copy) {
-    const std::uint8_t* other =
-        volume_.bytes().data() +
-        static_cast<std::size_t>(l.fatStart(copy)) * static_cast<std::size_t>(l.bytesPerSector);
+    const std::uint8_t* other = volume_.sectors(l.fatStart(copy), l.fatSectors);
     for (std::int32_t c = 0; c < l.clusters + 2; ++c) {
       if (fatEntry(fat(), size, c) != fatEntry(other, size, c)) {
         CheckFinding& f = add(Problem::kFatCopiesDiffer);
@@ -1235,7 +1223,8 @@ EditResult FatFileSystem::freeSlot(std::int32_t directory, std::int32_t* slot, s
     for (std::int32_t s = 0; s < layout().sectorsPerCluster; ++s) {
       const std::int32_t sector = layout().clusterSector(cluster) + s;
       node.sectors.push_back(sector);
-      std::memset(sectorsForWrite(sector, 1), 0, static_cast<std::size_t>(layout().bytesPerSector));
+      std::memset(sectorsForWrite(sector, 1, true), 0,
+                  static_cast<std::size_t>(layout().bytesPerSector));
     }
   }
   clearStaleParts(slots - run);
@@ -1354,7 +1343,7 @@ EditResult FatFileSystem::edit(Change change) {
       if (volume_.writable(s)) {
         continue;
       }
-      if (std::memcmp(volume_.bytes().data() + static_cast<std::size_t>(s) * size,
+      if (std::memcmp(volume_.sectors(s, 1),
                       savedSector(s, keptAt_[static_cast<std::size_t>(k)], keptBytes_, buffer),
                       size) != 0) {
         result = refused(Refused::kUnsoundSector);
@@ -1365,7 +1354,7 @@ EditResult FatFileSystem::edit(Change change) {
   }
   if (!result.ok()) {
     for (std::size_t k = 0; k < kept_.size(); ++k) {
-      std::memcpy(volume_.bytes().data() + static_cast<std::size_t>(kept_[k]) * size,
+      std::memcpy(volume_.sectors(kept_[k], 1),
                   savedSector(kept_[k], keptAt_[k], keptBytes_, buffer), size);
     }
   }
@@ -1442,7 +1431,7 @@ EditResult FatFileSystem::put(const std::string& directory, const std::string& n
     }
     for (std::size_t k = 0; k < clusters.size(); ++k) {
       std::uint8_t* into =
-          sectorsForWrite(layout().clusterSector(clusters[k]), layout().sectorsPerCluster);
+          sectorsForWrite(layout().clusterSector(clusters[k]), layout().sectorsPerCluster, true);
       const std::int64_t at = static_cast<std::int64_t>(k) * clusterBytes;
       const std::int64_t part = size - at < clusterBytes ? size - at : clusterBytes;
       std::memcpy(into, data + at, static_cast<std::size_t>(part));
@@ -1622,7 +1611,7 @@ EditResult FatFileSystem::makeDirectory(const std::string& path, const FileStamp
     }
     const std::int32_t cluster = clusters[0];
     std::uint8_t* area =
-        sectorsForWrite(layout().clusterSector(cluster), layout().sectorsPerCluster);
+        sectorsForWrite(layout().clusterSector(cluster), layout().sectorsPerCluster, true);
     std::memset(area, 0, static_cast<std::size_t>(layout().clusterBytes()));
     const std::int32_t parentCluster =
         holder < 0 ? 0 : entries_[static_cast<std::size_t>(holder)].start.cluster;
@@ -1650,7 +1639,7 @@ bool FatFileSystem::changed() const {
   const std::size_t size = static_cast<std::size_t>(layout().bytesPerSector);
   std::uint8_t buffer[kMaxSectorBytes];
   for (std::size_t k = 0; k < written_.size(); ++k) {
-    if (std::memcmp(volume_.bytes().data() + static_cast<std::size_t>(written_[k]) * size,
+    if (std::memcmp(volume_.sectors(written_[k], 1),
                     savedSector(written_[k], diskAt_[k], diskBytes_, buffer), size) != 0) {
       return true;
     }
@@ -1671,8 +1660,7 @@ EditResult FatFileSystem::commit() {
   std::uint8_t buffer[kMaxSectorBytes];
   for (const std::size_t k : order) {
     const std::int32_t s = written_[k];
-    const std::size_t at = static_cast<std::size_t>(s) * size;
-    const std::uint8_t* now = volume_.bytes().data() + at;
+    const std::uint8_t* now = volume_.sectors(s, 1);
     // A sector kept as the disk has it is compared and written only where it differs. One
     // that holds the disk's bytes only on the disk (a writable sector, nearly always a put's
     // cluster, which differs) is written as it is: the same bytes written again leave the

@@ -208,7 +208,8 @@ class FatFileSystem final : public FileSystem {
   EditResult edit(Change change);
   // The bytes of the `count` sectors from `first`, to be written: during an edit, each is first
   // kept as it was (once an edit), so that the edit is checked and undone sector by sector.
-  std::uint8_t* sectorsForWrite(std::int32_t first, std::int32_t count);
+  // With `whole` the caller sets every byte of them, which then need not be read first.
+  std::uint8_t* sectorsForWrite(std::int32_t first, std::int32_t count, bool whole = false);
   // The bytes of `sector` as saved: copy `at` of `copies`, or, for -1, the disk's, read from the
   // access into `buffer` (a sector's size).
   const std::uint8_t* savedSector(std::int32_t sector, std::int32_t at,

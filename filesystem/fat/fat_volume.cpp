@@ -294,12 +294,20 @@ bool recognizeFat(SectorAccess& access, FatLayout* layout) {
   return ok;
 }
 
-FatVolume::FatVolume(SectorAccess& access, const FatLayout& layout) : layout_(layout) {
+FatVolume::FatVolume(SectorAccess& access, const FatLayout& layout)
+    : access_(&access), layout_(layout) {
   const std::int32_t size = layout.bytesPerSector;
   const std::size_t total = static_cast<std::size_t>(layout.totalSectors);
   bytes_.resize(total * static_cast<std::size_t>(size));
   state_.assign(total, SectorState::kMissing);
   writable_.assign(total, 0);
+  loaded_.assign(total, 1);
+  // Read again later, the data area's sectors are read now into one track's room, for their
+  // states; a stream is read once, whole.
+  const bool later = access.heldFileSize() >= 0;
+  std::vector<std::uint8_t> room(later ? static_cast<std::size_t>(layout.sectorsPerTrack) *
+                                             static_cast<std::size_t>(size)
+                                       : 0);
 
   // The records of every track, where the access lists them: for the status bytes, and for
   // which sectors a write may go to. A record's data reached from two track entries (tracks
@@ -373,8 +381,10 @@ FatVolume::FatVolume(SectorAccess& access, const FatLayout& layout) : layout_(la
   std::int32_t runEnd = 0;
   for (std::int32_t l = 0; l < layout.totalSectors; ++l) {
     const SectorPlace at = placeOf(layout, l);
+    const bool kept = !later || l < layout.dataStart();
     std::uint8_t* into =
-        bytes_.data() + static_cast<std::size_t>(l) * static_cast<std::size_t>(size);
+        later ? room.data() + static_cast<std::size_t>(at.r - 1) * static_cast<std::size_t>(size)
+              : bytesOf(l);
     if (at.r == 1 && perTrack <= 16) {
       const std::int32_t count = std::min(perTrack, layout.totalSectors - l);
       const std::int32_t run =
@@ -403,6 +413,7 @@ FatVolume::FatVolume(SectorAccess& access, const FatLayout& layout) : layout_(la
         std::fill(into, into + size, std::uint8_t{0});
       }
       state_[static_cast<std::size_t>(l)] = state;
+      keep(l, into, kept);
       continue;
     }
     // The sector the search finds is the first record with the ID; a write needs it alone.
@@ -422,5 +433,45 @@ FatVolume::FatVolume(SectorAccess& access, const FatLayout& layout) : layout_(la
       std::fill(into, into + size, std::uint8_t{0});
     }
     state_[static_cast<std::size_t>(l)] = state;
+    keep(l, into, kept);
   }
+}
+
+void FatVolume::keep(std::int32_t sector, const std::uint8_t* read, bool kept) {
+  std::uint8_t* into = bytesOf(sector);
+  if (!kept) {
+    loaded_[static_cast<std::size_t>(sector)] = 0;
+  } else if (read != into) {
+    std::copy(read, read + layout_.bytesPerSector, into);
+  }
+}
+
+void FatVolume::load(std::int32_t first, std::int32_t count) const {
+  const std::int32_t size = layout_.bytesPerSector;
+  const std::int32_t end = std::min(first + count, layout_.totalSectors);
+  for (std::int32_t s = std::max(first, 0); s < end; ++s) {
+    if (loaded_[static_cast<std::size_t>(s)] != 0) {
+      continue;
+    }
+    loaded_[static_cast<std::size_t>(s)] = 1;
+    // The same record gives the same bytes: nothing but the commit writes the disk, and it
+    // writes only sectors an edit wanted, read by then.
+    std::uint8_t* into = bytesOf(s);
+    std::int32_t got = 0;
+    if (state_[static_cast<std::size_t>(s)] == SectorState::kSound) {
+      const SectorPlace place = placeOf(layout_, s);
+      got =
+          access_->readSector(place.track, place.c, place.h, place.r, layout_.sizeCode, into, size);
+      access_->clearIoError();
+    }
+    std::fill(into + (got > 0 ? got : 0), into + size, std::uint8_t{0});
+  }
+}
+
+std::uint8_t* FatVolume::sectorsToOverwrite(std::int32_t first, std::int32_t count) {
+  const std::int32_t end = std::min(first + count, layout_.totalSectors);
+  for (std::int32_t s = std::max(first, 0); s < end; ++s) {
+    loaded_[static_cast<std::size_t>(s)] = 1;
+  }
+  return bytesOf(first);
 }
