@@ -305,6 +305,7 @@ FatVolume::FatVolume(SectorAccess& access, const FatLayout& layout)
   // Read again later, the data area's sectors are read now into one track's room, for their
   // states; a stream is read once, whole.
   const bool later = access.heldFileSize() >= 0;
+  loadedBelow_ = later ? std::min(layout.dataStart(), layout.totalSectors) : layout.totalSectors;
   std::vector<std::uint8_t> room(later ? static_cast<std::size_t>(layout.sectorsPerTrack) *
                                              static_cast<std::size_t>(size)
                                        : 0);

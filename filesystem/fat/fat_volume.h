@@ -126,11 +126,15 @@ class FatVolume {
   /// The bytes of the `count` logical sectors from `first` (inside the volume), as bytes() has
   /// them, the ones not yet read read first.
   std::uint8_t* sectors(std::int32_t first, std::int32_t count) {
-    load(first, count);
+    if (first + count > loadedBelow_) {
+      load(first, count);
+    }
     return bytesOf(first);
   }
   const std::uint8_t* sectors(std::int32_t first, std::int32_t count) const {
-    load(first, count);
+    if (first + count > loadedBelow_) {
+      load(first, count);
+    }
     return bytesOf(first);
   }
   /// As sectors(), for a caller that sets every byte of them before any is read: none is read.
@@ -161,6 +165,9 @@ class FatVolume {
   // never cleared first. A sector not yet read (loaded_ 0) is never touched, and costs no page.
   mutable d88::UnclearedBytes bytes_;
   mutable std::vector<std::uint8_t> loaded_;
+  // Every sector before it is held (the FATs and the root, or all of a volume read whole): the
+  // FAT is looked at for every cluster, and needs no look at loaded_.
+  std::int32_t loadedBelow_ = 0;
   std::vector<SectorState> state_;
   std::vector<std::uint8_t> writable_;
   int ioError_ = 0;
