@@ -236,16 +236,16 @@ class FatFileSystem final : public FileSystem {
   // No cluster before it is free and untaken with writable sectors: where allocate starts. An
   // allocation moves it past what it took; a cluster freed or no longer taken moves it back.
   std::int32_t firstFree_ = 2;
-  // By a hash of an entry's directory and 8.3 name (byName_) and of its path (byPath_): the
-  // first entry of the listing with that key, -1 for a slot never used, -2 for one whose entry
-  // was dropped. A pass over the listing for every name looked up would make putting or
-  // removing n files cost n² comparisons. `indexUsed_` counts the slots not -1 (kept under half
-  // of them, so that a search always meets a free one); stale ones are made again when wanted.
   // The root's first slot that may be free: freeSlot() starts there, where a pass from slot 0
   // for each put would make filling a directory cost n² slots. A write to a slot through
   // slotAt() moves it back to that slot; a scan sets it to 0.
   std::int32_t freeFrom_ = 0;
   mutable std::vector<std::int32_t> walked_;  // walk()'s clusters, before they are copied
+  // By a hash of an entry's directory and 8.3 name (byName_) and of its path (byPath_): the
+  // first entry of the listing with that key, -1 for a slot never used, -2 for one whose entry
+  // was dropped. A pass over the listing for every name looked up would make putting or
+  // removing n files cost n² comparisons. `indexUsed_` counts the slots not -1 (kept under half
+  // of them, so that a search always meets a free one); stale ones are made again when wanted.
   mutable std::vector<std::int32_t> byName_;
   mutable std::vector<std::int32_t> byPath_;
   mutable std::size_t indexUsed_ = 0;

@@ -124,7 +124,7 @@ class FatVolume {
     return bytes_;
   }
   /// The bytes of the `count` logical sectors from `first` (inside the volume), as bytes() has
-  /// them, the ones not yet read read first.
+  /// them: those of them not read yet are read first.
   std::uint8_t* sectors(std::int32_t first, std::int32_t count) {
     if (first + count > loadedBelow_) {
       load(first, count);
