@@ -1001,7 +1001,8 @@ void FatFileSystem::indexEntry(std::int32_t index) const {
   if (!indexed_) {
     return;
   }
-  // Both tables take at most one slot each an entry: the first of them says.
+  // An entry takes at most one slot of each table: indexUsed_ is at least what either has
+  // taken, and kept under half of them.
   if (2 * (indexUsed_ + 1) > byName_.size()) {
     indexed_ = false;
     return;
