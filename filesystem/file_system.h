@@ -254,6 +254,15 @@ struct EditResult {
   bool ok() const { return what == Refused::kNone; }
 };
 
+/// Byte `c` of a path as a lookup by path compares it: ASCII letters in capitals, every other
+/// byte as it is (Shift_JIS bytes included, as the programs have always looked paths up).
+inline char foldPathByte(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+/// True when two paths are one by foldPathByte, byte for byte.
+bool samePathFolded(const std::string& a, const std::string& b);
+
 class FileSystem {
  public:
   /// Which file system this is.
@@ -275,6 +284,10 @@ class FileSystem {
     whole.fate = FileFate::kEmpty;
     return whole;
   }
+  /// The index in entries() of the first entry whose path is `path`, whatever the case of the
+  /// ASCII letters of either (as the edits find names); -1 when none is. Changes nothing. A
+  /// pass over the listing; a file system that keeps an index of its paths answers from it.
+  virtual std::int32_t entryAt(const std::string& path) const;
   /// Everything wrong with the disk's structure that a repair tool would name; empty when
   /// nothing is.
   virtual std::vector<CheckFinding> check() = 0;

@@ -627,4 +627,185 @@ TEST(FatEdits, SectorsThatAreNotSoundAreNeverWritten) {
   }
 }
 
+// Every lookup by path and by name answers from tables kept with the listing, which every edit
+// changes: an entry listed in the middle moves the ones after it, one dropped at the end leaves
+// the rest where they are, and of two entries whose stored names differ only in case the first
+// is the one a name finds until it goes. After each edit of the table below, every entry's path
+// (in either case) must find what a pass over the listing finds, and the edits by name must
+// reach the entries a pass would.
+TEST(FatEdits, LookupsByPathAndNameFollowEveryEdit) {
+  const FatDisk kind = FatDisk::k2DD9;
+  auto first = openDisk(fattest::blankDisk(kind));
+  ASSERT_NE(first->fs, nullptr);
+  ASSERT_TRUE(first->fs->put("", "DUP.TXT", kC.data(), 100, kStamp, false).ok());
+  ASSERT_TRUE(first->fs->put("", "TWIN.TXT", kC.data(), 100, kStamp, false).ok());
+  ASSERT_TRUE(first->fs->makeDirectory("D", kStamp).ok());
+  ASSERT_TRUE(first->fs->put("", "LAST.TXT", kC.data(), 100, kStamp, false).ok());
+  ASSERT_TRUE(first->fs->commit().ok());
+  // The second root entry's stored name made "twin    TXT" and then "dup     TXT": lower-case
+  // bytes, which some tools store, naming the first entry's file again.
+  Bytes raw = fattest::rawOf(first->image.bytes());
+  const std::size_t root = 512 * (1 + 2 * static_cast<std::size_t>(fatDiskShape(kind).fatSectors));
+  std::memcpy(raw.data() + root + 32, "dup     TXT", 11);
+  auto disk = openDisk(fattest::buildDisk(raw, kind, [](int, d88build::Sector&) { return true; }));
+  ASSERT_NE(disk->fs, nullptr);
+  FatFileSystem& fs = *disk->fs;
+
+  const auto lower = [](std::string text) {
+    for (char& c : text) {
+      c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return text;
+  };
+  const auto agree = [&](const std::string& after) {
+    SCOPED_TRACE(after);
+    std::vector<std::string> asked = {"NOPE", "D/NOPE", "", "D/"};
+    for (const FileEntry& e : fs.entries()) {
+      asked.push_back(e.path);
+      asked.push_back(lower(e.path));
+      asked.push_back(fattest::upper(e.path));
+    }
+    for (const std::string& path : asked) {
+      EXPECT_EQ(fs.entryAt(path), fs.FileSystem::entryAt(path)) << path;
+    }
+  };
+  struct Step {
+    const char* what;
+    std::function<EditResult()> edit;
+    Refused expected;
+  };
+  const Bytes data = d88build::pattern(700, 9);
+  const std::vector<Step> steps = {
+      {"put into D, listed before LAST.TXT",
+       [&] { return fs.put("D", "IN.TXT", data.data(), 700, kStamp, false); }, Refused::kNone},
+      {"put at the end", [&] { return fs.put("", "END.TXT", data.data(), 700, kStamp, false); },
+       Refused::kNone},
+      {"the first of the two names is found",
+       [&] { return fs.put("", "dup.txt", data.data(), 700, kStamp, false); },
+       Refused::kNameOnDisk},
+      {"the last entry removed", [&] { return fs.remove("END.TXT", false); }, Refused::kNone},
+      {"and gone", [&] { return fs.remove("end.txt", false); }, Refused::kNotFound},
+      {"the first of the two removed", [&] { return fs.remove("DUP.TXT", false); }, Refused::kNone},
+      {"the second is found by the name now", [&] { return fs.remove("dup.txt", false); },
+       Refused::kNone},
+      {"and then none", [&] { return fs.remove("DUP.TXT", false); }, Refused::kNotFound},
+      {"the name free again", [&] { return fs.put("", "DUP.TXT", data.data(), 7, kStamp, false); },
+       Refused::kNone},
+      {"renamed in place", [&] { return fs.rename("LAST.TXT", "FIRST.TXT"); }, Refused::kNone},
+      {"the old name gone", [&] { return fs.remove("LAST.TXT", false); }, Refused::kNotFound},
+      {"the directory removed with what it holds", [&] { return fs.remove("D", true); },
+       Refused::kNone},
+      {"what it held gone", [&] { return fs.put("D", "X.TXT", data.data(), 7, kStamp, false); },
+       Refused::kNotFound},
+  };
+  agree("opened");
+  for (const Step& step : steps) {
+    EXPECT_EQ(step.edit().what, step.expected) << step.what;
+    agree(step.what);
+  }
+  std::vector<std::string> paths;
+  for (const FileEntry& e : fs.entries()) {
+    paths.push_back(e.path);
+  }
+  EXPECT_EQ(paths, (std::vector<std::string>{"DUP.TXT", "FIRST.TXT"}));
+}
+
+// A new entry takes its directory's first free slot however many edits came before it in the
+// same copy: one freed by a removal or a rename to another directory, before slots that later
+// puts took. The listing is in slot order, so it says which slot each took.
+TEST(FatEdits, ANewEntryTakesTheFirstFreeSlotAfterEarlierEdits) {
+  auto disk = openDisk(fattest::blankDisk(FatDisk::k2DD9));
+  ASSERT_NE(disk->fs, nullptr);
+  FatFileSystem& fs = *disk->fs;
+  const auto put = [&](const std::string& directory, const std::string& name) {
+    return fs.put(directory, name, kC.data(), 100, kStamp, false).ok();
+  };
+  const auto listing = [&] {
+    std::vector<std::string> paths;
+    for (const FileEntry& e : fs.entries()) {
+      paths.push_back(e.path);
+    }
+    return paths;
+  };
+  ASSERT_TRUE(fs.makeDirectory("D", kStamp).ok());
+  for (const char* name : {"A", "B", "C", "E"}) {
+    ASSERT_TRUE(put("", name));
+    ASSERT_TRUE(put("D", name));
+  }
+  ASSERT_TRUE(fs.remove("B", false).ok());
+  ASSERT_TRUE(fs.remove("D/A", false).ok());
+  ASSERT_TRUE(put("", "F"));   // B's slot
+  ASSERT_TRUE(put("D", "F"));  // A's, after "." and ".."
+  ASSERT_TRUE(put("", "G"));   // after E
+  ASSERT_TRUE(fs.remove("A", false).ok());
+  ASSERT_TRUE(fs.remove("C", false).ok());
+  ASSERT_TRUE(put("", "H"));  // A's
+  ASSERT_TRUE(put("", "I"));  // C's
+  EXPECT_EQ(listing(),
+            (std::vector<std::string>{"D", "D/F", "D/B", "D/C", "D/E", "H", "F", "I", "E", "G"}));
+}
+
+// Through an access that holds the file in memory the data area is read when first wanted: the
+// edits, their undoing and the commit must give what the volume read whole gives. The same
+// edits on two copies of one disk, one of them made to read its volume whole first: the same
+// outcomes, the same bytes read, the same image; and the copy's volume is the image's.
+TEST(FatEdits, AVolumeReadAsWantedEditsAsOneReadWhole) {
+  const Bytes file =
+      fixtureFile([](Bytes&) {},
+                  [](int l, d88build::Sector& s) {
+                    if (l == 14 + 2 * (9 - 2)) {
+                      s.status = 0xB0;  // cluster 9's first sector: passed over by the allocation
+                    }
+                    return true;
+                  });
+  auto lazy = openDisk(file);
+  auto whole = openDisk(file);
+  ASSERT_NE(lazy->fs, nullptr);
+  ASSERT_NE(whole->fs, nullptr);
+  whole->fs->volumeBytes();
+  const Bytes big = d88build::pattern(3000, 7);
+  const struct {
+    const char* what;
+    std::function<EditResult(FatFileSystem&)> edit;
+  } edits[] = {
+      {"a put into the root",
+       [&](FatFileSystem& fs) { return fs.put("", "N1", big.data(), 3000, kStamp, false); }},
+      {"a put into D",
+       [&](FatFileSystem& fs) { return fs.put("D", "N2", big.data(), 700, kStamp, false); }},
+      {"a put refused after taking D's end slot",
+       [&](FatFileSystem& fs) {
+         return fs.put("D", "HUGE", big.data(), 713 * 1024, kStamp, false);
+       }},
+      {"a removal", [](FatFileSystem& fs) { return fs.remove("B.TXT", false); }},
+      {"a put into the freed clusters",
+       [&](FatFileSystem& fs) { return fs.put("", "N3", big.data(), 1500, kStamp, false); }},
+      {"a rename into D", [](FatFileSystem& fs) { return fs.rename("A.TXT", "D/A.TXT"); }},
+      {"a new directory", [](FatFileSystem& fs) { return fs.makeDirectory("E", kStamp); }},
+      {"a replacement",
+       [&](FatFileSystem& fs) { return fs.put("D", "C.TXT", big.data(), 2000, kStamp, true); }},
+  };
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.what);
+    const EditResult a = e.edit(*lazy->fs);
+    const EditResult b = e.edit(*whole->fs);
+    EXPECT_EQ(a.what, b.what);
+    ASSERT_EQ(lazy->fs->entries().size(), whole->fs->entries().size());
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(lazy->fs->entries().size()); ++i) {
+      std::vector<std::uint8_t> x;
+      std::vector<std::uint8_t> y;
+      lazy->fs->read(i, &x);
+      whole->fs->read(i, &y);
+      EXPECT_EQ(x, y) << lazy->fs->entries()[static_cast<std::size_t>(i)].path;
+    }
+  }
+  EXPECT_EQ(findings(*lazy->fs), findings(*whole->fs));
+  ASSERT_TRUE(lazy->fs->commit().ok());
+  ASSERT_TRUE(whole->fs->commit().ok());
+  EXPECT_TRUE(lazy->image.bytes() == whole->image.bytes());
+  // And the volume as the copy holds it is the committed disk's, read afresh.
+  auto reread = openDisk(lazy->image.bytes());
+  ASSERT_NE(reread->fs, nullptr);
+  EXPECT_TRUE(lazy->fs->volumeBytes() == reread->fs->volumeBytes());
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include "tool/name_pattern.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "host/escaped_text.h"
 #include "host/program_arguments.h"
@@ -61,6 +62,9 @@ Characters charactersOf(const char* text, NameMatching how, bool caseBlind = fal
     return unicodeCharacters(text, caseBlind);
   }
   Characters characters;
+  // At most a character a byte, and the 0: one allocation, where growing by doubling would take
+  // five for a name of 8.3 (a selection takes apart every path on the disk, several times).
+  characters.reserve(std::strlen(text) + 1);
   for (const Byte* p = reinterpret_cast<const Byte*>(text); *p != 0;) {
     const int length = shiftJisLength(p);
     std::uint32_t code = length == 2 ? p[0] * 256u + p[1] : p[0];

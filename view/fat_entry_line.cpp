@@ -9,35 +9,8 @@
 #include "view/file_system_refusal_text.h"
 #include "view/text_sink.h"
 
-namespace {
-
-// True when two paths are one, whatever the case of their ASCII letters.
-bool samePath(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t k = 0; k < a.size(); ++k) {
-    char x = a[k];
-    char y = b[k];
-    x = x >= 'a' && x <= 'z' ? static_cast<char>(x - 'a' + 'A') : x;
-    y = y >= 'a' && y <= 'z' ? static_cast<char>(y - 'a' + 'A') : y;
-    if (x != y) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
 std::int32_t fatEntryAt(const FileSystem& fs, const std::string& path) {
-  const std::vector<FileEntry>& entries = fs.entries();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (samePath(entries[i].path, path)) {
-      return static_cast<std::int32_t>(i);
-    }
-  }
-  return -1;
+  return fs.entryAt(path);
 }
 
 std::int32_t fatEntryNamed(const FileSystem& fs, const std::string& path, std::int32_t* other,
@@ -64,17 +37,17 @@ std::int32_t fatEntryNamed(const FileSystem& fs, const std::string& path, std::i
       if (entries[i].parent != at) {
         continue;
       }
-      if (byStored < 0 && stores && samePath(entries[i].name, stored)) {
+      if (byStored < 0 && stores && samePathFolded(entries[i].name, stored)) {
         byStored = static_cast<std::int32_t>(i);
       }
       if (byLong < 0 && typed && !entries[i].longName.empty() &&
-          samePath(entries[i].longName, part)) {
+          samePathFolded(entries[i].longName, part)) {
         byLong = static_cast<std::int32_t>(i);
       }
       if (byLong < 0 && !typed && !entries[i].longName.empty()) {
         std::vector<char> sjis(entries[i].longName.size() + 1);
         if (utf8ToShiftJis(entries[i].longName.c_str(), sjis.data(), sjis.size()) &&
-            samePath(sjis.data(), part)) {
+            samePathFolded(sjis.data(), part)) {
           byLong = static_cast<std::int32_t>(i);
         }
       }

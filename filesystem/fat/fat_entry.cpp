@@ -213,32 +213,42 @@ bool isShiftJisLead(std::uint8_t c) {
 
 // One field (name or extension) with its ASCII letters in capitals; the trail byte of a
 // Shift_JIS pair can be an ASCII letter's code but is part of another character, so it stays.
-void foldField(const std::uint8_t* from, std::int32_t length, std::string* into) {
+// Into a fixed buffer: a lookup folds a name for every entry it passes.
+void foldField(const std::uint8_t* from, std::int32_t length, std::uint8_t* into) {
   for (std::int32_t i = 0; i < length; ++i) {
     const std::uint8_t c = from[i];
     if (isShiftJisLead(c) && i + 1 < length) {
-      *into += static_cast<char>(c);
-      *into += static_cast<char>(from[++i]);
+      into[i] = c;
+      ++i;
+      into[i] = from[i];
     } else {
-      *into += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+      into[i] = c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
     }
   }
 }
 
 }  // namespace
 
-std::string shortNameKey(const std::uint8_t* name) {
+void foldShortName(const std::uint8_t* name, std::uint8_t* key) {
   std::uint8_t bytes[11];
   std::memcpy(bytes, name, 11);
   bytes[0] = bytes[0] == 0x05 ? kDeletedEntry : bytes[0];
-  std::string key;
-  foldField(bytes, 8, &key);
-  foldField(bytes + 8, 3, &key);
-  return key;
+  foldField(bytes, 8, key);
+  foldField(bytes + 8, 3, key + 8);
+}
+
+std::string shortNameKey(const std::uint8_t* name) {
+  std::uint8_t key[11];
+  foldShortName(name, key);
+  return std::string(reinterpret_cast<const char*>(key), sizeof key);
 }
 
 bool shortNamesMatch(const std::uint8_t* a, const std::uint8_t* b) {
-  return shortNameKey(a) == shortNameKey(b);
+  std::uint8_t x[11];
+  std::uint8_t y[11];
+  foldShortName(a, x);
+  foldShortName(b, y);
+  return std::memcmp(x, y, sizeof x) == 0;
 }
 
 std::uint8_t longNameChecksum(const std::uint8_t* name) {

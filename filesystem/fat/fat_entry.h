@@ -71,6 +71,10 @@ bool shortNamesMatch(const std::uint8_t* a, const std::uint8_t* b);
 /// holds: ASCII letters in capitals (not the trail byte of a Shift_JIS pair), 0x05 as 0xE5.
 std::string shortNameKey(const std::uint8_t* name);
 
+/// shortNameKey's key, into the 11 bytes at `key`: no string is made (a lookup folds the name
+/// of each entry it meets).
+void foldShortName(const std::uint8_t* name, std::uint8_t* key);
+
 /// The checksum a long name's parts carry of the 11 name bytes at `name`.
 std::uint8_t longNameChecksum(const std::uint8_t* name);
 

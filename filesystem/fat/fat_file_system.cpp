@@ -57,6 +57,70 @@ std::string upperAscii(const std::string& text, bool ascii) {
   return upper;
 }
 
+constexpr std::int32_t kUnusedSlot = -1;
+constexpr std::int32_t kDroppedSlot = -2;
+
+std::uint32_t hashBytes(std::uint32_t hash, const std::uint8_t* bytes, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    hash = (hash ^ bytes[k]) * 16777619u;
+  }
+  return hash;
+}
+
+constexpr std::uint32_t kHashStart = 2166136261u;
+
+std::uint32_t pathHash(const std::string& path) {
+  std::uint32_t hash = kHashStart;
+  for (const char c : path) {
+    hash = (hash ^ static_cast<std::uint8_t>(foldPathByte(c))) * 16777619u;
+  }
+  return hash;
+}
+
+// The entry of `slots` whose key `same` says is the one wanted, or -1. Linear probing: the
+// table always holds an unused slot, where a search ends.
+template <typename Same>
+std::int32_t findIndexed(const std::vector<std::int32_t>& slots, std::uint32_t hash, Same same) {
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const std::int32_t index = slots[at];
+    if (index == kUnusedSlot) {
+      return -1;
+    }
+    if (index >= 0 && same(index)) {
+      return index;
+    }
+  }
+}
+
+// Adds `index` to `slots` unless an entry with the same key is there; true when it took a slot
+// that was unused.
+template <typename Same>
+bool addIndexed(std::vector<std::int32_t>* slots, std::uint32_t hash, std::int32_t index,
+                Same same) {
+  const std::size_t mask = slots->size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const std::int32_t there = (*slots)[at];
+    if (there == kUnusedSlot) {
+      (*slots)[at] = index;
+      return true;
+    }
+    if (there >= 0 && same(there)) {
+      return false;
+    }
+  }
+}
+
+void dropIndexed(std::vector<std::int32_t>* slots, std::uint32_t hash, std::int32_t index) {
+  const std::size_t mask = slots->size() - 1;
+  for (std::size_t at = hash & mask; (*slots)[at] != kUnusedSlot; at = (at + 1) & mask) {
+    if ((*slots)[at] == index) {
+      (*slots)[at] = kDroppedSlot;
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 FatFileSystem::FatFileSystem(SectorAccess& access, const FatLayout& layout)
@@ -84,9 +148,7 @@ FatFileSystem::FatFileSystem(SectorAccess& access, const FatLayout& layout)
          copy < layout.fatCount && volume_.state(first) != SectorState::kSound; ++copy) {
       const std::int32_t other = layout.fatStart(copy) + s;
       if (volume_.state(other) == SectorState::kSound) {
-        std::memcpy(volume_.bytes().data() + static_cast<std::size_t>(first) * sectorBytes,
-                    volume_.bytes().data() + static_cast<std::size_t>(other) * sectorBytes,
-                    sectorBytes);
+        std::memcpy(volume_.sectors(first, 1), volume_.sectors(other, 1), sectorBytes);
         fatFromCopy_.emplace_back(first, copy);
         break;
       }
@@ -94,9 +156,7 @@ FatFileSystem::FatFileSystem(SectorAccess& access, const FatLayout& layout)
   }
   const std::int32_t size = fatBytes();
   for (std::int32_t copy = 1; copy < layout.fatCount; ++copy) {
-    const std::uint8_t* other =
-        volume_.bytes().data() + static_cast<std::size_t>(layout.fatStart(copy)) *
-                                     static_cast<std::size_t>(layout.bytesPerSector);
+    const std::uint8_t* other = volume_.sectors(layout.fatStart(copy), layout.fatSectors);
     for (std::int32_t c = 0; c < layout.clusters + 2; ++c) {
       if (fatEntry(fat(), size, c) != fatEntry(other, size, c)) {
         fatsAgree_ = false;
@@ -108,22 +168,28 @@ FatFileSystem::FatFileSystem(SectorAccess& access, const FatLayout& layout)
 }
 
 std::uint8_t* FatFileSystem::fat() {
-  return sectorsForWrite(layout().fatStart(0), layout().fatSectors);
+  // Every FAT entry an edit sets comes here: once its sectors are kept, the edit's later calls
+  // find them kept and written already, and need not pass them again.
+  if (!fatKept_) {
+    fatKept_ = editing_;
+    return sectorsForWrite(layout().fatStart(0), layout().fatSectors);
+  }
+  return volume_.sectors(layout().fatStart(0), layout().fatSectors);
 }
 
-std::uint8_t* FatFileSystem::sectorsForWrite(std::int32_t first, std::int32_t count) {
+std::uint8_t* FatFileSystem::sectorsForWrite(std::int32_t first, std::int32_t count, bool whole) {
   const std::size_t size = static_cast<std::size_t>(layout().bytesPerSector);
-  std::uint8_t* bytes = volume_.bytes().data();
   for (std::int32_t s = first; editing_ && s < first + count; ++s) {
     if (s < 0 || s >= layout().totalSectors) {
       continue;
     }
-    const std::uint8_t* at = bytes + static_cast<std::size_t>(s) * size;
     // A sector no edit has written yet holds the disk's bytes, and a writable one can be read
     // from the access again whenever they are wanted: only the others are copied. A put's
     // clusters are most of what it writes, and copying each before and after would copy the
-    // files twice more.
+    // files twice more; nor are they read into the volume only to be overwritten.
     const bool onDisk = isWritten_[static_cast<std::size_t>(s)] == 0 && volume_.writable(s);
+    const std::uint8_t* at =
+        onDisk && whole ? volume_.sectorsToOverwrite(s, 1) : volume_.sectors(s, 1);
     if (isKept_[static_cast<std::size_t>(s)] == 0) {
       isKept_[static_cast<std::size_t>(s)] = 1;
       kept_.push_back(s);
@@ -141,7 +207,7 @@ std::uint8_t* FatFileSystem::sectorsForWrite(std::int32_t first, std::int32_t co
       }
     }
   }
-  return bytes + static_cast<std::size_t>(first) * size;
+  return whole ? volume_.sectorsToOverwrite(first, count) : volume_.sectors(first, count);
 }
 
 const std::uint8_t* FatFileSystem::savedSector(std::int32_t sector, std::int32_t at,
@@ -160,8 +226,7 @@ const std::uint8_t* FatFileSystem::savedSector(std::int32_t sector, std::int32_t
 }
 
 const std::uint8_t* FatFileSystem::fat() const {
-  return volume_.bytes().data() + static_cast<std::size_t>(layout().fatStart(0)) *
-                                      static_cast<std::size_t>(layout().bytesPerSector);
+  return volume_.sectors(layout().fatStart(0), layout().fatSectors);
 }
 
 std::int32_t FatFileSystem::fatBytes() const {
@@ -196,7 +261,14 @@ std::int32_t FatFileSystem::slotCount(std::int32_t directory) const {
          kFatEntryBytes;
 }
 
+std::int32_t& FatFileSystem::freeFromOf(std::int32_t directory) {
+  return directory < 0 ? freeFrom_ : nodes_[static_cast<std::size_t>(directory)].freeFrom;
+}
+
 std::uint8_t* FatFileSystem::slotAt(std::int32_t directory, std::int32_t slot) {
+  // The slot may be made free: freeSlot() must look at it again.
+  std::int32_t& freeFrom = freeFromOf(directory);
+  freeFrom = std::min(freeFrom, slot);
   const std::int32_t perSector = layout().bytesPerSector / kFatEntryBytes;
   sectorsForWrite(sectorsOf(directory)[static_cast<std::size_t>(slot / perSector)], 1);
   return const_cast<std::uint8_t*>(
@@ -207,9 +279,7 @@ const std::uint8_t* FatFileSystem::slotAt(std::int32_t directory, std::int32_t s
   const std::vector<std::int32_t>& sectors = sectorsOf(directory);
   const std::int32_t perSector = layout().bytesPerSector / kFatEntryBytes;
   const std::int32_t sector = sectors[static_cast<std::size_t>(slot / perSector)];
-  return volume_.bytes().data() +
-         static_cast<std::size_t>(sector) * static_cast<std::size_t>(layout().bytesPerSector) +
-         static_cast<std::size_t>(slot % perSector * kFatEntryBytes);
+  return volume_.sectors(sector, 1) + static_cast<std::size_t>(slot % perSector * kFatEntryBytes);
 }
 
 FatFileSystem::Chain FatFileSystem::walk(std::int32_t first, std::vector<std::uint32_t>* marks,
@@ -224,10 +294,14 @@ FatFileSystem::Chain FatFileSystem::walk(std::int32_t first, std::vector<std::ui
     chain.value = first;
     return chain;
   }
+  // The clusters are gathered in a row kept from walk to walk and copied once the chain's
+  // length is known: a chain grown cluster by cluster would be allocated again and again.
+  std::vector<std::int32_t>& clusters = walked_;
+  clusters.clear();
   std::int32_t cluster = first;
   for (;;) {
     (*marks)[static_cast<std::size_t>(cluster)] = mark;
-    chain.clusters.push_back(cluster);
+    clusters.push_back(cluster);
     const std::int32_t link = next(cluster);
     chain.from = cluster;
     chain.value = link;
@@ -253,6 +327,7 @@ FatFileSystem::Chain FatFileSystem::walk(std::int32_t first, std::vector<std::ui
     }
     cluster = link;
   }
+  chain.clusters.assign(clusters.begin(), clusters.end());
   if (chain.end == ChainEnd::kEnd) {
     chain.from = -1;
   }
@@ -260,6 +335,8 @@ FatFileSystem::Chain FatFileSystem::walk(std::int32_t first, std::vector<std::ui
 }
 
 void FatFileSystem::scan() {
+  indexed_ = false;
+  freeFrom_ = 0;
   entries_.clear();
   nodes_.clear();
   chains_.clear();
@@ -375,6 +452,7 @@ bool FatFileSystem::listPut(std::int32_t holder, std::int32_t slot, std::uint8_t
   }
   if (at < count) {
     shiftIndices(at, 1);
+    indexed_ = false;
   }
   const std::uint8_t* entry = self.slotAt(holder, slot);
   FileEntry file;
@@ -401,9 +479,11 @@ bool FatFileSystem::listPut(std::int32_t holder, std::int32_t slot, std::uint8_t
   Node node;
   node.slot = slot;
   node.firstSlot = slot;
+  foldShortName(entry, node.key);
   entries_.insert(entries_.begin() + at, std::move(file));
   nodes_.insert(nodes_.begin() + at, std::move(node));
   chains_.insert(chains_.begin() + at, std::move(chain));
+  indexEntry(at);
   return true;
 }
 
@@ -432,6 +512,8 @@ bool FatFileSystem::listRenamed(std::int32_t index, bool sameName) {
   file.path = file.parent < 0
                   ? file.name
                   : entries_[static_cast<std::size_t>(file.parent)].path + "/" + file.name;
+  foldShortName(entry, node.key);
+  indexed_ = false;
   return true;
 }
 
@@ -454,10 +536,22 @@ void FatFileSystem::unlist(std::int32_t index) {
       firstFree_ = std::min(firstFree_, start.cluster);
     }
   }
+  // Dropped at the end of the listing, no index after them moves: the tables lose the
+  // entries; else they are made again when next wanted.
+  for (std::int32_t k = index; k < end && end == count; ++k) {
+    unindexEntry(k);
+  }
+  if (end < count) {
+    indexed_ = false;
+  }
   entries_.erase(entries_.begin() + index, entries_.begin() + end);
   nodes_.erase(nodes_.begin() + index, nodes_.begin() + end);
   chains_.erase(chains_.begin() + index, chains_.begin() + end);
-  shiftIndices(end, index - end);
+  // Nothing after them, nothing names an index past them (a removed chain was clean: no other
+  // shares it): the pass over the listing is for entries that follow.
+  if (end < count) {
+    shiftIndices(end, index - end);
+  }
 }
 
 void FatFileSystem::scanDirectory(std::int32_t directory, std::int32_t depth,
@@ -533,6 +627,7 @@ void FatFileSystem::scanDirectory(std::int32_t directory, std::int32_t depth,
     Node node;
     node.slot = slot;
     node.firstSlot = slot;
+    foldShortName(entry, node.key);
     if (longName.finish(entry, &text)) {
       file.longName = text;
     }
@@ -625,9 +720,7 @@ FileRead FatFileSystem::read(std::int32_t index, std::vector<std::uint8_t>* data
       }
       const std::int64_t part =
           wanted - read.bytes < bytesPerSector ? wanted - read.bytes : bytesPerSector;
-      const std::uint8_t* from =
-          volume_.bytes().data() +
-          static_cast<std::size_t>(sector) * static_cast<std::size_t>(bytesPerSector);
+      const std::uint8_t* from = volume_.sectors(sector, 1);
       data->insert(data->end(), from, from + part);
       read.bytes += part;
     }
@@ -726,9 +819,7 @@ std::vector<CheckFinding> FatFileSystem::check() {
     f.value = copy;
   }
   for (std::int32_t copy = 1; copy < l.fatCount; ++copy) {
-    const std::uint8_t* other =
-        volume_.bytes().data() +
-        static_cast<std::size_t>(l.fatStart(copy)) * static_cast<std::size_t>(l.bytesPerSector);
+    const std::uint8_t* other = volume_.sectors(l.fatStart(copy), l.fatSectors);
     for (std::int32_t c = 0; c < l.clusters + 2; ++c) {
       if (fatEntry(fat(), size, c) != fatEntry(other, size, c)) {
         CheckFinding& f = add(Problem::kFatCopiesDiffer);
@@ -943,17 +1034,78 @@ std::vector<CheckFinding> FatFileSystem::check() {
   return findings;
 }
 
-std::int32_t FatFileSystem::child(std::int32_t directory, const std::uint8_t* name) const {
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].parent != directory) {
-      continue;
-    }
-    const std::uint8_t* entry = slotAt(directory, nodes_[i].slot);
-    if (shortNamesMatch(entry, name)) {
-      return static_cast<std::int32_t>(i);
-    }
+std::uint32_t FatFileSystem::nameHash(std::int32_t directory, const std::uint8_t* key) const {
+  std::uint8_t holder[4];
+  d88::writeLe32(holder, static_cast<std::uint32_t>(directory));
+  return hashBytes(hashBytes(kHashStart, holder, sizeof holder), key, 11);
+}
+
+void FatFileSystem::indexEntries() const {
+  if (indexed_) {
+    return;
   }
-  return -2;
+  std::size_t size = 64;
+  while (size < 4 * (entries_.size() + 1)) {
+    size *= 2;
+  }
+  byName_.assign(size, kUnusedSlot);
+  byPath_.assign(size, kUnusedSlot);
+  indexUsed_ = 0;
+  indexed_ = true;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    indexEntry(static_cast<std::int32_t>(i));
+  }
+}
+
+void FatFileSystem::indexEntry(std::int32_t index) const {
+  if (!indexed_) {
+    return;
+  }
+  // An entry takes at most one slot of each table: indexUsed_ is at least what either has
+  // taken, and kept under half of them.
+  if (2 * (indexUsed_ + 1) > byName_.size()) {
+    indexed_ = false;
+    return;
+  }
+  const FileEntry& entry = entries_[static_cast<std::size_t>(index)];
+  const std::uint8_t* key = nodes_[static_cast<std::size_t>(index)].key;
+  const bool byName =
+      addIndexed(&byName_, nameHash(entry.parent, key), index, [&](std::int32_t other) {
+        return entries_[static_cast<std::size_t>(other)].parent == entry.parent &&
+               std::memcmp(nodes_[static_cast<std::size_t>(other)].key, key, 11) == 0;
+      });
+  const bool byPath = addIndexed(&byPath_, pathHash(entry.path), index, [&](std::int32_t other) {
+    return samePathFolded(entries_[static_cast<std::size_t>(other)].path, entry.path);
+  });
+  indexUsed_ += byName || byPath ? 1 : 0;
+}
+
+void FatFileSystem::unindexEntry(std::int32_t index) const {
+  if (!indexed_) {
+    return;
+  }
+  const FileEntry& entry = entries_[static_cast<std::size_t>(index)];
+  dropIndexed(&byName_, nameHash(entry.parent, nodes_[static_cast<std::size_t>(index)].key), index);
+  dropIndexed(&byPath_, pathHash(entry.path), index);
+}
+
+std::int32_t FatFileSystem::entryAt(const std::string& path) const {
+  indexEntries();
+  return findIndexed(byPath_, pathHash(path), [&](std::int32_t index) {
+    return samePathFolded(entries_[static_cast<std::size_t>(index)].path, path);
+  });
+}
+
+std::int32_t FatFileSystem::child(std::int32_t directory, const std::uint8_t* name) const {
+  indexEntries();
+  std::uint8_t key[11];
+  foldShortName(name, key);
+  const std::int32_t found =
+      findIndexed(byName_, nameHash(directory, key), [&](std::int32_t index) {
+        return entries_[static_cast<std::size_t>(index)].parent == directory &&
+               std::memcmp(nodes_[static_cast<std::size_t>(index)].key, key, 11) == 0;
+      });
+  return found >= 0 ? found : -2;
 }
 
 EditResult FatFileSystem::find(const std::string& path, std::int32_t* index) const {
@@ -1086,10 +1238,17 @@ EditResult FatFileSystem::freeSlot(std::int32_t directory, std::int32_t* slot, s
   };
   std::int32_t run = 0;
   bool ended = false;
-  for (std::int32_t s = 0; s < slots; ++s) {
+  // No slot before freeFrom is free (nor ends the directory): the run starts at or after it.
+  const std::int32_t from = freeFromOf(directory);
+  std::int32_t firstFree = slots;
+  for (std::int32_t s = from; s < slots; ++s) {
     const std::uint8_t first = self.slotAt(directory, s)[0];
     ended = ended || first == kEndOfDirectory;
     run = ended || first == kDeletedEntry ? run + 1 : 0;
+    if (run == 1 && firstFree == slots) {
+      firstFree = s;
+      freeFromOf(directory) = s;
+    }
     if (run == count) {
       // Taking the end's slots must not bring back what lies after them: the slot after the
       // run ends the directory instead.
@@ -1100,6 +1259,9 @@ EditResult FatFileSystem::freeSlot(std::int32_t directory, std::int32_t* slot, s
       *slot = s - count + 1;
       return EditResult();
     }
+  }
+  if (firstFree == slots) {
+    freeFromOf(directory) = slots;
   }
   if (directory < 0) {
     return refused(Refused::kDirectoryFull);
@@ -1122,7 +1284,8 @@ EditResult FatFileSystem::freeSlot(std::int32_t directory, std::int32_t* slot, s
     for (std::int32_t s = 0; s < layout().sectorsPerCluster; ++s) {
       const std::int32_t sector = layout().clusterSector(cluster) + s;
       node.sectors.push_back(sector);
-      std::memset(sectorsForWrite(sector, 1), 0, static_cast<std::size_t>(layout().bytesPerSector));
+      std::memset(sectorsForWrite(sector, 1, true), 0,
+                  static_cast<std::size_t>(layout().bytesPerSector));
     }
   }
   clearStaleParts(slots - run);
@@ -1213,6 +1376,7 @@ EditResult FatFileSystem::edit(Change change) {
   }
   const FatLayout& l = layout();
   editing_ = true;
+  fatKept_ = false;
   relist_ = false;
   kept_.clear();
   keptAt_.clear();
@@ -1240,7 +1404,7 @@ EditResult FatFileSystem::edit(Change change) {
       if (volume_.writable(s)) {
         continue;
       }
-      if (std::memcmp(volume_.bytes().data() + static_cast<std::size_t>(s) * size,
+      if (std::memcmp(volume_.sectors(s, 1),
                       savedSector(s, keptAt_[static_cast<std::size_t>(k)], keptBytes_, buffer),
                       size) != 0) {
         result = refused(Refused::kUnsoundSector);
@@ -1251,7 +1415,7 @@ EditResult FatFileSystem::edit(Change change) {
   }
   if (!result.ok()) {
     for (std::size_t k = 0; k < kept_.size(); ++k) {
-      std::memcpy(volume_.bytes().data() + static_cast<std::size_t>(kept_[k]) * size,
+      std::memcpy(volume_.sectors(kept_[k], 1),
                   savedSector(kept_[k], keptAt_[k], keptBytes_, buffer), size);
     }
   }
@@ -1259,6 +1423,7 @@ EditResult FatFileSystem::edit(Change change) {
     isKept_[static_cast<std::size_t>(s)] = 0;
   }
   editing_ = false;
+  fatKept_ = false;
   // An edit that kept the listing up to date as it went needs no scan; one undone, or one the
   // listing can't follow step by step, is listed again from the bytes.
   if (!result.ok() || relist_) {
@@ -1327,11 +1492,11 @@ EditResult FatFileSystem::put(const std::string& directory, const std::string& n
     }
     for (std::size_t k = 0; k < clusters.size(); ++k) {
       std::uint8_t* into =
-          sectorsForWrite(layout().clusterSector(clusters[k]), layout().sectorsPerCluster);
+          sectorsForWrite(layout().clusterSector(clusters[k]), layout().sectorsPerCluster, true);
       const std::int64_t at = static_cast<std::int64_t>(k) * clusterBytes;
       const std::int64_t part = size - at < clusterBytes ? size - at : clusterBytes;
-      std::memset(into, 0, static_cast<std::size_t>(clusterBytes));
       std::memcpy(into, data + at, static_cast<std::size_t>(part));
+      std::memset(into + part, 0, static_cast<std::size_t>(clusterBytes - part));
     }
     std::uint8_t entry[kFatEntryBytes] = {};
     std::memcpy(entry, stored.bytes, 11);
@@ -1507,7 +1672,7 @@ EditResult FatFileSystem::makeDirectory(const std::string& path, const FileStamp
     }
     const std::int32_t cluster = clusters[0];
     std::uint8_t* area =
-        sectorsForWrite(layout().clusterSector(cluster), layout().sectorsPerCluster);
+        sectorsForWrite(layout().clusterSector(cluster), layout().sectorsPerCluster, true);
     std::memset(area, 0, static_cast<std::size_t>(layout().clusterBytes()));
     const std::int32_t parentCluster =
         holder < 0 ? 0 : entries_[static_cast<std::size_t>(holder)].start.cluster;
@@ -1535,7 +1700,7 @@ bool FatFileSystem::changed() const {
   const std::size_t size = static_cast<std::size_t>(layout().bytesPerSector);
   std::uint8_t buffer[kMaxSectorBytes];
   for (std::size_t k = 0; k < written_.size(); ++k) {
-    if (std::memcmp(volume_.bytes().data() + static_cast<std::size_t>(written_[k]) * size,
+    if (std::memcmp(volume_.sectors(written_[k], 1),
                     savedSector(written_[k], diskAt_[k], diskBytes_, buffer), size) != 0) {
       return true;
     }
@@ -1556,9 +1721,13 @@ EditResult FatFileSystem::commit() {
   std::uint8_t buffer[kMaxSectorBytes];
   for (const std::size_t k : order) {
     const std::int32_t s = written_[k];
-    const std::size_t at = static_cast<std::size_t>(s) * size;
-    const std::uint8_t* now = volume_.bytes().data() + at;
-    if (std::memcmp(now, savedSector(s, diskAt_[k], diskBytes_, buffer), size) == 0) {
+    const std::uint8_t* now = volume_.sectors(s, 1);
+    // A sector kept as the disk has it is compared and written only where it differs. One
+    // that holds the disk's bytes only on the disk (a writable sector, nearly always a put's
+    // cluster, which differs) is written as it is: the same bytes written again leave the
+    // image as it was, and reading it back to compare would search its track a second time.
+    if (diskAt_[k] >= 0 &&
+        std::memcmp(now, savedSector(s, diskAt_[k], diskBytes_, buffer), size) == 0) {
       continue;
     }
     // Each edit checked the sectors it wrote; a sector changed that can't be written whole is

@@ -59,6 +59,9 @@ class FatFileSystem final : public FileSystem {
   /// The clusters whose FAT entry is free.
   SpaceFree freeSpace() const override;
 
+  /// As FileSystem::entryAt, from an index of the paths kept with the listing.
+  std::int32_t entryAt(const std::string& path) const override;
+
   /// As FileSystem::put: a new entry (archive bit set) in the directory's first free slot, a
   /// subdirectory grown by a cluster when it has none; the data in the first free clusters.
   /// With `replace`, the old file's clusters are freed first and may be taken again, and its
@@ -78,7 +81,8 @@ class FatFileSystem final : public FileSystem {
   EditResult makeDirectory(const std::string& path, const FileStamp& stamp) override;
   /// True when the copy in memory differs from the disk.
   bool changed() const override;
-  /// As FileSystem::commit: each changed logical sector written whole, in order.
+  /// As FileSystem::commit: each changed logical sector written whole, in order (a writable one
+  /// that an edit wrote is written as it is, whether or not it differs: the same bytes again).
   EditResult commit() override;
 
   /// The clusters of entry `index`'s chain in the order the FAT links them, as far as the chain
@@ -126,6 +130,8 @@ class FatFileSystem final : public FileSystem {
     bool dotFound[2] = {false, false};
     std::int32_t dotCluster[2] = {-1, -1};
     bool dotDirectory[2] = {false, false};
+    std::uint8_t key[11] = {};  // its 8.3 name as lookups compare it (foldShortName)
+    std::int32_t freeFrom = 0;  // a directory's: no slot before it is free (see freeFrom_)
   };
 
   void scan();
@@ -160,8 +166,17 @@ class FatFileSystem final : public FileSystem {
   std::int32_t next(std::int32_t cluster) const;
   const std::vector<std::int32_t>& sectorsOf(std::int32_t directory) const;
   std::uint8_t* slotAt(std::int32_t directory, std::int32_t slot);
+  std::int32_t& freeFromOf(std::int32_t directory);
   const std::uint8_t* slotAt(std::int32_t directory, std::int32_t slot) const;
   std::int32_t slotCount(std::int32_t directory) const;
+
+  // The tables child() and entryAt() find entries by: made from the listing where they are
+  // stale, entry `index` added (unless the first entry with its key is there already) or
+  // dropped where the listing changes at its end only.
+  void indexEntries() const;
+  void indexEntry(std::int32_t index) const;
+  void unindexEntry(std::int32_t index) const;
+  std::uint32_t nameHash(std::int32_t directory, const std::uint8_t* key) const;
 
   // The entry `path` names: its index, -1 for the root (""); kNotFound / kNotDirectory.
   EditResult find(const std::string& path, std::int32_t* index) const;
@@ -193,7 +208,8 @@ class FatFileSystem final : public FileSystem {
   EditResult edit(Change change);
   // The bytes of the `count` sectors from `first`, to be written: during an edit, each is first
   // kept as it was (once an edit), so that the edit is checked and undone sector by sector.
-  std::uint8_t* sectorsForWrite(std::int32_t first, std::int32_t count);
+  // With `whole` the caller sets every byte of them, which then need not be read first.
+  std::uint8_t* sectorsForWrite(std::int32_t first, std::int32_t count, bool whole = false);
   // The bytes of `sector` as saved: copy `at` of `copies`, or, for -1, the disk's, read from the
   // access into `buffer` (a sector's size).
   const std::uint8_t* savedSector(std::int32_t sector, std::int32_t at,
@@ -220,6 +236,20 @@ class FatFileSystem final : public FileSystem {
   // No cluster before it is free and untaken with writable sectors: where allocate starts. An
   // allocation moves it past what it took; a cluster freed or no longer taken moves it back.
   std::int32_t firstFree_ = 2;
+  // The root's first slot that may be free: freeSlot() starts there, where a pass from slot 0
+  // for each put would make filling a directory cost n² slots. A write to a slot through
+  // slotAt() moves it back to that slot; a scan sets it to 0.
+  std::int32_t freeFrom_ = 0;
+  mutable std::vector<std::int32_t> walked_;  // walk()'s clusters, before they are copied
+  // By a hash of an entry's directory and 8.3 name (byName_) and of its path (byPath_): the
+  // first entry of the listing with that key, -1 for a slot never used, -2 for one whose entry
+  // was dropped. A pass over the listing for every name looked up would make putting or
+  // removing n files cost n² comparisons. `indexUsed_` counts the slots not -1 (kept under half
+  // of them, so that a search always meets a free one); stale ones are made again when wanted.
+  mutable std::vector<std::int32_t> byName_;
+  mutable std::vector<std::int32_t> byPath_;
+  mutable std::size_t indexUsed_ = 0;
+  mutable bool indexed_ = false;
   std::string label_;
   FileRead rootRead_ = whole();
   // The first FAT's sectors that weren't sound, each with the copy its bytes were taken from.
@@ -230,7 +260,8 @@ class FatFileSystem final : public FileSystem {
   // changes a few sectors, and a copy of the whole volume for each would make putting n files
   // copy and compare it n times.
   bool editing_ = false;
-  bool relist_ = false;  // the edit under way can't keep the listing up to date: scan after it
+  bool fatKept_ = false;  // the edit under way has kept the first FAT's sectors already
+  bool relist_ = false;   // the edit under way can't keep the listing up to date: scan after it
   std::vector<std::int32_t> kept_;
   std::vector<std::int32_t> keptAt_;  // by kept_: the copy in keptBytes_, -1 for the access's
   std::vector<std::uint8_t> keptBytes_;

@@ -294,12 +294,21 @@ bool recognizeFat(SectorAccess& access, FatLayout* layout) {
   return ok;
 }
 
-FatVolume::FatVolume(SectorAccess& access, const FatLayout& layout) : layout_(layout) {
+FatVolume::FatVolume(SectorAccess& access, const FatLayout& layout)
+    : access_(&access), layout_(layout) {
   const std::int32_t size = layout.bytesPerSector;
   const std::size_t total = static_cast<std::size_t>(layout.totalSectors);
   bytes_.resize(total * static_cast<std::size_t>(size));
   state_.assign(total, SectorState::kMissing);
   writable_.assign(total, 0);
+  loaded_.assign(total, 1);
+  // Read again later, the data area's sectors are read now into one track's room, for their
+  // states; a stream is read once, whole.
+  const bool later = access.heldFileSize() >= 0;
+  loadedBelow_ = later ? std::min(layout.dataStart(), layout.totalSectors) : layout.totalSectors;
+  std::vector<std::uint8_t> room(later ? static_cast<std::size_t>(layout.sectorsPerTrack) *
+                                             static_cast<std::size_t>(size)
+                                       : 0);
 
   // The records of every track, where the access lists them: for the status bytes, and for
   // which sectors a write may go to. A record's data reached from two track entries (tracks
@@ -338,6 +347,31 @@ FatVolume::FatVolume(SectorAccess& access, const FatLayout& layout) : layout_(la
     return range.second - range.first == 1;
   };
 
+  // For the track the sectors are on, by sector number: the first record with the sector's ID
+  // and how many have it, found in one pass over the track's records when its first sector
+  // comes; a search of the track for each sector would pass its records once a sector.
+  const std::int32_t perTrackIds = layout.sectorsPerTrack + 1;
+  std::vector<const d88::TrackRecord*> firstWith(static_cast<std::size_t>(perTrackIds));
+  std::vector<std::int32_t> withId(static_cast<std::size_t>(perTrackIds));
+  std::int32_t mapped = -1;
+  const auto mapTrack = [&](const SectorPlace& at) {
+    std::fill(firstWith.begin(), firstWith.end(), nullptr);
+    std::fill(withId.begin(), withId.end(), 0);
+    const std::size_t track = static_cast<std::size_t>(at.track);
+    for (std::size_t k = from[track]; k < from[track + 1]; ++k) {
+      const d88::TrackRecord& record = records[k];
+      if (record.c != at.c || record.h != at.h || record.n != layout.sizeCode ||
+          record.r >= perTrackIds) {
+        continue;
+      }
+      if (firstWith[record.r] == nullptr) {
+        firstWith[record.r] = &record;
+      }
+      ++withId[record.r];
+    }
+    mapped = at.track;
+  };
+
   access.clearIoError();
   // A track's sectors are read in one run where they can be (sector numbers 1 to 16, the most a
   // run steps through on one track): one walk of the track, where a search for each sector
@@ -348,8 +382,10 @@ FatVolume::FatVolume(SectorAccess& access, const FatLayout& layout) : layout_(la
   std::int32_t runEnd = 0;
   for (std::int32_t l = 0; l < layout.totalSectors; ++l) {
     const SectorPlace at = placeOf(layout, l);
+    const bool kept = !later || l < layout.dataStart();
     std::uint8_t* into =
-        bytes_.data() + static_cast<std::size_t>(l) * static_cast<std::size_t>(size);
+        later ? room.data() + static_cast<std::size_t>(at.r - 1) * static_cast<std::size_t>(size)
+              : bytesOf(l);
     if (at.r == 1 && perTrack <= 16) {
       const std::int32_t count = std::min(perTrack, layout.totalSectors - l);
       const std::int32_t run =
@@ -378,21 +414,15 @@ FatVolume::FatVolume(SectorAccess& access, const FatLayout& layout) : layout_(la
         std::fill(into, into + size, std::uint8_t{0});
       }
       state_[static_cast<std::size_t>(l)] = state;
+      keep(l, into, kept);
       continue;
     }
     // The sector the search finds is the first record with the ID; a write needs it alone.
-    const d88::TrackRecord* first = nullptr;
-    std::int32_t same = 0;
-    const std::size_t track = static_cast<std::size_t>(at.track);
-    for (std::size_t k = from[track]; k < from[track + 1]; ++k) {
-      const d88::TrackRecord& record = records[k];
-      if (record.c == at.c && record.h == at.h && record.r == at.r && record.n == layout.sizeCode) {
-        if (first == nullptr) {
-          first = &record;
-        }
-        ++same;
-      }
+    if (mapped != at.track) {
+      mapTrack(at);
     }
+    const d88::TrackRecord* first = firstWith[static_cast<std::size_t>(at.r)];
+    const std::int32_t same = withId[static_cast<std::size_t>(at.r)];
     if (state == SectorState::kSound && first != nullptr && first->status != 0) {
       state = SectorState::kBad;
     }
@@ -404,5 +434,45 @@ FatVolume::FatVolume(SectorAccess& access, const FatLayout& layout) : layout_(la
       std::fill(into, into + size, std::uint8_t{0});
     }
     state_[static_cast<std::size_t>(l)] = state;
+    keep(l, into, kept);
   }
+}
+
+void FatVolume::keep(std::int32_t sector, const std::uint8_t* read, bool kept) {
+  std::uint8_t* into = bytesOf(sector);
+  if (!kept) {
+    loaded_[static_cast<std::size_t>(sector)] = 0;
+  } else if (read != into) {
+    std::copy(read, read + layout_.bytesPerSector, into);
+  }
+}
+
+void FatVolume::load(std::int32_t first, std::int32_t count) const {
+  const std::int32_t size = layout_.bytesPerSector;
+  const std::int32_t end = std::min(first + count, layout_.totalSectors);
+  for (std::int32_t s = std::max(first, 0); s < end; ++s) {
+    if (loaded_[static_cast<std::size_t>(s)] != 0) {
+      continue;
+    }
+    loaded_[static_cast<std::size_t>(s)] = 1;
+    // The same record gives the same bytes: nothing but the commit writes the disk, and it
+    // writes only sectors an edit wanted, read by then.
+    std::uint8_t* into = bytesOf(s);
+    std::int32_t got = 0;
+    if (state_[static_cast<std::size_t>(s)] == SectorState::kSound) {
+      const SectorPlace place = placeOf(layout_, s);
+      got =
+          access_->readSector(place.track, place.c, place.h, place.r, layout_.sizeCode, into, size);
+      access_->clearIoError();
+    }
+    std::fill(into + (got > 0 ? got : 0), into + size, std::uint8_t{0});
+  }
+}
+
+std::uint8_t* FatVolume::sectorsToOverwrite(std::int32_t first, std::int32_t count) {
+  const std::int32_t end = std::min(first + count, layout_.totalSectors);
+  for (std::int32_t s = std::max(first, 0); s < end; ++s) {
+    loaded_[static_cast<std::size_t>(s)] = 1;
+  }
+  return bytesOf(first);
 }

@@ -101,18 +101,44 @@ enum class SectorState : std::uint8_t {
 /// The volume's sectors, read once.
 class FatVolume {
  public:
-  /// Reads every logical sector of `layout` through `access`: its bytes (zeros where a sector is
-  /// not sound), its state and whether it may be written (a record with its ID once on its track,
-  /// the sector's whole data, status 0, no other track entry reaching its bytes; never, through
-  /// an access that lists no records or can't write).
+  /// Reads every logical sector of `layout` through `access` (which must outlive the object):
+  /// its state and whether it may be written (a record with its ID once on its track, the
+  /// sector's whole data, status 0, no other track entry reaching its bytes; never, through an
+  /// access that lists no records or can't write), and its bytes (zeros where a sector is not
+  /// sound). Through an access that holds the file in memory the data area's bytes are read
+  /// again when first wanted (sectors(), bytes()) rather than kept: an edit that changes a
+  /// directory entry and the FAT needs none of them, and a copy of them all costs a megabyte
+  /// of memory touched.
   FatVolume(SectorAccess& access, const FatLayout& layout);
 
   /// The layout it was read with.
   const FatLayout& layout() const { return layout_; }
   /// The volume's bytes, logical sector after logical sector (a sector that could not be read
-  /// whole is zeros).
-  d88::UnclearedBytes& bytes() { return bytes_; }
-  const d88::UnclearedBytes& bytes() const { return bytes_; }
+  /// whole is zeros); every sector is read first where it has not been.
+  d88::UnclearedBytes& bytes() {
+    load(0, layout_.totalSectors);
+    return bytes_;
+  }
+  const d88::UnclearedBytes& bytes() const {
+    load(0, layout_.totalSectors);
+    return bytes_;
+  }
+  /// The bytes of the `count` logical sectors from `first` (inside the volume), as bytes() has
+  /// them: those of them not read yet are read first.
+  std::uint8_t* sectors(std::int32_t first, std::int32_t count) {
+    if (first + count > loadedBelow_) {
+      load(first, count);
+    }
+    return bytesOf(first);
+  }
+  const std::uint8_t* sectors(std::int32_t first, std::int32_t count) const {
+    if (first + count > loadedBelow_) {
+      load(first, count);
+    }
+    return bytesOf(first);
+  }
+  /// As sectors(), for a caller that sets every byte of them before any is read: none is read.
+  std::uint8_t* sectorsToOverwrite(std::int32_t first, std::int32_t count);
   /// The state of logical sector `sector` (inside the volume).
   SectorState state(std::int32_t sector) const { return state_[static_cast<std::size_t>(sector)]; }
   /// True when logical sector `sector` may be written.
@@ -123,10 +149,25 @@ class FatVolume {
   int ioError() const { return ioError_; }
 
  private:
+  std::uint8_t* bytesOf(std::int32_t sector) const {
+    return bytes_.data() +
+           static_cast<std::size_t>(sector) * static_cast<std::size_t>(layout_.bytesPerSector);
+  }
+  // Reads the sectors from `first` on (of `count`) that bytes_ doesn't hold yet.
+  void load(std::int32_t first, std::int32_t count) const;
+  // Takes sector `sector`, just read into `read`, into bytes_ when `kept`; else leaves it to be
+  // read again.
+  void keep(std::int32_t sector, const std::uint8_t* read, bool kept);
+
+  SectorAccess* access_;
   FatLayout layout_;
   // Every byte is written as its sector is read (or cleared where it could not be), so it is
-  // never cleared first.
-  d88::UnclearedBytes bytes_;
+  // never cleared first. A sector not yet read (loaded_ 0) is never touched, and costs no page.
+  mutable d88::UnclearedBytes bytes_;
+  mutable std::vector<std::uint8_t> loaded_;
+  // Every sector before it is held (the FATs and the root, or all of a volume read whole): the
+  // FAT is looked at for every cluster, and needs no look at loaded_.
+  std::int32_t loadedBelow_ = 0;
   std::vector<SectorState> state_;
   std::vector<std::uint8_t> writable_;
   int ioError_ = 0;
