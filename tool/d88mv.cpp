@@ -17,6 +17,7 @@
 #include "tool/entry_selection.h"
 #include "tool/image_writer.h"
 #include "tool/name_pattern.h"
+#include "view/entry_line.h"
 #include "view/fat_entry_line.h"
 #include "view/text_sink.h"
 #include "view/writer_messages.h"

@@ -21,6 +21,7 @@
 #include "tool/fat_remove.h"
 #include "tool/image_writer.h"
 #include "tool/name_pattern.h"
+#include "view/entry_line.h"
 
 namespace {
 

@@ -23,16 +23,6 @@
 
 namespace {
 
-// The stored name of a 32-byte entry, 0-terminated in `out` (17 bytes).
-void entryName(const std::uint8_t* entry, char* out) {
-  std::int32_t length = 0;
-  while (length < kNameBytes && entry[1 + length] != 0x0D && entry[1 + length] != 0) {
-    out[length] = static_cast<char>(entry[1 + length]);
-    ++length;
-  }
-  out[length] = 0;
-}
-
 // "PROGRAM: BEFORE'PATH'AFTER" on standard error, the path as the system's messages show one.
 void aboutPath(const char* program, const char* before, const char* path, const char* after) {
   std::fprintf(stderr, "%s: %s", program, before);
@@ -271,24 +261,4 @@ void printRefusal(const char* program, std::int32_t image, const EditRefusal& re
   std::fprintf(stderr, "%s: ", program);
   StreamSink out(stderr);
   writeRefusal(image, refusal, out);
-}
-
-void printEntryLine(const std::uint8_t* entry, const char* note) {
-  char name[kNameBytes + 1];
-  entryName(entry, name);
-  bool ok = true;
-  for (int shown = printEscaped(stdout, name); shown < kNameBytes && ok; ++shown) {
-    ok = std::putchar(' ') != EOF;
-  }
-  ok = ok &&
-       std::printf(" %02x/%02x/%02x TRK:%02X SEC:%02X SIZE:%04X", entry[26], entry[27], entry[28],
-                   static_cast<unsigned>(entry[30]), static_cast<unsigned>(entry[31]),
-                   static_cast<unsigned>(d88::readLe16(entry + 20))) >= 0;
-  if (ok && note != nullptr) {
-    ok = std::printf(" %s", note) >= 0;
-  }
-  ok = std::putchar('\n') != EOF && ok;
-  if (!ok) {
-    noteListingFailure();
-  }
 }

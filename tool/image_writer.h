@@ -114,8 +114,4 @@ void printFileRefusal(const char* program, const char* path, const UpdateStatus&
 /// index `image` where it names a track and record.
 void printRefusal(const char* program, std::int32_t image, const EditRefusal& refusal);
 
-/// Writes the listing line of the 32-byte entry `entry` to standard output, as d88cp's listing
-/// shows a file (control bytes of the name escaped), with `note` after it when not null.
-void printEntryLine(const std::uint8_t* entry, const char* note);
-
 #endif  // TOOL_IMAGE_WRITER_H

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "filesystem/runs/disk_edit.h"
+#include "view/writer_messages.h"
+
 namespace {
 
 void quoted(const std::string& path, TextSink& out) {
@@ -50,9 +53,64 @@ void writeFault(const EditResult& refusal, TextSink& out) {
   out.text("it can't be stored");
 }
 
+// The run file system's own refusal behind `refusal`, one of its edits' (`by` kRuns), into
+// `*own`: its words name sectors, runs and d88put's -r and -k. False for a refusal it has no
+// words of its own for (no directories, a name not found, a write that failed).
+bool runsRefusal(const EditResult& refusal, EditRefusal* own) {
+  own->name = refusal.path;
+  switch (refusal.what) {
+    case Refused::kUnsoundSector:
+      own->what = Refusal::kUnsoundDirectory;
+      own->track = refusal.track;
+      own->record = refusal.sector;
+      return true;
+    case Refused::kOtherFormat:
+      own->what = Refusal::kOtherFormat;
+      own->sectors = refusal.records;
+      own->sectorBytes = refusal.recordBytes;
+      return true;
+    case Refused::kHiddenEntry:
+      own->what = Refusal::kHiddenEntries;
+      own->record = refusal.slot;
+      return true;
+    case Refused::kDirectoryFull:
+      own->what = Refusal::kDirectoryFull;
+      return true;
+    case Refused::kDiskFull:
+      own->what = Refusal::kDiskFull;
+      own->needed = static_cast<std::int32_t>(refusal.needed);
+      own->largest = static_cast<std::int32_t>(refusal.free);
+      return true;
+    case Refused::kNameOnDisk:
+      own->what = Refusal::kNameOnDisk;
+      return true;
+    case Refused::kNamedTwice:
+      own->what = Refusal::kSameName;
+      return true;
+    case Refused::kTooLarge:
+      own->what = Refusal::kTooLarge;
+      return true;
+    case Refused::kBadName:
+      own->what = Refusal::kBadName;
+      own->byte = refusal.character;
+      own->fault = refusal.fault == ShortNameFault::kEmpty          ? NameFault::kEmpty
+                   : refusal.fault == ShortNameFault::kTooLong      ? NameFault::kTooLong
+                   : refusal.fault == ShortNameFault::kReservedName ? NameFault::kDotName
+                                                                    : NameFault::kControlByte;
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void writeEditRefusal(std::int32_t image, const EditResult& refusal, TextSink& out) {
+  EditRefusal own;
+  if (refusal.by == FileSystemKind::kRuns && runsRefusal(refusal, &own)) {
+    writeRefusal(image, own, out);
+    return;
+  }
   char words[160];
   switch (refusal.what) {
     case Refused::kNone:
@@ -150,6 +208,10 @@ void writeEditRefusal(std::int32_t image, const EditResult& refusal, TextSink& o
                     "image %d: directory slot %d is in use after the slot that ends the directory",
                     image, refusal.slot);
       out.text(words);
+      break;
+    case Refused::kNamedTwice:
+      out.text("two files would have the stored name ");
+      quoted(refusal.path, out);
       break;
   }
   out.text("; the image is as it was\n");

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The words of a refused edit of a file system with directories (FAT), as the writers say them
-// on standard error after "PROGRAM: ": what was refused, and the path, sector or counts it names.
+// The words of an edit a file system refused, as the writers say them on standard error after
+// "PROGRAM: ": what was refused, and the path, sector or counts it names.
 #ifndef VIEW_FILE_SYSTEM_REFUSAL_TEXT_H
 #define VIEW_FILE_SYSTEM_REFUSAL_TEXT_H
 
@@ -10,7 +10,8 @@
 #include "view/text_sink.h"
 
 /// Adds the words of `refusal`, an edit of image `image` refused, to `out`, with the line's end.
-/// Changes nothing else.
+/// A refusal of the run file system's own rule (`by` kRuns) is said in its words, as
+/// writeRefusal says them. Changes nothing else.
 void writeEditRefusal(std::int32_t image, const EditResult& refusal, TextSink& out);
 
 #endif  // VIEW_FILE_SYSTEM_REFUSAL_TEXT_H

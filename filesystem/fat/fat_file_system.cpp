@@ -1523,3 +1523,84 @@ EditResult FatFileSystem::commit() {
   }
   return EditResult();
 }
+
+namespace {
+
+// The index of the entry at `path` whatever the case of its ASCII letters, as put() finds a
+// name; -1 for none.
+std::int32_t entryAtPath(const std::vector<FileEntry>& entries, const std::string& path) {
+  const auto upper = [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  };
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string& at = entries[i].path;
+    bool same = at.size() == path.size();
+    for (std::size_t k = 0; same && k < at.size(); ++k) {
+      same = upper(at[k]) == upper(path[k]);
+    }
+    if (same) {
+      return static_cast<std::int32_t>(i);
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> FatFileSystem::entryBytes(std::int32_t index) const {
+  static_cast<void>(index);
+  return std::vector<std::uint8_t>();
+}
+
+FileStamp FatFileSystem::stampFor(const FileStamp& local, int* moved) const {
+  *moved = local.year < 1980 ? -1 : local.year > 2107 ? 1 : 0;
+  if (*moved == 0) {
+    return local;
+  }
+  // A stamp of 0 would say "no date" where the file has one; the nearest end keeps it in the
+  // right order with others.
+  FileStamp stamp;
+  stamp.hasDate = true;
+  stamp.hasTime = true;
+  stamp.year = *moved < 0 ? 1980 : 2107;
+  stamp.month = *moved < 0 ? 1 : 12;
+  stamp.day = *moved < 0 ? 1 : 31;
+  if (*moved > 0) {
+    stamp.hour = 23;
+    stamp.minute = 59;
+    stamp.second = 58;
+  }
+  return stamp;
+}
+
+EditResult FatFileSystem::putFiles(const std::string& directory, const std::vector<PutItem>& files,
+                                   const PutChoices& choices, std::vector<PutOutcome>* outcomes) {
+  outcomes->clear();
+  for (const PutItem& file : files) {
+    const std::string path = directory.empty() ? file.name : directory + "/" + file.name;
+    const std::int32_t there = entryAtPath(entries_, path);
+    PutOutcome outcome;
+    if (there >= 0 && choices.keep) {
+      outcome.how = PutOutcome::How::kKept;
+      outcome.entry = entries_[static_cast<std::size_t>(there)];
+      outcome.listed = true;
+      outcomes->push_back(std::move(outcome));
+      continue;
+    }
+    const EditResult result =
+        put(directory, file.name, file.data, file.size, file.stamp, choices.replace);
+    if (!result.ok()) {
+      return result;
+    }
+    outcome.how = there >= 0 ? PutOutcome::How::kReplaced : PutOutcome::How::kNew;
+    const std::int32_t at = entryAtPath(entries_, path);
+    outcome.listed = at >= 0;
+    if (outcome.listed) {
+      outcome.entry = entries_[static_cast<std::size_t>(at)];
+    } else {
+      outcome.entry.path = path;
+    }
+    outcomes->push_back(std::move(outcome));
+  }
+  return EditResult();
+}

@@ -88,6 +88,21 @@ class RunFileSystem final : public FileSystem {
   /// `track`), with those before it written.
   EditResult commit() override;
 
+  /// The 32 bytes of slot `index`, as the edits have them; empty for an index outside
+  /// entries().
+  std::vector<std::uint8_t> entryBytes(std::int32_t index) const override;
+  /// True: each entry has a mode byte.
+  bool hasModeByte() const override { return true; }
+  /// 65,535: the size field's 16 bits.
+  std::int64_t largestFileSize() const override { return kMaxFileBytes; }
+  /// As FileSystem::putFiles, by putFiles with the whole list: into the root only (any other
+  /// `directory` is kNotFound), each stamp's day as its date stamp (a year outside 1980 to 2079
+  /// none), new entries with choices.mode. A replaced file is kReplacedInPlace or
+  /// kReplacedMoved. Every refusal is of the list whole, nothing changed, with `by` kRuns: the
+  /// run file system's words name what the general ones can't (kNamedTwice among them).
+  EditResult putFiles(const std::string& directory, const std::vector<PutItem>& files,
+                      const PutChoices& choices, std::vector<PutOutcome>* outcomes) override;
+
   /// Why DiskEdit::load refused the image, as it says it (ok() when it did not, or no image was
   /// given): the writers' own words for it need all it names.
   const EditRefusal& loadRefusal() const { return loadRefusal_; }
