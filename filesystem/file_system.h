@@ -337,6 +337,9 @@ class FileSystem {
   /// entry itself (the run file system's 32-byte slot, as an edit left it); empty where the
   /// file system shows its entries by their fields alone (FAT), or for an index outside.
   virtual std::vector<std::uint8_t> entryBytes(std::int32_t index) const = 0;
+  /// True when the edits find a name whatever the case of its ASCII letters (FAT's, as MS-DOS
+  /// does), so that a program matching names does too; false where a name is its bytes.
+  virtual bool namesCaseBlind() const = 0;
   /// True when new entries carry a mode byte (PutChoices::mode): the run file system's do.
   virtual bool hasModeByte() const { return false; }
   /// The most bytes the entries' size field can say of one file: a put refuses more.

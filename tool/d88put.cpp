@@ -250,8 +250,6 @@ int main(int argc, char** argv) {
     file.size = input.size;
   }
 
-  writer.takesFat = true;
-  writer.takesRunFileSystem = true;
   ImageWriter image;
   if (!image.begin(writer)) {
     return 1;

@@ -11,17 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "filesystem/fat/fat_file_system.h"
-#include "filesystem/runs/file_remove.h"
+#include "filesystem/file_system.h"
 #include "host/console_text.h"
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
+#include "tool/entry_removal.h"
 #include "tool/entry_selection.h"
-#include "tool/fat_remove.h"
 #include "tool/image_writer.h"
 #include "tool/name_pattern.h"
-#include "view/entry_line.h"
 
 namespace {
 
@@ -102,69 +100,45 @@ int main(int argc, char** argv) {
     }
   }
 
-  writer.takesFat = true;
   ImageWriter image;
   if (!image.begin(writer)) {
     return 1;
   }
-  const NameMatching how = convert ? NameMatching::kDecoded : NameMatching::kBytes;
-  if (image.fat() != nullptr) {
-    std::vector<bool> found;
-    std::int32_t ambiguous = -1;
-    std::int32_t byStored = -1;
-    std::int32_t byLong = -1;
-    const std::vector<bool> chosen =
-        selectEntries(*image.fat(), patterns, how, &found, &ambiguous, &byStored, &byLong);
-    if (ambiguous >= 0) {
-      reportAmbiguousName(kProgram, patterns[static_cast<std::size_t>(ambiguous)].c_str(),
-                          *image.fat(), byStored, byLong);
-      return 1;
-    }
-    for (int k = 0; k < count; ++k) {
-      if (!found[static_cast<std::size_t>(k)] && !missingOk) {
-        reportUnmatchedName(kProgram, argv[optind + 1 + k]);
-        return 1;
-      }
-    }
-    if (!removeOnFat(*image.fat(), image.imageIndex(), chosen, recursive, writer.dryRun,
-                     kProgram)) {
-      return 1;
-    }
-    return image.finish() ? 0 : 1;
-  }
-  if (recursive) {
+  FileSystem& fs = *image.fileSystem();
+  if (recursive && !fs.hasDirectories()) {
     return usageError(kProgram,
                       "the run file system has no directories: --recursive is for FAT disks");
   }
-  DiskEdit& edit = image.edit();
-  std::vector<std::string> stored;
-  for (std::int32_t s = 0; s < edit.used(); ++s) {
-    stored.push_back(edit.name(s));
-  }
-  std::vector<bool> matched;
-  const std::vector<bool> chosen = selectNames(patterns, stored, how, &matched);
-  bool remove[kDirectoryEntries] = {};
-  for (std::int32_t s = 0; s < edit.used(); ++s) {
-    remove[s] = chosen[static_cast<std::size_t>(s)];
-  }
-  bool ok = true;
-  for (int k = 0; k < count; ++k) {
-    if (!matched[static_cast<std::size_t>(k)] && !missingOk) {
-      reportUnmatchedName(kProgram, argv[optind + 1 + k]);
-      ok = false;
-    }
-  }
-  if (!ok) {
+  const NameMatching how = convert ? NameMatching::kDecoded : NameMatching::kBytes;
+  std::vector<bool> found;
+  std::int32_t ambiguous = -1;
+  std::int32_t byStored = -1;
+  std::int32_t byLong = -1;
+  const std::vector<bool> chosen =
+      selectEntries(fs, patterns, how, &found, &ambiguous, &byStored, &byLong);
+  if (ambiguous >= 0) {
+    reportAmbiguousName(kProgram, patterns[static_cast<std::size_t>(ambiguous)].c_str(), fs,
+                        byStored, byLong);
     return 1;
   }
-  if (writer.dryRun) {
-    for (std::int32_t s = 0; s < edit.used(); ++s) {
-      if (remove[s]) {
-        printEntryLine(edit.slot(s), "(would be removed)");
-      }
+  bool unmatched = false;
+  for (int k = 0; k < count; ++k) {
+    if (found[static_cast<std::size_t>(k)] || missingOk) {
+      continue;
     }
-  } else {
-    removeFiles(&edit, remove);
+    reportUnmatchedName(kProgram, argv[optind + 1 + k]);
+    unmatched = true;
+    // On a flat directory d88rm has always named every NAME that matched nothing; on a disk
+    // with directories, the first.
+    if (fs.hasDirectories()) {
+      break;
+    }
+  }
+  if (unmatched) {
+    return 1;
+  }
+  if (!removeEntries(fs, image.imageIndex(), chosen, recursive, writer.dryRun, kProgram)) {
+    return 1;
   }
   return image.finish() ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 
 #include "host/console_text.h"
 #include "host/shift_jis.h"
+#include "view/fat_entry_line.h"
 
 std::vector<std::string> longPaths(const FileSystem& fs) {
   const std::vector<FileEntry>& entries = fs.entries();
@@ -35,6 +36,7 @@ std::vector<bool> selectEntries(const FileSystem& fs, const std::vector<std::str
     paths.push_back(entry.path);
   }
   const std::vector<std::string> longer = longPaths(fs);
+  const bool caseBlind = fs.namesCaseBlind();
   std::vector<bool> chosen(paths.size(), false);
   matched->assign(names.size(), false);
   *ambiguous = -1;
@@ -42,11 +44,11 @@ std::vector<bool> selectEntries(const FileSystem& fs, const std::vector<std::str
     const std::vector<std::string> one = {names[k]};
     std::vector<bool> any;
     // DOS's names are case-blind: "readme.txt" is README.TXT, as the edits find it.
-    const std::vector<bool> byStored = selectNames(one, paths, how, &any, true);
-    const std::vector<bool> byLonger = selectNames(one, longer, how, &any, true);
+    const std::vector<bool> byStored = selectNames(one, paths, how, &any, caseBlind);
+    const std::vector<bool> byLonger = selectNames(one, longer, how, &any, caseBlind);
     // Equal to a path of either kind: the entries it equals alone, as selectNames takes it.
-    const bool exactStored = findName(names[k], paths, how, true) >= 0;
-    const bool exactLong = findName(names[k], longer, how, true) >= 0;
+    const bool exactStored = findName(names[k], paths, how, caseBlind) >= 0;
+    const bool exactLong = findName(names[k], longer, how, caseBlind) >= 0;
     const bool exact = exactStored || exactLong;
     std::int32_t first = -1;
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -77,6 +79,19 @@ std::vector<bool> selectEntries(const FileSystem& fs, const std::vector<std::str
     }
   }
   return chosen;
+}
+
+std::int32_t entryNamed(const FileSystem& fs, const std::string& name, NameMatching how,
+                        std::int32_t* other) {
+  if (fs.hasDirectories()) {
+    return fatEntryNamed(fs, name, other);
+  }
+  *other = -1;
+  std::vector<std::string> paths;
+  for (const FileEntry& entry : fs.entries()) {
+    paths.push_back(entry.path);
+  }
+  return findName(name, paths, how, fs.namesCaseBlind());
 }
 
 void reportAmbiguousName(const char* program, const char* name, const FileSystem& fs,

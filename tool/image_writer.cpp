@@ -51,7 +51,7 @@ bool takeWriterOption(int code, WriterOptions* writer) {
   }
 }
 
-ImageWriter::ImageWriter() : edit_(new DiskEdit) {}
+ImageWriter::ImageWriter() = default;
 
 ImageWriter::~ImageWriter() = default;
 
@@ -163,34 +163,21 @@ bool ImageWriter::begin(const WriterOptions& options) {
     writeWriteProtected(index, path, out);
     return false;
   }
-  if (options.takesFat) {
-    // A FAT disk is edited in the image itself, which the file system's commit writes into.
-    access_ = std::make_unique<MemoryImageAccess>(image_);
-    const FileSystemChoice choice = chooseFileSystem(*access_, FileSystemWanted::kFound);
-    if (choice.kind == FileSystemKind::kFat) {
-      fat_ = std::make_unique<FatFileSystem>(*access_, choice.fat);
-      imageIndex_ = index;
-      return true;
-    }
-    if (options.takesRunFileSystem) {
-      runs_ = std::make_unique<RunFileSystem>(*access_, &image_);
-      if (!runs_->loadRefusal().ok()) {
-        printRefusal(program, index, runs_->loadRefusal());
-        return false;
-      }
-      imageIndex_ = index;
-      return true;
-    }
-    access_.reset();
+  // The disk is edited in the image itself, which the file system's commit writes into.
+  access_ = std::make_unique<MemoryImageAccess>(image_);
+  const FileSystemChoice choice = chooseFileSystem(*access_, FileSystemWanted::kFound);
+  if (choice.kind == FileSystemKind::kFat) {
+    fat_ = std::make_unique<FatFileSystem>(*access_, choice.fat);
+    imageIndex_ = index;
+    return true;
   }
-  // The edit takes the file's bytes over: one copy of the file is ever held.
-  const EditRefusal loaded = DiskEdit::load(std::move(image_), edit_.get());
-  if (!loaded.ok()) {
-    printRefusal(program, index, loaded);
+  // Any other disk is taken as the run file system's, whose load refuses what it can't edit.
+  runs_ = std::make_unique<RunFileSystem>(*access_, &image_);
+  if (!runs_->loadRefusal().ok()) {
+    printRefusal(program, index, runs_->loadRefusal());
     return false;
   }
   imageIndex_ = index;
-  image_ = d88::MemoryImage();
   return true;
 }
 
@@ -203,23 +190,20 @@ FileSystem* ImageWriter::fileSystem() {
 
 bool ImageWriter::commit() {
   FileSystem* fs = fileSystem();
-  if (fs != nullptr ? !fs->changed() : !edit_->changed()) {
+  if (fs == nullptr || !fs->changed()) {
     update_.close();
     return true;
   }
-  if (fs != nullptr) {
-    // The edits were made whole in memory, each of their sectors a sound record: a refusal here
-    // is the image's own, and the file has not been touched.
-    const EditResult written = fs->commit();
-    if (!written.ok()) {
-      std::fprintf(stderr,
-                   "%s: cannot write logical sector %d of image %d; the image is as it was\n",
-                   options_.program, written.sector, imageIndex_);
-      update_.close();
-      return false;
-    }
+  // The edits were made whole in memory, each of their sectors a sound record: a refusal here
+  // is the image's own, and the file has not been touched.
+  const EditResult written = fs->commit();
+  if (!written.ok()) {
+    std::fprintf(stderr, "%s: cannot write logical sector %d of image %d; the image is as it was\n",
+                 options_.program, written.sector, imageIndex_);
+    update_.close();
+    return false;
   }
-  const std::vector<std::uint8_t>& bytes = fs != nullptr ? image_.bytes() : edit_->bytes();
+  const std::vector<std::uint8_t>& bytes = image_.bytes();
   const UpdateStatus status = update_.replace(bytes.data(), bytes.size());
   if (status.what == UpdateError::kInUse) {
     aboutPath(options_.program, "cannot write ", options_.path,

@@ -32,8 +32,9 @@ bool samePath(const std::string& a, const std::string& b) {
 
 std::int32_t fatEntryAt(const FileSystem& fs, const std::string& path) {
   const std::vector<FileEntry>& entries = fs.entries();
+  const bool caseBlind = fs.namesCaseBlind();
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (samePath(entries[i].path, path)) {
+    if (caseBlind ? samePath(entries[i].path, path) : entries[i].path == path) {
       return static_cast<std::int32_t>(i);
     }
   }

@@ -216,3 +216,14 @@ void writeEditRefusal(std::int32_t image, const EditResult& refusal, TextSink& o
   }
   out.text("; the image is as it was\n");
 }
+
+void writeRenameRefusal(std::int32_t image, const EditResult& refusal, const char* givenOld,
+                        const char* givenNew, TextSink& out) {
+  if (refusal.by == FileSystemKind::kRuns && refusal.what == Refused::kNotFound) {
+    writeNotOnDisk(givenOld, out);
+  } else if (refusal.by == FileSystemKind::kRuns && refusal.what == Refused::kNameOnDisk) {
+    writeNameTaken(givenNew, out);
+  } else {
+    writeEditRefusal(image, refusal, out);
+  }
+}

@@ -14,4 +14,11 @@
 /// writeRefusal says them. Changes nothing else.
 void writeEditRefusal(std::int32_t image, const EditResult& refusal, TextSink& out);
 
+/// Adds the words of `refusal`, a rename of image `image` refused, to `out`, with the line's end:
+/// writeEditRefusal's, but where the run file system's d88mv has named the names as given
+/// (`givenOld`, `givenNew`, the command line's words): "no file on the disk is named 'OLD'"
+/// (writeNotOnDisk) and "'NEW' is already on the disk" (writeNameTaken). Changes nothing else.
+void writeRenameRefusal(std::int32_t image, const EditResult& refusal, const char* givenOld,
+                        const char* givenNew, TextSink& out);
+
 #endif  // VIEW_FILE_SYSTEM_REFUSAL_TEXT_H

@@ -81,6 +81,8 @@ class FatFileSystem final : public FileSystem {
   /// As FileSystem::commit: each changed logical sector written whole, in order.
   EditResult commit() override;
 
+  /// True: MS-DOS finds a name whatever the case of its ASCII letters.
+  bool namesCaseBlind() const override { return true; }
   /// Empty: FAT's listing shows an entry by its fields.
   std::vector<std::uint8_t> entryBytes(std::int32_t index) const override;
   /// 4,294,967,295: the size field's 32 bits (the data area holds far less on any floppy).

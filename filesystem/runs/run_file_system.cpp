@@ -380,7 +380,9 @@ EditResult RunFileSystem::remove(const std::string& path, bool recursive) {
   }
   const std::int32_t slot = slotOf(path);
   if (slot < 0) {
-    return refused(Refused::kNotFound, path);
+    result = refused(Refused::kNotFound, path);
+    result.by = FileSystemKind::kRuns;
+    return result;
   }
   bool flags[kDirectoryEntries] = {};
   flags[slot] = true;
@@ -398,7 +400,9 @@ EditResult RunFileSystem::rename(const std::string& from, const std::string& to)
   }
   const std::int32_t slot = slotOf(from);
   if (slot < 0) {
-    return refused(Refused::kNotFound, from);
+    result = refused(Refused::kNotFound, from);
+    result.by = FileSystemKind::kRuns;
+    return result;
   }
   result = fromRefusal(renameFile(edit_.get(), slot, to));
   if (!result.ok()) {

@@ -71,11 +71,11 @@ class RunFileSystem final : public FileSystem {
   EditResult put(const std::string& directory, const std::string& name, const std::uint8_t* data,
                  std::int64_t size, const FileStamp& stamp, bool replace) override;
   /// As FileSystem::remove, by removeFiles: the entry `path` names goes, the later ones moving
-  /// up a slot. `recursive` means nothing: there are no directories. kNotFound when no entry has
-  /// that name.
+  /// up a slot. `recursive` means nothing: there are no directories. kNotFound (`by` kRuns) when
+  /// no entry has that name.
   EditResult remove(const std::string& path, bool recursive) override;
   /// As FileSystem::rename, by renameFile: `to` is a stored name whole. kNotFound, kBadName or
-  /// kNameOnDisk.
+  /// kNameOnDisk, each with `by` kRuns.
   EditResult rename(const std::string& from, const std::string& to) override;
   /// Always refused: the load refusal when there is one, else kNoDirectories naming `path`.
   EditResult makeDirectory(const std::string& path, const FileStamp& stamp) override;
@@ -91,6 +91,8 @@ class RunFileSystem final : public FileSystem {
   /// The 32 bytes of slot `index`, as the edits have them; empty for an index outside
   /// entries().
   std::vector<std::uint8_t> entryBytes(std::int32_t index) const override;
+  /// False: a name is its bytes ("abc" and "ABC" are two files).
+  bool namesCaseBlind() const override { return false; }
   /// True: each entry has a mode byte.
   bool hasModeByte() const override { return true; }
   /// 65,535: the size field's 16 bits.
