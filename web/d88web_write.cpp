@@ -22,7 +22,6 @@
 #include "filesystem/fat/fat_file_system.h"
 #include "filesystem/memory_image_access.h"
 #include "filesystem/runs/disk_edit.h"
-#include "filesystem/runs/disk_format.h"
 #include "filesystem/runs/file_put.h"
 #include "filesystem/runs/file_remove.h"
 #include "filesystem/runs/file_rename.h"
@@ -337,12 +336,17 @@ EMSCRIPTEN_KEEPALIVE const char* d88webFormat(std::int32_t kind, const char* nam
     writeUnconvertibleName(name, said);
     return outcome(false, said.shown, "unconvertible", nullptr, name);
   }
-  static const DiskType kFatTypes[] = {DiskType::k2HD, DiskType::k2DD, DiskType::k2DD9,
-                                       DiskType::k1440};
-  const d88::ImageResult<d88::MemoryImage> disk =
-      kind >= 2 && kind <= 5
-          ? makeBlankDisk(kFatTypes[kind - 2], FileSystemKind::kFat, stored, false)
-          : formatDisk(kind == 1 ? DiskKind::k2DD : DiskKind::k2D, stored, false);
+  // Each kind is a disk type and the file system named for it, as d88format -t and -F take them.
+  static const struct {
+    DiskType type;
+    FileSystemWanted wanted;
+  } kKinds[] = {
+      {DiskType::k2D, FileSystemWanted::kRuns},  {DiskType::k2DD, FileSystemWanted::kRuns},
+      {DiskType::k2HD, FileSystemWanted::kFat},  {DiskType::k2DD, FileSystemWanted::kFat},
+      {DiskType::k2DD9, FileSystemWanted::kFat}, {DiskType::k1440, FileSystemWanted::kFat}};
+  const auto& chosen = kKinds[kind >= 0 && kind <= 5 ? static_cast<std::size_t>(kind) : 0];
+  const BlankFormat* format = blankFormat(chosen.type, chosen.wanted);
+  const d88::ImageResult<d88::MemoryImage> disk = format->make(chosen.type, stored, false);
   if (!disk.ok()) {
     return outcome(false, std::string("the disk name '") + name + "' can't be stored");
   }
