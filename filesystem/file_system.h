@@ -352,6 +352,12 @@ class FileSystem {
     *moved = 0;
     return local;
   }
+  /// remove() of entry `index` of entries() itself, where a path may not say which (the run
+  /// file system's names repeat): kNotFound for an index outside the listing.
+  virtual EditResult removeAt(std::int32_t index, bool recursive) = 0;
+  /// rename() of entry `index` of entries() itself to the path `to`: kNotFound for an index
+  /// outside the listing.
+  virtual EditResult renameAt(std::int32_t index, const std::string& to) = 0;
   /// Puts `files`, in order, into directory `directory` ("" for the root) as `choices` say, with
   /// `*outcomes` (cleared first) saying what became of each. A name already there is refused
   /// with kNameOnDisk unless choices.replace or choices.keep. Returns ok() when all were stored;

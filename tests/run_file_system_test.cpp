@@ -539,4 +539,49 @@ TEST(RunFileSystem, APutOfSeveralFilesIsTheFreeFunctionsPutOfTheList) {
   }
 }
 
+// Where names repeat, a path names the last entry of that name; an edit of an entry by its index
+// changes that entry itself, as the free functions change a slot.
+TEST(RunFileSystem, AnEditByIndexChangesThatEntryWhereNamesRepeat) {
+  DiskBuilder disk(40);
+  disk.addFile("ONE", pattern(300, 1));
+  disk.addFile("TWO", pattern(300, 2));
+  disk.addFile("ONE", pattern(300, 3));
+  const Bytes bytes = disk.build();
+  struct Case {
+    const char* what;
+    std::function<EditResult(FileSystem&)> viaInterface;
+    std::function<void(DiskEdit&)> viaFunctions;
+  };
+  const std::vector<Case> cases = {
+      {"the first ONE removed", [](FileSystem& fs) { return fs.removeAt(0, false); },
+       [](DiskEdit& edit) {
+         bool flags[kDirectoryEntries] = {};
+         flags[0] = true;
+         removeFiles(&edit, flags);
+       }},
+      {"the first ONE renamed", [](FileSystem& fs) { return fs.renameAt(0, "UNO"); },
+       [](DiskEdit& edit) { EXPECT_TRUE(renameFile(&edit, 0, "UNO").ok()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    d88::MemoryImage image = held(bytes);
+    DiskEdit expected;
+    ASSERT_TRUE(DiskEdit::load(image, &expected).ok());
+    c.viaFunctions(expected);
+    MemoryImageAccess access(image);
+    RunFileSystem fs(access, &image);
+    ASSERT_TRUE(c.viaInterface(fs).ok());
+    ASSERT_TRUE(fs.commit().ok());
+    EXPECT_EQ(image.bytes(), expected.bytes());
+  }
+  d88::MemoryImage image = held(bytes);
+  MemoryImageAccess access(image);
+  RunFileSystem fs(access, &image);
+  for (const std::int32_t outside : {-1, 3}) {
+    EXPECT_EQ(fs.removeAt(outside, false).what, Refused::kNotFound);
+    EXPECT_EQ(fs.renameAt(outside, "X").what, Refused::kNotFound);
+  }
+  EXPECT_FALSE(fs.changed());
+}
+
 }  // namespace

@@ -53,10 +53,13 @@ void writeFault(const EditResult& refusal, TextSink& out) {
   out.text("it can't be stored");
 }
 
-// The run file system's own refusal behind `refusal`, one of its edits' (`by` kRuns), into
-// `*own`: its words name sectors, runs and d88put's -r and -k. False for a refusal it has no
-// words of its own for (no directories, a name not found, a write that failed).
-bool runsRefusal(const EditResult& refusal, EditRefusal* own) {
+}  // namespace
+
+bool runFileSystemRefusal(const EditResult& refusal, EditRefusal* own) {
+  *own = EditRefusal();
+  if (refusal.by != FileSystemKind::kRuns) {
+    return false;
+  }
   own->name = refusal.path;
   switch (refusal.what) {
     case Refused::kUnsoundSector:
@@ -66,6 +69,7 @@ bool runsRefusal(const EditResult& refusal, EditRefusal* own) {
       return true;
     case Refused::kOtherFormat:
       own->what = Refusal::kOtherFormat;
+      own->track = refusal.track;
       own->sectors = refusal.records;
       own->sectorBytes = refusal.recordBytes;
       return true;
@@ -103,11 +107,9 @@ bool runsRefusal(const EditResult& refusal, EditRefusal* own) {
   }
 }
 
-}  // namespace
-
 void writeEditRefusal(std::int32_t image, const EditResult& refusal, TextSink& out) {
   EditRefusal own;
-  if (refusal.by == FileSystemKind::kRuns && runsRefusal(refusal, &own)) {
+  if (runFileSystemRefusal(refusal, &own)) {
     writeRefusal(image, own, out);
     return;
   }

@@ -7,7 +7,14 @@
 #include <cstdint>
 
 #include "filesystem/file_system.h"
+#include "filesystem/runs/disk_edit.h"
 #include "view/text_sink.h"
+
+/// The run file system's own refusal behind `refusal`, one of its edits' (`by` kRuns), into
+/// `*own`, every number it names kept: its words name sectors, runs and d88put's -r and -k. False,
+/// `*own` then ok(), for any other refusal and for one it has no words of its own for (no
+/// directories, a name not found, a write that failed).
+bool runFileSystemRefusal(const EditResult& refusal, EditRefusal* own);
 
 /// Adds the words of `refusal`, an edit of image `image` refused, to `out`, with the line's end.
 /// A refusal of the run file system's own rule (`by` kRuns) is said in its words, as

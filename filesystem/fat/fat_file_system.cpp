@@ -1547,6 +1547,24 @@ std::int32_t entryAtPath(const std::vector<FileEntry>& entries, const std::strin
 
 }  // namespace
 
+EditResult FatFileSystem::removeAt(std::int32_t index, bool recursive) {
+  if (index < 0 || index >= static_cast<std::int32_t>(entries_.size())) {
+    return refused(Refused::kNotFound, std::string());
+  }
+  // A copy: the edit changes the listing the path lies in.
+  const std::string path = entries_[static_cast<std::size_t>(index)].path;
+  return remove(path, recursive);
+}
+
+EditResult FatFileSystem::renameAt(std::int32_t index, const std::string& to) {
+  if (index < 0 || index >= static_cast<std::int32_t>(entries_.size())) {
+    return refused(Refused::kNotFound, std::string());
+  }
+  // A copy: the edit changes the listing the path lies in.
+  const std::string from = entries_[static_cast<std::size_t>(index)].path;
+  return rename(from, to);
+}
+
 std::vector<std::uint8_t> FatFileSystem::entryBytes(std::int32_t index) const {
   static_cast<void>(index);
   return std::vector<std::uint8_t>();

@@ -81,6 +81,9 @@ class FatFileSystem final : public FileSystem {
   /// As FileSystem::commit: each changed logical sector written whole, in order.
   EditResult commit() override;
 
+  /// remove() and rename() of entries()[index].path.
+  EditResult removeAt(std::int32_t index, bool recursive) override;
+  EditResult renameAt(std::int32_t index, const std::string& to) override;
   /// True: MS-DOS finds a name whatever the case of its ASCII letters.
   bool namesCaseBlind() const override { return true; }
   /// Empty: FAT's listing shows an entry by its fields.

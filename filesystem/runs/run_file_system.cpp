@@ -373,7 +373,6 @@ std::vector<std::uint8_t> RunFileSystem::entryBytes(std::int32_t index) const {
 }
 
 EditResult RunFileSystem::remove(const std::string& path, bool recursive) {
-  static_cast<void>(recursive);
   EditResult result = editable();
   if (!result.ok()) {
     return result;
@@ -384,8 +383,22 @@ EditResult RunFileSystem::remove(const std::string& path, bool recursive) {
     result.by = FileSystemKind::kRuns;
     return result;
   }
+  return removeAt(slot, recursive);
+}
+
+EditResult RunFileSystem::removeAt(std::int32_t index, bool recursive) {
+  static_cast<void>(recursive);
+  EditResult result = editable();
+  if (!result.ok()) {
+    return result;
+  }
+  if (index < 0 || index >= edit_->used()) {
+    result = refused(Refused::kNotFound);
+    result.by = FileSystemKind::kRuns;
+    return result;
+  }
   bool flags[kDirectoryEntries] = {};
-  flags[slot] = true;
+  flags[index] = true;
   removeFiles(edit_.get(), flags);
   edited_ = true;
   readStale_ = true;
@@ -404,7 +417,20 @@ EditResult RunFileSystem::rename(const std::string& from, const std::string& to)
     result.by = FileSystemKind::kRuns;
     return result;
   }
-  result = fromRefusal(renameFile(edit_.get(), slot, to));
+  return renameAt(slot, to);
+}
+
+EditResult RunFileSystem::renameAt(std::int32_t index, const std::string& to) {
+  EditResult result = editable();
+  if (!result.ok()) {
+    return result;
+  }
+  if (index < 0 || index >= edit_->used()) {
+    result = refused(Refused::kNotFound);
+    result.by = FileSystemKind::kRuns;
+    return result;
+  }
+  result = fromRefusal(renameFile(edit_.get(), index, to));
   if (!result.ok()) {
     return result;
   }

@@ -91,6 +91,9 @@ class RunFileSystem final : public FileSystem {
   /// The 32 bytes of slot `index`, as the edits have them; empty for an index outside
   /// entries().
   std::vector<std::uint8_t> entryBytes(std::int32_t index) const override;
+  /// As remove() and rename(), of slot `index` itself: names may repeat.
+  EditResult removeAt(std::int32_t index, bool recursive) override;
+  EditResult renameAt(std::int32_t index, const std::string& to) override;
   /// False: a name is its bytes ("abc" and "ABC" are two files).
   bool namesCaseBlind() const override { return false; }
   /// True: each entry has a mode byte.
