@@ -88,7 +88,8 @@ install(TARGETS diskimage EXPORT diskimageTargets ARCHIVE DESTINATION ${CMAKE_IN
 install(FILES diskimage/disk_image.h diskimage/d88_format.h diskimage/disk_model.h
               diskimage/fdi_image.h diskimage/image_check.h diskimage/image_format.h
               diskimage/imd_image.h diskimage/memory_image.h diskimage/nfd_image.h
-              diskimage/raw_image.h diskimage/real_images.h diskimage/track_record.h
+              diskimage/raw_image.h diskimage/real_images.h diskimage/sector_bytes.h
+              diskimage/track_record.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/diskimage COMPONENT development)
 set(packageDir ${CMAKE_INSTALL_LIBDIR}/cmake/diskimage)
 install(EXPORT diskimageTargets NAMESPACE diskimage:: DESTINATION ${packageDir}

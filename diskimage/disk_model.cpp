@@ -59,7 +59,16 @@ std::int32_t sectorSizeFor(std::int32_t n) {
   return n >= 0 && n <= 8 ? 128 << n : -1;
 }
 
-DiskModel modelFromImage(const MemoryImage& image) {
+SectorBytes sectorData(const std::uint8_t* data, std::size_t size, SectorHolding holding) {
+  if (holding == SectorHolding::kSeen) {
+    return SectorBytes::seeing(data, size);
+  }
+  return SectorBytes(std::vector<std::uint8_t>(data, data + size));
+}
+
+namespace {
+
+DiskModel modelOf(const MemoryImage& image, SectorHolding holding) {
   DiskModel disk;
   disk.name = image.diskName();
   disk.writeProtected = image.writeProtected();
@@ -84,11 +93,22 @@ DiskModel modelFromImage(const MemoryImage& image) {
       sector.deleted = record.deleted;
       sector.status = record.status;
       const std::uint8_t* data = bytes + record.dataAt();
-      sector.data.assign(data, data + record.dataHeld(size));
+      const std::size_t held = static_cast<std::size_t>(record.dataHeld(size));
+      sector.data = sectorData(data, held, holding);
       track.sectors.push_back(std::move(sector));
     }
   }
   return disk;
+}
+
+}  // namespace
+
+DiskModel modelFromImage(const MemoryImage& image) {
+  return modelOf(image, SectorHolding::kCopied);
+}
+
+DiskModel modelSeeing(const MemoryImage& image) {
+  return modelOf(image, SectorHolding::kSeen);
 }
 
 FormatStatus d88FromModel(const DiskModel& disk, std::vector<std::uint8_t>* out,

@@ -23,6 +23,7 @@
 #include "diskimage/d88_format.h"
 #include "diskimage/memory_image.h"
 #include "diskimage/raw_image.h"
+#include "diskimage/sector_bytes.h"
 
 namespace d88 {
 
@@ -47,7 +48,9 @@ struct DiskSector {
   std::uint8_t deleted = 0x00;  ///< 0x10 for a deleted-data mark
   std::uint8_t status = 0x00;   ///< a SectorStatus value, or any other the controller gave
   /// The data as read: usually 128 << n bytes; empty for a sector whose data was never read.
-  std::vector<std::uint8_t> data;
+  /// Held as the sector's own, or, in a model made to be laid out at once (modelSeeing, the
+  /// readers' SectorHolding::kSeen), seen in the bytes it was read from.
+  SectorBytes data;
 };
 
 /// One track: absent (never formatted, or outside the disk), or its sectors in recorded order.
@@ -159,9 +162,22 @@ bool fitsDiskName(const std::string& name);
 /// kept whole.
 void nameFromComment(DiskModel* disk, std::vector<FormatNote>* notes);
 
+/// How a reader into a model holds the sectors' data.
+enum class SectorHolding : std::uint8_t {
+  kCopied,  ///< each sector's data its own: the model outlives the bytes it was read from
+  kSeen,    ///< seen in the bytes read, which must outlive the model and stay unchanged
+};
+
+/// The `size` bytes at `data` as a sector's data, held as `holding` says.
+SectorBytes sectorData(const std::uint8_t* data, std::size_t size, SectorHolding holding);
+
 /// The model of image `image` holds: the header's name, write-protect flag and media byte, and
-/// each usable track's records as the readers list them, with the data bytes the file holds.
+/// each usable track's records as the readers list them, with the data bytes the file holds
+/// (copied: the model is independent of `image`).
 DiskModel modelFromImage(const MemoryImage& image);
+/// The same model, its sectors' data seen in `image`'s bytes rather than copied: for a model
+/// laid out at once, while `image` is held unchanged (a change to a sector copies its bytes).
+DiskModel modelSeeing(const MemoryImage& image);
 
 /// Lays the disk out as a D88 file of one image: the header (name, write-protect byte 0x10 or 0,
 /// media byte, size field, the track table), then the present tracks in index order, each sector

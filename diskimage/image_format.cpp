@@ -52,23 +52,25 @@ FormatStatus modelThroughD88(const std::uint8_t* bytes, std::size_t size,
 }
 
 template <FormatStatus (*toModel)(const std::uint8_t*, std::size_t, DiskModel*,
-                                  std::vector<FormatNote>*)>
+                                  std::vector<FormatNote>*, SectorHolding)>
 FormatStatus readModel(const std::uint8_t* bytes, std::size_t size, const ReadOptions&,
                        FormatRead* out) {
   FormatRead read;
-  FormatStatus status = toModel(bytes, size, &read.disk, &read.notes);
+  FormatStatus status = toModel(bytes, size, &read.disk, &read.notes, SectorHolding::kCopied);
   if (status.ok()) {
     *out = std::move(read);
   }
   return status;
 }
 
+// The model is laid out while `bytes` are held, so its sectors see their data there: a copy of
+// each would cost an allocation and the disk's size in memory touched once more.
 template <FormatStatus (*toModel)(const std::uint8_t*, std::size_t, DiskModel*,
-                                  std::vector<FormatNote>*)>
+                                  std::vector<FormatNote>*, SectorHolding)>
 FormatStatus d88ThroughModel(const std::uint8_t* bytes, std::size_t size, const ReadOptions&,
                              FormatBytes* out) {
   FormatRead read;
-  FormatStatus status = toModel(bytes, size, &read.disk, &read.notes);
+  FormatStatus status = toModel(bytes, size, &read.disk, &read.notes, SectorHolding::kSeen);
   if (!status.ok()) {
     return status;
   }
@@ -335,10 +337,11 @@ FormatStatus takeThroughCopy(std::vector<std::uint8_t>* bytes, const ReadOptions
   return status;
 }
 
-// Every format but raw writes an image as its model.
+// Every format but raw writes an image as its model, one that sees the image's data where it
+// lies, as the image is held unchanged while it is laid out.
 template <FormatStatus (*writeModel)(const DiskModel&, const WriteOptions&, FormatBytes*)>
 FormatStatus writeAsModel(const MemoryImage& image, const WriteOptions& options, FormatBytes* out) {
-  return writeModel(modelFromImage(image), options, out);
+  return writeModel(modelSeeing(image), options, out);
 }
 
 // Lower case, without spaces, dashes and dots: the form names and endings are compared in.

@@ -44,7 +44,7 @@ bool imdSigned(const std::uint8_t* bytes, std::size_t size) {
 }
 
 FormatStatus imdToModel(const std::uint8_t* bytes, std::size_t size, DiskModel* out,
-                        std::vector<FormatNote>* notes) {
+                        std::vector<FormatNote>* notes, SectorHolding holding) {
   const std::int64_t fileSize = static_cast<std::int64_t>(size);
   if (!imdSigned(bytes, size)) {
     return formatFault(FormatFault::kSignature, "signature", 0, -1, -1, 0, 0);
@@ -153,7 +153,7 @@ FormatStatus imdToModel(const std::uint8_t* bytes, std::size_t size, DiskModel* 
         if (compressed) {
           sector.data.assign(static_cast<std::size_t>(length), bytes[at]);
         } else {
-          sector.data.assign(bytes + at, bytes + at + length);
+          sector.data = sectorData(bytes + at, static_cast<std::size_t>(length), holding);
         }
         at += stored;
         sector.deleted = deleted ? 0x10 : 0x00;

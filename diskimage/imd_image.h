@@ -61,7 +61,8 @@ bool imdSigned(const std::uint8_t* bytes, std::size_t size);
 /// file order and the field it ends in), a field out of range, two tracks at one place, and
 /// more than kMaxDiskData bytes of sector data in all (kTooLarge).
 FormatStatus imdToModel(const std::uint8_t* bytes, std::size_t size, DiskModel* out,
-                        std::vector<FormatNote>* notes);
+                        std::vector<FormatNote>* notes,
+                        SectorHolding holding = SectorHolding::kCopied);
 
 /// Writes the disk as an IMD file: the signature line with `stamp` ("dd/mm/yyyy hh:mm:ss"), the
 /// comment (the model's own, else the disk name), each present track at its cylinder and head,

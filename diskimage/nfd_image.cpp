@@ -168,7 +168,7 @@ bool nfdR1Signed(const std::uint8_t* bytes, std::size_t size) {
 }
 
 FormatStatus nfdR0ToModel(const std::uint8_t* bytes, std::size_t size, DiskModel* out,
-                          std::vector<FormatNote>* notes) {
+                          std::vector<FormatNote>* notes, SectorHolding holding) {
   DiskModel disk;
   std::int64_t at = 0;
   FormatStatus status = readCommon(bytes, size, kNfdR0Signature, NfdHeader::kR0Size, &disk, &at);
@@ -201,7 +201,7 @@ FormatStatus nfdR0ToModel(const std::uint8_t* bytes, std::size_t size, DiskModel
       if (fileSize - at < length) {
         return formatFault(FormatFault::kTooShort, "sector data", at, t, s, fileSize - at, length);
       }
-      sector.data.assign(bytes + at, bytes + at + length);
+      sector.data = sectorData(bytes + at, static_cast<std::size_t>(length), holding);
       at += length;
       track.present = true;
       track.sectors.push_back(std::move(sector));
@@ -216,7 +216,7 @@ FormatStatus nfdR0ToModel(const std::uint8_t* bytes, std::size_t size, DiskModel
 }
 
 FormatStatus nfdR1ToModel(const std::uint8_t* bytes, std::size_t size, DiskModel* out,
-                          std::vector<FormatNote>* notes) {
+                          std::vector<FormatNote>* notes, SectorHolding holding) {
   DiskModel disk;
   std::int64_t headerSize = 0;
   FormatStatus status =
@@ -267,7 +267,7 @@ FormatStatus nfdR1ToModel(const std::uint8_t* bytes, std::size_t size, DiskModel
         return formatFault(FormatFault::kTooShort, "sector data", at, t, s, fileSize - at,
                            length * (1 + retry));
       }
-      sector.data.assign(bytes + at, bytes + at + length);
+      sector.data = sectorData(bytes + at, static_cast<std::size_t>(length), holding);
       at += length * (1 + retry);
       if (retry > 0) {
         retries += retry;

@@ -79,14 +79,16 @@ bool nfdR1Signed(const std::uint8_t* bytes, std::size_t size);
 /// what D88 can't keep. Every field is checked; the first wrong one is refused with its place
 /// (the track and table entry for a sector's), leaving `*out` unchanged.
 FormatStatus nfdR0ToModel(const std::uint8_t* bytes, std::size_t size, DiskModel* out,
-                          std::vector<FormatNote>* notes);
+                          std::vector<FormatNote>* notes,
+                          SectorHolding holding = SectorHolding::kCopied);
 
 /// Reads the NFD r1 file `bytes[0..size)` as nfdR0ToModel reads r0: each sector's first read as
 /// its data, retries and special reads noted as dropped; a PDA of 0 gives the media byte of the
 /// most data a track holds (0x20 past 6,400 bytes). Refuses a field out of range, a track
 /// description or record outside the header, and data past the end of the file or short of it.
 FormatStatus nfdR1ToModel(const std::uint8_t* bytes, std::size_t size, DiskModel* out,
-                          std::vector<FormatNote>* notes);
+                          std::vector<FormatNote>* notes,
+                          SectorHolding holding = SectorHolding::kCopied);
 
 /// Writes the disk as an NFD r0 file: the comment (the model's own, else the disk name; at most
 /// 255 bytes), the write-protect flag, the heads byte of headsOf (the file's own, for a disk read

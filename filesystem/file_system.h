@@ -37,6 +37,14 @@ struct FileStamp {
   std::int32_t hour = 0;
   std::int32_t minute = 0;
   std::int32_t second = 0;
+
+  // What the readers show of a stamp as the disk holds it: a listing that shows the field's own
+  // bytes shows them whether or not they make a day, and hasDate tells which they are.
+  /// How many bytes of `stored` hold the stamp's field as the disk holds it: the run file
+  /// system's three, in their order; 0 where a file system's listing shows only the day and time
+  /// (FAT). The edits read only the day and time.
+  std::uint8_t storedBytes = 0;
+  std::uint8_t stored[3] = {};  ///< the field's bytes; the first storedBytes of them hold it
 };
 
 /// An entry's attributes, as bits. They are FAT's own attribute bits; the run file system's
@@ -148,6 +156,14 @@ enum class Problem : std::uint8_t {
   /// entry deleted, or the parts cut off), the first in slot `expected`: an entry later put in
   /// the slot after them would take them on as its long name.
   kOrphanLongName,
+  /// FAT: `path`'s long name `other` (UTF-8) is none a file may have: `fault` kReservedName for
+  /// "." or "..", kBadCharacter with `value` for one of / \ : * ? " < > | or a control
+  /// character. (A copy writes the file under another name.)
+  kBadLongName,
+  /// FAT: `path`'s long name is also (ASCII letters of either case alike, as names are found)
+  /// the 8.3 name (`value` 0) or the long name (`value` 1) of `other`, another entry of its
+  /// directory, an earlier one for a long name: a name given finds only one of them.
+  kLongNameTaken,
 };
 
 /// Boot-sector fields the check compares with the disk.

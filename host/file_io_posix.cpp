@@ -103,6 +103,41 @@ void syncDirectory(const char* path) {
   }
 }
 
+// A rename that fails where the name is taken comes first: it is one step, so no moment has the
+// file under two names (a link and then an unlink would leave both to a run killed between them,
+// and every writer refuses a file of two names).
+bool giveNewName(int directory, const char* temporary, const char* target) {
+  if (renameat2(directory, temporary, directory, target, RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+    return false;
+  }
+  // An older system, or a file system without that rename: a hard link, which fails where the
+  // name is taken, and the temporary name let go.
+  if (linkat(directory, temporary, directory, target, 0) == 0) {
+    unlinkat(directory, temporary, 0);
+    return true;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
+    return false;
+  }
+  // Nor that (FAT, exFAT, some FUSE file systems): the name is taken by an exclusive create,
+  // which fails where it is taken, and the whole file renamed over that empty one of ours.
+  const int made = openat(directory, target, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (made < 0) {
+    return false;
+  }
+  close(made);
+  if (renameat(directory, temporary, directory, target) != 0) {
+    const int error = errno;
+    unlinkat(directory, target, 0);
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
 namespace {
 
 // The directory part of `path`, and the rest: "." and the path when it has no '/'.
@@ -249,41 +284,12 @@ PlaceResult copyAttributes(const std::string& from, int fd) {
   return {};
 }
 
-// Gives the temporary file `temporary` the new name `target` without ever replacing a file that
-// has it. Called with the stop signals held. A rename that fails where the name is taken comes
-// first: it is one step, so no moment has the file under two names (a link and then an unlink
-// would leave both to a run killed between them, and every writer refuses a file of two names).
+// placeNewFile's way of naming a new file (giveNewName), over paths.
 PlaceResult linkNewName(const std::string& temporary, const std::string& target) {
-  if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+  if (giveNewName(AT_FDCWD, temporary.c_str(), target.c_str())) {
     return {};
   }
-  int error = errno;
-  if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) {
-    return {error == EEXIST ? PlaceStep::kExists : PlaceStep::kWrite, error, std::string()};
-  }
-  // An older system, or a file system without that rename: a hard link, which fails where the
-  // name is taken, and the temporary name let go.
-  if (link(temporary.c_str(), target.c_str()) == 0) {
-    unlink(temporary.c_str());
-    return {};
-  }
-  error = errno;
-  if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS) {
-    return {error == EEXIST ? PlaceStep::kExists : PlaceStep::kWrite, error, std::string()};
-  }
-  // Nor that (FAT, exFAT, some FUSE file systems): the name is taken by an exclusive create,
-  // which fails where it is taken, and the whole file renamed over that empty one of ours.
-  const int made = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (made < 0) {
-    return {errno == EEXIST ? PlaceStep::kExists : PlaceStep::kWrite, errno, std::string()};
-  }
-  close(made);
-  if (rename(temporary.c_str(), target.c_str()) != 0) {
-    error = errno;
-    unlink(target.c_str());
-    return {PlaceStep::kWrite, error, std::string()};
-  }
-  return {};
+  return {errno == EEXIST ? PlaceStep::kExists : PlaceStep::kWrite, errno, std::string()};
 }
 
 // Makes the file `*name` afresh, its last six letters drawn anew until a name is free: with

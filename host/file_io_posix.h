@@ -52,6 +52,15 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size);
 /// either way.
 void syncDirectory(const char* path);
 
+/// Gives the complete temporary file `temporary` the new name `target`, both relative to the
+/// directory descriptor `directory` (AT_FDCWD for the current directory), without ever replacing
+/// anything that has that name: a rename that doesn't replace; where the system has none, a hard
+/// link; where that is missing too (FAT through FUSE), an exclusive create of the name, then a
+/// rename over that empty file. Call it with the stop signals held. Returns true when the file
+/// has the name (`temporary` gone); false with errno set (EEXIST when something has the name),
+/// `target` as it was and `temporary` still there.
+bool giveNewName(int directory, const char* temporary, const char* target);
+
 /// The file a new one takes the place of, and what the new one keeps of it.
 struct ReplacedFile {
   uid_t owner = 0;

@@ -41,6 +41,14 @@ void removeTemporaryOnStop();
 /// standard output and standard error write to. Call it once, after the image is open.
 void recordFilesInUse(const char* imagePath);
 
+/// A file as the host tells files apart: the device (on Windows the volume) and the file's number
+/// on it, whatever name leads to it.
+struct HostFileIdentity {
+  bool known = false;  ///< false when nothing had the name, or the host could not say
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+};
+
 /// What writeHostFile did.
 enum class HostWrite {
   kWritten,     ///< the file holds the new bytes
@@ -55,6 +63,9 @@ struct HostWriteResult {
   HostWrite status = HostWrite::kFailed;
   int error = 0;                ///< for kFailed: the errno value that says why
   const char* inUse = nullptr;  ///< for kInUse: why ("it is the image being read", ...)
+  /// For kWritten by writeHostFile: the file now under the name (unknown where the host can't
+  /// say), so that a run can tell a later name that leads to it (hostFileIdentity).
+  HostFileIdentity identity;
 };
 
 /// How writeHostFile treats the target.
@@ -88,5 +99,16 @@ HostWriteResult writeHostFile(const HostDirectory& directory, const char* host,
 /// before writing.
 HostWriteResult checkHostFile(const HostDirectory& directory, const char* host,
                               const HostFileOptions& options);
+
+/// What the name `host` in `directory` leads to now, a link itself rather than what it leads to:
+/// its identity; known = false when nothing has the name or the host can't look at it. A host
+/// that folds case (FAT, NTFS, APFS) leads another spelling of a name to the same file.
+HostFileIdentity hostFileIdentity(const HostDirectory& directory, const char* host);
+
+/// True when the listing of `directory` has an entry spelled exactly `host` (byte for byte; on
+/// Windows character for character). False when it has none, or it can't be read. Where a host
+/// numbers a file by the name it is reached by (FUSE), this is what tells that a name leads to an
+/// entry of another spelling: two spellings of one entry are never both listed.
+bool hostNameListed(const HostDirectory& directory, const char* host);
 
 #endif  // HOST_HOST_FILE_H

@@ -29,13 +29,8 @@ inline HostWriteResult done(HostWrite status) {
   return result;
 }
 
-// A file's identity: the device (or volume) and the file's number on it, which a name, a
-// descriptor or a handle leads to.
-struct FileIdentity {
-  bool known = false;
-  std::uint64_t device = 0;
-  std::uint64_t file = 0;
-};
+// A file's identity, which a name, a descriptor or a handle leads to.
+using FileIdentity = HostFileIdentity;
 
 /// True when both identities are known and are one file.
 inline bool sameFile(const FileIdentity& a, const FileIdentity& b) {

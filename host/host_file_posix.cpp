@@ -2,6 +2,7 @@
 // In host/, the host side: files, names and text as the host system has them. It takes bytes
 // and names and uses nothing of the disk image or the disk's file system.
 // The POSIX way of writing a host file (host_file.h).
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -109,28 +110,20 @@ void removeTemporary() {
 }
 
 // Gives the complete temporary file the name `host`: renamed over whatever has that name, or,
-// when an existing file is to be kept, linked, which never replaces anything (EEXIST then means
-// that something has the name). Where the file system has no hard links (FAT), a rename that
-// refuses to replace does the same. The temporary name is gone afterwards, whatever happened.
-// False with errno set on failure.
+// when an existing file is to be kept, given the name as placeNewFile gives a new file one
+// (giveNewName: a rename that doesn't replace, a link, an exclusive create), which never
+// replaces anything (EEXIST then means that something has the name), on any file system where
+// files can be made (FAT through FUSE has neither such a rename nor links). The temporary name
+// is gone afterwards, whatever happened. False with errno set on failure.
 bool moveIntoPlace(int directory, const char* host, bool keepExisting) {
   const StopSignalsHeld held;
-  int result = 0;
-  if (!keepExisting) {
-    result = renameat(directory, temporaryName, directory, host);
-  } else {
-    result = linkat(directory, temporaryName, directory, host, 0);
-#ifdef RENAME_NOREPLACE
-    if (result != 0 && (errno == EPERM || errno == EOPNOTSUPP)) {
-      result = renameat2(directory, temporaryName, directory, host, RENAME_NOREPLACE);
-    }
-#endif
-  }
+  const bool moved = keepExisting ? giveNewName(directory, temporaryName, host)
+                                  : renameat(directory, temporaryName, directory, host) == 0;
   const int error = errno;
   unlinkat(directory, temporaryName, 0);
   forgetTemporary();
   errno = error;
-  return result == 0;
+  return moved;
 }
 
 #ifdef O_TMPFILE
@@ -167,13 +160,16 @@ HostWriteResult writeUnnamed(int directory, const char* host, const std::uint8_t
   if (linkat(AT_FDCWD, self, directory, host, AT_SYMLINK_FOLLOW) != 0) {
     const int error = errno;
     close(fd);
-    if (error == ENOENT) {
-      unnamedFiles = false;  // no /proc
+    // No /proc, or a file system that makes unnamed files but links none (EPERM, EOPNOTSUPP):
+    // a named temporary file does there what this can't.
+    const bool cannotLink = error == ENOENT || error == EPERM || error == EOPNOTSUPP;
+    if (cannotLink) {
+      unnamedFiles = false;
     }
     if (error == EEXIST && options.keepExisting) {
       return done(HostWrite::kKept);
     }
-    *tryRenaming = error == ENOENT || error == EEXIST;
+    *tryRenaming = cannotLink || error == EEXIST;
     return failed(error);
   }
   if (close(fd) != 0) {
@@ -219,10 +215,11 @@ HostWriteResult checkHostFile(const HostDirectory& directory, const char* host,
   return examine(directory.native(), host, options, &exists);
 }
 
-HostWriteResult writeHostFile(const HostDirectory& directory, const char* host,
-                              const std::uint8_t* data, std::size_t size,
-                              const HostFileOptions& options) {
-  const int at = directory.native();
+namespace {
+
+// writeHostFile's work, but for the identity of the file written.
+HostWriteResult writeNamed(int at, const char* host, const std::uint8_t* data, std::size_t size,
+                           const HostFileOptions& options) {
   bool exists = false;
   const HostWriteResult examined = examine(at, host, options, &exists);
   if (examined.status != HostWrite::kWritten) {
@@ -252,4 +249,42 @@ HostWriteResult writeHostFile(const HostDirectory& directory, const char* host,
     return errno == EEXIST && options.keepExisting ? done(HostWrite::kKept) : failed(errno);
   }
   return done(HostWrite::kWritten);
+}
+
+}  // namespace
+
+HostWriteResult writeHostFile(const HostDirectory& directory, const char* host,
+                              const std::uint8_t* data, std::size_t size,
+                              const HostFileOptions& options) {
+  HostWriteResult result = writeNamed(directory.native(), host, data, size, options);
+  if (result.status == HostWrite::kWritten) {
+    result.identity = hostFileIdentity(directory, host);
+  }
+  return result;
+}
+
+HostFileIdentity hostFileIdentity(const HostDirectory& directory, const char* host) {
+  struct stat status;
+  if (host[0] == 0 || fstatat(directory.native(), host, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    return FileIdentity();
+  }
+  return identityOf(status);
+}
+
+bool hostNameListed(const HostDirectory& directory, const char* host) {
+  // A listing of its own, which leaves the held descriptor where it was.
+  const int fd = openat(directory.native(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (listing == nullptr) {
+    if (fd >= 0) {
+      close(fd);
+    }
+    return false;
+  }
+  bool listed = false;
+  for (const struct dirent* entry; !listed && (entry = readdir(listing)) != nullptr;) {
+    listed = std::strcmp(entry->d_name, host) == 0;
+  }
+  closedir(listing);
+  return listed;
 }

@@ -185,7 +185,44 @@ HostWriteResult writeHostFile(const HostDirectory& directory, const char* host,
     error = errnoOf(GetLastError());
     return error == EEXIST && options.keepExisting ? done(HostWrite::kKept) : failed(error);
   }
-  return done(HostWrite::kWritten);
+  HostWriteResult result = done(HostWrite::kWritten);
+  result.identity = identityOf(name);
+  return result;
+}
+
+namespace {
+
+// The name `host` in `directory` as the system takes it, into `name` (kPathUnits units); false
+// when `host` is empty or no UTF-8.
+bool fullName(const HostDirectory& directory, const char* host, wchar_t* name) {
+  const wchar_t* path = heldDirectoryPath(directory.native());
+  const std::size_t length = std::wcslen(path);
+  std::wmemcpy(name, path, length);
+  return host[0] != 0 && widen(host, name + length);
+}
+
+}  // namespace
+
+HostFileIdentity hostFileIdentity(const HostDirectory& directory, const char* host) {
+  static wchar_t name[kPathUnits];
+  return fullName(directory, host, name) ? identityOf(name) : FileIdentity();
+}
+
+bool hostNameListed(const HostDirectory& directory, const char* host) {
+  static wchar_t name[kPathUnits];
+  wchar_t spelled[kWideName];
+  if (!fullName(directory, host, name) || !widen(host, spelled)) {
+    return false;
+  }
+  // Asked for one name with no wildcard in it, the system answers with its entry as listed,
+  // in the case the entry has.
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(name, &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  FindClose(search);
+  return std::wcscmp(found.cFileName, spelled) == 0;
 }
 
 void removeTemporaryOnStop() {

@@ -53,4 +53,9 @@ bool unusableHostName(const char* host);
 /// same but for case.
 bool sameHostName(const char* a, const char* b);
 
+/// True when the host names `a` and `b` are the same but for case: the case of ASCII letters, as
+/// every case-blind file system a POSIX system mounts folds it (FAT through FUSE knows no other
+/// letters); on Windows sameHostName, which folds every letter.
+bool sameHostNameButCase(const char* a, const char* b);
+
 #endif  // HOST_HOST_NAME_H

@@ -44,3 +44,13 @@ bool unusableHostName(const char* host) {
 bool sameHostName(const char* a, const char* b) {
   return std::strcmp(a, b) == 0;
 }
+
+bool sameHostNameButCase(const char* a, const char* b) {
+  // Only ASCII's letters, byte by byte: the bytes of a multi-byte character are never letters.
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  for (; *a != 0 && lower(*a) == lower(*b); ++a, ++b) {
+  }
+  return *a == 0 && *b == 0;
+}

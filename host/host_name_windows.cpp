@@ -122,3 +122,7 @@ bool sameHostName(const char* a, const char* b) {
   // The file systems of Windows tell no case apart.
   return CompareStringOrdinal(wideA, -1, wideB, -1, TRUE) == CSTR_EQUAL;
 }
+
+bool sameHostNameButCase(const char* a, const char* b) {
+  return sameHostName(a, b);
+}

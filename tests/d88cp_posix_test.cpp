@@ -13,13 +13,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "imagebuilder/image_builder.h"
 #include "tests/d88cp_test.h"
+#include "tests/fuse_fat_mount.h"
 #include "tests/run_program.h"
 
 namespace d88cptest {
@@ -312,6 +315,85 @@ TEST(D88cp, OnlyAFileOrALinkIsReplaced) {
       EXPECT_EQ(after.st_rdev, before.st_rdev);
     }
   }
+}
+
+// On a host that folds case (FAT through FUSE here, as macOS's and Windows' file systems do),
+// the run file system's "abc.txt" and "ABC.TXT" are two host files, not one written twice: the
+// later name leads to the file the earlier was written as, and takes "~K", said as names that
+// meet after mapping are, status 0. The same with -k, which there makes each file new, and a -k
+// run again keeps both without writing either.
+TEST(D88cp, ACaseBlindHostGetsAFileOfItsOwnForEachEntry) {
+  const d88test::FuseFatMount fat;
+  if (!fat.skipReason().empty()) {
+    GTEST_SKIP() << fat.skipReason();
+  }
+  DiskBuilder disk(4);
+  disk.addFile("abc.txt", pattern(10, 1));
+  disk.addFile("ABC.TXT", pattern(20, 2));
+  TempFile image(disk.build());
+  const std::string moved =
+      "d88cp: 'ABC.TXT' is written as 'ABC~1.TXT': an earlier file has that host name\n";
+  const std::string listing =
+      line("abc.txt", "TRK:02 SEC:01 SIZE:000A") + line("ABC.TXT", "TRK:02 SEC:02 SIZE:0014");
+  const std::map<std::string, std::string> both = {{"abc.txt", asString(pattern(10, 1))},
+                                                   {"ABC~1.TXT", asString(pattern(20, 2))}};
+  const struct {
+    const char* into;
+    std::vector<std::string> options;
+    std::string err;
+  } cases[] = {{"plain", {}, moved},
+               {"keep", {"-k"}, moved},
+               {"keep",
+                {"-k"},
+                "d88cp: keeping 'abc.txt': a file of that name is already there\n"
+                "d88cp: keeping 'ABC.TXT': a file of that name is already there\n"}};
+  for (const auto& c : cases) {
+    const std::string into = fat.mountPoint() + "/" + c.into;
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-C", into, image.path()});
+    const RunResult r = cp(args, fat.mountPoint());
+    EXPECT_EQ(r.status, 0) << c.into << ": " << r.err;
+    EXPECT_EQ(r.out, c.err == moved ? listing : "") << c.into;
+    EXPECT_EQ(r.err, c.err) << c.into;
+    EXPECT_EQ(d88test::listDirectory(into), both) << c.into;
+  }
+}
+
+// -k where the file system has neither a rename that refuses to replace nor hard links (FAT
+// through FUSE: renameat2 says EINVAL, linkat EPERM; here injected by strace on any file system):
+// a new file is still given its name by an exclusive create, and an existing one is kept.
+TEST(D88cp, KeepNeedsNoHardLinksNorARenameThatRefuses) {
+  const std::string strace = d88test::findProgram("strace");
+  if (strace.empty()) {
+    GTEST_SKIP() << "needs strace (apt-get install strace) to make links and such renames fail";
+  }
+  DiskBuilder disk(4);
+  disk.addFile("OLD.BAS", pattern(30, 1));
+  disk.addFile("NEW.BAS", pattern(40, 2));
+  TempFile image(disk.build());
+  ScratchDir dir;
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/OLD.BAS", pattern(3, 9)));
+  // Not under D88_TEST_WRAPPER, another tracer, nor with an instrumented build's leak check,
+  // which can't run under a tracer.
+  d88test::RunOptions traced;
+  traced.useWrapper = false;
+  traced.timeLimit = 60;
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  traced.environment = {
+      {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
+  const RunResult r = d88test::runProgram(
+      strace, "strace",
+      {"-f", "-qq", "-o", "/dev/null", "-e", "inject=linkat,link:error=EPERM", "-e",
+       "inject=renameat2:error=EINVAL", D88CP_PATH, "-k", "-q", image.path()},
+      dir.path(), traced);
+  if (r.status != 0 && r.err.find("strace:") != std::string::npos) {
+    GTEST_SKIP() << "strace can't trace programs here: " << r.err;
+  }
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "d88cp: keeping 'OLD.BAS': a file of that name is already there\n");
+  const std::map<std::string, std::string> want = {{"OLD.BAS", asString(pattern(3, 9))},
+                                                   {"NEW.BAS", asString(pattern(40, 2))}};
+  EXPECT_EQ(dir.entries(), want);
 }
 
 }  // namespace

@@ -307,6 +307,17 @@ TEST(D88cp, DatesComeFromTheStampsThatAreDates) {
     const std::time_t before = std::time(nullptr);
     const RunResult r = cp({"-p", image.path()}, dir.path(), options);
     EXPECT_EQ(r.status, 0) << r.err;
+    // The listing shows each stamp's bytes as the disk holds them, a date or not.
+    std::string listing;
+    i = 0;
+    for (const Case& c : cases) {
+      char line[64];
+      std::snprintf(line, sizeof line, "%-16s %02x/%02x/%02x TRK:02 SEC:%02X SIZE:000A\n",
+                    ("F" + std::to_string(i)).c_str(), c.stamp[0], c.stamp[1], c.stamp[2], i + 1);
+      listing += line;
+      ++i;
+    }
+    EXPECT_EQ(r.out, listing) << zone.tz;
     i = 0;
     for (const Case& c : cases) {
       struct stat st;

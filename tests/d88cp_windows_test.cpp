@@ -94,4 +94,15 @@ TEST(D88cp, OnlyAFileOrALinkIsReplaced) {
   GTEST_SKIP() << "POSIX only: device nodes, FIFOs and sockets";
 }
 
+// POSIX only: the test is in d88cp_posix_test.cpp.
+TEST(D88cp, ACaseBlindHostGetsAFileOfItsOwnForEachEntry) {
+  GTEST_SKIP() << "POSIX only: FAT mounted through FUSE (Windows compares names case-blind, "
+                  "which d88cp_test.cpp's names of their own cover)";
+}
+
+// POSIX only: the test is in d88cp_posix_test.cpp.
+TEST(D88cp, KeepNeedsNoHardLinksNorARenameThatRefuses) {
+  GTEST_SKIP() << "POSIX only: strace's injected failures of linkat and renameat2";
+}
+
 }  // namespace

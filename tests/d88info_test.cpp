@@ -604,6 +604,36 @@ TEST(D88info, LaterEntryThatIsNeverWrittenReplacesNothing) {
   }
 }
 
+// The listing shows a stamp's three bytes as the disk holds them, a day or not, and the check
+// names each file a later one of its name replaces, in the words of the listing.
+TEST(D88info, FilesViewShowsStampsThatAreNoDayAndWhatReplacesWhat) {
+  DiskBuilder disk(6);
+  const std::uint8_t dates[][3] = {{0xff, 0x13, 0x45}, {0x00, 0x00, 0x00}, {0x99, 0x02, 0x30}};
+  for (int k = 0; k < 3; ++k) {
+    d88build::DirectoryEntry e = disk.addFile("SAME", d88build::pattern(20, k));
+    for (int b = 0; b < 3; ++b) {
+      e.date[b] = dates[k][b];
+    }
+    disk.entry(k, e);
+  }
+  TempFile file(disk.build());
+  const RunResult listed = info({"-f", file.path()});
+  EXPECT_EQ(listed.err, "");
+  EXPECT_EQ(listed.status, 2);
+  EXPECT_EQ(listed.out,
+            "  #  NAME              DATE      TRK SEC  BYTES  FATE\n"
+            "  0  SAME              ff/13/45   02  01     20  ok, replaced by 1\n"
+            "  1  SAME              00/00/00   02  02     20  ok, replaced by 2\n"
+            "  2  SAME              99/02/30   02  03     20  ok\n"
+            "3 entries, 60 bytes: 3 ok, 0 short, 0 unreadable, 0 empty, 2 replaced\n");
+  const RunResult checked = info({"-c", file.path()});
+  EXPECT_EQ(checked.status, 2);
+  EXPECT_EQ(checked.out,
+            "image 0 file 0 'SAME': ok, replaced by 1\n"
+            "image 0 file 1 'SAME': ok, replaced by 2\n"
+            "2 problems found\n");
+}
+
 TEST(D88info, FilesViewOfASoundDiskIsStatusZero) {
   DiskBuilder disk(6);
   disk.addFile("ONE", Bytes(300, 1));

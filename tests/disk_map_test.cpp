@@ -151,4 +151,40 @@ TEST(DiskMap, AFullDirectoryOfTheRunFileSystemEndsAtItsLastSlot) {
   EXPECT_EQ(map.sectors(), 16);
 }
 
+// A file's symbol is never the letter of another kind of sector, so that a map of many files
+// reads one way: file 39 is no 'd', 54 no 's', 59 no 'x'. Each position's cell shows its symbol,
+// and the symbols repeat only after all of them are used.
+TEST(DiskMap, AFilesSymbolIsNoOtherKindsSymbol) {
+  using Holder = DiskMap::Holder;
+  using State = DiskMap::State;
+  std::string kinds;
+  for (const State state : {State::kWhole, State::kShort, State::kMissing, State::kUnsound}) {
+    for (const Holder holder : {Holder::kFree, Holder::kSystem, Holder::kDirectory, Holder::kFile,
+                                Holder::kFat, Holder::kBad, Holder::kLost, Holder::kShared}) {
+      if (state != State::kWhole || holder != Holder::kFile) {
+        DiskMap::Cell cell;
+        cell.state = state;
+        cell.holder = holder;
+        cell.file = 0;
+        kinds += DiskMap::symbol(cell);
+      }
+    }
+  }
+  std::string used;
+  for (std::int32_t position = 0; position < 200; ++position) {
+    const char symbol = DiskMap::fileSymbol(position);
+    EXPECT_EQ(kinds.find(symbol), std::string::npos) << "file " << position << ": " << symbol;
+    DiskMap::Cell cell;
+    cell.state = State::kWhole;
+    cell.holder = Holder::kFile;
+    cell.file = position;
+    EXPECT_EQ(DiskMap::symbol(cell), symbol) << position;
+    if (used.find(symbol) == std::string::npos) {
+      EXPECT_EQ(used.size(), static_cast<std::size_t>(position)) << "file " << position;
+      used += symbol;
+    }
+  }
+  EXPECT_EQ(used.size(), 59U);
+}
+
 }  // namespace

@@ -85,6 +85,13 @@ std::string findingText(const CheckFinding& f) {
     case Problem::kBadShortName:
       out << f.path << " bad name " << static_cast<int>(f.fault) << " " << f.value;
       break;
+    case Problem::kBadLongName:
+      out << f.path << " bad long name " << f.other << " " << static_cast<int>(f.fault) << " "
+          << f.value;
+      break;
+    case Problem::kLongNameTaken:
+      out << f.path << " long name taken by " << f.other << " " << f.value;
+      break;
   }
   return out.str();
 }

@@ -154,6 +154,37 @@ TEST(NamePattern, DecodedNamesCompareByCharacter) {
   }
 }
 
+// With kUnicode both texts are UTF-8 (a NAME typed with -u and a FAT long name) and compare by
+// their characters: a character of several bytes is one for '?' and a set, ranges go by Unicode's
+// order, and a byte that begins no character is only itself.
+TEST(NamePattern, Utf8TextsCompareByCharacter) {
+  const struct {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  } cases[] = {
+      {"Caf\xC3\xA9 Menu.txt", "Caf\xC3\xA9 Menu.txt", true},
+      {"Caf? Menu.txt", "Caf\xC3\xA9 Menu.txt", true},
+      {"Caf?? Menu.txt", "Caf\xC3\xA9 Menu.txt", false},
+      {"Caf[\xC3\xA8-\xC3\xAA]*", "Caf\xC3\xA9 Menu.txt", true},  // [è-ê]
+      {"Caf[\xC3\xA0-\xC3\xA8]*", "Caf\xC3\xA9 Menu.txt", false},
+      {"?", "\xF0\x9F\x98\x80", true},  // one character of four bytes
+      {"?", "\xC3", true},              // a lone lead byte: one byte, itself
+      {"\xC3", "\xC3\xA9", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(nameMatches(c.pattern, c.name, NameMatching::kUnicode), c.matches)
+        << c.pattern << " " << c.name;
+  }
+  std::vector<bool> matched;
+  EXPECT_EQ(selectNames({"caf\xC3\xA9*"}, {"README.TXT", "Caf\xC3\xA9 Menu.txt"},
+                        NameMatching::kUnicode, &matched, true),
+            (std::vector<bool>{false, true}));
+  EXPECT_EQ(
+      findName("CAF\xC3\xA9 MENU.TXT", {"Caf\xC3\xA9 Menu.txt", "X"}, NameMatching::kUnicode, true),
+      0);
+}
+
 // Over a directory: a NAME equal to a stored name selects that name's entries alone; another is a
 // pattern; and the flags say which NAMEs selected something.
 TEST(NamePattern, ANameEqualToAStoredNameSelectsThatNameAlone) {

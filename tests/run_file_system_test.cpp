@@ -230,7 +230,12 @@ TEST(RunFileSystem, ListsAndReadsAsTheFreeFunctions) {
       RunFileSystem fs(*through, through == &access ? &image : nullptr);
       EXPECT_EQ(fs.kind(), FileSystemKind::kRuns);
       std::uint8_t directory[kDirectoryBytes];
-      const bool whole = readDirectorySlots(*through, directory).whole == kDirectoryBytes;
+      const RunRead slots = readDirectorySlots(*through, directory);
+      const bool whole = slots.whole == kDirectoryBytes;
+      // The directory is the root: how much of it was read is what readRoot() says.
+      const FileRead root = fs.readRoot();
+      EXPECT_EQ(root.fate, whole ? FileFate::kEmpty : FileFate::kShort);
+      EXPECT_EQ(root.bytes, slots.whole);
       std::vector<DirectoryEntry> expected;
       DirectoryEntry e;
       for (std::int32_t i = 0; whole && i < kDirectoryEntries && directoryEntry(directory, i, &e);
@@ -255,6 +260,9 @@ TEST(RunFileSystem, ListsAndReadsAsTheFreeFunctions) {
         const bool dated = decodeStamp(want.date, &year, &month, &dayOf);
         EXPECT_EQ(got.stamp.hasDate, dated);
         EXPECT_FALSE(got.stamp.hasTime);
+        // The stamp's bytes as stored, a day or not: a listing shows them as they are.
+        ASSERT_EQ(got.stamp.storedBytes, 3);
+        EXPECT_EQ(Bytes(got.stamp.stored, got.stamp.stored + 3), Bytes(want.date, want.date + 3));
         if (dated) {
           EXPECT_EQ(got.stamp.year * 10000 + got.stamp.month * 100 + got.stamp.day,
                     year * 10000 + month * 100 + dayOf);

@@ -395,6 +395,38 @@ TEST(TreeCopy, DryRunAndKeepLeaveWhatIsThere) {
   EXPECT_EQ(tree(dir.path()), want);
 }
 
+// Under -k a host file where a directory of the tree goes is kept, as any file is, in the real
+// run and the dry run alike: said once for the directory, whose files have nowhere to go (status
+// 1, nothing under it written), and the rest of the tree copied. Without -k it is no directory to
+// write into either, and stays as it is.
+TEST(TreeCopy, KeepingAFileOfADirectorysNameCopiesTheRest) {
+  TempFile image(treeDisk(FatDisk::k2HD));
+  const std::string kept =
+      "d88cp: keeping 'DIR': a file of that name is already there, so nothing the directory "
+      "holds is copied\n";
+  const struct {
+    std::vector<std::string> options;
+    std::string err;
+  } cases[] = {{{"-k"}, kept},
+               {{"-n", "-k"}, kept},
+               {{}, "d88cp: cannot make the directory 'DIR': Not a directory\n"}};
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/DIR", Bytes(3, 'x')));
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-q", image.path()});
+    const RunResult r = cp(dir, args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.err, c.err) << args[0];
+    std::map<std::string, std::string> want = {{"DIR", "xxx"}};
+    if (c.options.empty() || c.options[0] != "-n") {
+      want["README.TXT"] = wholeTree().at("README.TXT");
+      want["EMPTY.DAT"] = "";
+    }
+    EXPECT_EQ(tree(dir.path()), want) << args[0];
+  }
+}
+
 // A link where a directory of the tree goes would take its files outside the target: refused,
 // and nothing is written through it; the rest of the tree is copied.
 TEST(TreeCopy, NeverWritesThroughALinkOutOfTheTarget) {
@@ -449,6 +481,72 @@ TEST(TreeCopy, Utf8NamesTakeTheLongNameAsItIs) {
     const std::map<std::string, std::string> copied = tree(dir.path() + "/out");
     EXPECT_EQ(copied.count(c.name), 1U) << c.name;
     EXPECT_EQ(copied.size(), wholeTree().size()) << c.name;
+  }
+  // With -u a NAME is the characters typed: a long name Shift_JIS can't hold is chosen by it, as
+  // a pattern too, ASCII letters of either case alike, in d88cp, d88rm and d88mv alike.
+  const std::string cafe = "Caf\xC3\xA9 Menu.txt";
+  const struct {
+    const char* path;
+    const char* name;
+    std::vector<std::string> args;  // after -u -n
+    int status;
+    std::string out;
+    std::string err;
+  } picks[] = {
+      {D88CP_PATH,
+       "d88cp",
+       {"-C", "out", "D.D88", cafe},
+       0,
+       "README.TXT  100  2024-05-06 07:08:10 as " + cafe + "\n",
+       ""},
+      {D88CP_PATH,
+       "d88cp",
+       {"-C", "out", "D.D88", "caf\xC3\xA9*.TXT"},
+       0,
+       "README.TXT  100  2024-05-06 07:08:10 as " + cafe + "\n",
+       ""},
+      {D88CP_PATH,
+       "d88cp",
+       {"-C", "out", "D.D88", "Caf\xC3\xA9x"},
+       1,
+       "",
+       "d88cp: no file on the disk matches 'Caf\xC3\xA9x'\n"},
+      {D88RM_PATH,
+       "d88rm",
+       {"D.D88", cafe},
+       0,
+       "README.TXT  100  2024-05-06 07:08:10 (would be removed)\n",
+       ""},
+      {D88RM_PATH,
+       "d88rm",
+       {"D.D88", "?af\xC3\xA9 menu.txt"},
+       0,
+       "README.TXT  100  2024-05-06 07:08:10 (would be removed)\n",
+       ""},
+      {D88MV_PATH,
+       "d88mv",
+       {"D.D88", cafe, "NEW.TXT"},
+       0,
+       "NEW.TXT  100  2024-05-06 07:08:10 (would be renamed)\n",
+       "d88mv: warning: 'README.TXT' would lose its long name '" + cafe +
+           "' as 'NEW.TXT': a long name belongs to one 8.3 name\n"},
+      {D88MV_PATH,
+       "d88mv",
+       {"D.D88", "Caf\xC3\xA9x", "NEW.TXT"},
+       1,
+       "",
+       "d88mv: no file on the disk is named 'Caf\xC3\xA9x'\n"},
+  };
+  for (const auto& pick : picks) {
+    SCOPED_TRACE(std::string(pick.name) + " " + pick.args.back());
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.D88", file));
+    std::vector<std::string> args = {"-u", "-n"};
+    args.insert(args.end(), pick.args.begin(), pick.args.end());
+    const RunResult r = d88test::runProgram(pick.path, pick.name, args, dir.path());
+    EXPECT_EQ(r.status, pick.status);
+    EXPECT_EQ(r.out, pick.out);
+    EXPECT_EQ(r.err, pick.err);
   }
 }
 

@@ -255,6 +255,67 @@ TEST(TreeView, BadShortNamesAreFoundAndListedAsTheyAreCopied) {
   }
 }
 
+// VFAT long names no file may have, or that a name given can't tell from another entry's name
+// in the same directory (ASCII letters of either case alike, as the programs find names):
+// d88info -c names each, with the entry's path, where fsck.fat -n lets them by. A long name that
+// is its own entry's 8.3 name, or holds a character beyond ASCII, is a good one.
+TEST(TreeView, LongNamesNoFileMayHaveOrThatMeetAnotherNameAreFound) {
+  const std::string fsck = fattest::fsckFat();
+  const struct {
+    std::vector<std::pair<const char*, std::string>> longNames;  // 8.3 entry, long name
+    const char* finding;                                         // after "image 0: "
+  } cases[] = {
+      {{{"README  TXT", "."}},
+       "'README.TXT': its long name is '.', a name only a directory's own first two entries have"},
+      {{{"README  TXT", ".."}},
+       "'README.TXT': its long name is '..', a name only a directory's own first two entries "
+       "have"},
+      {{{"README  TXT", "a/b.txt"}},
+       "'README.TXT': its long name 'a/b.txt' holds '/', which Windows refuses in a name"},
+      {{{"FILE    BIN", "What?.bin"}},
+       "'DIR/FILE.BIN': its long name 'What?.bin' holds '?', which Windows refuses in a name"},
+      {{{"README  TXT", "C:\\x"}},
+       "'README.TXT': its long name 'C:\\x' holds ':', which Windows refuses in a name"},
+      {{{"README  TXT", "bell\x07.txt"}},
+       "'README.TXT': its long name 'bell\\x07.txt' holds the control character 0x07"},
+      {{{"README  TXT", "empty.DAT"}},
+       "'README.TXT': its long name is also the 8.3 name of 'EMPTY.DAT' (letters of either case "
+       "alike): that name finds only one of the two"},
+      {{{"README  TXT", "Same Name"}, {"EMPTY   DAT", "same NAME"}},
+       "'EMPTY.DAT': its long name is also the long name of 'README.TXT' (letters of either case "
+       "alike): that name finds only one of the two"},
+      {{{"README  TXT", "readme.txt"}}, nullptr},
+      {{{"README  TXT", "Caf\xE9 Menu.txt"}}, nullptr},  // one UTF-16 unit a byte: U+00E9
+      {{{"README  TXT", "Same Name"}, {"DEEP    TXT", "same name"}}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.longNames.back().second);
+    Bytes raw;
+    const Bytes file = treeDisk(k2HD, [&](Bytes* volume) {
+      for (const auto& [stored, name] : c.longNames) {
+        fattest::giveLongName(volume, stored, name);
+      }
+      raw = *volume;
+    });
+    ScratchDir dir;
+    ASSERT_TRUE(d88build::writeFile(dir.path() + "/D.D88", file));
+    const RunResult check =
+        d88test::runProgram(D88INFO_PATH, "d88info", {"-c", "D.D88"}, dir.path());
+    EXPECT_EQ(check.out, c.finding == nullptr
+                             ? std::string("no problems found\n")
+                             : std::string("image 0: ") + c.finding + "\n1 problem found\n");
+    EXPECT_EQ(check.status, c.finding == nullptr ? 0 : 2);
+    if (!fsck.empty()) {
+      const RunResult peer = fattest::fsckVolume(fsck, file, dir.path());
+      EXPECT_EQ(peer.status, 0) << peer.out;
+    }
+  }
+  if (fsck.empty()) {
+    GTEST_SKIP() << "the findings were checked, but not that fsck.fat lets the names by "
+                    "(apt-get install dosfstools; POSIX systems only)";
+  }
+}
+
 // One of a thing is said as one: "1 byte", "1 cluster", "1 cluster is free".
 TEST(TreeView, CountsOfOneAreSingular) {
   ScratchDir dir;

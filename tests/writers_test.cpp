@@ -700,8 +700,8 @@ TEST(Writers, TheEntryANameFindsIsTheOneD88extractWrites) {
 }
 
 // The names in a listing of d88cp or d88rm: each line's first 16 columns, less their padding.
-std::set<std::string> listedNames(const std::string& listing) {
-  std::set<std::string> names;
+std::multiset<std::string> listedNames(const std::string& listing) {
+  std::multiset<std::string> names;
   for (std::size_t at = 0, end; (end = listing.find('\n', at)) != std::string::npos; at = end + 1) {
     std::string name = listing.substr(at, std::min<std::size_t>(16, end - at));
     name.erase(name.find_last_not_of(' ') + 1);
@@ -712,7 +712,7 @@ std::set<std::string> listedNames(const std::string& listing) {
 
 // A NAME equal to a stored name selects that entry alone, though as a pattern it would match
 // others; with -u a NAME names characters, so both codes of ≒ (87 90 and 81 E0) are selected.
-// d88cp and d88rm select alike.
+// d88cp and d88rm select alike; d88rm -u lists each in UTF-8, as the NAME was typed.
 TEST(Writers, NamesSelectTheSameEntriesInD88cpAndD88rm) {
   const std::string nec = "\x87\x90.TXT";
   const std::string jis = "\x81\xE0.TXT";
@@ -725,7 +725,7 @@ TEST(Writers, NamesSelectTheSameEntriesInD88cpAndD88rm) {
   struct Case {
     bool utf8;  // -u
     std::vector<std::string> names;
-    std::set<std::string> selected;
+    std::multiset<std::string> selected;
   };
   const std::vector<Case> cases = {
       {false, {"A[1].TXT"}, {"A[1].TXT"}},
@@ -750,7 +750,12 @@ TEST(Writers, NamesSelectTheSameEntriesInD88cpAndD88rm) {
       args.insert(args.end(), c.names.begin(), c.names.end());
       const RunResult r = run(program, name, args, dir.path());
       EXPECT_EQ(r.status, 0) << r.err;
-      EXPECT_EQ(listedNames(r.out), c.selected);
+      std::multiset<std::string> shown;
+      for (const std::string& selected : c.selected) {
+        const bool decoded = c.utf8 && std::string(name) == "d88rm" && selected != "B.TXT";
+        shown.insert(decoded ? nearlyEqual + ".TXT" : selected);
+      }
+      EXPECT_EQ(listedNames(r.out), shown);
     }
   }
 }

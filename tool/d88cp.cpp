@@ -14,10 +14,6 @@
 #include <vector>
 
 #include "filesystem/disk_image_access.h"
-#include "filesystem/fat/fat_file_system.h"
-#include "filesystem/runs/date_stamp.h"
-#include "filesystem/runs/directory.h"
-#include "filesystem/runs/file_read.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
 #include "host/host_directory.h"
@@ -36,8 +32,6 @@ namespace {
 
 const char* const kProgram = "d88cp";
 const char* invokedAs = "d88cp";
-
-std::uint8_t directory[kDirectoryBytes];
 
 // d88cp takes at most this many NAMEs.
 constexpr int kMaxNames = 4096;
@@ -64,24 +58,29 @@ const char* const kHelp =
     "Exit status: 0 when every file chosen was written whole, 1 otherwise.\n";
 
 // Sets `patterns` to the `count` NAME arguments at `names`, converted from UTF-8 when `utf8`
-// is set. Returns false after a message on standard error when one does not convert.
-bool takeNames(char** names, int count, bool utf8, std::vector<std::string>* patterns) {
+// is set. Returns the first that does not convert, or null.
+const char* takeNames(char** names, int count, bool utf8, std::vector<std::string>* patterns) {
   patterns->assign(names, names + count);
-  for (std::string& name : *patterns) {
-    if (!utf8) {
-      continue;
-    }
+  const char* unconverted = nullptr;
+  for (int k = 0; k < count && utf8; ++k) {
+    std::string& name = (*patterns)[static_cast<std::size_t>(k)];
     // A name's Shift_JIS is never longer than its UTF-8.
     std::vector<char> converted(name.size() + 1);
     if (!utf8ToShiftJis(name.c_str(), converted.data(), converted.size())) {
-      std::fprintf(stderr, "%s: cannot convert '", kProgram);
-      printEscaped(stderr, name.c_str());
-      std::fputs("' from UTF-8 to Shift_JIS\n", stderr);
-      return false;
+      unconverted = unconverted != nullptr ? unconverted : names[k];
+      continue;
     }
     name = converted.data();
   }
-  return true;
+  return unconverted;
+}
+
+// Says that the NAME `name` has no Shift_JIS form, which every name of the run file system has.
+int unconvertibleName(const char* name) {
+  std::fprintf(stderr, "%s: cannot convert '", kProgram);
+  printEscaped(stderr, name);
+  std::fputs("' from UTF-8 to Shift_JIS\n", stderr);
+  return 1;
 }
 
 }  // namespace
@@ -154,9 +153,9 @@ int main(int argc, char** argv) {
   // command line comes as Unicode, the NAMEs always are UTF-8, and name characters.
   const bool utf8 = options.utf8Names || argumentsAreUtf8();
   std::vector<std::string> patterns;
-  if (!takeNames(argv + firstName, argc - firstName, utf8, &patterns)) {
-    return 1;
-  }
+  // A FAT disk's long names may hold characters Shift_JIS lacks: a NAME without a Shift_JIS form
+  // may still name one of them, and is refused on the run file system only.
+  const char* unconverted = takeNames(argv + firstName, argc - firstName, utf8, &patterns);
 
   std::int32_t index = 0;
   // A file of another format is read as the D88 file it converts to, in memory.
@@ -179,16 +178,13 @@ int main(int argc, char** argv) {
                  noFileSystemReason(choice));
     return 1;
   }
-  if (choice.kind == FileSystemKind::kRuns && !readDirectory(toolImage, directory)) {
-    if (toolImage.ioError()) {
-      std::fprintf(stderr, "%s: cannot read the directory: %s\n", kProgram,
-                   std::strerror(toolImage.ioErrorNumber()));
-    } else {
-      std::fprintf(stderr,
-                   "%s: the directory of image %d can't be read: a sector of track 1 is missing "
-                   "or short\n",
-                   kProgram, index);
-    }
+  ChosenFileSystem chosenFs(access, choice);
+  FileSystem& fs = *chosenFs.get();
+  // A flat directory's names are only Shift_JIS bytes: a NAME without a Shift_JIS form names none.
+  if (!fs.hasDirectories() && unconverted != nullptr) {
+    return unconvertibleName(unconverted);
+  }
+  if (!directoryCopyable(fs, kProgram, index)) {
     return 1;
   }
 
@@ -213,41 +209,18 @@ int main(int argc, char** argv) {
   }
 
   const NameMatching how = utf8 ? NameMatching::kDecoded : NameMatching::kBytes;
-  if (choice.kind == FileSystemKind::kFat) {
-    FatFileSystem fs(access, choice.fat);
-    std::vector<bool> found;
-    bool copied = copyTree(fs, patterns, how, options, target, &found);
-    for (std::size_t k = 0; k < patterns.size(); ++k) {
-      if (!found[k]) {
-        reportUnmatchedName(kProgram, argv[firstName + static_cast<int>(k)]);
-        copied = false;
-      }
-    }
-    copied = finishListing(kProgram) && copied;
-    return copied ? 0 : 1;
-  }
-  std::vector<DirectoryEntry> entries;
-  std::vector<std::string> stored;
-  for (DirectoryEntry entry;
-       static_cast<std::int32_t>(entries.size()) < kDirectoryEntries &&
-       directoryEntry(directory, static_cast<std::int32_t>(entries.size()), &entry);) {
-    entries.push_back(entry);
-    stored.emplace_back(entry.name);
-  }
-  std::vector<bool> matched;
-  const std::vector<bool> chosen = selectNames(patterns, stored, how, &matched);
-  bool ok = true;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if ((patterns.empty() || chosen[i]) && !copyEntry(entries[i], options)) {
-      ok = false;
-    }
-  }
+  std::vector<bool> found;
+  // With -u a tree with directories (FAT) takes the NAMEs as typed, and meets its long names by
+  // their characters; the run file system's names are Shift_JIS bytes, so its NAMEs are converted.
+  const std::vector<std::string> typed(argv + firstName, argv + argc);
+  bool copied =
+      copyTree(fs, utf8 && fs.hasDirectories() ? typed : patterns, how, options, target, &found);
   for (std::size_t k = 0; k < patterns.size(); ++k) {
-    if (!matched[k]) {
+    if (!found[k]) {
       reportUnmatchedName(kProgram, argv[firstName + static_cast<int>(k)]);
-      ok = false;
+      copied = false;
     }
   }
-  ok = finishListing(kProgram) && ok;
-  return ok ? 0 : 1;
+  copied = finishListing(kProgram) && copied;
+  return copied ? 0 : 1;
 }

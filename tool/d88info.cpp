@@ -36,7 +36,6 @@
 #include "view/image_table.h"
 #include "view/text_sink.h"
 #include "view/track_listing.h"
-#include "view/tree_view.h"
 
 #ifndef D88_VERSION
 #define D88_VERSION "unknown"
@@ -94,31 +93,15 @@ void help() {
 int listFiles(const char* path, FileSystemWanted wanted) {
   DiskImageAccess access(image);
   const FileSystemChoice choice = chooseFileSystem(access, wanted);
-  if (choice.kind == FileSystemKind::kFat) {
-    ChosenFileSystem fs(access, choice);
-    TreeView tree;
-    tree.read(*fs.get());
-    return tree.print(image.diskName(), program, path);
-  }
-  if (choice.kind == FileSystemKind::kNone) {
+  ChosenFileSystem fs(access, choice);
+  if (fs.get() == nullptr) {
     std::fprintf(stderr, "%s: image %d holds %s: %s\n", program, image.currentImage(),
                  choice.fatAsked ? "no FAT file system" : "no file system this program knows",
                  noFileSystemReason(choice));
     return kFound;
   }
-  if (!filesView.read(image)) {
-    if (image.ioError()) {
-      std::fprintf(stderr, "%s: cannot read '%s': %s\n", program, path,
-                   std::strerror(image.ioErrorNumber()));
-      return kUsageError;
-    }
-    std::fprintf(stderr,
-                 "%s: the directory of image %d can't be read: a sector of track 1 is "
-                 "missing or short\n",
-                 program, image.currentImage());
-    return kFound;
-  }
-  return filesView.print(program, path);
+  filesView.read(*fs.get());
+  return filesView.print(image.diskName(), image.currentImage(), program, path);
 }
 
 }  // namespace

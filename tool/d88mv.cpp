@@ -43,23 +43,19 @@ const char* const kHelp =
     "Exit status: 0 when the file was renamed (with -n: would be), 1 when the command was\n"
     "refused or failed (the image is then as it was).\n";
 
-// Sets `out` to `word` as the disk's names are written: its bytes, or converted from UTF-8 to
-// Shift_JIS. Returns false after a message when it does not convert: OLD then names no file, and
-// NEW is a name that can't be stored.
-bool stored(const char* word, bool convert, bool isNew, std::string* out) {
+// Sets `out` to NEW, `word`, as the disk's names are written: its bytes, or converted from UTF-8
+// to Shift_JIS. Returns false after a message when it does not convert: a name that can't be
+// stored.
+bool stored(const char* word, bool convert, std::string* out) {
   *out = word;
   if (!convert) {
     return true;
   }
   char sjis[256];
   if (!utf8ToShiftJis(word, sjis, sizeof sjis)) {
-    if (isNew) {
-      std::fprintf(stderr, "%s: ", kProgram);
-      StreamSink message(stderr);
-      writeUnconvertibleName(word, message);
-    } else {
-      reportUnconvertibleName(kProgram, word);
-    }
+    std::fprintf(stderr, "%s: ", kProgram);
+    StreamSink message(stderr);
+    writeUnconvertibleName(word, message);
     return false;
   }
   *out = sjis;
@@ -87,8 +83,12 @@ int main(int argc, char** argv) {
   const bool convert = writer.utf8Names || argumentsAreUtf8();
   std::string from;
   std::string to;
-  if (!stored(argv[optind + 1], convert, false, &from) ||
-      !stored(argv[optind + 2], convert, true, &to)) {
+  // On a FAT disk OLD may be a long name with a character Shift_JIS lacks: it is refused for
+  // having no Shift_JIS form on the run file system only.
+  char sjis[256];
+  const bool oldConverts = !convert || utf8ToShiftJis(argv[optind + 1], sjis, sizeof sjis);
+  from = oldConverts && convert ? sjis : argv[optind + 1];
+  if (!stored(argv[optind + 2], convert, &to)) {
     return 1;
   }
   ImageWriter image;
@@ -96,15 +96,26 @@ int main(int argc, char** argv) {
     return 1;
   }
   FileSystem& fs = *image.fileSystem();
+  if (!oldConverts && !fs.hasDirectories()) {
+    reportUnconvertibleName(kProgram, argv[optind + 1]);
+    return 1;
+  }
   // OLD, and the directory of NEW, may be given by their long names; the edit takes the stored
-  // paths. Given as UTF-8, OLD on a flat directory names a character, whichever of its codes the
-  // disk has; where names repeat, the file renamed is the one d88extract leaves standing, the
-  // last.
+  // paths. With -u OLD goes as typed, and meets the long names by their characters; on a flat
+  // directory it names a character, whichever of its codes the disk has; where names repeat, the
+  // file renamed is the one d88extract leaves standing, the last.
   const NameMatching how = convert ? NameMatching::kDecoded : NameMatching::kBytes;
+  const std::string oldName = convert ? argv[optind + 1] : from;
   std::int32_t other = -1;
-  const std::int32_t old = entryNamed(fs, from, how, &other);
+  const std::int32_t old = entryNamed(fs, oldName, how, &other);
   if (other >= 0 && old >= 0) {
-    reportAmbiguousName(kProgram, from.c_str(), fs, old, other);
+    reportAmbiguousName(kProgram, oldName.c_str(), fs, old, other, how);
+    return 1;
+  }
+  if (old < 0 && !oldConverts) {
+    std::fprintf(stderr, "%s: ", kProgram);
+    StreamSink out(stderr);
+    writeNotOnDisk(argv[optind + 1], out);
     return 1;
   }
   if (old >= 0) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "filesystem/fat/dos_stamp.h"
 #include "filesystem/file_system.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
@@ -64,6 +65,13 @@ const char* const kHelp =
 void quoted(const char* text) {
   std::fputc('\'', stderr);
   printEscaped(stderr, text);
+  std::fputc('\'', stderr);
+}
+
+// A stored name in quotes, as the listing shows it (UTF-8 with -u).
+void quotedStored(const std::string& name) {
+  std::fputc('\'', stderr);
+  printStoredName(stderr, name.c_str());
   std::fputc('\'', stderr);
 }
 
@@ -268,7 +276,7 @@ int main(int argc, char** argv) {
     // any other refuses the file by its own rule, from its size.
     if (inputs[k].size > kMaxFatFileBytes && fs.largestFileSize() > kMaxFatFileBytes) {
       std::fprintf(stderr, "%s: cannot put ", kProgram);
-      quoted(files[k].name.c_str());
+      quotedStored(files[k].name);
       std::fputs(": it is larger than a FAT floppy holds; the image is as it was\n", stderr);
       return 1;
     }
@@ -305,7 +313,7 @@ int main(int argc, char** argv) {
       const std::string path =
           directoryStored.empty() ? files[k].name : directoryStored + "/" + files[k].name;
       std::fprintf(stderr, "%s: keeping ", kProgram);
-      quoted(path.c_str());
+      quotedStored(path);
       std::fputs(": a file of that name is already on the disk\n", stderr);
       continue;
     }
@@ -321,15 +329,10 @@ int main(int argc, char** argv) {
     if (moved[k] == 0) {
       continue;
     }
-    const FileStamp& stamp = files[k].stamp;
-    std::fprintf(stderr, "%s: warning: ", kProgram);
-    printQuotedPath(stderr, paths[k].c_str());
-    std::fprintf(stderr,
-                 " was changed %s %04d: it %s stamped %04d-%02d-%02d %02d:%02d:%02d, the %s a DOS "
-                 "stamp holds\n",
-                 moved[k] < 0 ? "before" : "after", stamp.year, writer.dryRun ? "would be" : "is",
-                 stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second,
-                 moved[k] < 0 ? "earliest" : "latest");
+    std::fprintf(stderr, "%s: ", kProgram);
+    StreamSink out(stderr);
+    writeStampClamped(paths[k].c_str(), moved[k] < 0 ? StampRange::kBefore : StampRange::kAfter,
+                      writer.dryRun, out);
   }
   return image.finish() ? 0 : 1;
 }

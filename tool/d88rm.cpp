@@ -86,17 +86,16 @@ int main(int argc, char** argv) {
   // command line comes as Unicode, the NAMEs always are UTF-8, and name characters.
   const bool convert = writer.utf8Names || argumentsAreUtf8();
   const int count = argc - optind - 1;
-  std::vector<std::string> patterns(static_cast<std::size_t>(count));
-  for (int k = 0; k < count; ++k) {
+  // With -u the NAMEs go as typed, and meet the long names by their characters.
+  const std::vector<std::string> names(argv + optind + 1, argv + argc);
+  // A FAT disk's long names may hold characters Shift_JIS lacks: a NAME without a Shift_JIS form
+  // may still name one of them, and is refused on the run file system only.
+  const char* unconverted = nullptr;
+  for (int k = 0; k < count && convert && unconverted == nullptr; ++k) {
     const char* word = argv[optind + 1 + k];
-    patterns[static_cast<std::size_t>(k)] = word;
     char sjis[4096];
-    if (convert) {
-      if (!utf8ToShiftJis(word, sjis, sizeof sjis)) {
-        reportUnconvertibleName(kProgram, word);
-        return 1;
-      }
-      patterns[static_cast<std::size_t>(k)] = sjis;
+    if (!utf8ToShiftJis(word, sjis, sizeof sjis)) {
+      unconverted = word;
     }
   }
 
@@ -109,16 +108,20 @@ int main(int argc, char** argv) {
     return usageError(kProgram,
                       "the run file system has no directories: --recursive is for FAT disks");
   }
+  if (unconverted != nullptr && !fs.hasDirectories()) {
+    reportUnconvertibleName(kProgram, unconverted);
+    return 1;
+  }
   const NameMatching how = convert ? NameMatching::kDecoded : NameMatching::kBytes;
   std::vector<bool> found;
   std::int32_t ambiguous = -1;
   std::int32_t byStored = -1;
   std::int32_t byLong = -1;
   const std::vector<bool> chosen =
-      selectEntries(fs, patterns, how, &found, &ambiguous, &byStored, &byLong);
+      selectEntries(fs, names, how, &found, &ambiguous, &byStored, &byLong);
   if (ambiguous >= 0) {
-    reportAmbiguousName(kProgram, patterns[static_cast<std::size_t>(ambiguous)].c_str(), fs,
-                        byStored, byLong);
+    reportAmbiguousName(kProgram, names[static_cast<std::size_t>(ambiguous)].c_str(), fs, byStored,
+                        byLong, how);
     return 1;
   }
   bool unmatched = false;

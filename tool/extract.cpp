@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tool/extract.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -68,11 +69,12 @@ void printListing(const DirectoryEntry& entry, const char* differentHost, bool e
   }
 }
 
-// Chooses the name the file of `entry` is written as, into `chosen` (runNames.choose), and says
-// so when it is a name of its own; with a message too when it has no name to be written as.
+// Chooses the name the file of `entry` is written as, into `chosen` (runNames.choose, which with
+// `onHost` also asks the host whether a name leads to a file written already), and says so when
+// it is a name of its own; with a message too when it has no name to be written as.
 NameChoice chooseName(const char* program, const DirectoryEntry& entry, const char* host,
-                      char* chosen) {
-  const NameChoice choice = runNames.choose(entry.name, host, entry.index, chosen);
+                      char* chosen, const HostDirectory* onHost = nullptr) {
+  const NameChoice choice = runNames.choose(entry.name, host, entry.index, chosen, onHost);
   if (choice == NameChoice::kNone) {
     std::fprintf(stderr, "%s: cannot write '", program);
     printHostName(stderr, host);
@@ -186,32 +188,48 @@ bool extractAll() {
   return !fileFailed;
 }
 
-bool copyEntry(const DirectoryEntry& entry, const CopyOptions& options) {
-  const RunRead read = readEntry(toolImage, entry, extraction);
-  const Fate fate = fateOf(entry.size, read);
+bool copyEntry(const FileEntry& file, std::int32_t index, const FileRead& read,
+               const std::vector<std::uint8_t>& data, const CopyOptions& options) {
+  // The entry as the directory holds it, for the names and the listing line d88extract's walk
+  // makes of it too.
+  DirectoryEntry entry;
+  entry.index = index;
+  std::snprintf(entry.name, sizeof entry.name, "%s", file.name.c_str());
+  for (std::size_t k = 0; k < sizeof entry.date && k < file.stamp.storedBytes; ++k) {
+    entry.date[k] = file.stamp.stored[k];
+  }
+  entry.track = file.start.track;
+  entry.sector = file.start.sector;
+  entry.size = static_cast<std::int32_t>(file.size);
   char host[kHostNameBytes];
   if (options.utf8Names) {
     utf8HostFileName(entry.name, host);
   } else {
     hostFileName(entry.name, host);
   }
-  switch (fate) {
-    case Fate::kEmpty:
+  switch (read.fate) {
+    case FileFate::kEmpty:
       // d88extract writes no file for an empty one, as it always has; d88cp copies what the disk
       // holds, and an empty file is a file: one put with d88put comes back out as it went in.
       break;
-    case Fate::kReadError:
+    case FileFate::kReadError:
       report(options.program, "cannot read", host, std::strerror(read.error));
       return false;
-    case Fate::kUnreadable:
+    case FileFate::kUnreadable:
       report(options.program, "cannot read", host, "its first sector is not on the disk");
       return false;
-    case Fate::kOk:
-    case Fate::kShort:
+    case FileFate::kOk:
+    case FileFate::kShort:
+    case FileFate::kShared:
+    case FileFate::kLoops:
       break;
   }
+  const HostDirectory& target = options.target != nullptr ? *options.target : currentDirectory;
   char chosen[kHostNameBytes];
-  const NameChoice choice = chooseName(options.program, entry, host, chosen);
+  // A host that folds case writes "abc.txt" and "ABC.TXT" as one file: the real run asks it
+  // whether a name leads to a file this run wrote. A dry run, which writes nothing, can't.
+  const NameChoice choice =
+      chooseName(options.program, entry, host, chosen, options.dryRun ? nullptr : &target);
   if (choice == NameChoice::kNone) {
     return false;
   }
@@ -220,10 +238,13 @@ bool copyEntry(const DirectoryEntry& entry, const CopyOptions& options) {
   // d88cp replaces a file or a link of the entry's name, never a device, a FIFO or a socket.
   write.regularOnly = true;
   write.setTime = options.dates && stampTime(entry.date, &write.time);
-  const HostDirectory& target = options.target != nullptr ? *options.target : currentDirectory;
+  // The bytes past those read are zeros; an empty file has none to point at.
+  const std::uint8_t none = 0;
+  const std::uint8_t* bytes = data.empty() ? &none : data.data();
+  const std::size_t size = std::min(data.size(), static_cast<std::size_t>(entry.size));
   HostWriteResult result;
   if (!options.dryRun) {
-    result = writeHostFile(target, chosen, extraction, static_cast<std::size_t>(entry.size), write);
+    result = writeHostFile(target, chosen, bytes, size, write);
   } else if (choice == NameChoice::kReplacing) {
     // The real run finds here the file it wrote for the earlier entry of this name.
     result.status = options.keep ? HostWrite::kKept : HostWrite::kWritten;
@@ -235,16 +256,17 @@ bool copyEntry(const DirectoryEntry& entry, const CopyOptions& options) {
   if (!hostFileWritten(result, options.program, chosen)) {
     return result.status == HostWrite::kKept;
   }
-  runNames.add(entry.name, chosen);
+  runNames.add(entry.name, chosen, result.identity);
   if (!options.quiet) {
     printListing(entry,
                  options.dryRun && !hostNameIsStoredName(chosen, entry.name) ? chosen : nullptr,
                  true);
   }
-  if (fate == Fate::kShort) {
+  if (read.fate == FileFate::kShort || read.fate == FileFate::kLoops) {
     char reason[96];
-    std::snprintf(reason, sizeof reason, "only %d of its %d bytes could be read; the rest is zeros",
-                  read.arrived, entry.size);
+    std::snprintf(reason, sizeof reason,
+                  "only %lld of its %d bytes could be read; the rest is zeros",
+                  static_cast<long long>(read.bytes), entry.size);
     report(options.program, "incomplete", chosen, reason);
     return false;
   }

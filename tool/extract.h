@@ -6,8 +6,10 @@
 #define TOOL_EXTRACT_H
 
 #include <cstdint>
+#include <vector>
 
 #include "diskimage/disk_image.h"
+#include "filesystem/file_system.h"
 #include "filesystem/runs/date_stamp.h"
 #include "filesystem/runs/directory.h"
 #include "filesystem/runs/file_read.h"
@@ -70,9 +72,12 @@ struct CopyOptions {
   bool inTarget = true;
 };
 
-/// Extracts the file of `entry` into options.target as `options` say, printing its listing
-/// line (the name's control bytes escaped; in a dry run followed by " as HOST" when the host name
-/// differs from the stored one). The calls of one run remember the names written: a file whose
+/// Writes the file of `file`, entry `index` of a flat directory (the run file system's, through
+/// FileSystem), into options.target as `options` say, from `data` and `read` (what
+/// FileSystem::read gave for it), printing its listing line as d88extract's walk prints it (the
+/// stamp's stored bytes, the start track and sector and the size; the name's control bytes
+/// escaped; in a dry run followed by " as HOST" when the host name differs from the stored one).
+/// The calls of one run remember the names written: a file whose
 /// host name an earlier call wrote from a different stored name gets a name of its own
 /// (WrittenNames), with a line on standard error, and a dry run decides this, and whether a kept
 /// or replaced file is met, as the real run would.
@@ -83,6 +88,7 @@ struct CopyOptions {
 /// when it can't be written (a directory of that name, with or without keep, "." and ".." among
 /// them), when it has no name of its own to be written as, or when it would replace a file the run
 /// is using.
-bool copyEntry(const DirectoryEntry& entry, const CopyOptions& options);
+bool copyEntry(const FileEntry& file, std::int32_t index, const FileRead& read,
+               const std::vector<std::uint8_t>& data, const CopyOptions& options);
 
 #endif  // TOOL_EXTRACT_H

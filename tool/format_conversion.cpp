@@ -124,7 +124,7 @@ bool writeAsFormat(const char* program, const char* path, int index, const d88::
     // every disk this one came from.
     const ImageFormat& imd = d88::imageFormat(FormatId::kImd);
     const bool imdHolds =
-        format.id != FormatId::kImd && d88::canHold(imd, d88::modelFromImage(image)).ok();
+        format.id != FormatId::kImd && d88::canHold(imd, d88::modelSeeing(image)).ok();
     std::fprintf(stderr, "; convert it to D88%s instead\n", imdHolds ? " or IMD" : "");
     return false;
   }

@@ -58,6 +58,9 @@ ImageWriter::~ImageWriter() = default;
 bool ImageWriter::begin(const WriterOptions& options) {
   options_ = options;
   const char* program = options.program;
+  // A person who gives names in UTF-8 reads the disk's names in UTF-8 too, in every listing line
+  // and message from here on.
+  showStoredNamesInUtf8(options.utf8Names);
   // On Windows the program expands a wildcard itself; an IMAGE names one file.
   static std::string expanded;
   const std::vector<std::string> matches = expandWildcards(options.path);

@@ -23,7 +23,43 @@ constexpr std::uint32_t kUndecoded = 0x200000;
 // other character can be taken for one: every code above 0x7F decodes to a character above it.
 // With `caseBlind` an ASCII lower-case letter is taken as its upper case: a letter alone, never
 // a byte of a two-byte character.
+// The characters of the UTF-8 text `text`; a byte that begins none stands for itself, past every
+// character.
+Characters unicodeCharacters(const char* text, bool caseBlind) {
+  Characters characters;
+  for (const Byte* p = reinterpret_cast<const Byte*>(text); *p != 0;) {
+    const int length = *p < 0x80                 ? 1
+                       : *p >= 0xC2 && *p < 0xE0 ? 2
+                       : *p >= 0xE0 && *p < 0xF0 ? 3
+                       : *p >= 0xF0 && *p < 0xF5 ? 4
+                                                 : 0;
+    std::uint32_t code = length == 1 ? *p : length == 0 ? 0 : *p & (0x7Fu >> length);
+    for (int k = 1; k < length; ++k) {
+      if ((p[k] & 0xC0) != 0x80) {
+        code = 0;
+        break;
+      }
+      code = code << 6 | (p[k] & 0x3Fu);
+    }
+    if (length == 0 || code == 0) {
+      characters.push_back(kUndecoded + *p);
+      ++p;
+      continue;
+    }
+    if (caseBlind && code >= 'a' && code <= 'z') {
+      code = code - 'a' + 'A';
+    }
+    characters.push_back(code);
+    p += length;
+  }
+  characters.push_back(0);
+  return characters;
+}
+
 Characters charactersOf(const char* text, NameMatching how, bool caseBlind = false) {
+  if (how == NameMatching::kUnicode) {
+    return unicodeCharacters(text, caseBlind);
+  }
   Characters characters;
   for (const Byte* p = reinterpret_cast<const Byte*>(text); *p != 0;) {
     const int length = shiftJisLength(p);
@@ -172,7 +208,7 @@ std::int32_t findName(const std::string& name, const std::vector<std::string>& s
       return static_cast<std::int32_t>(i - 1);
     }
   }
-  if (how == NameMatching::kDecoded || caseBlind) {
+  if (how != NameMatching::kBytes || caseBlind) {
     const Characters wanted = charactersOf(name.c_str(), how, caseBlind);
     for (std::size_t i = stored.size(); i > 0; --i) {
       if (charactersOf(stored[i - 1].c_str(), how, caseBlind) == wanted) {

@@ -21,6 +21,9 @@ enum class NameMatching : std::uint8_t {
   kDecoded,  ///< by the characters the codes decode to in code page 932 (host/shift_jis.h): the
              ///< two codes of one character are equal, and a range goes by Unicode's order. A
              ///< code that decodes to nothing equals only itself.
+  kUnicode,  ///< both texts are UTF-8 (a NAME as typed, and a FAT long name, which may hold
+             ///< characters Shift_JIS lacks), compared by their characters: a range goes by
+             ///< Unicode's order, and a byte that begins no character equals only itself.
 };
 
 /// True when the stored name `name` equals `pattern` byte for byte, or matches it as a shell
@@ -47,7 +50,7 @@ std::vector<bool> selectNames(const std::vector<std::string>& names,
 /// The position in `stored` of the entry the one name `name` (no pattern) names: the last stored
 /// name equal to it byte for byte, which is the file d88extract leaves standing where names
 /// repeat; with kDecoded (or `caseBlind`, ASCII letters of either case alike), when none is,
-/// the last equal to it character for character. -1 when none is.
+/// the last equal to it character for character (kDecoded, kUnicode). -1 when none is.
 std::int32_t findName(const std::string& name, const std::vector<std::string>& stored,
                       NameMatching how, bool caseBlind = false);
 

@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
-#include "host/escaped_text.h"
 #include "tool/entry_selection.h"
 #include "view/fat_entry_line.h"
+#include "view/text_sink.h"
 
 bool putDirectory(FileSystem& fs, std::int32_t image, const PutDirectoryOptions& options,
                   std::string* path) {
@@ -39,7 +39,7 @@ bool putDirectory(FileSystem& fs, std::int32_t image, const PutDirectoryOptions&
         }
       } else if (at < 0) {
         std::fprintf(stderr, "%s: the disk has no directory '", program);
-        printEscaped(stderr, part.c_str());
+        printStoredName(stderr, part.c_str());
         std::fputs("': --parents makes it; the image is as it was\n", stderr);
         return false;
       }

@@ -105,10 +105,58 @@ struct Place {
   std::int32_t taken = 0;  // for a directory: the entries of it given positions so far
 };
 
+// A flat file system (the run file system's one directory) is copied as d88extract extracts it:
+// names matched as the disk holds them (case and all), each entry's file written as copyEntry
+// writes it, under the names and with the listing and messages of an extraction, so that what
+// d88cp writes is byte for byte what d88extract writes.
+bool copyFlat(FileSystem& fs, const std::vector<std::string>& patterns, NameMatching how,
+              const CopyOptions& options, std::vector<bool>* matched) {
+  const std::vector<FileEntry>& entries = fs.entries();
+  std::vector<std::string> stored;
+  for (const FileEntry& entry : entries) {
+    stored.push_back(entry.name);
+  }
+  const std::vector<bool> chosen = selectNames(patterns, stored, how, matched);
+  std::vector<std::uint8_t> data;
+  bool ok = true;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!patterns.empty() && !chosen[i]) {
+      continue;
+    }
+    const std::int32_t index = static_cast<std::int32_t>(i);
+    const FileRead read = fs.read(index, &data);
+    ok = copyEntry(entries[i], index, read, data, options) && ok;
+  }
+  return ok;
+}
+
 }  // namespace
+
+bool directoryCopyable(FileSystem& fs, const char* program, std::int32_t image) {
+  const FileRead root = fs.readRoot();
+  if (fs.hasDirectories() || root.fate == FileFate::kEmpty) {
+    return true;
+  }
+  if (root.fate == FileFate::kReadError) {
+    std::fprintf(stderr, "%s: cannot read the directory: %s\n", program, std::strerror(root.error));
+    return false;
+  }
+  std::int32_t track = -1;
+  for (const CheckFinding& finding : fs.check()) {
+    track = finding.problem == Problem::kUnreadableSector && track < 0 ? finding.track : track;
+  }
+  std::fprintf(stderr,
+               "%s: the directory of image %d can't be read: a sector of track %d is missing or "
+               "short\n",
+               program, image, track);
+  return false;
+}
 
 bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatching how,
               const CopyOptions& options, const char* target, std::vector<bool>* matched) {
+  if (!fs.hasDirectories()) {
+    return copyFlat(fs, patterns, how, options, matched);
+  }
   const std::vector<FileEntry>& entries = fs.entries();
   const std::size_t count = entries.size();
   std::int32_t ambiguous = -1;
@@ -118,7 +166,7 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
       selectEntries(fs, patterns, how, matched, &ambiguous, &byStored, &byLong);
   if (ambiguous >= 0) {
     reportAmbiguousName(options.program, patterns[static_cast<std::size_t>(ambiguous)].c_str(), fs,
-                        byStored, byLong);
+                        byStored, byLong, how);
     return false;
   }
   // A directory chosen brings all it holds; the directories above a chosen entry are made for it.
@@ -165,12 +213,32 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
     if (!needed[i] || !parent.usable) {
       continue;  // not asked for, or in a directory that could not be made (said so already)
     }
+    // The directory the entry goes into, where it is there: the target's own for the root, else
+    // the parent's, opened once for all it holds.
+    const HostDirectory* into = &current;
+    if (parentPlace == 0) {
+      into = options.target != nullptr ? options.target : &current;
+    } else if (parent.exists) {
+      if (openedPlace != parentPlace) {
+        openedPlace = 0;
+        if (!opened.open((base + parent.host).c_str())) {
+          report(options.program, "cannot enter the directory", parent.host, std::strerror(errno));
+          ok = false;
+          continue;
+        }
+        openedPlace = parentPlace;
+      }
+      into = &opened;
+    }
     char host[kHostNameBytes];
     treeHostName(entry, options.utf8Names, host);
     const std::string shown = parent.host.empty() ? std::string(host) : parent.host + "/" + host;
     char chosenName[kHostNameBytes];
-    const NameChoice choice =
-        names[parentPlace].choose(entry.name.c_str(), host, position, chosenName);
+    // A host that folds case takes "dir" and "DIR" for one directory, "abc.txt" and "ABC.TXT" for
+    // one file: the real run asks it whether a name leads to an entry this run made there. A dry
+    // run, which makes nothing, can't.
+    const NameChoice choice = names[parentPlace].choose(
+        entry.name.c_str(), host, position, chosenName, options.dryRun ? nullptr : into);
     place.host = parent.host.empty() ? std::string(chosenName) : parent.host + "/" + chosenName;
     if (choice == NameChoice::kNone) {
       std::fprintf(stderr, "%s: cannot write '", options.program);
@@ -191,29 +259,36 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
     const std::string full = base + place.host;
     if (entry.isDirectory()) {
       // What is there already must be a directory of its own: a link would take the files
-      // out of the target.
+      // out of the target. Under -k a file (or a link to one) of the directory's name is kept as
+      // any file is; what the directory holds then has nowhere to go, and is not copied.
+      const auto refuse = [&](int error) {
+        if (options.keep && !isDirectory(full.c_str()) &&
+            hostFileIdentity(*into, chosenName).known) {
+          report(options.program, "keeping", place.host,
+                 "a file of that name is already there, so nothing the directory holds is copied");
+        } else {
+          report(options.program, "cannot make the directory", place.host,
+                 isDirectory(full.c_str()) ? "a link of that name is there" : std::strerror(error));
+        }
+        ok = false;
+      };
       if (options.dryRun) {
         place.exists = parent.exists && isPlainDirectory(full.c_str());
-        if (parent.exists && !place.exists) {
-          const bool link = isDirectory(full.c_str());
-          if (link || !makeDirectories(full.c_str(), true)) {
-            report(options.program, "cannot make the directory", place.host,
-                   link ? "a link of that name is there" : std::strerror(errno));
-            ok = false;
-            continue;
-          }
+        if (parent.exists && !place.exists &&
+            (isDirectory(full.c_str()) || !makeDirectories(full.c_str(), true))) {
+          refuse(errno);
+          continue;
         }
       } else if (!makeDirectories(full.c_str(), false) || !isPlainDirectory(full.c_str())) {
-        const int error = errno;
-        report(options.program, "cannot make the directory", place.host,
-               isDirectory(full.c_str()) ? "a link of that name is there" : std::strerror(error));
-        ok = false;
+        refuse(errno);
         continue;
       } else {
         place.exists = true;
       }
       place.usable = true;
-      names[parentPlace].add(entry.name.c_str(), chosenName);
+      names[parentPlace].add(
+          entry.name.c_str(), chosenName,
+          options.dryRun ? HostFileIdentity() : hostFileIdentity(*into, chosenName));
       if (selected[i] && !options.quiet) {
         printListing(entry, place.host, options.utf8Names);
       }
@@ -244,21 +319,6 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
     // the run file system leaves it.
     write.regularOnly = true;
     write.setTime = options.dates && stampSeconds(entry.stamp, &write.time);
-    const HostDirectory* into = &current;
-    if (parentPlace == 0) {
-      into = options.target != nullptr ? options.target : &current;
-    } else if (parent.exists) {
-      if (openedPlace != parentPlace) {
-        openedPlace = 0;
-        if (!opened.open((base + parent.host).c_str())) {
-          report(options.program, "cannot enter the directory", parent.host, std::strerror(errno));
-          ok = false;
-          continue;
-        }
-        openedPlace = parentPlace;
-      }
-      into = &opened;
-    }
     HostWriteResult result;
     if (!options.dryRun) {
       result = writeHostFile(*into, chosenName, data.data(), data.size(), write);
@@ -273,7 +333,7 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
       ok = ok && result.status == HostWrite::kKept;
       continue;
     }
-    names[parentPlace].add(entry.name.c_str(), chosenName);
+    names[parentPlace].add(entry.name.c_str(), chosenName, result.identity);
     if (!options.quiet) {
       printListing(entry, place.host, options.utf8Names);
     }

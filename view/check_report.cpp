@@ -7,7 +7,6 @@
 #include "filesystem/disk_image_access.h"
 
 #include "view/finding_text.h"
-#include "view/tree_view.h"
 
 namespace {
 
@@ -28,14 +27,8 @@ bool CheckReport::writeFileSystemFindings(d88::DiskImage& image, FilesView& file
                                           TextSink& out) {
   DiskImageAccess access(image);
   const FileSystemChoice choice = chooseFileSystem(access, wanted_);
-  if (choice.kind == FileSystemKind::kFat) {
-    ChosenFileSystem fs(access, choice);
-    TreeView tree;
-    tree.read(*fs.get());
-    problems_ += tree.writeFindings(k, out);
-    return image.ioError() || tree.readError();
-  }
-  if (choice.kind == FileSystemKind::kNone) {
+  ChosenFileSystem fs(access, choice);
+  if (fs.get() == nullptr) {
     char line[256];
     std::snprintf(line, sizeof line, "image %d: %s: %s\n", k,
                   choice.fatAsked ? "no FAT file system" : "no file system this program knows",
@@ -44,17 +37,8 @@ bool CheckReport::writeFileSystemFindings(d88::DiskImage& image, FilesView& file
     problems_ += 1;
     return image.ioError();
   }
-  if (files.read(image)) {
-    problems_ += files.writeFindings(k, out);
-  } else {
-    char line[96];
-    std::snprintf(line, sizeof line,
-                  "image %d: the directory can't be read: a sector of track 1 is missing or "
-                  "short\n",
-                  k);
-    out.text(line);
-    problems_ += 1;
-  }
+  files.read(*fs.get());
+  problems_ += files.writeFindings(k, out);
   return image.ioError() || files.readError();
 }
 

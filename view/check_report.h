@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // d88info's check: the container's findings (from diskimage's ImageCheck) and the files' (from
-// the files view, or the tree view for a FAT disk) in words, one line each, and the count of
-// problems.
+// the files view, whichever file system the disk holds) in words, one line each, and the count
+// of problems.
 #ifndef VIEW_CHECK_REPORT_H
 #define VIEW_CHECK_REPORT_H
 

@@ -200,8 +200,10 @@ void DiskMap::readFat(d88::DiskImage& image, const FatFileSystem& fs) {
 }
 
 char DiskMap::fileSymbol(std::int32_t position) {
-  static const char kSymbols[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  return kSymbols[position % 62];
+  // Not d, s or x: those say what a sector is (symbol()), and a file's sector must not read as
+  // the directory's, the system's or a short one.
+  static const char kSymbols[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcefghijklmnopqrtuvwyz";
+  return kSymbols[position % (static_cast<std::int32_t>(sizeof kSymbols) - 1)];
 }
 
 char DiskMap::symbol(const Cell& cell) {

@@ -87,7 +87,8 @@ class DiskMap {
   /// '!' a cross-linked one.
   static char symbol(const Cell& cell);
   /// The symbol of the file at directory position (or listing index) `position`: 0-9, A-Z,
-  /// a-z, again from 0 after the 62nd.
+  /// a-z but the kinds' letters d, s and x, again from 0 after the 59th; never a symbol symbol()
+  /// gives a sector of another kind.
   static char fileSymbol(std::int32_t position);
   /// True when the map shows damage: a sector short, missing or not sound, or a cluster lost or
   /// cross-linked.

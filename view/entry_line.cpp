@@ -6,8 +6,8 @@
 #include "diskimage/d88_format.h"
 #include "filesystem/runs/layout.h"
 #include "host/console_text.h"
-#include "host/escaped_text.h"
 #include "view/fat_entry_line.h"
+#include "view/text_sink.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ void printEntryLine(const std::uint8_t* entry, const char* note) {
   char name[kNameBytes + 1];
   entryName(entry, name);
   bool ok = true;
-  for (int shown = printEscaped(stdout, name); shown < kNameBytes && ok; ++shown) {
+  for (int shown = printStoredName(stdout, name); shown < kNameBytes && ok; ++shown) {
     ok = std::putchar(' ') != EOF;
   }
   ok = ok &&

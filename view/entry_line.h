@@ -12,8 +12,8 @@
 #include "filesystem/file_system.h"
 
 /// Writes the listing line of the 32-byte entry `entry` of the run file system to standard
-/// output, as d88cp's listing shows a file (control bytes of the name escaped), with `note` after
-/// it when not null.
+/// output, as d88cp's listing shows a file (the name as printStoredName shows it, padded to 16
+/// columns), with `note` after it when not null.
 void printEntryLine(const std::uint8_t* entry, const char* note);
 
 /// Writes the listing line of an entry to standard output, with `note` after it when not null:

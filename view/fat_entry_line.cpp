@@ -41,7 +41,8 @@ std::int32_t fatEntryAt(const FileSystem& fs, const std::string& path) {
   return -1;
 }
 
-std::int32_t fatEntryNamed(const FileSystem& fs, const std::string& path, std::int32_t* other) {
+std::int32_t fatEntryNamed(const FileSystem& fs, const std::string& path, std::int32_t* other,
+                           bool typed) {
   const std::vector<FileEntry>& entries = fs.entries();
   if (other != nullptr) {
     *other = -1;
@@ -54,16 +55,24 @@ std::int32_t fatEntryNamed(const FileSystem& fs, const std::string& path, std::i
     slash = slash == std::string::npos ? path.size() : slash;
     const std::string part = path.substr(from, slash - from);
     from = slash + 1;
+    // A name's Shift_JIS is never longer than its UTF-8; one without it is no 8.3 name.
+    std::vector<char> partSjis(part.size() + 1);
+    const bool stores = !typed || utf8ToShiftJis(part.c_str(), partSjis.data(), partSjis.size());
+    const std::string stored = typed && stores ? std::string(partSjis.data()) : part;
     std::int32_t byStored = -1;
     std::int32_t byLong = -1;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (entries[i].parent != at) {
         continue;
       }
-      if (byStored < 0 && samePath(entries[i].name, part)) {
+      if (byStored < 0 && stores && samePath(entries[i].name, stored)) {
         byStored = static_cast<std::int32_t>(i);
       }
-      if (byLong < 0 && !entries[i].longName.empty()) {
+      if (byLong < 0 && typed && !entries[i].longName.empty() &&
+          samePath(entries[i].longName, part)) {
+        byLong = static_cast<std::int32_t>(i);
+      }
+      if (byLong < 0 && !typed && !entries[i].longName.empty()) {
         std::vector<char> sjis(entries[i].longName.size() + 1);
         if (utf8ToShiftJis(entries[i].longName.c_str(), sjis.data(), sjis.size()) &&
             samePath(sjis.data(), part)) {
@@ -93,7 +102,7 @@ bool refusedEdit(const char* program, std::int32_t image, const EditResult& resu
 }
 
 void printFatEntryLine(const std::string& path, const FileEntry* entry, const char* note) {
-  bool ok = printEscaped(stdout, path.c_str()) >= 0;
+  bool ok = printStoredName(stdout, path.c_str()) >= 0;
   if (entry != nullptr) {
     if (entry->isDirectory()) {
       ok = ok && std::putchar('/') != EOF;

@@ -156,6 +156,29 @@ void writeFileSystemFinding(std::int32_t image, const CheckFinding& f, TextSink&
       quoted(f.path, out);
       out.text(": an earlier entry of its directory has the same 8.3 name (d88cp writes each)");
       return;
+    case Problem::kBadLongName:
+      quoted(f.path, out);
+      if (f.fault == ShortNameFault::kReservedName) {
+        out.text(": its long name is '");
+        out.given(f.other.c_str());
+        out.text("', a name only a directory's own first two entries have");
+        return;
+      }
+      out.text(": its long name '");
+      out.given(f.other.c_str());
+      if (f.value < 0x20 || f.value == 0x7F) {
+        say(out, "' holds the control character 0x%02llX", asLong(f.value));
+      } else {
+        say(out, "' holds '%c', which Windows refuses in a name", static_cast<char>(f.value));
+      }
+      return;
+    case Problem::kLongNameTaken:
+      quoted(f.path, out);
+      out.text(f.value == 1 ? ": its long name is also the long name of "
+                            : ": its long name is also the 8.3 name of ");
+      quoted(f.other, out);
+      out.text(" (letters of either case alike): that name finds only one of the two");
+      return;
     case Problem::kBadShortName:
       quoted(f.path, out);
       if (f.fault == ShortNameFault::kReservedName) {

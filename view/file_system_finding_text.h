@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The words of what a file system's check found and of what becomes of a file when it is read,
-// for the file systems with a tree (FAT): "image K: WHERE: WHAT", as d88info -c says it, and the
-// fates its files view and d88cp name.
+// whichever file system it is: "image K: WHERE: WHAT", as d88info -c says it, and the fates its
+// files view and d88cp name.
 #ifndef VIEW_FILE_SYSTEM_FINDING_TEXT_H
 #define VIEW_FILE_SYSTEM_FINDING_TEXT_H
 

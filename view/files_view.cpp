@@ -4,145 +4,169 @@
 #include <cstdio>
 #include <cstring>
 
-#include "filesystem/runs/directory.h"
 #include "host/console_text.h"
+#include "view/file_system_finding_text.h"
 #include "view/padded_name.h"
 
 namespace {
 
 constexpr int kUsageError = 1;
 constexpr int kFound = 2;
+// A flat directory's names are at most 16 bytes: the column is that wide.
+constexpr int kNameColumn = 16;
 
 }  // namespace
 
-bool FilesView::read(d88::DiskImage& image, HostNamer namer) {
-  count_ = 0;
-  if (!readDirectory(image, directory_)) {
-    return false;
+void FilesView::read(FileSystem& fs, HostNamer namer) {
+  fs_ = &fs;
+  tree_ = fs.hasDirectories();
+  files_.clear();
+  findings_.clear();
+  root_ = fs.readRoot();
+  if (tree_) {
+    treeView_.read(fs);
+    return;
   }
-  DirectoryEntry entry;
-  for (std::int32_t i = 0; i < kDirectoryEntries && directoryEntry(directory_, i, &entry); ++i) {
-    File& file = files_[count_++];
-    file.entry = entry;
-    file.read = readEntry(image, entry, fileBytes_);
-    file.fate = fateOf(entry.size, file.read);
-    namer(entry.name, file.host);
-    file.replacedBy = -1;
+  // The files are read for the listing before the check reads them again: what a read error
+  // leaves is then what the listing shows, as an extraction meets it.
+  if (directoryRead()) {
+    readFlat(namer);
+  }
+  findings_ = fs.check();
+}
+
+void FilesView::readFlat(HostNamer namer) {
+  const std::vector<FileEntry>& entries = fs_->entries();
+  std::vector<std::uint8_t> data;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    File file;
+    file.entry = entries[i];
+    file.index = static_cast<std::int32_t>(i);
+    file.read = fs_->read(file.index, &data);
+    namer(file.entry.name.c_str(), file.host);
+    files_.push_back(file);
   }
   // The names are chosen as the extractors choose them, from the files they write: a file whose
   // host name an earlier one took from a different stored name is written under a name of its
   // own; one of the same stored name replaces the earlier file.
   names_.clear();
-  for (std::int32_t i = 0; i < count_; ++i) {
-    File& file = files_[i];
-    if (!isWritten(file.fate) || unusableHostName(file.host)) {
+  for (File& file : files_) {
+    if (!isWritten(file.read.fate) || unusableHostName(file.host)) {
       continue;
     }
+    const char* stored = file.entry.name.c_str();
     char chosen[kHostNameBytes];
-    const NameChoice choice = names_.choose(file.entry.name, file.host, file.entry.index, chosen);
+    const NameChoice choice = names_.choose(stored, file.host, file.index, chosen);
     if (choice == NameChoice::kNone) {
       file.host[0] = 0;  // nothing to be written as
       continue;
     }
     if (choice == NameChoice::kReplacing) {
-      for (std::int32_t j = i - 1; j >= 0; --j) {
-        if (files_[j].replacedBy < 0 && files_[j].host[0] != 0 && isWritten(files_[j].fate) &&
-            std::strcmp(files_[j].entry.name, file.entry.name) == 0) {
-          files_[j].replacedBy = file.entry.index;
+      for (std::size_t j = static_cast<std::size_t>(file.index); j > 0; --j) {
+        File& earlier = files_[j - 1];
+        if (earlier.replacedBy < 0 && earlier.host[0] != 0 && isWritten(earlier.read.fate) &&
+            earlier.entry.name == file.entry.name) {
+          earlier.replacedBy = file.index;
           break;
         }
       }
     }
     std::memcpy(file.host, chosen, sizeof chosen);
-    names_.add(file.entry.name, chosen);
+    names_.add(stored, chosen);
   }
-  return true;
 }
 
 bool FilesView::comesOutWhole(const File& file) {
-  if (file.fate == Fate::kEmpty) {
+  if (file.read.fate == FileFate::kEmpty) {
     return true;
   }
-  return file.fate == Fate::kOk && file.replacedBy < 0 && !unusableHostName(file.host);
+  return file.read.fate == FileFate::kOk && file.replacedBy < 0 && !unusableHostName(file.host);
 }
 
 void FilesView::writeFate(const File& file, TextSink& out) {
-  char words[96];
-  switch (file.fate) {
-    case Fate::kOk:
-      out.text("ok");
-      break;
-    case Fate::kShort:
-      std::snprintf(words, sizeof words, "short %d", file.read.arrived);
-      out.text(words);
-      break;
-    case Fate::kUnreadable:
-      out.text("unreadable");
-      break;
-    case Fate::kEmpty:
-      out.text("empty");
-      break;
-    case Fate::kReadError:
-      out.text("read error: ");
-      out.text(std::strerror(file.read.error));
-      break;
-  }
-  if (!isWritten(file.fate)) {
+  writeFileFate(file.read, out);
+  if (!isWritten(file.read.fate)) {
     return;
   }
   if (unusableHostName(file.host)) {
     out.text(", no host name");
-  } else if (!hostNameIsStoredName(file.host, file.entry.name)) {
+  } else if (!hostNameIsStoredName(file.host, file.entry.name.c_str())) {
     out.text(" as ");
     out.hostName(file.host);
   }
   if (file.replacedBy >= 0) {
+    char words[48];
     std::snprintf(words, sizeof words, ", replaced by %d", file.replacedBy);
     out.text(words);
   }
 }
 
 void FilesView::writeSummary(TextSink& out) const {
-  std::int32_t counts[5] = {};
+  std::int32_t counts[static_cast<int>(FileFate::kLoops) + 1] = {};
   std::int64_t bytes = 0;
   std::int32_t replaced = 0;
   std::int32_t unnamed = 0;
-  for (std::int32_t i = 0; i < count_; ++i) {
-    const File& file = files_[i];
-    counts[static_cast<int>(file.fate)] += 1;
+  for (const File& file : files_) {
+    counts[static_cast<int>(file.read.fate)] += 1;
     bytes += file.entry.size;
     replaced += file.replacedBy >= 0 ? 1 : 0;
-    unnamed += isWritten(file.fate) && unusableHostName(file.host) ? 1 : 0;
+    unnamed += isWritten(file.read.fate) && unusableHostName(file.host) ? 1 : 0;
   }
   char line[192];
   std::snprintf(line, sizeof line,
                 "%d entries, %lld bytes: %d ok, %d short, %d unreadable, %d empty, %d replaced",
-                count_, static_cast<long long>(bytes), counts[static_cast<int>(Fate::kOk)],
-                counts[static_cast<int>(Fate::kShort)], counts[static_cast<int>(Fate::kUnreadable)],
-                counts[static_cast<int>(Fate::kEmpty)], replaced);
+                count(), static_cast<long long>(bytes), counts[static_cast<int>(FileFate::kOk)],
+                counts[static_cast<int>(FileFate::kShort)],
+                counts[static_cast<int>(FileFate::kUnreadable)],
+                counts[static_cast<int>(FileFate::kEmpty)], replaced);
   out.text(line);
   if (unnamed > 0) {
     std::snprintf(line, sizeof line, ", %d without a host name", unnamed);
     out.text(line);
   }
-  const std::int32_t errors = counts[static_cast<int>(Fate::kReadError)];
+  const std::int32_t errors = counts[static_cast<int>(FileFate::kReadError)];
   if (errors > 0) {
     std::snprintf(line, sizeof line, ", %d read errors", errors);
     out.text(line);
   }
 }
 
-int FilesView::print(const char* program, const char* path) const {
+std::int32_t FilesView::unreadableTrack() const {
+  for (const CheckFinding& finding : findings_) {
+    if (finding.problem == Problem::kUnreadableSector) {
+      return finding.track;
+    }
+  }
+  return -1;
+}
+
+int FilesView::print(const char* diskName, std::int32_t image, const char* program,
+                     const char* path) const {
+  if (tree_) {
+    return treeView_.print(diskName, program, path);
+  }
+  if (!directoryRead()) {
+    if (root_.fate == FileFate::kReadError) {
+      std::fprintf(stderr, "%s: cannot read '%s': %s\n", program, path, std::strerror(root_.error));
+      return kUsageError;
+    }
+    std::fprintf(stderr,
+                 "%s: the directory of image %d can't be read: a sector of track %d is "
+                 "missing or short\n",
+                 program, image, unreadableTrack());
+    return kFound;
+  }
   StreamSink out(stdout);
   bool sound = true;
   std::printf("  #  NAME              DATE      TRK SEC  BYTES  FATE\n");
-  for (std::int32_t i = 0; i < count_; ++i) {
-    const File& file = files_[i];
-    const DirectoryEntry& e = file.entry;
-    std::printf("%3d  ", e.index);
-    printPadded(e.name, 16);
-    std::printf("  %02x/%02x/%02x   %02X  %02X  %5d  ", e.date[0], e.date[1], e.date[2],
-                static_cast<unsigned>(e.track), static_cast<unsigned>(e.sector), e.size);
+  for (const File& file : files_) {
+    const FileEntry& e = file.entry;
+    std::printf("%3d  ", file.index);
+    printPadded(e.name.c_str(), kNameColumn);
+    // The stamp's bytes as the disk holds them, a day or not: the listing shows what is there.
+    std::printf("  %02x/%02x/%02x   %02X  %02X  %5lld  ", e.stamp.stored[0], e.stamp.stored[1],
+                e.stamp.stored[2], static_cast<unsigned>(e.start.track),
+                static_cast<unsigned>(e.start.sector), static_cast<long long>(e.size));
     writeFate(file, out);
     std::putchar('\n');
     sound = sound && comesOutWhole(file);
@@ -156,33 +180,39 @@ int FilesView::print(const char* program, const char* path) const {
   return sound ? 0 : kFound;
 }
 
-std::int32_t FilesView::hiddenSlot() const {
-  return ::hiddenSlot(directory_);
-}
-
 std::int32_t FilesView::writeFindings(std::int32_t k, TextSink& out) const {
-  std::int32_t shown = 0;
-  // An entry past the end is a file no reader lists, which any new entry would bring back: the
-  // writers refuse such a disk, and the check says why.
-  const std::int32_t hidden = hiddenSlot();
-  if (hidden >= 0) {
-    char line[160];
+  if (tree_) {
+    return treeView_.writeFindings(k, out);
+  }
+  char line[160];
+  if (!directoryRead()) {
     std::snprintf(line, sizeof line,
-                  "image %d: directory slot %d is in use after slot %d, which ends the "
-                  "directory: no extraction lists it, and the writers refuse the disk\n",
-                  k, hidden, count_);
+                  "image %d: the directory can't be read: a sector of track %d is missing or "
+                  "short\n",
+                  k, unreadableTrack());
     out.text(line);
+    return 1;
+  }
+  std::int32_t shown = 0;
+  // The findings of the directory itself (an entry past its end, which no reader lists and any
+  // new entry would bring back); those of a file are said below with its fate, which also says
+  // what becomes of it on the host.
+  for (const CheckFinding& finding : findings_) {
+    if (finding.entry >= 0) {
+      continue;
+    }
+    writeFileSystemFinding(k, finding, out);
+    out.text("\n");
     shown += 1;
   }
-  for (std::int32_t i = 0; i < count_; ++i) {
-    const File& file = files_[i];
+  for (const File& file : files_) {
     if (comesOutWhole(file)) {
       continue;
     }
     char where[48];
-    std::snprintf(where, sizeof where, "image %d file %d '", k, file.entry.index);
+    std::snprintf(where, sizeof where, "image %d file %d '", k, file.index);
     out.text(where);
-    out.diskName(file.entry.name);
+    out.diskName(file.entry.name.c_str());
     out.text("': ");
     writeFate(file, out);
     out.text("\n");
@@ -192,8 +222,14 @@ std::int32_t FilesView::writeFindings(std::int32_t k, TextSink& out) const {
 }
 
 bool FilesView::readError() const {
-  for (std::int32_t i = 0; i < count_; ++i) {
-    if (files_[i].fate == Fate::kReadError) {
+  if (tree_) {
+    return treeView_.readError();
+  }
+  if (root_.fate == FileFate::kReadError) {
+    return true;
+  }
+  for (const File& file : files_) {
+    if (file.read.fate == FileFate::kReadError) {
       return true;
     }
   }

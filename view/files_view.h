@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: MIT
-// d88info's files view: the directory of one image, each file with its fate (what an extraction
-// makes of it) and the host name it would be written under.
+// d88info's files view of any file system, through FileSystem: each entry with its fate (what a
+// copy makes of it). A file system with directories (FAT) is listed as the tree view lists it, by
+// path; a flat one (the run file system) as a directory of slots, each with the stamp's bytes, its
+// start track and sector, and the host name it would be written under, chosen as an extraction
+// chooses it, the names a later entry takes from an earlier one said.
 #ifndef VIEW_FILES_VIEW_H
 #define VIEW_FILES_VIEW_H
 
 #include <cstdint>
-#include "diskimage/disk_image.h"
-#include "filesystem/runs/directory_entry.h"
-#include "filesystem/runs/file_read.h"
+#include <vector>
+
+#include "filesystem/file_system.h"
 #include "host/host_name.h"
+#include "view/file_system_finding_text.h"
 #include "view/text_sink.h"
+#include "view/tree_view.h"
 #include "view/written_names.h"
 
 class FilesView {
@@ -18,48 +23,54 @@ class FilesView {
   /// d88info and d88extract name the files, or another way of naming them.
   using HostNamer = void (*)(const char* name, char* host);
 
-  /// Reads the directory of the image selected in `image` and what becomes of each entry, by the
-  /// reads the extractor makes, the host names made by `namer` and then chosen as an extraction
-  /// chooses them. False when the directory can't be read (image.ioError() tells whether an I/O
-  /// error was why).
-  bool read(d88::DiskImage& image, HostNamer namer = hostFileName);
+  /// Reads the listing of `fs`, every entry's fate and the check's findings, keeping `fs` to show
+  /// (it must outlive the view's use). For a flat file system the host names are made by `namer`
+  /// and then chosen as an extraction chooses them; one with directories is read by the tree view.
+  void read(FileSystem& fs, HostNamer namer = hostFileName);
 
-  /// Prints the files listing of what read() found, with its summary line; `program` and `path`
-  /// name the program and the image in a message. Returns the exit status: 0 when every file
-  /// comes out whole, 2 when one does not, 1 when a file met a read error.
-  int print(const char* program, const char* path) const;
+  /// True when the directory (the root) of what read() found could be read whole.
+  bool directoryRead() const { return readWhole(root_); }
 
-  /// Adds a check finding's line to `out`: "image K: directory slot S is in use after slot E,
-  /// which ends the directory: ..." for the first such slot, and "image K file I 'NAME': FATE"
-  /// for each file of image `k` that does not come out whole; returns how many lines.
+  /// Prints the files listing of what read() found of image `image`, with its summary line, to
+  /// standard output; `diskName` is shown beside a volume label, `program` and `path` name the
+  /// program and the image in a message. Returns the exit status: 0 when every file comes out
+  /// whole, 2 when one does not, 1 when a file met a read error. A flat directory that can't be
+  /// read whole prints nothing but a message on standard error: 1 for an I/O error ("cannot read
+  /// 'PATH': REASON"), else 2.
+  int print(const char* diskName, std::int32_t image, const char* program, const char* path) const;
+
+  /// Adds the check's lines for image `k` to `out` and returns how many: the tree view's for a
+  /// file system with directories; for a flat one "image K: the directory can't be read: ..."
+  /// alone when it can't be read whole, else the file system's findings but those of a file (an
+  /// entry past the directory's end, ...) and "image K file I 'NAME': FATE" for each file that
+  /// does not come out whole.
   std::int32_t writeFindings(std::int32_t k, TextSink& out) const;
 
-  /// Adds the files listing's summary line (the counts of the fates) to `out`, without its end.
+  /// Adds the files listing's summary line of a flat file system (the counts of the fates) to
+  /// `out`, without its end.
   void writeSummary(TextSink& out) const;
 
-  /// The first slot after the one that ends the directory whose entry is in use (a first byte
-  /// that is not 0), or -1 when there is none (or the directory is full).
-  std::int32_t hiddenSlot() const;
-
-  /// True when a file of what read() found met a read error.
+  /// True when a file of what read() found (or the directory) met a read error.
   bool readError() const;
 
-  /// One entry of the directory and what becomes of its file.
+  /// One entry of a flat directory and what becomes of its file.
   struct File {
-    DirectoryEntry entry;
-    RunRead read;
-    Fate fate = Fate::kOk;
+    FileEntry entry;
+    FileRead read;
+    std::int32_t index = 0;          ///< its position in entries(), its slot
     char host[kHostNameBytes] = {};  ///< the host name it is written under ("" for none)
-    /// The later entry whose file takes this one's host name, or -1 (set by read(); 0 before,
-    /// so that the view's table is all zeros and costs no file space).
-    std::int32_t replacedBy = 0;
+    /// The later entry whose file takes this one's host name, or -1.
+    std::int32_t replacedBy = -1;
   };
 
-  /// The entries read() found, in directory order.
-  std::int32_t count() const { return count_; }
+  /// The entries of a flat file system read() found, in directory order (none for one with
+  /// directories).
+  std::int32_t count() const { return static_cast<std::int32_t>(files_.size()); }
   /// Entry `i` (0 to count() - 1) of what read() found.
-  const File& file(std::int32_t i) const { return files_[i]; }
+  const File& file(std::int32_t i) const { return files_[static_cast<std::size_t>(i)]; }
 
+  /// True when a file of this fate is written by an extraction: all of it, or what arrived.
+  static bool isWritten(FileFate fate) { return fate == FileFate::kOk || fate == FileFate::kShort; }
   /// True when `file` comes out of an extraction as it is on the disk.
   static bool comesOutWhole(const File& file);
   /// Adds the fate of `file` in words to `out`, with what else happens to it ("ok as NAME",
@@ -67,10 +78,16 @@ class FilesView {
   static void writeFate(const File& file, TextSink& out);
 
  private:
-  File files_[kDirectoryEntries] = {};
-  std::int32_t count_ = 0;
-  std::uint8_t directory_[kDirectoryBytes] = {};
-  std::uint8_t fileBytes_[65536] = {};
+  void readFlat(HostNamer namer);
+  // The track the check names for the directory's sector that can't be read.
+  std::int32_t unreadableTrack() const;
+
+  FileSystem* fs_ = nullptr;
+  bool tree_ = false;
+  TreeView treeView_;
+  FileRead root_;
+  std::vector<CheckFinding> findings_;
+  std::vector<File> files_;
   WrittenNames names_;
 };
 

@@ -20,8 +20,8 @@ class TextSink {
   virtual void diskName(const char* /*name*/) {}
   /// Adds the host name `host` (hostFileName's), shown as the sink shows host names.
   virtual void hostName(const char* /*host*/) {}
-  /// Adds the stored name `name` in a message: its control bytes escaped on a stream, decoded on
-  /// the page.
+  /// Adds the stored name `name` in a message: as printStoredName shows it on a stream (its control
+  /// bytes escaped; in UTF-8 with the writers' -u), decoded on the page.
   virtual void storedName(const char* /*name*/) {}
   /// Adds the text `text` a person gave (a word of the command line, a name typed on the page):
   /// its control bytes escaped on a stream.
@@ -38,6 +38,21 @@ class TextSink {
   constexpr TextSink() = default;
   ~TextSink() = default;
 };
+
+/// Makes the stored names every StreamSink and printStoredName show from now on UTF-8, decoded
+/// from the disk's Shift_JIS, when `utf8` (the writers' -u: a person who types names in UTF-8
+/// reads them so, in a pipe too); as the bytes themselves when not, as they are at the start.
+void showStoredNamesInUtf8(bool utf8);
+
+/// Writes the stored name `name` to `stream` for a listing or a message, control bytes shown as
+/// \xNN: as its bytes, or after showStoredNamesInUtf8(true) decoded to UTF-8 (a byte that begins
+/// no character shown as \xNN; on a terminal that shows Unicode as printName shows it). Returns
+/// the columns it takes: one for each byte of the Shift_JIS name, four for each \xNN.
+int printStoredName(std::FILE* stream, const char* name);
+
+/// True after showStoredNamesInUtf8(true): for a message that shows names as printName does
+/// without -u, and in UTF-8 with it.
+bool storedNamesShownInUtf8();
 
 /// The text of a view printed to a stream: names as printName and printHostName show them.
 /// Nothing but the stream's own state changes.

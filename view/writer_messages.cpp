@@ -156,6 +156,21 @@ void writeLongNameDropped(const char* from, const char* to, const char* longName
   out.text("': a long name belongs to one 8.3 name\n");
 }
 
+void writeStampClamped(const char* path, StampRange range, bool dryRun, TextSink& out) {
+  if (range == StampRange::kInside) {
+    return;
+  }
+  const bool before = range == StampRange::kBefore;
+  out.text("warning: ");
+  out.quotedPath(path);
+  char words[160];
+  std::snprintf(
+      words, sizeof words, " was changed %s: it %s stamped %s, the %s a DOS stamp holds\n",
+      before ? "before 1980" : "after 2107", dryRun ? "would be" : "is",
+      before ? "1980-01-01 00:00:00" : "2107-12-31 23:59:58", before ? "earliest" : "latest");
+  out.text(words);
+}
+
 void writeFileRefusal(const char* path, const UpdateStatus& status, const char* tail,
                       TextSink& out) {
   char words[96];

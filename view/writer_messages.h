@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "filesystem/fat/dos_stamp.h"
 #include "filesystem/runs/disk_edit.h"
 #include "host/image_update.h"
 #include "view/text_sink.h"
@@ -34,6 +35,12 @@ void writeNameTaken(const char* name, TextSink& out);
 /// name" ("would lose" when `dryRun`; FROM and TO stored paths, LONG UTF-8) and the line's end.
 void writeLongNameDropped(const char* from, const char* to, const char* longName, bool dryRun,
                           TextSink& out);
+
+/// Adds "warning: 'PATH' was changed before 1980: it is stamped 1980-01-01 00:00:00, the earliest
+/// a DOS stamp holds" (after 2107: 2107-12-31 23:59:58, the latest; "would be stamped" when
+/// `dryRun`) for the host file `path` whose time fell at `range` (kBefore or kAfter), PATH shown
+/// as the sink shows paths, and the line's end. Adds nothing for kInside.
+void writeStampClamped(const char* path, StampRange range, bool dryRun, TextSink& out);
 
 /// Adds the words for the file `path` that can't be replaced or written as `status` says
 /// ("'PATH' is not a regular file", "'PATH' has N names ...", "'PATH' is not writable: REASON",

@@ -40,8 +40,39 @@ bool withPosition(const char* host, std::int32_t index, char* out) {
 
 }  // namespace
 
+bool NameRecord::metOnHost(const HostDirectory& directory, const char* host) const {
+  const std::size_t count = hostCount();
+  if (count == 0) {
+    return false;
+  }
+  const HostFileIdentity found = hostFileIdentity(directory, host);
+  if (!found.known) {
+    return false;
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    const HostFileIdentity& written = identityAt(k);
+    if (written.known && written.device == found.device && written.file == found.file) {
+      return true;
+    }
+  }
+  // FUSE gives each spelling a number of its own, so a name folded onto a recorded file looks
+  // like another file; but a directory lists one entry under one spelling, so of two spellings
+  // of one file at most one is listed, while two files of a host that tells case apart both are.
+  for (std::size_t k = 0; k < count; ++k) {
+    if (sameHostNameButCase(hostAt(k), host) &&
+        !(hostNameListed(directory, host) && hostNameListed(directory, hostAt(k)))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool NameRecord::taken(const char* host, const HostDirectory* onHost) const {
+  return hostTaken(host) || (onHost != nullptr && metOnHost(*onHost, host));
+}
+
 NameChoice NameRecord::choose(const char* stored, const char* host, std::int32_t index,
-                              char* chosen) const {
+                              char* chosen, const HostDirectory* onHost) const {
   const char* earlier = hostOf(stored);
   if (earlier != nullptr) {
     copyName(earlier, chosen, kHostNameBytes);
@@ -54,13 +85,13 @@ NameChoice NameRecord::choose(const char* stored, const char* host, std::int32_t
   if (recordFull()) {
     return NameChoice::kNone;
   }
-  if (!hostTaken(host)) {
+  if (!taken(host, onHost)) {
     return NameChoice::kPlain;
   }
   // The position is the entry's own, so no two files of the run are given one "~K" name; only a
   // stored name that is itself such a name can still be in the way, and then nothing is written
   // rather than something lost.
-  if (!withPosition(host, index, chosen) || hostTaken(chosen)) {
+  if (!withPosition(host, index, chosen) || taken(chosen, onHost)) {
     return NameChoice::kNone;
   }
   return NameChoice::kOwn;
@@ -84,12 +115,22 @@ bool WrittenNames::hostTaken(const char* host) const {
   return false;
 }
 
-void WrittenNames::add(const char* stored, const char* host) {
-  if (hostOf(stored) != nullptr || recordFull()) {
+void WrittenNames::add(const char* stored, const char* host, const HostFileIdentity& identity) {
+  for (std::int32_t i = 0; i < count_; ++i) {
+    if (std::strcmp(stored_[i], stored) == 0) {
+      // The newer copy of that name replaced the file: it is the one a later name may lead to.
+      if (identity.known) {
+        identity_[i] = identity;
+      }
+      return;
+    }
+  }
+  if (recordFull()) {
     return;
   }
   copyName(stored, stored_[count_], sizeof stored_[count_]);
   copyName(host, host_[count_], sizeof host_[count_]);
+  identity_[count_] = identity;
   count_ += 1;
 }
 
@@ -106,8 +147,9 @@ bool GrowingWrittenNames::hostTaken(const char* host) const {
   return false;
 }
 
-void GrowingWrittenNames::add(const char*, const char* host) {
+void GrowingWrittenNames::add(const char*, const char* host, const HostFileIdentity& identity) {
   hosts_.emplace_back(host);
+  identities_.push_back(identity);
 }
 
 bool treeHostName(const FileEntry& entry, bool utf8, char* host) {

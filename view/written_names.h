@@ -23,6 +23,8 @@
 
 #include "filesystem/file_system.h"
 #include "filesystem/runs/layout.h"
+#include "host/host_directory.h"
+#include "host/host_file.h"
 #include "host/host_name.h"
 
 /// How the host name of a file was chosen.
@@ -43,9 +45,20 @@ class NameRecord {
   /// kReplacing the name the earlier file of that stored name was written as, for kOwn `host` with
   /// "~K" before its extension (the part from the last '.' that is not the first character;
   /// appended when there is none), else `host` itself; kNone for a file of a new stored name once
-  /// the record is full. Names compare as the host compares them (sameHostName). Changes nothing
-  /// recorded.
-  NameChoice choose(const char* stored, const char* host, std::int32_t index, char* chosen) const;
+  /// the record is full. Names compare as the host compares them (sameHostName). With `onHost`,
+  /// the directory the recorded files were written into, a name counts as taken too when it
+  /// leads there to one of them (metOnHost): a host that folds case (FAT, NTFS, APFS) takes
+  /// "abc.txt" and "ABC.TXT" for one file, which no comparison of names here can know. Changes
+  /// nothing recorded.
+  NameChoice choose(const char* stored, const char* host, std::int32_t index, char* chosen,
+                    const HostDirectory* onHost = nullptr) const;
+
+  /// True when the name `host`, which no recorded file has, leads in `directory` (where they were
+  /// written) to a recorded file: what it leads to has the identity of one, or, where the host
+  /// numbers a file by the spelling it is reached by (FUSE), a recorded name is `host` but for
+  /// case (sameHostNameButCase) and the two are not both in the directory's listing, as two
+  /// files of a host that tells case apart are. False when nothing has the name.
+  bool metOnHost(const HostDirectory& directory, const char* host) const;
 
  protected:
   NameRecord() = default;
@@ -59,6 +72,16 @@ class NameRecord {
   virtual bool hostTaken(const char* host) const = 0;
   /// True when no further name can be recorded.
   virtual bool recordFull() const = 0;
+  /// How many host names are recorded.
+  virtual std::size_t hostCount() const = 0;
+  /// The host name recorded `k`th (k < hostCount()).
+  virtual const char* hostAt(std::size_t k) const = 0;
+  /// The identity of the file written as hostAt(k).
+  virtual const HostFileIdentity& identityAt(std::size_t k) const = 0;
+
+ private:
+  // True when `host` is taken by a recorded name, or with `onHost` met there (metOnHost).
+  bool taken(const char* host, const HostDirectory* onHost) const;
 };
 
 /// The host names written in one run into one directory of the run file system, with the stored
@@ -69,17 +92,24 @@ class WrittenNames final : public NameRecord {
   /// Forgets every name.
   void clear() { count_ = 0; }
 
-  /// Records that the file of stored name `stored` was written as `host`. Nothing happens when
-  /// that stored name is recorded already, or when all kDirectoryEntries places are taken.
-  void add(const char* stored, const char* host);
+  /// Records that the file of stored name `stored` was written as `host`, the file `identity`
+  /// (unknown when not given). When that stored name is recorded already (a newer copy replaced
+  /// its file) only a known `identity` is taken, as its file's; nothing happens when all
+  /// kDirectoryEntries places are taken.
+  void add(const char* stored, const char* host,
+           const HostFileIdentity& identity = HostFileIdentity());
 
  private:
   const char* hostOf(const char* stored) const override;
   bool hostTaken(const char* host) const override;
   bool recordFull() const override { return count_ == kDirectoryEntries; }
+  std::size_t hostCount() const override { return static_cast<std::size_t>(count_); }
+  const char* hostAt(std::size_t k) const override { return host_[k]; }
+  const HostFileIdentity& identityAt(std::size_t k) const override { return identity_[k]; }
 
   char stored_[kDirectoryEntries][kNameBytes + 1] = {};
   char host_[kDirectoryEntries][kHostNameBytes] = {};
+  HostFileIdentity identity_[kDirectoryEntries] = {};
   std::int32_t count_ = 0;
 };
 
@@ -89,17 +119,22 @@ class WrittenNames final : public NameRecord {
 class GrowingWrittenNames final : public NameRecord {
  public:
   /// Records that a file (of stored name `stored`, which the rule doesn't need) was written as
-  /// `host`.
-  void add(const char* stored, const char* host);
+  /// `host`, the file (or directory) `identity` (unknown when not given).
+  void add(const char* stored, const char* host,
+           const HostFileIdentity& identity = HostFileIdentity());
 
  private:
   const char* hostOf(const char* stored) const override;
   bool hostTaken(const char* host) const override;
   bool recordFull() const override { return false; }
+  std::size_t hostCount() const override { return hosts_.size(); }
+  const char* hostAt(std::size_t k) const override { return hosts_[k].c_str(); }
+  const HostFileIdentity& identityAt(std::size_t k) const override { return identities_[k]; }
 
   // A host name is taken by one the host deems the same (on Windows, the same but for case),
   // which only a comparison with each can tell.
   std::vector<std::string> hosts_;
+  std::vector<HostFileIdentity> identities_;
 };
 
 /// The host name d88cp gives `entry` in its directory, before names that meet are told apart

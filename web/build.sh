@@ -16,7 +16,7 @@ fflate=$here/node_modules/fflate/umd/index.js
 mkdir -p "$out"
 # The reader's sources but those for Windows; both file systems (filesystem/, runs/ and fat/); of
 # the views the programs share (view/), the written names, d88info's files view, image table and
-# check (with the choice of file system and FAT's views), the writers' messages, d88conv's words for
+# check (with the choice of file system and FAT's views), the writers' messages and FAT lookup, d88conv's words for
 # the other formats and those of FAT's refused edits; of the programs' code (tool/), the readers'
 # way into files of other formats (with the choice of a raw image's geometry) and the blank disks
 # d88format makes; with the browser's
@@ -35,9 +35,9 @@ em++ -std=c++17 -O2 -fno-exceptions -fno-rtti -I"$root" \
   "$root"/view/file_system_finding_text.cpp "$root"/view/tree_view.cpp "$root"/view/finding_text.cpp "$root"/view/text_sink.cpp \
   "$root"/view/image_table.cpp "$root"/view/media_name.cpp "$root"/view/not_d88_text.cpp "$root"/view/writer_messages.cpp \
   "$root"/tool/image_input.cpp "$root"/tool/raw_layout.cpp "$root"/tool/command_line.cpp "$root"/view/format_text.cpp \
-  "$root"/tool/blank_disk.cpp "$root"/view/file_system_refusal_text.cpp \
+  "$root"/tool/blank_disk.cpp "$root"/view/file_system_refusal_text.cpp "$root"/view/fat_entry_line.cpp \
   "$root"/host/memory_stream_posix.cpp "$here"/d88web_write.cpp \
-  "$here"/shift_jis_web.cpp "$here"/json_text.cpp "$here"/page_text.cpp "$here"/d88web.cpp \
+  "$here"/shift_jis_web.cpp "$here"/host_file_web.cpp "$here"/json_text.cpp "$here"/page_text.cpp "$here"/d88web.cpp \
   -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createD88Web -sALLOW_MEMORY_GROWTH=1 \
   -sEXPORTED_RUNTIME_METHODS=FS,cwrap,UTF8ToString,HEAPU8 \
   -o "$out/d88web.js"

@@ -133,22 +133,6 @@ std::int64_t capacity(d88::DiskImage& disk) {
   return bytes;
 }
 
-const char* fateKind(Fate fate) {
-  switch (fate) {
-    case Fate::kOk:
-      return "ok";
-    case Fate::kShort:
-      return "short";
-    case Fate::kUnreadable:
-      return "unreadable";
-    case Fate::kEmpty:
-      return "empty";
-    case Fate::kReadError:
-      break;
-  }
-  return "read-error";
-}
-
 const char* fateKind(FileFate fate) {
   switch (fate) {
     case FileFate::kOk:
@@ -396,7 +380,11 @@ EMSCRIPTEN_KEEPALIVE const char* d88webFiles(std::int32_t index) {
   if (choice.kind == FileSystemKind::kFat) {
     return fatFiles(index, choice.fat);
   }
-  if (choice.kind == FileSystemKind::kNone || !filesView.read(image)) {
+  ChosenFileSystem runs(access, choice);
+  if (runs.get() != nullptr) {
+    filesView.read(*runs.get());
+  }
+  if (runs.get() == nullptr || !filesView.directoryRead()) {
     json.field("directory", false);
     json.field("fs", std::string(fileSystemName(choice.kind)));
     if (choice.kind == FileSystemKind::kNone) {
@@ -408,7 +396,7 @@ EMSCRIPTEN_KEEPALIVE const char* d88webFiles(std::int32_t index) {
     return json.text.c_str();
   }
   json.field("fs", std::string("runs"));
-  outView.read(image, zipHostName);
+  outView.read(*runs.get(), zipHostName);
   json.field("directory", true);
   PageText summary;
   filesView.writeSummary(summary);
@@ -416,28 +404,29 @@ EMSCRIPTEN_KEEPALIVE const char* d88webFiles(std::int32_t index) {
   json.text += "\"files\":[";
   for (std::int32_t i = 0; i < filesView.count(); ++i) {
     const FilesView::File& file = filesView.file(i);
-    const DirectoryEntry& e = file.entry;
+    const FileEntry& e = file.entry;
+    const std::uint8_t* date = e.stamp.stored;
     json.text += '{';
-    json.field("position", static_cast<std::int64_t>(e.index));
-    json.field("name", shownName(e.name));
-    json.field("date", twoDigits(e.date[0], "%02x") + '/' + twoDigits(e.date[1], "%02x") + '/' +
-                           twoDigits(e.date[2], "%02x"));
-    json.field("day", fullDate(e.date));
-    json.field("track", twoDigits(static_cast<unsigned>(e.track), "%02X"));
-    json.field("sector", twoDigits(static_cast<unsigned>(e.sector), "%02X"));
-    json.field("trackNumber", static_cast<std::int64_t>(e.track));
-    json.field("sectorNumber", static_cast<std::int64_t>(e.sector));
+    json.field("position", static_cast<std::int64_t>(file.index));
+    json.field("name", shownName(e.name.c_str()));
+    json.field("date", twoDigits(date[0], "%02x") + '/' + twoDigits(date[1], "%02x") + '/' +
+                           twoDigits(date[2], "%02x"));
+    json.field("day", fullDate(date));
+    json.field("track", twoDigits(static_cast<unsigned>(e.start.track), "%02X"));
+    json.field("sector", twoDigits(static_cast<unsigned>(e.start.sector), "%02X"));
+    json.field("trackNumber", static_cast<std::int64_t>(e.start.track));
+    json.field("sectorNumber", static_cast<std::int64_t>(e.start.sector));
     json.field("size", static_cast<std::int64_t>(e.size));
     PageText fate;
     FilesView::writeFate(file, fate);
     json.field("fate", fate.shown);
-    json.field("fateKind", std::string(fateKind(file.fate)));
-    json.field("arrived", static_cast<std::int64_t>(file.read.arrived));
+    json.field("fateKind", std::string(fateKind(file.read.fate)));
+    json.field("arrived", static_cast<std::int64_t>(file.read.bytes));
     json.field("replacedBy", static_cast<std::int64_t>(file.replacedBy));
     json.field("whole", FilesView::comesOutWhole(file));
     // What a whole extraction leaves: the last file written under each name.
     const FilesView::File& out = outView.file(i);
-    const bool written = isWritten(out.fate) && !unusableHostName(out.host);
+    const bool written = FilesView::isWritten(out.read.fate) && !unusableHostName(out.host);
     json.field("written", written);
     json.field("hostName", std::string(out.host));
     json.field("comesOut", written && out.replacedBy < 0);

@@ -25,6 +25,7 @@
 #include "filesystem/runs/run_file_system.h"
 #include "host/shift_jis.h"
 #include "tool/blank_disk.h"
+#include "view/fat_entry_line.h"
 #include "view/file_system_choice.h"
 #include "view/file_system_refusal_text.h"
 #include "view/format_text.h"
@@ -121,10 +122,18 @@ const char* faultKind(NameFault fault) {
 // {"ok":true} or {"ok":false,"message":...,"refusal":KIND,...}: the programs' words without
 // their line's end, and what the page needs to say it in its own: the kind of refusal
 // ("write-protected", "unconvertible", "other" or one of refusalKind's) and what it names.
+// The warnings of the edit under way, in the writers' words, a line each: given with its outcome
+// when it is done.
+std::string warnings;
+
 const char* outcome(bool ok, std::string message, const char* kind = "other",
                     const EditRefusal* refusal = nullptr, const std::string& name = "") {
   json.text = "{";
   json.field("ok", ok);
+  if (ok && !warnings.empty()) {
+    json.field("warning", warnings);
+  }
+  warnings.clear();
   if (!ok) {
     while (!message.empty() && message.back() == '\n') {
       message.pop_back();
@@ -318,24 +327,6 @@ std::string entryPath(const FileSystem& fs, std::int32_t position) {
   return fs.entries()[static_cast<std::size_t>(position)].path;
 }
 
-// A FAT stamp of the local time given, as d88put takes a host file's: no date outside the years
-// a DOS stamp holds (1980 to 2107).
-FileStamp dosStamp(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t hour,
-                   std::int32_t minute, std::int32_t second) {
-  FileStamp stamp;
-  stamp.hasDate = year >= 1980 && year <= 2107;
-  stamp.hasTime = stamp.hasDate;
-  if (stamp.hasDate) {
-    stamp.year = year;
-    stamp.month = month;
-    stamp.day = day;
-    stamp.hour = hour;
-    stamp.minute = minute;
-    stamp.second = second;
-  }
-  return stamp;
-}
-
 FatEdit fatEdit;
 
 // What d88webExport made last.
@@ -521,6 +512,7 @@ EMSCRIPTEN_KEEPALIVE const char* d88webFatPut(std::int32_t index, std::int32_t f
                                               const char* shownPath) {
   std::vector<Staged> files;
   files.swap(staged);
+  warnings.clear();
   if (const char* refusal = beginFatEdit(index, force != 0, shownPath, &fatEdit)) {
     return refusal;
   }
@@ -535,13 +527,19 @@ EMSCRIPTEN_KEEPALIVE const char* d88webFatPut(std::int32_t index, std::int32_t f
       writeUnconvertibleName(file.name.c_str(), said);
       return outcome(false, said.shown, "unconvertible", nullptr, file.name);
     }
-    const EditResult result = fatEdit.fs->put(
-        directory, stored, file.bytes.data(), static_cast<std::int64_t>(file.bytes.size()),
-        dosStamp(file.year, file.month, file.day, file.hour, file.minute, file.second),
-        replace != 0);
+    // A time outside the DOS range is stamped at its nearest end, and said, as d88put does.
+    StampRange range = StampRange::kInside;
+    const FileStamp stamp =
+        dosStamp(file.year, file.month, file.day, file.hour, file.minute, file.second, &range);
+    const EditResult result =
+        fatEdit.fs->put(directory, stored, file.bytes.data(),
+                        static_cast<std::int64_t>(file.bytes.size()), stamp, replace != 0);
     if (!result.ok()) {
       return fatRefused(fatEdit, result);
     }
+    PageText said;
+    writeStampClamped(file.name.c_str(), range, false, said);
+    warnings += said.shown;
   }
   return commitFat(fatEdit);
 }
@@ -588,6 +586,7 @@ EMSCRIPTEN_KEEPALIVE const char* d88webFatRemove(std::int32_t index, std::int32_
 EMSCRIPTEN_KEEPALIVE const char* d88webFatRename(std::int32_t index, std::int32_t force,
                                                  std::int32_t position, const char* to,
                                                  const char* shownPath) {
+  warnings.clear();
   char stored[256];
   if (!utf8ToShiftJis(to, stored, sizeof stored)) {
     PageText said;
@@ -604,6 +603,14 @@ EMSCRIPTEN_KEEPALIVE const char* d88webFatRename(std::int32_t index, std::int32_
   const EditResult result = fatEdit.fs->rename(from, stored);
   if (!result.ok()) {
     return fatRefused(fatEdit, result);
+  }
+  if (!result.droppedLongName.empty()) {
+    // As d88mv says it: the entry's new stored path.
+    const std::int32_t moved = fatEntryAt(*fatEdit.fs, stored);
+    PageText said;
+    writeLongNameDropped(from.c_str(), moved >= 0 ? entryPath(*fatEdit.fs, moved).c_str() : stored,
+                         result.droppedLongName.c_str(), false, said);
+    warnings = said.shown;
   }
   return commitFat(fatEdit);
 }
@@ -631,8 +638,9 @@ EMSCRIPTEN_KEEPALIVE const char* d88webFatMakeFolder(std::int32_t index, std::in
     return outcome(false, "no such folder");
   }
   const std::string at = directory.empty() ? std::string(stored) : directory + "/" + stored;
+  StampRange range = StampRange::kInside;  // now, as d88put --parents stamps a folder
   const EditResult result =
-      fatEdit.fs->makeDirectory(at, dosStamp(year, month, day, hour, minute, second));
+      fatEdit.fs->makeDirectory(at, dosStamp(year, month, day, hour, minute, second, &range));
   if (!result.ok()) {
     return fatRefused(fatEdit, result);
   }

@@ -748,7 +748,14 @@
     trimHistory();
     state = ++states;
     showImage(chosen, focusRow);
-    say("toolbar", done);
+    // A warning of the change in the writers' words, as d88put and d88mv give it.
+    const warned = (result.warning || "").split("\n").filter(Boolean).map((line) => {
+      const warning = document.createElement("span");
+      warning.className = "warning";
+      warning.textContent = ` ${line}`;
+      return warning;
+    });
+    say("toolbar", done, false, ...warned);
     return true;
   }
 

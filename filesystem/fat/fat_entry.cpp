@@ -167,6 +167,21 @@ ShortNameFault storedNameFault(const std::uint8_t* entry, std::uint8_t* characte
   return ShortNameFault::kNone;
 }
 
+ShortNameFault longNameFault(const std::string& name, std::uint8_t* character) {
+  if (name == "." || name == "..") {
+    return ShortNameFault::kReservedName;
+  }
+  for (const char c : name) {
+    const auto b = static_cast<std::uint8_t>(c);
+    // Every byte of a character beyond ASCII is 0x80 or more in UTF-8: only ASCII is looked at.
+    if (b < 0x20 || b == 0x7F || std::strchr("/\\:*?\"<>|", c) != nullptr) {
+      *character = b;
+      return ShortNameFault::kBadCharacter;
+    }
+  }
+  return ShortNameFault::kNone;
+}
+
 std::string shownName(const std::uint8_t* entry) {
   std::uint8_t base[8];
   std::memcpy(base, entry, 8);

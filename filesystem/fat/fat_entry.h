@@ -49,6 +49,12 @@ ShortName makeShortName(const std::string& name);
 /// are good only as a directory's own first two entries (the caller knows where it is).
 ShortNameFault storedNameFault(const std::uint8_t* entry, std::uint8_t* character);
 
+/// What is wrong with the long name `name` (UTF-8) as a file's name: kNone for a good one;
+/// kReservedName for "." or ".."; kBadCharacter with `*character` for the first of / \ : * ? " <
+/// > | or a control character (below 0x20, and 0x7F) it holds, which Windows refuses in a name
+/// and a terminal may take as a command.
+ShortNameFault longNameFault(const std::string& name, std::uint8_t* character);
+
 /// The name an entry's 11 name bytes and case bits show: "NAME.EXT", or "NAME" without an
 /// extension, spaces dropped, 0x05 as 0xE5, the case bits applied to ASCII letters.
 std::string shownName(const std::uint8_t* entry);

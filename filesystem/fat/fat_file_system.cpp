@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "diskimage/d88_format.h"
+#include "filesystem/fat/dos_stamp.h"
 #include "filesystem/fat/fat_entry.h"
 #include "filesystem/fat/fat_table.h"
 
@@ -42,6 +43,19 @@ void splitPath(const std::string& path, std::string* directory, std::string* nam
 
 std::int32_t firstCluster(const std::uint8_t* entry) {
   return d88::readLe16(entry + 26);
+}
+
+// `text` with its ASCII letters in capitals, as names are found; "" when `ascii` and `text`
+// holds a byte beyond ASCII (a Shift_JIS trail byte may be a letter's code).
+std::string upperAscii(const std::string& text, bool ascii) {
+  std::string upper = text;
+  for (char& c : upper) {
+    if (ascii && static_cast<unsigned char>(c) >= 0x80) {
+      return std::string();
+    }
+    c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return upper;
 }
 
 }  // namespace
@@ -865,6 +879,53 @@ std::vector<CheckFinding> FatFileSystem::check() {
       f.expected = firstOrphan;
     }
   }
+  // Long names no file may have, and long names a name given can't tell from another entry's:
+  // fsck.fat lets both by, but a copy must write such a file under another name, and a lookup
+  // finds one of the two entries only. A long name meets an 8.3 name only where that is ASCII:
+  // the module reads no Shift_JIS.
+  std::map<std::pair<std::int32_t, std::string>, std::int32_t> shortKeys;
+  std::map<std::pair<std::int32_t, std::string>, std::int32_t> longKeys;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const std::string key = upperAscii(entries_[i].name, true);
+    if (!key.empty()) {
+      shortKeys.emplace(std::make_pair(entries_[i].parent, key), static_cast<std::int32_t>(i));
+    }
+  }
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const FileEntry& entry = entries_[i];
+    if (entry.longName.empty()) {
+      continue;
+    }
+    std::uint8_t character = 0;
+    const ShortNameFault fault = longNameFault(entry.longName, &character);
+    if (fault != ShortNameFault::kNone) {
+      CheckFinding& f = add(Problem::kBadLongName);
+      f.path = entry.path;
+      f.other = entry.longName;
+      f.entry = static_cast<std::int32_t>(i);
+      f.fault = fault;
+      f.value = character;
+    }
+    const auto key = std::make_pair(entry.parent, upperAscii(entry.longName, false));
+    const auto self = static_cast<std::int32_t>(i);
+    const auto byShort = shortKeys.find(key);
+    const auto byLong = longKeys.emplace(key, self);
+    std::int32_t other = -1;
+    bool longOther = false;
+    if (byShort != shortKeys.end() && byShort->second != self) {
+      other = byShort->second;
+    } else if (!byLong.second) {
+      other = byLong.first->second;
+      longOther = true;
+    }
+    if (other >= 0) {
+      CheckFinding& f = add(Problem::kLongNameTaken);
+      f.path = entry.path;
+      f.other = entries_[static_cast<std::size_t>(other)].path;
+      f.entry = self;
+      f.value = longOther ? 1 : 0;
+    }
+  }
   std::int32_t lost = 0;
   std::int32_t firstLost = -1;
   for (std::int32_t c = 2; c < l.clusters + 2; ++c) {
@@ -1571,24 +1632,11 @@ std::vector<std::uint8_t> FatFileSystem::entryBytes(std::int32_t index) const {
 }
 
 FileStamp FatFileSystem::stampFor(const FileStamp& local, int* moved) const {
-  *moved = local.year < 1980 ? -1 : local.year > 2107 ? 1 : 0;
-  if (*moved == 0) {
-    return local;
-  }
-  // A stamp of 0 would say "no date" where the file has one; the nearest end keeps it in the
-  // right order with others.
-  FileStamp stamp;
-  stamp.hasDate = true;
-  stamp.hasTime = true;
-  stamp.year = *moved < 0 ? 1980 : 2107;
-  stamp.month = *moved < 0 ? 1 : 12;
-  stamp.day = *moved < 0 ? 1 : 31;
-  if (*moved > 0) {
-    stamp.hour = 23;
-    stamp.minute = 59;
-    stamp.second = 58;
-  }
-  return stamp;
+  StampRange range = StampRange::kInside;
+  const FileStamp stamp =
+      dosStamp(local.year, local.month, local.day, local.hour, local.minute, local.second, &range);
+  *moved = range == StampRange::kBefore ? -1 : range == StampRange::kAfter ? 1 : 0;
+  return *moved == 0 ? local : stamp;
 }
 
 EditResult FatFileSystem::putFiles(const std::string& directory, const std::vector<PutItem>& files,

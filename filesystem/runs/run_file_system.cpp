@@ -99,6 +99,8 @@ FileEntry fileEntry(const DirectoryEntry& e) {
   file.path = file.name;
   file.size = e.size;
   file.stamp.hasDate = decodeStamp(e.date, &file.stamp.year, &file.stamp.month, &file.stamp.day);
+  file.stamp.storedBytes = sizeof e.date;
+  std::memcpy(file.stamp.stored, e.date, sizeof e.date);
   file.start.kind = DataStart::Kind::kTrackSector;
   file.start.track = e.track;
   file.start.sector = e.sector;
@@ -128,6 +130,7 @@ RunFileSystem::RunFileSystem(SectorAccess& access, const d88::MemoryImage* image
   const RunRead read = readDirectorySlots(access_, directory_.data());
   directoryWhole_ = read.whole == kDirectoryBytes && read.error == 0;
   directoryArrived_ = read.whole;
+  directoryError_ = read.error;
   if (image_ != nullptr) {
     edit_ = std::make_unique<DiskEdit>();
     loadRefusal_ = DiskEdit::load(*image_, edit_.get());
@@ -156,6 +159,7 @@ void RunFileSystem::listFromEdit() {
   std::memcpy(directory_.data(), edit_->slot(0), kDirectoryBytes);
   directoryWhole_ = true;
   directoryArrived_ = kDirectoryBytes;
+  directoryError_ = 0;
   listFromAccess();
 }
 
@@ -191,6 +195,20 @@ FileRead RunFileSystem::read(std::int32_t index, std::vector<std::uint8_t>* data
   result.bytes = result.fate == FileFate::kEmpty ? 0 : run.arrived;
   result.error = run.error;
   return result;
+}
+
+FileRead RunFileSystem::readRoot() const {
+  FileRead whole;
+  if (directoryWhole_) {
+    whole.fate = FileFate::kEmpty;
+  } else if (directoryError_ != 0) {
+    whole.fate = FileFate::kReadError;
+    whole.error = directoryError_;
+  } else {
+    whole.fate = directoryArrived_ > 0 ? FileFate::kShort : FileFate::kUnreadable;
+  }
+  whole.bytes = directoryArrived_;
+  return whole;
 }
 
 std::vector<CheckFinding> RunFileSystem::check() {

@@ -46,13 +46,19 @@ class RunFileSystem final : public FileSystem {
   std::string label() const override { return std::string(); }
   /// The entries in use, slot by slot from slot 0 to the one that ends the directory (so an
   /// entry's index is its slot); none when the directory can't be read whole. The path and name
-  /// are the stored name; the stamp has the date stamp's day where it is one (never a time);
+  /// are the stored name; the stamp has the date stamp's day where it is one (never a time) and
+  /// the date stamp's three bytes as stored, whatever they say;
   /// no attributes; the start is the entry's start track and sector, whatever its size.
   const std::vector<FileEntry>& entries() const override { return entries_; }
   /// As FileSystem::read, by readEntry and fateOf: kOk, kShort (`bytes` is what arrived, the
   /// rest zeros), kUnreadable, kEmpty or kReadError; never kShared or kLoops. After an edit, the
   /// file as the edit has it.
   FileRead read(std::int32_t index, std::vector<std::uint8_t>* data) override;
+  /// How much of the directory could be read: kEmpty when all 16 sectors were; kReadError
+  /// (with the errno value) when reading them met an I/O error; else kShort with the bytes of
+  /// the whole sectors before the first that is missing or short, or kUnreadable when not even
+  /// the first is there. entries() is empty whenever it is not kEmpty.
+  FileRead readRoot() const override;
   /// kUnreadableSector (track 1, the first directory sector that did not read whole) when the
   /// directory can't be read; else kEntryPastEnd for the first entry in use past the directory's
   /// end, and kRunBroken for each file whose run breaks off (short or unreadable). A read error
@@ -128,7 +134,8 @@ class RunFileSystem final : public FileSystem {
   std::vector<std::uint8_t> directory_;  // the slots the entries were listed from
   bool directoryWhole_ = false;
   std::int32_t directoryArrived_ = 0;
-  bool edited_ = false;  // an edit was made since the load or the last commit
+  int directoryError_ = 0;  // the errno value of an I/O error that met the directory, or 0
+  bool edited_ = false;     // an edit was made since the load or the last commit
   // The edited image, made from the edit's bytes when a read follows an edit.
   d88::MemoryImage readImage_;
   std::unique_ptr<MemoryImageAccess> readAccess_;

@@ -6,7 +6,7 @@
 // of the page with the sample open is left there as screenshot.png).
 "use strict";
 const assert = require("assert/strict");
-const { execFileSync } = require("child_process");
+const { execFileSync, spawnSync } = require("child_process");
 const fs = require("fs");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
@@ -962,11 +962,12 @@ async function assertMapAsInfo(file) {
   }
 }
 
-check("the map: each sector as d88info --map has it, coloured by what holds it; the file under " +
-  "the pointer named; the selected files lit", async () => {
+check("the map: each sector as d88info --map has it, coloured by what holds it (a file's symbol " +
+  "never a kind's, on a 128-file disk too); the file under the pointer named; the selected " +
+  "files lit", async () => {
   for (const file of [path.join(fixtures, "damaged.d88"), path.join(examples, "damaged.d88"),
     path.join(fixtures, "verdict.d88"), path.join(examples, "sample.d88"),
-    path.join(fixtures, "lost-directory.d88")]) {
+    path.join(fixtures, "lost-directory.d88"), path.join(fixtures, "many.d88")]) {
     await assertMapAsInfo(file);
   }
   // The damage under the pointer, named; a click on a file's name lights its sectors alone.
@@ -1225,6 +1226,69 @@ check("writing on an MS-DOS disk: a new 2HD disk, a folder, files added into it,
   assert.match(await saysAfter(() => page.click("#toolbar-result button:nth-of-type(2)")),
     /^C~1\.TXT is on the disk now in DOCS/);
   assert.ok((await pageTreeLines()).some((l) => /^DOCS\/C~1\.TXT +11 /.test(l)));
+});
+
+// Gives the entry `stored` (11 bytes) of the D88 file `file` the VFAT long name `name` (ASCII, at
+// most 13 characters: one part): the part goes in the entry's slot, the entry into the next,
+// which must be free.
+function giveLongName(file, stored, name) {
+  const bytes = fs.readFileSync(file);
+  const at = bytes.indexOf(Buffer.from(stored, "latin1"));
+  assert.ok(at >= 0 && bytes[at + 32] === 0, stored);
+  const entry = Buffer.from(bytes.subarray(at, at + 32));
+  let sum = 0;
+  for (let i = 0; i < 11; i += 1) sum = (((sum & 1) << 7) + (sum >> 1) + entry[i]) & 0xFF;
+  const part = Buffer.alloc(32, 0);
+  part[0] = 0x41; // the last part, number 1
+  part[11] = 0x0F;
+  part[13] = sum;
+  [1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30].forEach((offset, k) => {
+    part.writeUInt16LE(k < name.length ? name.charCodeAt(k) : k === name.length ? 0 : 0xFFFF,
+      offset);
+  });
+  part.copy(bytes, at);
+  entry.copy(bytes, at + 32);
+  fs.writeFileSync(file, bytes);
+}
+
+check("an MS-DOS disk's warnings: a file changed before 1980 or after 2107 stamped at the " +
+  "nearest end, and a rename that drops a long name, said in d88put's and d88mv's words", async () => {
+  const dir = fs.mkdtempSync(path.join(work, "fat-warn-"));
+  const early = path.join(dir, "EARLY.TXT");
+  const late = path.join(dir, "LATE.TXT");
+  fs.writeFileSync(early, "1975\r\n");
+  fs.writeFileSync(late, "2110\r\n");
+  fs.utimesSync(early, new Date(1975, 0, 2, 3, 4, 5), new Date(1975, 0, 2, 3, 4, 5));
+  fs.utimesSync(late, new Date(2110, 0, 2, 3, 4, 5), new Date(2110, 0, 2, 3, 4, 5));
+  const made = path.join(dir, "made.d88");
+  assert.equal(write("d88format", ["-t", "2HD", "-F", "fat", "-L", "WORK", made]).status, 0);
+  const put = spawnSync(path.join(build, "d88put"), ["-q", made, "EARLY.TXT", "LATE.TXT"],
+    { cwd: dir, encoding: "utf8" });
+  assert.equal(put.status, 0, put.stderr);
+  const putWarnings = put.stderr.split("\n").filter(Boolean).map((l) => l.replace(/^d88put: /, ""));
+  assert.equal(putWarnings.length, 2, put.stderr);
+  await newDiskOf("2", "WORK");
+  const said = await saysNext(() => dropFile([early, late], "#file-table"));
+  assert.equal(said, `EARLY.TXT, LATE.TXT are on the disk now. ${putWarnings.join(" ")}`);
+  const got = path.join(dir, "page.d88");
+  fs.writeFileSync(got, (await download("#download-image")).bytes);
+  assert.deepEqual(fatInfoLines(got), fatInfoLines(made));
+  // A new 8.3 name drops the long name: a long name belongs to one 8.3 name.
+  const named = path.join(dir, "named.d88");
+  assert.equal(write("d88format", ["-t", "2HD", "-F", "fat", named]).status, 0);
+  assert.equal(write("d88put", ["-q", named, path.join(dir, "EARLY.TXT")]).status, 0);
+  giveLongName(named, "EARLY   TXT", "Early one.txt");
+  assert.match(run("d88info", ["-f", named]), /long name 'Early one\.txt'/);
+  const copy = path.join(dir, "copy.d88");
+  fs.copyFileSync(named, copy);
+  const moved = spawnSync(path.join(build, "d88mv"), [copy, "EARLY.TXT", "FIRST.TXT"],
+    { encoding: "utf8" });
+  assert.equal(moved.status, 0, moved.stderr);
+  await openFixture(named);
+  await page.click("#file-rows input[aria-label='Select EARLY.TXT']");
+  await page.$eval("#rename-to", (e) => { e.value = "FIRST.TXT"; });
+  assert.equal(await saysNext(() => page.click("#rename")),
+    `EARLY.TXT is named FIRST.TXT now. ${moved.stderr.replace(/^d88mv: /, "").trim()}`);
 });
 
 check("other formats opened directly (NFD, IMD, FDI, HDM, raw by its name): listed and checked " +
