@@ -15,8 +15,9 @@ bool samePathFolded(const std::string& a, const std::string& b) {
 
 std::int32_t FileSystem::entryAt(const std::string& path) const {
   const std::vector<FileEntry>& listing = entries();
+  const bool caseBlind = namesCaseBlind();
   for (std::size_t i = 0; i < listing.size(); ++i) {
-    if (samePathFolded(listing[i].path, path)) {
+    if (caseBlind ? samePathFolded(listing[i].path, path) : listing[i].path == path) {
       return static_cast<std::int32_t>(i);
     }
   }

@@ -229,6 +229,9 @@ enum class Refused : std::uint8_t {
   /// The run file system: slot `slot`, past the slot that ends the directory, holds an entry in
   /// use, which any new entry would bring back
   kHiddenEntry,
+  /// Two files of one putFiles have the stored name `path` (the run file system's put, which
+  /// takes its files as one list)
+  kNamedTwice,
 };
 
 /// An edit's outcome: ok(), or the refusal, with what it names; nothing was changed. For the
@@ -250,6 +253,10 @@ struct EditResult {
   /// For a rename that was made: the long name (UTF-8) the entry had and lost with its old 8.3
   /// name, which the long name was bound to; empty when it kept it or had none.
   std::string droppedLongName;
+  /// The file system whose own rule refused, where its words for the refusal say more than
+  /// these fields do in general terms (the run file system's sectors and runs, its -r and -k);
+  /// kNone where the general words do.
+  FileSystemKind by = FileSystemKind::kNone;
   /// True when the edit was made.
   bool ok() const { return what == Refused::kNone; }
 };
@@ -262,6 +269,40 @@ inline char foldPathByte(char c) {
 
 /// True when two paths are one by foldPathByte, byte for byte.
 bool samePathFolded(const std::string& a, const std::string& b);
+// ---- What a writer puts: several files in one edit (d88put) ----
+
+/// One file for FileSystem::putFiles.
+struct PutItem {
+  std::string name;  ///< the name to store (the bytes to store, which must make a stored name)
+  const std::uint8_t* data = nullptr;  ///< `size` bytes
+  std::int64_t size = 0;
+  FileStamp stamp;  ///< as FileSystem::stampFor gives it
+};
+
+/// What putFiles does with a name already in the directory, and what new entries say.
+struct PutChoices {
+  bool replace = false;   ///< the file of that name is replaced
+  bool keep = false;      ///< the file of that name stays, and nothing is stored for it
+  std::uint8_t mode = 1;  ///< new entries' mode byte, where they have one (hasModeByte)
+};
+
+/// What became of one file of putFiles.
+struct PutOutcome {
+  enum class How : std::uint8_t {
+    kNew,              ///< a new entry
+    kReplaced,         ///< the file of that name replaced
+    kReplacedInPlace,  ///< replaced, its new bytes written over its old sectors
+    kReplacedMoved,    ///< replaced, its new bytes in a run elsewhere
+    kKept,             ///< a file of that name was there and stays (PutChoices::keep)
+  };
+  How how = How::kNew;
+  /// The entry as the put left it (the one kept, for kKept), when it is listed; otherwise only
+  /// its path is set.
+  FileEntry entry;
+  bool listed = false;  ///< the listing holds the entry
+  /// entryBytes of the entry as the put left it: empty where the file system has none.
+  std::vector<std::uint8_t> bytes;
+};
 
 class FileSystem {
  public:
@@ -284,9 +325,10 @@ class FileSystem {
     whole.fate = FileFate::kEmpty;
     return whole;
   }
-  /// The index in entries() of the first entry whose path is `path`, whatever the case of the
-  /// ASCII letters of either (as the edits find names); -1 when none is. Changes nothing. A
-  /// pass over the listing; a file system that keeps an index of its paths answers from it.
+  /// The index in entries() of the first entry whose path is `path` as the edits find names
+  /// (whatever the case of the ASCII letters where namesCaseBlind(), byte for byte otherwise);
+  /// -1 when none is. Changes nothing. A pass over the listing; a file system that keeps an
+  /// index of its paths answers from it.
   virtual std::int32_t entryAt(const std::string& path) const;
   /// Everything wrong with the disk's structure that a repair tool would name; empty when
   /// nothing is.
@@ -317,6 +359,43 @@ class FileSystem {
   /// the access does, naming the sector; the sectors before it are written by then, so a writer
   /// commits into a copy of the image it can throw away.
   virtual EditResult commit() = 0;
+
+  // ---- What the writers ask beyond the single edits ----
+
+  /// The bytes entry `index` of entries() has in its directory, for a listing that shows the
+  /// entry itself (the run file system's 32-byte slot, as an edit left it); empty where the
+  /// file system shows its entries by their fields alone (FAT), or for an index outside.
+  virtual std::vector<std::uint8_t> entryBytes(std::int32_t index) const = 0;
+  /// True when the edits find a name whatever the case of its ASCII letters (FAT's, as MS-DOS
+  /// does), so that a program matching names does too; false where a name is its bytes.
+  virtual bool namesCaseBlind() const = 0;
+  /// True when new entries carry a mode byte (PutChoices::mode): the run file system's do.
+  virtual bool hasModeByte() const { return false; }
+  /// The most bytes the entries' size field can say of one file: a put refuses more.
+  virtual std::int64_t largestFileSize() const = 0;
+  /// The stamp a put gives a file last changed at `local` (the host's local time): `local`
+  /// where the file system keeps it as it is (or keeps what it can of it by its own rule), with
+  /// `*moved` 0; the nearest end of the days its stamps hold where it holds none so early
+  /// (`*moved` -1) or so late (1), so that the file keeps a date, in the right order with others.
+  virtual FileStamp stampFor(const FileStamp& local, int* moved) const {
+    *moved = 0;
+    return local;
+  }
+  /// remove() of entry `index` of entries() itself, where a path may not say which (the run
+  /// file system's names repeat): kNotFound for an index outside the listing.
+  virtual EditResult removeAt(std::int32_t index, bool recursive) = 0;
+  /// rename() of entry `index` of entries() itself to the path `to`: kNotFound for an index
+  /// outside the listing.
+  virtual EditResult renameAt(std::int32_t index, const std::string& to) = 0;
+  /// Puts `files`, in order, into directory `directory` ("" for the root) as `choices` say, with
+  /// `*outcomes` (cleared first) saying what became of each. A name already there is refused
+  /// with kNameOnDisk unless choices.replace or choices.keep. Returns ok() when all were stored;
+  /// else the refusal, with `*outcomes` holding what became of the files before it, whose
+  /// changes stand (FAT's, a put at a time), or nothing where the file system refuses the list
+  /// whole and changes nothing (the run file system's, which also refuses two files of one name
+  /// with kNamedTwice).
+  virtual EditResult putFiles(const std::string& directory, const std::vector<PutItem>& files,
+                              const PutChoices& choices, std::vector<PutOutcome>* outcomes) = 0;
 
  protected:
   // Held by value or reference, never deleted through this interface (see SectorAccess).

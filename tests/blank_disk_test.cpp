@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "filesystem/memory_image_access.h"
 #include "imagebuilder/image_builder.h"
 #include "tests/fat_disk.h"
 #include "tests/fsck_fat.h"
 #include "tests/run_program.h"
+#include "tool/blank_disk.h"
+#include "view/file_system_choice.h"
 
 namespace {
 
@@ -86,6 +89,50 @@ TEST(BlankDisk, TypesAFileSystemCantHoldAreRefused) {
     EXPECT_EQ(r.err, c.err + "Try 'd88format --help' for more information.\n");
     EXPECT_TRUE(dir.entries().empty()) << c.err;
   }
+}
+
+// The format table d88format and the page consult: each type goes to the format that names it,
+// or without -F to the first made on it; each format's maker makes, on every type it is made on, a
+// disk on which the file system is found, with the disk name and write-protect byte given.
+TEST(BlankDisk, EachFormatMakesItsFileSystemOnTheTypesItHolds) {
+  const DiskType types[] = {DiskType::k2D, DiskType::k2DD, DiskType::k2HD, DiskType::k2DD9,
+                            DiskType::k1440};
+  const struct {
+    FileSystemWanted wanted;
+    FileSystemKind kinds[5];  // one a type, kNone where it is refused
+  } choices[] = {
+      {FileSystemWanted::kFound,
+       {FileSystemKind::kRuns, FileSystemKind::kRuns, FileSystemKind::kFat, FileSystemKind::kFat,
+        FileSystemKind::kFat}},
+      {FileSystemWanted::kRuns,
+       {FileSystemKind::kRuns, FileSystemKind::kRuns, FileSystemKind::kNone, FileSystemKind::kNone,
+        FileSystemKind::kNone}},
+      {FileSystemWanted::kFat,
+       {FileSystemKind::kNone, FileSystemKind::kFat, FileSystemKind::kFat, FileSystemKind::kFat,
+        FileSystemKind::kFat}},
+  };
+  for (const auto& choice : choices) {
+    for (std::size_t k = 0; k < 5; ++k) {
+      SCOPED_TRACE(std::string(diskTypeName(types[k])) + " " +
+                   std::to_string(static_cast<int>(choice.wanted)));
+      const BlankFormat* format = blankFormat(types[k], choice.wanted);
+      ASSERT_EQ(format == nullptr, choice.kinds[k] == FileSystemKind::kNone);
+      if (format == nullptr) {
+        continue;
+      }
+      EXPECT_EQ(format->kind, choice.kinds[k]);
+      d88::ImageResult<d88::MemoryImage> disk = format->make(types[k], "BLANK", true);
+      ASSERT_TRUE(disk.ok());
+      EXPECT_TRUE(disk.value.writeProtected());
+      EXPECT_EQ(d88build::Bytes(disk.value.bytes().begin() + 0, disk.value.bytes().begin() + 5),
+                (d88build::Bytes{'B', 'L', 'A', 'N', 'K'}));
+      MemoryImageAccess access(disk.value);
+      EXPECT_EQ(chooseFileSystem(access, FileSystemWanted::kFound).kind, format->kind);
+    }
+  }
+  EXPECT_EQ(namedBlankFormat(FileSystemWanted::kFound).defaultType, DiskType::k2D);
+  EXPECT_EQ(namedBlankFormat(FileSystemWanted::kFat).defaultType, DiskType::k2HD);
+  EXPECT_EQ(diskTypeList(namedBlankFormat(FileSystemWanted::kFat)), "2DD, 2HD, 2DD9 or 1.44");
 }
 
 }  // namespace

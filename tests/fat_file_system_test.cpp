@@ -808,4 +808,100 @@ TEST(FatEdits, AVolumeReadAsWantedEditsAsOneReadWhole) {
   EXPECT_TRUE(lazy->fs->volumeBytes() == reread->fs->volumeBytes());
 }
 
+// A put of several files is put() of each in turn: a name there (in any case) is kept or
+// replaced as asked, each outcome lists the entry as the put left it, and a refusal part way
+// leaves the ones before it put. A time outside a DOS stamp's days takes the nearest end.
+TEST(FatEdits, APutOfSeveralFilesIsAPutOfEachInTurn) {
+  auto opened = fattest::openDisk(fattest::blankDisk(FatDisk::k2HD));
+  ASSERT_NE(opened->fs, nullptr);
+  FatFileSystem& fs = *opened->fs;
+  const Bytes data = d88build::pattern(3000, 1);
+  const FileStamp stamp = fattest::stampOf(2020, 1, 2, 3, 4, 6);
+  ASSERT_TRUE(fs.makeDirectory("SUB", stamp).ok());
+  ASSERT_TRUE(fs.put("SUB", "A.TXT", data.data(), 10, stamp, false).ok());
+  ASSERT_TRUE(fs.commit().ok());
+  auto item = [&](const std::string& name, std::int64_t size) {
+    PutItem file;
+    file.name = name;
+    file.data = data.data();
+    file.size = size;
+    file.stamp = stamp;
+    return file;
+  };
+  using How = PutOutcome::How;
+  struct Case {
+    const char* what;
+    std::vector<PutItem> files;
+    bool replace;
+    bool keep;
+    bool ok;
+    std::vector<How> hows;
+    std::vector<std::int64_t> sizes;  // of the entries the outcomes list
+  };
+  const std::vector<Case> cases = {
+      {"kept, whatever its case",
+       {item("a.txt", 99), item("B.TXT", 20)},
+       false,
+       true,
+       true,
+       {How::kKept, How::kNew},
+       {10, 20}},
+      {"replaced",
+       {item("a.txt", 99), item("C.TXT", 0)},
+       true,
+       false,
+       true,
+       {How::kReplaced, How::kNew},
+       {99, 0}},
+      {"refused part way",
+       {item("D.TXT", 5), item("A.TXT", 7), item("E.TXT", 1)},
+       false,
+       false,
+       false,
+       {How::kNew},
+       {5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto again = fattest::openDisk(opened->image.bytes());
+    ASSERT_NE(again->fs, nullptr);
+    FileSystem& edited = *again->fs;
+    PutChoices choices;
+    choices.replace = c.replace;
+    choices.keep = c.keep;
+    std::vector<PutOutcome> outcomes;
+    const EditResult result = edited.putFiles("SUB", c.files, choices, &outcomes);
+    EXPECT_EQ(result.ok(), c.ok);
+    EXPECT_EQ(result.what, c.ok ? Refused::kNone : Refused::kNameOnDisk);
+    ASSERT_EQ(outcomes.size(), c.hows.size());
+    for (std::size_t k = 0; k < outcomes.size(); ++k) {
+      EXPECT_EQ(outcomes[k].how, c.hows[k]);
+      EXPECT_TRUE(outcomes[k].listed);
+      EXPECT_EQ(fattest::upper(outcomes[k].entry.path), "SUB/" + fattest::upper(c.files[k].name));
+      EXPECT_EQ(outcomes[k].entry.size, c.sizes[k]);
+      EXPECT_TRUE(outcomes[k].bytes.empty());
+    }
+  }
+
+  struct Time {
+    int year;
+    int moved;
+    const char* stamped;
+  };
+  const Time times[] = {{1979, -1, "1980-01-01 00:00:00"},
+                        {1980, 0, "1980-06-07 08:09:10"},
+                        {2107, 0, "2107-06-07 08:09:10"},
+                        {2108, 1, "2107-12-31 23:59:58"}};
+  for (const Time& t : times) {
+    int moved = 7;
+    const FileStamp got = fs.stampFor(fattest::stampOf(t.year, 6, 7, 8, 9, 10), &moved);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", got.year, got.month, got.day,
+                  got.hour, got.minute, got.second);
+    EXPECT_EQ(moved, t.moved) << t.year;
+    EXPECT_EQ(std::string(text), t.stamped);
+    EXPECT_TRUE(got.hasDate && got.hasTime);
+  }
+}
+
 }  // namespace

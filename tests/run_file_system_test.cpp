@@ -455,4 +455,141 @@ TEST(RunFileSystem, ReadsFollowTheEditsBeforeTheyAreCommitted) {
   EXPECT_EQ(got, data);
 }
 
+// A put of several files is putFiles' of the whole list: the same bytes, each file's placement
+// and entry, and a refusal anywhere in the list leaves the disk as it was, whatever the files
+// before it did to the copy.
+TEST(RunFileSystem, APutOfSeveralFilesIsTheFreeFunctionsPutOfTheList) {
+  static const Bytes small = pattern(777, 9);
+  static const Bytes large = pattern(3000, 8);
+  static const Bytes huge = pattern(20000, 7);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, const Bytes*>> files;
+    PutChoices choices;
+  };
+  PutChoices replace;
+  replace.replace = true;
+  PutChoices keep;
+  keep.keep = true;
+  keep.mode = 0x80;
+  const std::vector<Case> cases = {
+      {"new files, then one too many for the free space",
+       {{"NEW1", &small}, {"NEW2", &large}, {"NEW3", &huge}, {"NEW4", &huge}},
+       PutChoices()},
+      {"a replaced file, in place and moved", {{"ONE", &small}, {"TWO.BAS", &huge}}, replace},
+      {"kept, with a mode byte for the new", {{"ONE", &small}, {"NEW", &large}}, keep},
+      {"one name twice, after a file that fits",
+       {{"NEW", &small}, {"X", &small}, {"NEW", &large}},
+       replace},
+      {"a name on the disk after a file that fits",
+       {{"NEW", &small}, {"ONE", &large}},
+       PutChoices()},
+  };
+  for (const Disk& disk : disks()) {
+    const Bytes bytes = disk.build();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(disk.what) + ": " + c.what);
+      d88::MemoryImage image = held(bytes);
+      DiskEdit expected;
+      const bool loaded = DiskEdit::load(image, &expected).ok();
+      std::vector<PutFile> puts;
+      std::vector<PutItem> items;
+      for (const auto& file : c.files) {
+        puts.push_back(putFile(file.first, *file.second, 2001, 2, 3));
+        PutItem item;
+        item.name = file.first;
+        item.data = file.second->data();
+        item.size = static_cast<std::int64_t>(file.second->size());
+        item.stamp = day(2001, 2, 3);
+        items.push_back(item);
+      }
+      PutOptions options;
+      options.replace = c.choices.replace;
+      options.keep = c.choices.keep;
+      options.mode = c.choices.mode;
+      std::vector<Placement> placed;
+      const EditRefusal refusal =
+          loaded ? putFiles(&expected, puts, options, &placed) : EditRefusal();
+      const bool made = loaded && refusal.ok();
+
+      MemoryImageAccess access(image);
+      RunFileSystem fs(access, &image);
+      std::vector<PutOutcome> outcomes;
+      const EditResult result = fs.putFiles("", items, c.choices, &outcomes);
+      ASSERT_EQ(result.ok(), made) << static_cast<int>(result.what);
+      if (loaded && !made) {
+        EXPECT_EQ(result.by, FileSystemKind::kRuns);
+        EXPECT_EQ(result.what == Refused::kNamedTwice, refusal.what == Refusal::kSameName);
+        EXPECT_TRUE(outcomes.empty());
+      }
+      EXPECT_EQ(fs.changed(), made && expected.bytes() != bytes);
+      ASSERT_TRUE(fs.commit().ok());
+      EXPECT_EQ(image.bytes(), made ? expected.bytes() : bytes);
+      if (!made) {
+        continue;
+      }
+      ASSERT_EQ(outcomes.size(), placed.size());
+      const PutOutcome::How hows[] = {PutOutcome::How::kNew, PutOutcome::How::kReplacedInPlace,
+                                      PutOutcome::How::kReplacedMoved, PutOutcome::How::kKept};
+      for (std::size_t k = 0; k < placed.size(); ++k) {
+        EXPECT_EQ(outcomes[k].how, hows[static_cast<int>(placed[k].how)]) << k;
+        EXPECT_EQ(outcomes[k].bytes,
+                  std::vector<std::uint8_t>(placed[k].entry, placed[k].entry + 32));
+        EXPECT_TRUE(outcomes[k].listed);
+        EXPECT_EQ(outcomes[k].entry.path, expected.name(placed[k].slot));
+      }
+      for (std::int32_t i = 0; i < expected.used(); ++i) {
+        EXPECT_EQ(fs.entryBytes(i),
+                  std::vector<std::uint8_t>(expected.slot(i), expected.slot(i) + 32));
+      }
+      EXPECT_TRUE(fs.entryBytes(expected.used()).empty());
+    }
+  }
+}
+
+// Where names repeat, a path names the last entry of that name; an edit of an entry by its index
+// changes that entry itself, as the free functions change a slot.
+TEST(RunFileSystem, AnEditByIndexChangesThatEntryWhereNamesRepeat) {
+  DiskBuilder disk(40);
+  disk.addFile("ONE", pattern(300, 1));
+  disk.addFile("TWO", pattern(300, 2));
+  disk.addFile("ONE", pattern(300, 3));
+  const Bytes bytes = disk.build();
+  struct Case {
+    const char* what;
+    std::function<EditResult(FileSystem&)> viaInterface;
+    std::function<void(DiskEdit&)> viaFunctions;
+  };
+  const std::vector<Case> cases = {
+      {"the first ONE removed", [](FileSystem& fs) { return fs.removeAt(0, false); },
+       [](DiskEdit& edit) {
+         bool flags[kDirectoryEntries] = {};
+         flags[0] = true;
+         removeFiles(&edit, flags);
+       }},
+      {"the first ONE renamed", [](FileSystem& fs) { return fs.renameAt(0, "UNO"); },
+       [](DiskEdit& edit) { EXPECT_TRUE(renameFile(&edit, 0, "UNO").ok()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    d88::MemoryImage image = held(bytes);
+    DiskEdit expected;
+    ASSERT_TRUE(DiskEdit::load(image, &expected).ok());
+    c.viaFunctions(expected);
+    MemoryImageAccess access(image);
+    RunFileSystem fs(access, &image);
+    ASSERT_TRUE(c.viaInterface(fs).ok());
+    ASSERT_TRUE(fs.commit().ok());
+    EXPECT_EQ(image.bytes(), expected.bytes());
+  }
+  d88::MemoryImage image = held(bytes);
+  MemoryImageAccess access(image);
+  RunFileSystem fs(access, &image);
+  for (const std::int32_t outside : {-1, 3}) {
+    EXPECT_EQ(fs.removeAt(outside, false).what, Refused::kNotFound);
+    EXPECT_EQ(fs.renameAt(outside, "X").what, Refused::kNotFound);
+  }
+  EXPECT_FALSE(fs.changed());
+}
+
 }  // namespace

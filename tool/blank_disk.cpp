@@ -35,6 +35,27 @@ FatDisk fatDisk(DiskType type) {
   return FatDisk::k2DD;
 }
 
+d88::ImageResult<d88::MemoryImage> makeRuns(DiskType type, const std::string& name,
+                                            bool writeProtected) {
+  return formatDisk(type == DiskType::k2D ? DiskKind::k2D : DiskKind::k2DD, name, writeProtected);
+}
+
+d88::ImageResult<d88::MemoryImage> makeFat(DiskType type, const std::string& name,
+                                           bool writeProtected) {
+  return formatFat(fatDisk(type), name, writeProtected);
+}
+
+constexpr DiskType kRunsTypes[] = {DiskType::k2D, DiskType::k2DD};
+constexpr DiskType kFatTypes[] = {DiskType::k2DD, DiskType::k2HD, DiskType::k2DD9, DiskType::k1440};
+
+// The run file system comes first: a type both are made on (2DD) makes it unless FAT is named.
+const BlankFormat kFormats[] = {
+    {FileSystemKind::kRuns, FileSystemWanted::kRuns, "the run file system", "", kRunsTypes, 2,
+     DiskType::k2D, makeRuns},
+    {FileSystemKind::kFat, FileSystemWanted::kFat, "FAT", "FAT12, ", kFatTypes, 4, DiskType::k2HD,
+     makeFat},
+};
+
 }  // namespace
 
 bool parseDiskType(const char* text, DiskType* type) {
@@ -64,25 +85,40 @@ const char* diskTypeName(DiskType type) {
   return "?";
 }
 
-FileSystemKind blankFileSystem(DiskType type, FileSystemWanted wanted) {
-  const bool runsFit = type == DiskType::k2D || type == DiskType::k2DD;
-  switch (wanted) {
-    case FileSystemWanted::kFound:
-      return runsFit ? FileSystemKind::kRuns : FileSystemKind::kFat;
-    case FileSystemWanted::kRuns:
-      return runsFit ? FileSystemKind::kRuns : FileSystemKind::kNone;
-    case FileSystemWanted::kFat:
-      return type == DiskType::k2D ? FileSystemKind::kNone : FileSystemKind::kFat;
+const BlankFormat& namedBlankFormat(FileSystemWanted wanted) {
+  for (const BlankFormat& format : kFormats) {
+    if (format.wanted == wanted) {
+      return format;
+    }
   }
-  return FileSystemKind::kNone;
+  return kFormats[0];
 }
 
-d88::ImageResult<d88::MemoryImage> makeBlankDisk(DiskType type, FileSystemKind kind,
-                                                 const std::string& name, bool writeProtected) {
-  if (kind == FileSystemKind::kFat) {
-    return formatFat(fatDisk(type), name, writeProtected);
+const BlankFormat* blankFormat(DiskType type, FileSystemWanted wanted) {
+  for (const BlankFormat& format : kFormats) {
+    if ((wanted == FileSystemWanted::kFound || format.wanted == wanted) && format.holds(type)) {
+      return &format;
+    }
   }
-  return formatDisk(type == DiskType::k2D ? DiskKind::k2D : DiskKind::k2DD, name, writeProtected);
+  return nullptr;
+}
+
+std::string diskTypeList(const BlankFormat& format) {
+  std::string words;
+  for (std::int32_t k = 0; k < format.typeCount; ++k) {
+    words += k == 0 ? "" : k + 1 == format.typeCount ? " or " : ", ";
+    words += diskTypeName(format.types[k]);
+  }
+  return words;
+}
+
+bool BlankFormat::holds(DiskType type) const {
+  for (std::int32_t k = 0; k < typeCount; ++k) {
+    if (types[k] == type) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::int32_t blankTracks(DiskType type) {

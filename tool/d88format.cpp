@@ -54,7 +54,7 @@ void aboutPath(const char* path, const char* before, const char* after) {
 
 // The dry run: what the real run would refuse before writing is refused alike, with the same
 // status; otherwise the file that would be written is described on standard output.
-int describe(const char* path, DiskType type, FileSystemKind fs, const std::string& name,
+int describe(const char* path, DiskType type, const BlankFormat& format, const std::string& name,
              bool protect, bool replace, std::size_t size) {
   OutputOptions options;
   options.replace = replace;
@@ -83,9 +83,7 @@ int describe(const char* path, DiskType type, FileSystemKind fs, const std::stri
   }
   std::printf("would write '%s': %zu bytes, one %s disk of %d tracks, ", path, size,
               diskTypeName(type), blankTracks(type));
-  if (fs == FileSystemKind::kFat) {
-    std::fputs("FAT12, ", stdout);
-  }
+  std::fputs(format.described, stdout);
   if (name.empty()) {
     std::fputs("no disk name", stdout);
   } else {
@@ -163,24 +161,23 @@ int main(int argc, char** argv) {
   if (nameText != nullptr && !takeDiskName(kProgram, nameText, utf8, &name)) {
     return 1;
   }
-  if (wanted == FileSystemWanted::kFat && !typeGiven) {
-    type = DiskType::k2HD;
+  if (!typeGiven) {
+    type = namedBlankFormat(wanted).defaultType;
   }
-  const FileSystemKind fs = blankFileSystem(type, wanted);
-  if (fs == FileSystemKind::kNone) {
-    return usageError(kProgram,
-                      wanted == FileSystemWanted::kFat
-                          ? "FAT is made on 2DD, 2HD, 2DD9 or 1.44, not on '%s'"
-                          : "the run file system is made on 2D or 2DD, not on '%s'",
-                      diskTypeName(type));
+  const BlankFormat* format = blankFormat(type, wanted);
+  if (format == nullptr) {
+    const BlankFormat& named = namedBlankFormat(wanted);
+    const std::string message =
+        std::string(named.title) + " is made on " + diskTypeList(named) + ", not on '%s'";
+    return usageError(kProgram, message.c_str(), diskTypeName(type));
   }
   const char* path = argv[optind];
-  const d88::ImageResult<d88::MemoryImage> disk = makeBlankDisk(type, fs, name, protect);
+  const d88::ImageResult<d88::MemoryImage> disk = format->make(type, name, protect);
   if (!disk.ok()) {
     return usageError(kProgram, "the disk name '%s' can't be stored", nameText);
   }
   if (dryRun) {
-    return describe(path, type, fs, name, protect, replace, disk.value.bytes().size());
+    return describe(path, type, *format, name, protect, replace, disk.value.bytes().size());
   }
   const UpdateStatus status =
       createImageFile(path, disk.value.bytes().data(), disk.value.bytes().size(), replace);

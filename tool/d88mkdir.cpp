@@ -118,8 +118,6 @@ int main(int argc, char** argv) {
   invokedAs = startWriter(&argc, &argv, kProgram);
   WriterOptions writer;
   writer.program = kProgram;
-  writer.takesFat = true;
-  writer.takesRunFileSystem = true;
   bool parents = false;
   static const option kOptions[] = {
       kImageOption,     {"parents", no_argument, nullptr, kParentsCode},

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "filesystem/fat/fat_file_system.h"
-#include "filesystem/runs/file_rename.h"
+#include "filesystem/file_system.h"
 #include "host/console_text.h"
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
@@ -17,7 +16,9 @@
 #include "tool/entry_selection.h"
 #include "tool/image_writer.h"
 #include "tool/name_pattern.h"
+#include "view/entry_line.h"
 #include "view/fat_entry_line.h"
+#include "view/file_system_refusal_text.h"
 #include "view/text_sink.h"
 #include "view/writer_messages.h"
 
@@ -90,123 +91,97 @@ int main(int argc, char** argv) {
   if (!stored(argv[optind + 2], convert, &to)) {
     return 1;
   }
-  writer.takesFat = true;
   ImageWriter image;
   if (!image.begin(writer)) {
     return 1;
   }
-  if (image.fat() != nullptr) {
-    FileSystem& fs = *image.fat();
-    // OLD, and the directory of NEW, may be given by their long names; the edit takes the
-    // stored paths.
-    std::int32_t other = -1;
-    // With -u OLD goes as typed, and meets the long names by their characters.
-    const std::int32_t old = fatEntryNamed(fs, convert ? argv[optind + 1] : from, &other, convert);
-    if (other >= 0 && old >= 0) {
-      reportAmbiguousName(kProgram, convert ? argv[optind + 1] : from.c_str(), fs, old, other,
-                          convert ? NameMatching::kDecoded : NameMatching::kBytes);
-      return 1;
-    }
-    if (old < 0 && !oldConverts) {
-      std::fprintf(stderr, "%s: ", kProgram);
-      StreamSink out(stderr);
-      writeNotOnDisk(argv[optind + 1], out);
-      return 1;
-    }
-    if (old >= 0) {
-      from = fs.entries()[static_cast<std::size_t>(old)].path;
-    }
-    // NEW ending in '/' is a directory the entry moves into under its own name, as mv takes it.
-    if (!to.empty() && to.back() == '/') {
-      std::string into = to;
-      while (!into.empty() && into.back() == '/') {
-        into.pop_back();
-      }
-      const std::size_t last = from.rfind('/');
-      const std::string own = old >= 0 ? fs.entries()[static_cast<std::size_t>(old)].name
-                              : last == std::string::npos ? from
-                                                          : from.substr(last + 1);
-      std::int32_t holder = -1;
-      if (!into.empty()) {
-        holder = fatEntryNamed(fs, into, &other);
-        if (other >= 0 && holder >= 0) {
-          reportAmbiguousName(kProgram, into.c_str(), fs, holder, other);
-          return 1;
-        }
-        EditResult refusal;
-        refusal.what = holder < 0 ? Refused::kNotFound : Refused::kNotDirectory;
-        refusal.path = holder < 0 ? into : fs.entries()[static_cast<std::size_t>(holder)].path;
-        if ((holder < 0 || !fs.entries()[static_cast<std::size_t>(holder)].isDirectory()) &&
-            old >= 0) {
-          refusedEdit(kProgram, image.imageIndex(), refusal);
-          return 1;
-        }
-      }
-      to = (holder >= 0 ? fs.entries()[static_cast<std::size_t>(holder)].path + "/" : "") + own;
-    }
-    const std::size_t slash = to.rfind('/');
-    if (slash != std::string::npos) {
-      const std::int32_t holder = fatEntryNamed(fs, to.substr(0, slash), &other);
-      if (other >= 0 && holder >= 0) {
-        reportAmbiguousName(kProgram, to.substr(0, slash).c_str(), fs, holder, other);
-        return 1;
-      }
-      if (holder >= 0) {
-        to = fs.entries()[static_cast<std::size_t>(holder)].path + to.substr(slash);
-      }
-    }
-    const EditResult renamed = fs.rename(from, to);
-    if (refusedEdit(kProgram, image.imageIndex(), renamed)) {
-      return 1;
-    }
-    if (!renamed.droppedLongName.empty()) {
-      const std::int32_t moved = fatEntryAt(fs, to);
-      std::fprintf(stderr, "%s: ", kProgram);
-      StreamSink out(stderr);
-      writeLongNameDropped(
-          from.c_str(),
-          moved >= 0 ? fs.entries()[static_cast<std::size_t>(moved)].path.c_str() : to.c_str(),
-          renamed.droppedLongName.c_str(), writer.dryRun, out);
-    }
-    if (writer.dryRun) {
-      const std::int32_t moved = fatEntryAt(fs, to);
-      printFatEntryLine(moved >= 0 ? fs.entries()[static_cast<std::size_t>(moved)].path : to,
-                        moved >= 0 ? &fs.entries()[static_cast<std::size_t>(moved)] : nullptr,
-                        "(would be renamed)");
-    }
-    return image.finish() ? 0 : 1;
-  }
-  if (!oldConverts) {
+  FileSystem& fs = *image.fileSystem();
+  if (!oldConverts && !fs.hasDirectories()) {
     reportUnconvertibleName(kProgram, argv[optind + 1]);
     return 1;
   }
-  // OLD given as UTF-8 names a character, whichever of its codes the disk has; where names
-  // repeat, the file renamed is the one d88extract leaves standing, the last.
-  std::vector<std::string> names;
-  for (std::int32_t s = 0; s < image.edit().used(); ++s) {
-    names.push_back(image.edit().name(s));
+  // OLD, and the directory of NEW, may be given by their long names; the edit takes the stored
+  // paths. With -u OLD goes as typed, and meets the long names by their characters; on a flat
+  // directory it names a character, whichever of its codes the disk has; where names repeat, the
+  // file renamed is the one d88extract leaves standing, the last.
+  const NameMatching how = convert ? NameMatching::kDecoded : NameMatching::kBytes;
+  const std::string oldName = convert ? argv[optind + 1] : from;
+  std::int32_t other = -1;
+  const std::int32_t old = entryNamed(fs, oldName, how, &other);
+  if (other >= 0 && old >= 0) {
+    reportAmbiguousName(kProgram, oldName.c_str(), fs, old, other, how);
+    return 1;
   }
-  const std::int32_t slot =
-      findName(from, names, convert ? NameMatching::kDecoded : NameMatching::kBytes);
-  if (slot < 0) {
+  if (old < 0 && !oldConverts) {
     std::fprintf(stderr, "%s: ", kProgram);
     StreamSink out(stderr);
     writeNotOnDisk(argv[optind + 1], out);
     return 1;
   }
-  const EditRefusal refusal = renameFile(&image.edit(), slot, to);
-  if (!refusal.ok()) {
-    if (refusal.what == Refusal::kNameOnDisk) {
-      std::fprintf(stderr, "%s: ", kProgram);
-      StreamSink out(stderr);
-      writeNameTaken(argv[optind + 2], out);
-    } else {
-      printRefusal(kProgram, image.imageIndex(), refusal);
+  if (old >= 0) {
+    from = fs.entries()[static_cast<std::size_t>(old)].path;
+  }
+  // NEW ending in '/' is a directory the entry moves into under its own name, as mv takes it;
+  // on a flat directory a '/' is a byte of the name.
+  if (fs.hasDirectories() && !to.empty() && to.back() == '/') {
+    std::string into = to;
+    while (!into.empty() && into.back() == '/') {
+      into.pop_back();
     }
+    const std::size_t last = from.rfind('/');
+    const std::string own = old >= 0 ? fs.entries()[static_cast<std::size_t>(old)].name
+                            : last == std::string::npos ? from
+                                                        : from.substr(last + 1);
+    std::int32_t holder = -1;
+    if (!into.empty()) {
+      holder = fatEntryNamed(fs, into, &other);
+      if (other >= 0 && holder >= 0) {
+        reportAmbiguousName(kProgram, into.c_str(), fs, holder, other);
+        return 1;
+      }
+      EditResult refusal;
+      refusal.what = holder < 0 ? Refused::kNotFound : Refused::kNotDirectory;
+      refusal.path = holder < 0 ? into : fs.entries()[static_cast<std::size_t>(holder)].path;
+      if ((holder < 0 || !fs.entries()[static_cast<std::size_t>(holder)].isDirectory()) &&
+          old >= 0) {
+        refusedEdit(kProgram, image.imageIndex(), refusal);
+        return 1;
+      }
+    }
+    to = (holder >= 0 ? fs.entries()[static_cast<std::size_t>(holder)].path + "/" : "") + own;
+  }
+  const std::size_t slash = fs.hasDirectories() ? to.rfind('/') : std::string::npos;
+  if (slash != std::string::npos) {
+    const std::int32_t holder = fatEntryNamed(fs, to.substr(0, slash), &other);
+    if (other >= 0 && holder >= 0) {
+      reportAmbiguousName(kProgram, to.substr(0, slash).c_str(), fs, holder, other);
+      return 1;
+    }
+    if (holder >= 0) {
+      to = fs.entries()[static_cast<std::size_t>(holder)].path + to.substr(slash);
+    }
+  }
+  const EditResult renamed = fs.rename(from, to);
+  if (!renamed.ok()) {
+    std::fprintf(stderr, "%s: ", kProgram);
+    StreamSink out(stderr);
+    writeRenameRefusal(image.imageIndex(), renamed, argv[optind + 1], argv[optind + 2], out);
     return 1;
   }
+  const std::int32_t moved = fatEntryAt(fs, to);
+  if (!renamed.droppedLongName.empty()) {
+    std::fprintf(stderr, "%s: ", kProgram);
+    StreamSink out(stderr);
+    writeLongNameDropped(
+        from.c_str(),
+        moved >= 0 ? fs.entries()[static_cast<std::size_t>(moved)].path.c_str() : to.c_str(),
+        renamed.droppedLongName.c_str(), writer.dryRun, out);
+  }
   if (writer.dryRun) {
-    printEntryLine(image.edit().slot(slot), "(would be renamed)");
+    FileEntry shown;
+    shown.path = to;
+    printWrittenEntry(moved >= 0 ? fs.entries()[static_cast<std::size_t>(moved)] : shown,
+                      moved >= 0, fs.entryBytes(moved), "(would be renamed)");
   }
   return image.finish() ? 0 : 1;
 }

@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "filesystem/fat/dos_stamp.h"
-#include "filesystem/fat/fat_file_system.h"
-#include "filesystem/runs/file_put.h"
+#include "filesystem/file_system.h"
 #include "host/console_text.h"
 #include "host/escaped_text.h"
 #include "host/host_path.h"
@@ -22,8 +21,10 @@
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
-#include "tool/fat_put.h"
 #include "tool/image_writer.h"
+#include "tool/put_directory.h"
+#include "view/entry_line.h"
+#include "view/fat_entry_line.h"
 #include "view/text_sink.h"
 #include "view/writer_messages.h"
 
@@ -99,47 +100,36 @@ bool storedName(const char* name, bool convert, std::string* out, std::size_t ro
   return true;
 }
 
-// What goes onto a FAT disk, once ImageWriter has found one.
-int putOntoFat(ImageWriter& image, const std::vector<PutFile>& files,
-               const std::vector<InputFile>& inputs, const std::vector<std::string>& paths,
-               FatPutOptions options, bool modeGiven) {
-  if (modeGiven) {
-    return usageError(kProgram, "-m sets the run file system's mode byte: a FAT disk has none");
+// The host's local time `year`-`month`-`day` `hour`:`minute`:`second` as a stamp.
+FileStamp localStamp(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t hour,
+                     std::int32_t minute, std::int32_t second) {
+  FileStamp stamp;
+  stamp.hasDate = true;
+  stamp.hasTime = true;
+  stamp.year = year;
+  stamp.month = month;
+  stamp.day = day;
+  stamp.hour = hour;
+  stamp.minute = minute;
+  stamp.second = second;
+  return stamp;
+}
+
+// The listing's note for what became of a file in a dry run.
+const char* dryRunNote(PutOutcome::How how) {
+  switch (how) {
+    case PutOutcome::How::kNew:
+      return "(would be new)";
+    case PutOutcome::How::kReplaced:
+      return "(would replace it)";
+    case PutOutcome::How::kReplacedInPlace:
+      return "(would replace it in place)";
+    case PutOutcome::How::kReplacedMoved:
+      return "(would replace it, moved)";
+    case PutOutcome::How::kKept:
+      break;
   }
-  std::vector<FatPutFile> onto(files.size());
-  std::vector<StampRange> ranges(files.size());
-  for (std::size_t k = 0; k < files.size(); ++k) {
-    if (inputs[k].size > kMaxFatFileBytes) {
-      std::fprintf(stderr, "%s: cannot put ", kProgram);
-      quotedStored(files[k].name);
-      std::fputs(": it is larger than a FAT floppy holds; the image is as it was\n", stderr);
-      return 1;
-    }
-    onto[k].name = files[k].name;
-    onto[k].data = files[k].data;
-    onto[k].size = inputs[k].size;
-    onto[k].stamp = dosStamp(inputs[k].year, inputs[k].month, inputs[k].day, inputs[k].hour,
-                             inputs[k].minute, inputs[k].second, &ranges[k]);
-  }
-  StampRange nowRange = StampRange::kInside;
-  const std::time_t now = std::time(nullptr);
-  const std::tm* local = std::localtime(&now);
-  if (local != nullptr) {
-    options.now = dosStamp(local->tm_year + 1900, local->tm_mon + 1, local->tm_mday, local->tm_hour,
-                           local->tm_min, local->tm_sec, &nowRange);
-  }
-  if (!putOnFat(*image.fat(), image.imageIndex(), onto, options)) {
-    return 1;
-  }
-  for (std::size_t k = 0; k < files.size(); ++k) {
-    if (ranges[k] == StampRange::kInside) {
-      continue;
-    }
-    std::fprintf(stderr, "%s: ", kProgram);
-    StreamSink out(stderr);
-    writeStampClamped(paths[k].c_str(), ranges[k], options.dryRun, out);
-  }
-  return image.finish() ? 0 : 1;
+  return nullptr;
 }
 
 }  // namespace
@@ -149,8 +139,8 @@ int main(int argc, char** argv) {
   WriterOptions writer;
   writer.program = kProgram;
   const char* name = nullptr;
-  PutOptions put;
-  FatPutOptions fatPut;
+  PutChoices put;
+  bool parents = false;
   bool modeGiven = false;
   const char* directory = nullptr;
   bool quiet = false;
@@ -194,7 +184,7 @@ int main(int argc, char** argv) {
         directory = optarg;
         break;
       case kParentsCode:
-        fatPut.parents = true;
+        parents = true;
         break;
       case 'q':
         quiet = true;
@@ -235,10 +225,10 @@ int main(int argc, char** argv) {
   // The files are read first: what can't be stored is refused before the image is locked.
   const int count = static_cast<int>(paths.size());
   std::vector<InputFile> inputs(static_cast<std::size_t>(count));
-  std::vector<PutFile> files(static_cast<std::size_t>(count));
+  std::vector<PutItem> files(static_cast<std::size_t>(count));
   for (int k = 0; k < count; ++k) {
     const char* path = paths[static_cast<std::size_t>(k)].c_str();
-    PutFile& file = files[static_cast<std::size_t>(k)];
+    PutItem& file = files[static_cast<std::size_t>(k)];
     InputFile& input = inputs[static_cast<std::size_t>(k)];
     if (!storedName(name != nullptr ? name : baseName(path).c_str(), convert, &file.name)) {
       return 1;
@@ -249,8 +239,8 @@ int main(int argc, char** argv) {
       std::fputs(" is a device name, not a file\n", stderr);
       return 1;
     }
-    // As much as a FAT floppy can hold is read: the run file system's edits refuse a file of
-    // more than kMaxFileBytes as they always have, knowing it as one from its size.
+    // As much as a FAT floppy can hold is read: a file system whose size field says less (the
+    // run file system's) refuses a larger file by its own rule, knowing it as one from its size.
     const int error = readInputFile(path, kMaxFatFileBytes, &input);
     if (error == kNotRegularFile) {
       std::fprintf(stderr, "%s: ", kProgram);
@@ -266,54 +256,83 @@ int main(int argc, char** argv) {
     }
     file.data = input.data.data();
     file.size = input.size;
-    file.year = input.year;
-    file.month = input.month;
-    file.day = input.day;
   }
 
-  writer.takesFat = true;
   ImageWriter image;
   if (!image.begin(writer)) {
     return 1;
   }
-  if (image.fat() != nullptr) {
-    fatPut.directory = directoryPath;
-    fatPut.replace = put.replace;
-    fatPut.keep = put.keep;
-    fatPut.dryRun = writer.dryRun;
-    fatPut.quiet = quiet;
-    return putOntoFat(image, files, inputs, paths, fatPut, modeGiven);
+  FileSystem& fs = *image.fileSystem();
+  if (modeGiven && !fs.hasModeByte()) {
+    return usageError(kProgram, "-m sets the run file system's mode byte: a FAT disk has none");
   }
-  if (directory != nullptr || fatPut.parents) {
+  if ((directory != nullptr || parents) && !fs.hasDirectories()) {
     return usageError(kProgram,
                       "the run file system has no directories: -D and --parents are for FAT disks");
   }
-  std::vector<Placement> placed;
-  const EditRefusal refusal = putFiles(&image.edit(), files, put, &placed);
-  if (!refusal.ok()) {
-    printRefusal(kProgram, image.imageIndex(), refusal);
+  std::vector<int> moved(files.size());
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    // Only a file system whose size field can say more than was read needs to hear it here;
+    // any other refuses the file by its own rule, from its size.
+    if (inputs[k].size > kMaxFatFileBytes && fs.largestFileSize() > kMaxFatFileBytes) {
+      std::fprintf(stderr, "%s: cannot put ", kProgram);
+      quotedStored(files[k].name);
+      std::fputs(": it is larger than a FAT floppy holds; the image is as it was\n", stderr);
+      return 1;
+    }
+    const InputFile& input = inputs[k];
+    files[k].stamp = fs.stampFor(
+        localStamp(input.year, input.month, input.day, input.hour, input.minute, input.second),
+        &moved[k]);
+  }
+  PutDirectoryOptions into;
+  into.program = kProgram;
+  into.directory = directoryPath;
+  into.parents = parents;
+  into.dryRun = writer.dryRun;
+  into.quiet = quiet;
+  const std::time_t now = std::time(nullptr);
+  const std::tm* local = std::localtime(&now);
+  if (local != nullptr) {
+    int nowMoved = 0;
+    into.now = fs.stampFor(localStamp(local->tm_year + 1900, local->tm_mon + 1, local->tm_mday,
+                                      local->tm_hour, local->tm_min, local->tm_sec),
+                           &nowMoved);
+  }
+  std::string directoryStored;
+  if (!putDirectory(fs, image.imageIndex(), into, &directoryStored)) {
     return 1;
   }
+  std::vector<PutOutcome> outcomes;
+  const EditResult result = fs.putFiles(directoryStored, files, put, &outcomes);
   // The listing goes out before the change is committed: when it can't be written, the change
   // is abandoned, so that a status of 1 always means the image is as it was.
-  for (std::size_t k = 0; k < placed.size(); ++k) {
-    const Placement& place = placed[k];
-    if (place.how == Placement::How::kKept) {
+  for (std::size_t k = 0; k < outcomes.size(); ++k) {
+    const PutOutcome& outcome = outcomes[k];
+    if (outcome.how == PutOutcome::How::kKept) {
+      const std::string path =
+          directoryStored.empty() ? files[k].name : directoryStored + "/" + files[k].name;
       std::fprintf(stderr, "%s: keeping ", kProgram);
-      quotedStored(files[k].name);
+      quotedStored(path);
       std::fputs(": a file of that name is already on the disk\n", stderr);
       continue;
     }
-    if (quiet) {
+    if (!quiet) {
+      printWrittenEntry(outcome.entry, outcome.listed, outcome.bytes,
+                        writer.dryRun ? dryRunNote(outcome.how) : nullptr);
+    }
+  }
+  if (refusedEdit(kProgram, image.imageIndex(), result)) {
+    return 1;
+  }
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (moved[k] == 0) {
       continue;
     }
-    const char* note = nullptr;
-    if (writer.dryRun) {
-      note = place.how == Placement::How::kNew               ? "(would be new)"
-             : place.how == Placement::How::kReplacedInPlace ? "(would replace it in place)"
-                                                             : "(would replace it, moved)";
-    }
-    printEntryLine(place.entry, note);
+    std::fprintf(stderr, "%s: ", kProgram);
+    StreamSink out(stderr);
+    writeStampClamped(paths[k].c_str(), moved[k] < 0 ? StampRange::kBefore : StampRange::kAfter,
+                      writer.dryRun, out);
   }
   return image.finish() ? 0 : 1;
 }

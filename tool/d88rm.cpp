@@ -11,14 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "filesystem/fat/fat_file_system.h"
-#include "filesystem/runs/file_remove.h"
+#include "filesystem/file_system.h"
 #include "host/console_text.h"
 #include "host/program_arguments.h"
 #include "host/shift_jis.h"
 #include "tool/command_line.h"
+#include "tool/entry_removal.h"
 #include "tool/entry_selection.h"
-#include "tool/fat_remove.h"
 #include "tool/image_writer.h"
 #include "tool/name_pattern.h"
 
@@ -87,90 +86,62 @@ int main(int argc, char** argv) {
   // command line comes as Unicode, the NAMEs always are UTF-8, and name characters.
   const bool convert = writer.utf8Names || argumentsAreUtf8();
   const int count = argc - optind - 1;
-  const std::vector<std::string> typed(argv + optind + 1, argv + argc);
-  std::vector<std::string> patterns = typed;
+  // With -u the NAMEs go as typed, and meet the long names by their characters.
+  const std::vector<std::string> names(argv + optind + 1, argv + argc);
   // A FAT disk's long names may hold characters Shift_JIS lacks: a NAME without a Shift_JIS form
   // may still name one of them, and is refused on the run file system only.
   const char* unconverted = nullptr;
-  for (int k = 0; k < count && convert; ++k) {
+  for (int k = 0; k < count && convert && unconverted == nullptr; ++k) {
     const char* word = argv[optind + 1 + k];
     char sjis[4096];
     if (!utf8ToShiftJis(word, sjis, sizeof sjis)) {
-      unconverted = unconverted != nullptr ? unconverted : word;
-      continue;
+      unconverted = word;
     }
-    patterns[static_cast<std::size_t>(k)] = sjis;
   }
 
-  writer.takesFat = true;
   ImageWriter image;
   if (!image.begin(writer)) {
     return 1;
   }
-  const NameMatching how = convert ? NameMatching::kDecoded : NameMatching::kBytes;
-  if (image.fat() != nullptr) {
-    std::vector<bool> found;
-    std::int32_t ambiguous = -1;
-    std::int32_t byStored = -1;
-    std::int32_t byLong = -1;
-    // With -u the NAMEs go as typed, and meet the long names by their characters.
-    const std::vector<std::string>& names = convert ? typed : patterns;
-    const std::vector<bool> chosen =
-        selectEntries(*image.fat(), names, how, &found, &ambiguous, &byStored, &byLong);
-    if (ambiguous >= 0) {
-      reportAmbiguousName(kProgram, names[static_cast<std::size_t>(ambiguous)].c_str(),
-                          *image.fat(), byStored, byLong, how);
-      return 1;
-    }
-    for (int k = 0; k < count; ++k) {
-      if (!found[static_cast<std::size_t>(k)] && !missingOk) {
-        reportUnmatchedName(kProgram, argv[optind + 1 + k]);
-        return 1;
-      }
-    }
-    if (!removeOnFat(*image.fat(), image.imageIndex(), chosen, recursive, writer.dryRun,
-                     kProgram)) {
-      return 1;
-    }
-    return image.finish() ? 0 : 1;
-  }
-  if (recursive) {
+  FileSystem& fs = *image.fileSystem();
+  if (recursive && !fs.hasDirectories()) {
     return usageError(kProgram,
                       "the run file system has no directories: --recursive is for FAT disks");
   }
-  if (unconverted != nullptr) {
+  if (unconverted != nullptr && !fs.hasDirectories()) {
     reportUnconvertibleName(kProgram, unconverted);
     return 1;
   }
-  DiskEdit& edit = image.edit();
-  std::vector<std::string> stored;
-  for (std::int32_t s = 0; s < edit.used(); ++s) {
-    stored.push_back(edit.name(s));
-  }
-  std::vector<bool> matched;
-  const std::vector<bool> chosen = selectNames(patterns, stored, how, &matched);
-  bool remove[kDirectoryEntries] = {};
-  for (std::int32_t s = 0; s < edit.used(); ++s) {
-    remove[s] = chosen[static_cast<std::size_t>(s)];
-  }
-  bool ok = true;
-  for (int k = 0; k < count; ++k) {
-    if (!matched[static_cast<std::size_t>(k)] && !missingOk) {
-      reportUnmatchedName(kProgram, argv[optind + 1 + k]);
-      ok = false;
-    }
-  }
-  if (!ok) {
+  const NameMatching how = convert ? NameMatching::kDecoded : NameMatching::kBytes;
+  std::vector<bool> found;
+  std::int32_t ambiguous = -1;
+  std::int32_t byStored = -1;
+  std::int32_t byLong = -1;
+  const std::vector<bool> chosen =
+      selectEntries(fs, names, how, &found, &ambiguous, &byStored, &byLong);
+  if (ambiguous >= 0) {
+    reportAmbiguousName(kProgram, names[static_cast<std::size_t>(ambiguous)].c_str(), fs, byStored,
+                        byLong, how);
     return 1;
   }
-  if (writer.dryRun) {
-    for (std::int32_t s = 0; s < edit.used(); ++s) {
-      if (remove[s]) {
-        printEntryLine(edit.slot(s), "(would be removed)");
-      }
+  bool unmatched = false;
+  for (int k = 0; k < count; ++k) {
+    if (found[static_cast<std::size_t>(k)] || missingOk) {
+      continue;
     }
-  } else {
-    removeFiles(&edit, remove);
+    reportUnmatchedName(kProgram, argv[optind + 1 + k]);
+    unmatched = true;
+    // On a flat directory d88rm has always named every NAME that matched nothing; on a disk
+    // with directories, the first.
+    if (fs.hasDirectories()) {
+      break;
+    }
+  }
+  if (unmatched) {
+    return 1;
+  }
+  if (!removeEntries(fs, image.imageIndex(), chosen, recursive, writer.dryRun, kProgram)) {
+    return 1;
   }
   return image.finish() ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include "host/console_text.h"
 #include "host/escaped_text.h"
 #include "host/shift_jis.h"
+#include "view/fat_entry_line.h"
 #include "view/text_sink.h"
 
 std::vector<std::string> longPaths(const FileSystem& fs) {
@@ -55,27 +56,34 @@ std::vector<bool> selectEntries(const FileSystem& fs, const std::vector<std::str
   for (const FileEntry& entry : fs.entries()) {
     paths.push_back(entry.path);
   }
-  // A NAME typed in UTF-8 meets the long names as their characters.
+  // A NAME typed in UTF-8 meets the long names as their characters; a flat directory has no
+  // long names, and its names meet the NAME's Shift_JIS form alone.
   const bool typed = how == NameMatching::kDecoded;
-  const NameMatching longHow = typed ? NameMatching::kUnicode : how;
-  const std::vector<std::string> longer = typed ? utf8LongPaths(fs) : longPaths(fs);
+  const bool byCharacters = typed && fs.hasDirectories();
+  const NameMatching longHow = byCharacters ? NameMatching::kUnicode : how;
+  const std::vector<std::string> longer = byCharacters ? utf8LongPaths(fs) : longPaths(fs);
+  const bool caseBlind = fs.namesCaseBlind();
   std::vector<bool> chosen(paths.size(), false);
   matched->assign(names.size(), false);
   *ambiguous = -1;
   for (std::size_t k = 0; k < names.size(); ++k) {
-    std::vector<std::string> one = {names[k]};
+    const std::vector<std::string> one = {names[k]};
     // A name's Shift_JIS is never longer than its UTF-8; one without it is no stored path.
     std::vector<char> sjis(names[k].size() + 1);
     const bool stores = !typed || utf8ToShiftJis(names[k].c_str(), sjis.data(), sjis.size());
-    std::vector<std::string> asStored = {typed && stores ? std::string(sjis.data()) : names[k]};
+    const std::vector<std::string> asStored = {typed && stores ? std::string(sjis.data())
+                                                               : names[k]};
+    const std::vector<std::string>& asLong = byCharacters ? one : asStored;
+    const bool longs = byCharacters || stores;
     std::vector<bool> any;
     // DOS's names are case-blind: "readme.txt" is README.TXT, as the edits find it.
-    const std::vector<bool> byStored = stores ? selectNames(asStored, paths, how, &any, true)
+    const std::vector<bool> byStored = stores ? selectNames(asStored, paths, how, &any, caseBlind)
                                               : std::vector<bool>(paths.size(), false);
-    const std::vector<bool> byLonger = selectNames(one, longer, longHow, &any, true);
+    const std::vector<bool> byLonger = longs ? selectNames(asLong, longer, longHow, &any, caseBlind)
+                                             : std::vector<bool>(paths.size(), false);
     // Equal to a path of either kind: the entries it equals alone, as selectNames takes it.
-    const bool exactStored = stores && findName(asStored[0], paths, how, true) >= 0;
-    const bool exactLong = findName(names[k], longer, longHow, true) >= 0;
+    const bool exactStored = stores && findName(asStored[0], paths, how, caseBlind) >= 0;
+    const bool exactLong = longs && findName(asLong[0], longer, longHow, caseBlind) >= 0;
     const bool exact = exactStored || exactLong;
     std::int32_t first = -1;
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -106,6 +114,25 @@ std::vector<bool> selectEntries(const FileSystem& fs, const std::vector<std::str
     }
   }
   return chosen;
+}
+
+std::int32_t entryNamed(const FileSystem& fs, const std::string& name, NameMatching how,
+                        std::int32_t* other) {
+  const bool typed = how == NameMatching::kDecoded;
+  if (fs.hasDirectories()) {
+    return fatEntryNamed(fs, name, other, typed);
+  }
+  *other = -1;
+  // A name's Shift_JIS is never longer than its UTF-8; one without it names no stored name.
+  std::vector<char> sjis(name.size() + 1);
+  if (typed && !utf8ToShiftJis(name.c_str(), sjis.data(), sjis.size())) {
+    return -1;
+  }
+  std::vector<std::string> paths;
+  for (const FileEntry& entry : fs.entries()) {
+    paths.push_back(entry.path);
+  }
+  return findName(typed ? std::string(sjis.data()) : name, paths, how, fs.namesCaseBlind());
 }
 
 void reportAmbiguousName(const char* program, const char* name, const FileSystem& fs,

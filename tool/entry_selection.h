@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Choosing the entries of a file system with directories (FAT) by name: a person who sees
+// Choosing the entries of a file system by name. On a flat one (the run file system) an entry's
+// path is its stored name, byte for byte. On one with directories (FAT): a person who sees
 // "My Document.txt" in the listing types that, and one who sees MYDOCU~1.TXT types that. So every
 // entry is known by two paths: its stored path (the 8.3 names) and its long path, each name that
 // has a long name given as that long name. A NAME selects by either; one that is one entry's
@@ -29,19 +30,31 @@ std::vector<std::string> longPaths(const FileSystem& fs);
 /// decoded from Shift_JIS (its bytes where they don't decode).
 std::vector<std::string> utf8LongPaths(const FileSystem& fs);
 
-/// Which entries of `fs` the NAMEs `names` select, as selectNames chooses with ASCII letters of
-/// either case alike, by their stored paths and by their long paths. With kBytes each NAME is
-/// Shift_JIS, and meets the long paths of longPaths; with kDecoded each is UTF-8 as typed, and
-/// meets the stored paths in its Shift_JIS form (none when it has none) and the long paths of
-/// utf8LongPaths as its characters (kUnicode). A NAME equal to
-/// either path of an entry selects the entries it is equal to; any other selects the paths it
-/// matches as a pattern. `matched` gets one flag a NAME. Returns one flag an entry. When a NAME is
-/// one entry's stored path and another's long path, `*ambiguous` is its position and `*stored` and
-/// `*byLong` the two entries (else `*ambiguous` is -1); the flags are then as if both were meant.
+/// Which entries of `fs` the NAMEs `names` select, as selectNames chooses (with ASCII letters of
+/// either case alike where fs.namesCaseBlind()), by their stored paths and by their long paths.
+/// With kBytes each NAME is Shift_JIS, and meets the long paths of longPaths; with kDecoded each is
+/// UTF-8 as typed, and meets the stored paths in its Shift_JIS form (none when it has none) and, on
+/// a file system with directories, the long paths of utf8LongPaths as its characters (kUnicode). A
+/// NAME equal to either path of an entry selects the entries it is equal to; any other selects the
+/// paths it matches as a pattern. `matched` gets one flag a NAME. Returns one flag an entry. When a
+/// NAME is one entry's stored path and another's long path, `*ambiguous` is its position and
+/// `*stored` and `*byLong` the two entries (else `*ambiguous` is -1); the flags are then as if both
+/// were meant.
 std::vector<bool> selectEntries(const FileSystem& fs, const std::vector<std::string>& names,
                                 NameMatching how, std::vector<bool>* matched,
                                 std::int32_t* ambiguous, std::int32_t* stored,
                                 std::int32_t* byLong);
+
+/// The index in fs.entries() of the one entry the NAME `name` (no pattern) names, -1 for none.
+/// `name` is Shift_JIS with kBytes, UTF-8 as typed with kDecoded. On a file system with
+/// directories, fatEntryNamed's: name by name from the root, each an 8.3 name or a long name
+/// (typed: the long names met as their characters), `*other` the second entry of a name that is
+/// one's 8.3 name and another's long name (else -1). On a flat one the stored name whole (a '/'
+/// is a byte of it) in its Shift_JIS form (none when it has none: -1), by findName: the last
+/// entry of that name where names repeat, the one d88extract leaves standing; `*other` is then
+/// -1.
+std::int32_t entryNamed(const FileSystem& fs, const std::string& name, NameMatching how,
+                        std::int32_t* other);
 
 /// Prints "PROGRAM: 'NAME' names two files: 'STORED' by its 8.3 name and 'BYLONG' by its long
 /// name; give the other name of the one meant" to standard error, the paths as printName shows

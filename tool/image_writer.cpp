@@ -23,16 +23,6 @@
 
 namespace {
 
-// The stored name of a 32-byte entry, 0-terminated in `out` (17 bytes).
-void entryName(const std::uint8_t* entry, char* out) {
-  std::int32_t length = 0;
-  while (length < kNameBytes && entry[1 + length] != 0x0D && entry[1 + length] != 0) {
-    out[length] = static_cast<char>(entry[1 + length]);
-    ++length;
-  }
-  out[length] = 0;
-}
-
 // "PROGRAM: BEFORE'PATH'AFTER" on standard error, the path as the system's messages show one.
 void aboutPath(const char* program, const char* before, const char* path, const char* after) {
   std::fprintf(stderr, "%s: %s", program, before);
@@ -61,7 +51,7 @@ bool takeWriterOption(int code, WriterOptions* writer) {
   }
 }
 
-ImageWriter::ImageWriter() : edit_(new DiskEdit) {}
+ImageWriter::ImageWriter() = default;
 
 ImageWriter::~ImageWriter() = default;
 
@@ -176,34 +166,21 @@ bool ImageWriter::begin(const WriterOptions& options) {
     writeWriteProtected(index, path, out);
     return false;
   }
-  if (options.takesFat) {
-    // A FAT disk is edited in the image itself, which the file system's commit writes into.
-    access_ = std::make_unique<MemoryImageAccess>(image_);
-    const FileSystemChoice choice = chooseFileSystem(*access_, FileSystemWanted::kFound);
-    if (choice.kind == FileSystemKind::kFat) {
-      fat_ = std::make_unique<FatFileSystem>(*access_, choice.fat);
-      imageIndex_ = index;
-      return true;
-    }
-    if (options.takesRunFileSystem) {
-      runs_ = std::make_unique<RunFileSystem>(*access_, &image_);
-      if (!runs_->loadRefusal().ok()) {
-        printRefusal(program, index, runs_->loadRefusal());
-        return false;
-      }
-      imageIndex_ = index;
-      return true;
-    }
-    access_.reset();
+  // The disk is edited in the image itself, which the file system's commit writes into.
+  access_ = std::make_unique<MemoryImageAccess>(image_);
+  const FileSystemChoice choice = chooseFileSystem(*access_, FileSystemWanted::kFound);
+  if (choice.kind == FileSystemKind::kFat) {
+    fat_ = std::make_unique<FatFileSystem>(*access_, choice.fat);
+    imageIndex_ = index;
+    return true;
   }
-  // The edit takes the file's bytes over: one copy of the file is ever held.
-  const EditRefusal loaded = DiskEdit::load(std::move(image_), edit_.get());
-  if (!loaded.ok()) {
-    printRefusal(program, index, loaded);
+  // Any other disk is taken as the run file system's, whose load refuses what it can't edit.
+  runs_ = std::make_unique<RunFileSystem>(*access_, &image_);
+  if (!runs_->loadRefusal().ok()) {
+    printRefusal(program, index, runs_->loadRefusal());
     return false;
   }
   imageIndex_ = index;
-  image_ = d88::MemoryImage();
   return true;
 }
 
@@ -216,23 +193,20 @@ FileSystem* ImageWriter::fileSystem() {
 
 bool ImageWriter::commit() {
   FileSystem* fs = fileSystem();
-  if (fs != nullptr ? !fs->changed() : !edit_->changed()) {
+  if (fs == nullptr || !fs->changed()) {
     update_.close();
     return true;
   }
-  if (fs != nullptr) {
-    // The edits were made whole in memory, each of their sectors a sound record: a refusal here
-    // is the image's own, and the file has not been touched.
-    const EditResult written = fs->commit();
-    if (!written.ok()) {
-      std::fprintf(stderr,
-                   "%s: cannot write logical sector %d of image %d; the image is as it was\n",
-                   options_.program, written.sector, imageIndex_);
-      update_.close();
-      return false;
-    }
+  // The edits were made whole in memory, each of their sectors a sound record: a refusal here
+  // is the image's own, and the file has not been touched.
+  const EditResult written = fs->commit();
+  if (!written.ok()) {
+    std::fprintf(stderr, "%s: cannot write logical sector %d of image %d; the image is as it was\n",
+                 options_.program, written.sector, imageIndex_);
+    update_.close();
+    return false;
   }
-  const std::vector<std::uint8_t>& bytes = fs != nullptr ? image_.bytes() : edit_->bytes();
+  const std::vector<std::uint8_t>& bytes = image_.bytes();
   const UpdateStatus status = update_.replace(bytes.data(), bytes.size());
   if (status.what == UpdateError::kInUse) {
     aboutPath(options_.program, "cannot write ", options_.path,
@@ -274,24 +248,4 @@ void printRefusal(const char* program, std::int32_t image, const EditRefusal& re
   std::fprintf(stderr, "%s: ", program);
   StreamSink out(stderr);
   writeRefusal(image, refusal, out);
-}
-
-void printEntryLine(const std::uint8_t* entry, const char* note) {
-  char name[kNameBytes + 1];
-  entryName(entry, name);
-  bool ok = true;
-  for (int shown = printStoredName(stdout, name); shown < kNameBytes && ok; ++shown) {
-    ok = std::putchar(' ') != EOF;
-  }
-  ok = ok &&
-       std::printf(" %02x/%02x/%02x TRK:%02X SEC:%02X SIZE:%04X", entry[26], entry[27], entry[28],
-                   static_cast<unsigned>(entry[30]), static_cast<unsigned>(entry[31]),
-                   static_cast<unsigned>(d88::readLe16(entry + 20))) >= 0;
-  if (ok && note != nullptr) {
-    ok = std::printf(" %s", note) >= 0;
-  }
-  ok = std::putchar('\n') != EOF && ok;
-  if (!ok) {
-    noteListingFailure();
-  }
 }

@@ -37,14 +37,6 @@ struct WriterOptions {
   /// -u: the names the command line gives are UTF-8, for the program to take as Shift_JIS (the
   /// image is taken alike either way).
   bool utf8Names = false;
-  /// The program edits FAT disks too: a disk chooseFileSystem finds FAT on is taken into fat()
-  /// (the edits of the run file system, edit(), are then not loaded). Without it such a disk is
-  /// refused as the run file system's edits refuse it.
-  bool takesFat = false;
-  /// With takesFat: a disk of the run file system is taken into fileSystem() too, as a
-  /// RunFileSystem (whose load refuses what DiskEdit::load refuses, in the same words), and
-  /// edit() is not loaded.
-  bool takesRunFileSystem = false;
 };
 
 /// Takes `code`, an answer of nextOption, into `writer` when it is an option that every program
@@ -63,16 +55,13 @@ class ImageWriter {
 
   /// Locks and reads the file, refuses one that is not a D88 image (judgeD88), chooses the image
   /// among the file's (realImages: with one, -i is not needed), refuses a write-protected one
-  /// (unless forced, or a dry run) and takes its directory into edit(). Returns true when the edit
-  /// may begin; false after a message on standard error, the file untouched.
+  /// (unless forced, or a dry run) and takes its disk into fileSystem(): FAT where
+  /// chooseFileSystem finds it, else the run file system, whose load refuses what DiskEdit::load
+  /// refuses, in the same words. Returns true when the edit may begin; false after a message on
+  /// standard error, the file untouched.
   bool begin(const WriterOptions& options);
-  /// The disk under change, after begin() succeeded, when fat() is null.
-  DiskEdit& edit() { return *edit_; }
-  /// The FAT disk under change, after begin() succeeded on one (with options.takesFat); null
-  /// for a disk of the run file system.
-  FatFileSystem* fat() { return fat_.get(); }
-  /// The disk under change behind the FileSystem interface, after begin() succeeded: the FAT
-  /// disk of fat(), or with options.takesRunFileSystem the run file system's; null otherwise.
+  /// The disk under change behind the FileSystem interface, after begin() succeeded; null
+  /// before.
   FileSystem* fileSystem();
   /// The image chosen.
   std::int32_t imageIndex() const { return imageIndex_; }
@@ -99,10 +88,9 @@ class ImageWriter {
   d88::MemoryImage image_;
   std::int32_t imageIndex_ = 0;
   bool needsForce_ = false;  // a dry run took a write-protected image that the real run refuses
-  std::unique_ptr<DiskEdit> edit_;
-  std::unique_ptr<MemoryImageAccess> access_;  // over image_, for fat_
+  std::unique_ptr<MemoryImageAccess> access_;  // over image_, for the file system
   std::unique_ptr<FatFileSystem> fat_;
-  std::unique_ptr<RunFileSystem> runs_;  // over access_, for options.takesRunFileSystem
+  std::unique_ptr<RunFileSystem> runs_;
 };
 
 /// Writes "PROGRAM: " and writeFileRefusal's words for `status` of the file `path`, with `tail`,
@@ -113,10 +101,5 @@ void printFileRefusal(const char* program, const char* path, const UpdateStatus&
 /// Writes the message for `refusal` to standard error, beginning "PROGRAM: ", with the image's
 /// index `image` where it names a track and record.
 void printRefusal(const char* program, std::int32_t image, const EditRefusal& refusal);
-
-/// Writes the listing line of the 32-byte entry `entry` to standard output, as d88cp's listing
-/// shows a file (the name as printStoredName shows it, padded to 16 columns), with `note` after it
-/// when not null.
-void printEntryLine(const std::uint8_t* entry, const char* note);
 
 #endif  // TOOL_IMAGE_WRITER_H

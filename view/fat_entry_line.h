@@ -9,8 +9,9 @@
 
 #include "filesystem/file_system.h"
 
-/// The index in fs.entries() of the entry at `path`, whatever the case of its ASCII letters (as
-/// the edits find names); -1 when none is there.
+/// The index in fs.entries() of the first entry at `path`, whatever the case of its ASCII letters
+/// where the file system's names are so (namesCaseBlind, as the edits find them), else byte for
+/// byte; -1 when none is there.
 std::int32_t fatEntryAt(const FileSystem& fs, const std::string& path);
 
 /// As fatEntryAt, but each name of `path` the 8.3 name of an entry or else its long name, as a

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "filesystem/runs/disk_edit.h"
+#include "view/writer_messages.h"
+
 namespace {
 
 void quoted(const std::string& path, TextSink& out) {
@@ -52,7 +55,64 @@ void writeFault(const EditResult& refusal, TextSink& out) {
 
 }  // namespace
 
+bool runFileSystemRefusal(const EditResult& refusal, EditRefusal* own) {
+  *own = EditRefusal();
+  if (refusal.by != FileSystemKind::kRuns) {
+    return false;
+  }
+  own->name = refusal.path;
+  switch (refusal.what) {
+    case Refused::kUnsoundSector:
+      own->what = Refusal::kUnsoundDirectory;
+      own->track = refusal.track;
+      own->record = refusal.sector;
+      return true;
+    case Refused::kOtherFormat:
+      own->what = Refusal::kOtherFormat;
+      own->track = refusal.track;
+      own->sectors = refusal.records;
+      own->sectorBytes = refusal.recordBytes;
+      return true;
+    case Refused::kHiddenEntry:
+      own->what = Refusal::kHiddenEntries;
+      own->record = refusal.slot;
+      return true;
+    case Refused::kDirectoryFull:
+      own->what = Refusal::kDirectoryFull;
+      return true;
+    case Refused::kDiskFull:
+      own->what = Refusal::kDiskFull;
+      own->needed = static_cast<std::int32_t>(refusal.needed);
+      own->largest = static_cast<std::int32_t>(refusal.free);
+      return true;
+    case Refused::kNameOnDisk:
+      own->what = Refusal::kNameOnDisk;
+      return true;
+    case Refused::kNamedTwice:
+      own->what = Refusal::kSameName;
+      return true;
+    case Refused::kTooLarge:
+      own->what = Refusal::kTooLarge;
+      return true;
+    case Refused::kBadName:
+      own->what = Refusal::kBadName;
+      own->byte = refusal.character;
+      own->fault = refusal.fault == ShortNameFault::kEmpty          ? NameFault::kEmpty
+                   : refusal.fault == ShortNameFault::kTooLong      ? NameFault::kTooLong
+                   : refusal.fault == ShortNameFault::kReservedName ? NameFault::kDotName
+                                                                    : NameFault::kControlByte;
+      return true;
+    default:
+      return false;
+  }
+}
+
 void writeEditRefusal(std::int32_t image, const EditResult& refusal, TextSink& out) {
+  EditRefusal own;
+  if (runFileSystemRefusal(refusal, &own)) {
+    writeRefusal(image, own, out);
+    return;
+  }
   char words[160];
   switch (refusal.what) {
     case Refused::kNone:
@@ -151,6 +211,21 @@ void writeEditRefusal(std::int32_t image, const EditResult& refusal, TextSink& o
                     image, refusal.slot);
       out.text(words);
       break;
+    case Refused::kNamedTwice:
+      out.text("two files would have the stored name ");
+      quoted(refusal.path, out);
+      break;
   }
   out.text("; the image is as it was\n");
+}
+
+void writeRenameRefusal(std::int32_t image, const EditResult& refusal, const char* givenOld,
+                        const char* givenNew, TextSink& out) {
+  if (refusal.by == FileSystemKind::kRuns && refusal.what == Refused::kNotFound) {
+    writeNotOnDisk(givenOld, out);
+  } else if (refusal.by == FileSystemKind::kRuns && refusal.what == Refused::kNameOnDisk) {
+    writeNameTaken(givenNew, out);
+  } else {
+    writeEditRefusal(image, refusal, out);
+  }
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The page's writing half: a new blank disk, files put on the disk, entries removed and renamed,
 // through the edits d88format, d88put, d88rm and d88mv make and with their refusals in their
-// words; on a FAT disk through the file system's own edits, as those programs and d88mkdir make
+// words: each file system's through the FileSystem interface, as those programs and d88mkdir make
 // them; and the open disk written in another format as d88conv --to writes it. The page's file is
 // /image.d88 of the in-memory file system. An edit is worked out whole on a copy of its bytes, and
 // only an edit allowed whole writes the file again: a refusal leaves the page's image as it was, as
@@ -22,10 +22,7 @@
 #include "filesystem/fat/fat_file_system.h"
 #include "filesystem/memory_image_access.h"
 #include "filesystem/runs/disk_edit.h"
-#include "filesystem/runs/disk_format.h"
-#include "filesystem/runs/file_put.h"
-#include "filesystem/runs/file_remove.h"
-#include "filesystem/runs/file_rename.h"
+#include "filesystem/runs/run_file_system.h"
 #include "host/shift_jis.h"
 #include "tool/blank_disk.h"
 #include "view/fat_entry_line.h"
@@ -186,24 +183,50 @@ const char* takeImage(std::int32_t index, bool force, const char* shownPath,
   return nullptr;
 }
 
-// Takes image `index` of the page's file for an edit, as the writers take theirs: refused when it
-// is write-protected (unless `force`) or its directory is no sound one. Returns nullptr when the
-// edit may go on, else the refusal's outcome.
-const char* beginEdit(std::int32_t index, bool force, const char* shownPath, DiskEdit* edit) {
+// A disk of the run file system under edit: image `index` of the page's file in memory, the file
+// system over it, edited through the FileSystem interface as the writers edit it.
+struct RunsEdit {
   d88::MemoryImage image;
-  if (const char* refusal = takeImage(index, force, shownPath, &image)) {
+  std::unique_ptr<MemoryImageAccess> access;
+  std::unique_ptr<RunFileSystem> fs;
+  std::int32_t index = 0;
+};
+
+// Takes image `index` of the page's file for an edit of its run file system, as the writers take
+// theirs: refused when it is write-protected (unless `force`) or its directory is no sound one.
+// Returns nullptr when the edit may go on, else the refusal's outcome.
+const char* beginEdit(std::int32_t index, bool force, const char* shownPath, RunsEdit* edit) {
+  edit->fs.reset();
+  if (const char* refusal = takeImage(index, force, shownPath, &edit->image)) {
     return refusal;
   }
-  const EditRefusal loaded = DiskEdit::load(image, edit);
-  if (!loaded.ok()) {
-    return refused(index, loaded);
+  edit->index = index;
+  edit->access = std::make_unique<MemoryImageAccess>(edit->image);
+  edit->fs = std::make_unique<RunFileSystem>(*edit->access, &edit->image);
+  if (!edit->fs->loadRefusal().ok()) {
+    return refused(index, edit->fs->loadRefusal());
   }
   return nullptr;
 }
 
-// Ends an edit allowed whole: the page's file becomes the edited bytes.
-const char* commit(const DiskEdit& edit) {
-  if (edit.changed() && !writeFile(kImagePath, edit.bytes())) {
+// A refusal of the run file system's edit, in the programs' words and by its kind.
+const char* runsRefused(std::int32_t index, const EditResult& result) {
+  EditRefusal own;
+  if (!runFileSystemRefusal(result, &own)) {
+    PageText said;
+    writeEditRefusal(index, result, said);
+    return outcome(false, said.shown);
+  }
+  return refused(index, own);
+}
+
+// Ends an edit allowed whole: its sectors into the image, the image into the page's file.
+const char* commit(RunsEdit& edit) {
+  if (!edit.fs->changed()) {
+    return outcome(true, "");
+  }
+  const EditResult written = edit.fs->commit();
+  if (!written.ok() || !writeFile(kImagePath, edit.image.bytes())) {
     return outcome(false, "the changed image can't be kept");
   }
   return outcome(true, "");
@@ -310,7 +333,7 @@ FatEdit fatEdit;
 std::vector<std::uint8_t> exported;
 
 // The edit under way (its tables are large: static storage).
-DiskEdit edit;
+RunsEdit edit;
 
 }  // namespace
 
@@ -328,12 +351,17 @@ EMSCRIPTEN_KEEPALIVE const char* d88webFormat(std::int32_t kind, const char* nam
     writeUnconvertibleName(name, said);
     return outcome(false, said.shown, "unconvertible", nullptr, name);
   }
-  static const DiskType kFatTypes[] = {DiskType::k2HD, DiskType::k2DD, DiskType::k2DD9,
-                                       DiskType::k1440};
-  const d88::ImageResult<d88::MemoryImage> disk =
-      kind >= 2 && kind <= 5
-          ? makeBlankDisk(kFatTypes[kind - 2], FileSystemKind::kFat, stored, false)
-          : formatDisk(kind == 1 ? DiskKind::k2DD : DiskKind::k2D, stored, false);
+  // Each kind is a disk type and the file system named for it, as d88format -t and -F take them.
+  static const struct {
+    DiskType type;
+    FileSystemWanted wanted;
+  } kKinds[] = {
+      {DiskType::k2D, FileSystemWanted::kRuns},  {DiskType::k2DD, FileSystemWanted::kRuns},
+      {DiskType::k2HD, FileSystemWanted::kFat},  {DiskType::k2DD, FileSystemWanted::kFat},
+      {DiskType::k2DD9, FileSystemWanted::kFat}, {DiskType::k1440, FileSystemWanted::kFat}};
+  const auto& chosen = kKinds[kind >= 0 && kind <= 5 ? static_cast<std::size_t>(kind) : 0];
+  const BlankFormat* format = blankFormat(chosen.type, chosen.wanted);
+  const d88::ImageResult<d88::MemoryImage> disk = format->make(chosen.type, stored, false);
   if (!disk.ok()) {
     return outcome(false, std::string("the disk name '") + name + "' can't be stored");
   }
@@ -384,7 +412,7 @@ EMSCRIPTEN_KEEPALIVE const char* d88webPut(std::int32_t index, std::int32_t forc
                                            std::int32_t replace, const char* shownPath) {
   std::vector<Staged> files;
   files.swap(staged);
-  std::vector<PutFile> puts(files.size());
+  std::vector<PutItem> puts(files.size());
   for (std::size_t k = 0; k < files.size(); ++k) {
     char stored[256];
     if (!utf8ToShiftJis(files[k].name.c_str(), stored, sizeof stored)) {
@@ -395,19 +423,20 @@ EMSCRIPTEN_KEEPALIVE const char* d88webPut(std::int32_t index, std::int32_t forc
     puts[k].name = stored;
     puts[k].data = files[k].bytes.data();
     puts[k].size = static_cast<std::int64_t>(files[k].bytes.size());
-    puts[k].year = files[k].year;
-    puts[k].month = files[k].month;
-    puts[k].day = files[k].day;
+    puts[k].stamp.hasDate = true;
+    puts[k].stamp.year = files[k].year;
+    puts[k].stamp.month = files[k].month;
+    puts[k].stamp.day = files[k].day;
   }
   if (const char* refusal = beginEdit(index, force != 0, shownPath, &edit)) {
     return refusal;
   }
-  std::vector<Placement> placed;
-  PutOptions options;
-  options.replace = replace != 0;
-  const EditRefusal refusal = putFiles(&edit, puts, options, &placed);
-  if (!refusal.ok()) {
-    return refused(index, refusal);
+  PutChoices choices;
+  choices.replace = replace != 0;
+  std::vector<PutOutcome> outcomes;
+  const EditResult result = edit.fs->putFiles("", puts, choices, &outcomes);
+  if (!result.ok()) {
+    return runsRefused(index, result);
   }
   return commit(edit);
 }
@@ -419,17 +448,25 @@ EMSCRIPTEN_KEEPALIVE const char* d88webRemove(std::int32_t index, std::int32_t f
   if (const char* refusal = beginEdit(index, force != 0, shownPath, &edit)) {
     return refusal;
   }
-  bool remove[kDirectoryEntries] = {};
+  std::vector<bool> remove(edit.fs->entries().size(), false);
   for (const char* p = positions; *p != 0;) {
     char* end = nullptr;
     const long position = std::strtol(p, &end, 10);
-    if (end == p || position < 0 || position >= edit.used()) {
+    if (end == p || position < 0 || static_cast<std::size_t>(position) >= remove.size()) {
       return outcome(false, "no such entry");
     }
-    remove[position] = true;
+    remove[static_cast<std::size_t>(position)] = true;
     p = *end == ',' ? end + 1 : end;
   }
-  removeFiles(&edit, remove);
+  // The last first: the entries after a removed one move up a slot.
+  for (std::size_t i = remove.size(); i > 0; --i) {
+    if (remove[i - 1]) {
+      const EditResult result = edit.fs->removeAt(static_cast<std::int32_t>(i - 1), false);
+      if (!result.ok()) {
+        return runsRefused(index, result);
+      }
+    }
+  }
   return commit(edit);
 }
 
@@ -447,16 +484,17 @@ EMSCRIPTEN_KEEPALIVE const char* d88webRename(std::int32_t index, std::int32_t f
   if (const char* refusal = beginEdit(index, force != 0, shownPath, &edit)) {
     return refusal;
   }
-  if (position < 0 || position >= edit.used()) {
+  if (position < 0 || static_cast<std::size_t>(position) >= edit.fs->entries().size()) {
     return outcome(false, "no such entry");
   }
-  const EditRefusal refusal = renameFile(&edit, position, stored);
-  if (!refusal.ok()) {
-    if (refusal.what == Refusal::kNameOnDisk) {
+  const EditResult result = edit.fs->renameAt(position, stored);
+  if (!result.ok()) {
+    EditRefusal refusal;
+    if (runFileSystemRefusal(result, &refusal) && refusal.what == Refusal::kNameOnDisk) {
       writeNameTaken(name, said);
       return outcome(false, said.shown, "", &refusal);
     }
-    return refused(index, refusal);
+    return runsRefused(index, result);
   }
   return commit(edit);
 }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "diskimage/d88_format.h"
+#include "filesystem/fat/dos_stamp.h"
 #include "filesystem/fat/fat_entry.h"
 #include "filesystem/fat/fat_table.h"
 
@@ -1749,6 +1750,92 @@ EditResult FatFileSystem::commit() {
     if (diskAt_[k] >= 0) {
       std::memcpy(diskBytes_.data() + static_cast<std::size_t>(diskAt_[k]) * size, now, size);
     }
+  }
+  return EditResult();
+}
+
+namespace {
+
+// The index of the entry at `path` whatever the case of its ASCII letters, as put() finds a
+// name; -1 for none.
+std::int32_t entryAtPath(const std::vector<FileEntry>& entries, const std::string& path) {
+  const auto upper = [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  };
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string& at = entries[i].path;
+    bool same = at.size() == path.size();
+    for (std::size_t k = 0; same && k < at.size(); ++k) {
+      same = upper(at[k]) == upper(path[k]);
+    }
+    if (same) {
+      return static_cast<std::int32_t>(i);
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+EditResult FatFileSystem::removeAt(std::int32_t index, bool recursive) {
+  if (index < 0 || index >= static_cast<std::int32_t>(entries_.size())) {
+    return refused(Refused::kNotFound, std::string());
+  }
+  // A copy: the edit changes the listing the path lies in.
+  const std::string path = entries_[static_cast<std::size_t>(index)].path;
+  return remove(path, recursive);
+}
+
+EditResult FatFileSystem::renameAt(std::int32_t index, const std::string& to) {
+  if (index < 0 || index >= static_cast<std::int32_t>(entries_.size())) {
+    return refused(Refused::kNotFound, std::string());
+  }
+  // A copy: the edit changes the listing the path lies in.
+  const std::string from = entries_[static_cast<std::size_t>(index)].path;
+  return rename(from, to);
+}
+
+std::vector<std::uint8_t> FatFileSystem::entryBytes(std::int32_t index) const {
+  static_cast<void>(index);
+  return std::vector<std::uint8_t>();
+}
+
+FileStamp FatFileSystem::stampFor(const FileStamp& local, int* moved) const {
+  StampRange range = StampRange::kInside;
+  const FileStamp stamp =
+      dosStamp(local.year, local.month, local.day, local.hour, local.minute, local.second, &range);
+  *moved = range == StampRange::kBefore ? -1 : range == StampRange::kAfter ? 1 : 0;
+  return *moved == 0 ? local : stamp;
+}
+
+EditResult FatFileSystem::putFiles(const std::string& directory, const std::vector<PutItem>& files,
+                                   const PutChoices& choices, std::vector<PutOutcome>* outcomes) {
+  outcomes->clear();
+  for (const PutItem& file : files) {
+    const std::string path = directory.empty() ? file.name : directory + "/" + file.name;
+    const std::int32_t there = entryAtPath(entries_, path);
+    PutOutcome outcome;
+    if (there >= 0 && choices.keep) {
+      outcome.how = PutOutcome::How::kKept;
+      outcome.entry = entries_[static_cast<std::size_t>(there)];
+      outcome.listed = true;
+      outcomes->push_back(std::move(outcome));
+      continue;
+    }
+    const EditResult result =
+        put(directory, file.name, file.data, file.size, file.stamp, choices.replace);
+    if (!result.ok()) {
+      return result;
+    }
+    outcome.how = there >= 0 ? PutOutcome::How::kReplaced : PutOutcome::How::kNew;
+    const std::int32_t at = entryAtPath(entries_, path);
+    outcome.listed = at >= 0;
+    if (outcome.listed) {
+      outcome.entry = entries_[static_cast<std::size_t>(at)];
+    } else {
+      outcome.entry.path = path;
+    }
+    outcomes->push_back(std::move(outcome));
   }
   return EditResult();
 }

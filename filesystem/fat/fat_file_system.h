@@ -85,6 +85,24 @@ class FatFileSystem final : public FileSystem {
   /// that an edit wrote is written as it is, whether or not it differs: the same bytes again).
   EditResult commit() override;
 
+  /// remove() and rename() of entries()[index].path.
+  EditResult removeAt(std::int32_t index, bool recursive) override;
+  EditResult renameAt(std::int32_t index, const std::string& to) override;
+  /// True: MS-DOS finds a name whatever the case of its ASCII letters.
+  bool namesCaseBlind() const override { return true; }
+  /// Empty: FAT's listing shows an entry by its fields.
+  std::vector<std::uint8_t> entryBytes(std::int32_t index) const override;
+  /// 4,294,967,295: the size field's 32 bits (the data area holds far less on any floppy).
+  std::int64_t largestFileSize() const override { return 0xFFFFFFFFLL; }
+  /// `local`, or 1980-01-01 00:00:00 for a time before 1980 and 2107-12-31 23:59:58 (seconds
+  /// are kept to two) for one after 2107: the days a DOS stamp holds.
+  FileStamp stampFor(const FileStamp& local, int* moved) const override;
+  /// As FileSystem::putFiles, by put() a file at a time: a name there already (whatever the case
+  /// of its ASCII letters) is kept with choices.keep, else put with choices.replace, kReplaced;
+  /// choices.mode means nothing. A refusal leaves the files before it put.
+  EditResult putFiles(const std::string& directory, const std::vector<PutItem>& files,
+                      const PutChoices& choices, std::vector<PutOutcome>* outcomes) override;
+
   /// The clusters of entry `index`'s chain in the order the FAT links them, as far as the chain
   /// holds together: up to its end mark, or to the last cluster before it loops, leaves the data
   /// area or meets a free or bad cluster. Empty for an entry with no first cluster (an empty

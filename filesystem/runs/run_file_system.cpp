@@ -42,6 +42,7 @@ ShortNameFault shortNameFault(NameFault fault) {
 // The run file system's refusal in the interface's terms, every number it names kept.
 EditResult fromRefusal(const EditRefusal& refusal) {
   EditResult result;
+  result.by = refusal.ok() ? FileSystemKind::kNone : FileSystemKind::kRuns;
   switch (refusal.what) {
     case Refusal::kNone:
       return result;
@@ -62,6 +63,7 @@ EditResult fromRefusal(const EditRefusal& refusal) {
       return result;
     case Refusal::kDirectoryFull:
       result.what = Refused::kDirectoryFull;
+      result.path = refusal.name;
       return result;
     case Refusal::kDiskFull:
       result.what = Refused::kDiskFull;
@@ -70,8 +72,11 @@ EditResult fromRefusal(const EditRefusal& refusal) {
       result.free = refusal.largest;
       return result;
     case Refusal::kNameOnDisk:
-    case Refusal::kSameName:
       result.what = Refused::kNameOnDisk;
+      result.path = refusal.name;
+      return result;
+    case Refusal::kSameName:
+      result.what = Refused::kNamedTwice;
       result.path = refusal.name;
       return result;
     case Refusal::kBadName:
@@ -301,7 +306,7 @@ EditResult RunFileSystem::put(const std::string& directory, const std::string& n
     before = std::make_unique<DiskEdit>(*edit_);
   }
   std::vector<Placement> placed;
-  result = fromRefusal(putFiles(edit_.get(), {file}, options, &placed));
+  result = fromRefusal(::putFiles(edit_.get(), {file}, options, &placed));
   if (!result.ok()) {
     if (before != nullptr) {
       edit_ = std::move(before);
@@ -314,18 +319,104 @@ EditResult RunFileSystem::put(const std::string& directory, const std::string& n
   return result;
 }
 
+EditResult RunFileSystem::putFiles(const std::string& directory, const std::vector<PutItem>& files,
+                                   const PutChoices& choices, std::vector<PutOutcome>* outcomes) {
+  outcomes->clear();
+  EditResult result = editable();
+  if (!result.ok()) {
+    return result;
+  }
+  if (!directory.empty()) {
+    return refused(Refused::kNotFound, directory);
+  }
+  std::vector<PutFile> puts(files.size());
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    puts[k].name = files[k].name;
+    puts[k].data = files[k].data;
+    puts[k].size = files[k].size;
+    if (files[k].stamp.hasDate) {
+      puts[k].year = files[k].stamp.year;
+      puts[k].month = files[k].stamp.month;
+      puts[k].day = files[k].stamp.day;
+    }
+  }
+  PutOptions options;
+  options.replace = choices.replace;
+  options.keep = choices.keep;
+  options.mode = choices.mode;
+  // putFiles leaves the edit to be thrown away when it refuses part way, so the edit as it was
+  // is kept to be put back.
+  std::unique_ptr<DiskEdit> before = std::make_unique<DiskEdit>(*edit_);
+  std::vector<Placement> placed;
+  result = fromRefusal(::putFiles(edit_.get(), puts, options, &placed));
+  if (!result.ok()) {
+    edit_ = std::move(before);
+    return result;
+  }
+  edited_ = true;
+  readStale_ = true;
+  listFromEdit();
+  for (const Placement& place : placed) {
+    PutOutcome outcome;
+    switch (place.how) {
+      case Placement::How::kNew:
+        outcome.how = PutOutcome::How::kNew;
+        break;
+      case Placement::How::kReplacedInPlace:
+        outcome.how = PutOutcome::How::kReplacedInPlace;
+        break;
+      case Placement::How::kReplacedMoved:
+        outcome.how = PutOutcome::How::kReplacedMoved;
+        break;
+      case Placement::How::kKept:
+        outcome.how = PutOutcome::How::kKept;
+        break;
+    }
+    outcome.listed = place.slot >= 0 && place.slot < static_cast<std::int32_t>(entries_.size());
+    if (outcome.listed) {
+      outcome.entry = entries_[static_cast<std::size_t>(place.slot)];
+    }
+    outcome.bytes.assign(place.entry, place.entry + sizeof place.entry);
+    outcomes->push_back(std::move(outcome));
+  }
+  return result;
+}
+
+std::vector<std::uint8_t> RunFileSystem::entryBytes(std::int32_t index) const {
+  if (index < 0 || index >= static_cast<std::int32_t>(entries_.size())) {
+    return std::vector<std::uint8_t>();
+  }
+  const std::uint8_t* at = directory_.data() + index * kEntryBytes;
+  return std::vector<std::uint8_t>(at, at + kEntryBytes);
+}
+
 EditResult RunFileSystem::remove(const std::string& path, bool recursive) {
-  static_cast<void>(recursive);
   EditResult result = editable();
   if (!result.ok()) {
     return result;
   }
   const std::int32_t slot = slotOf(path);
   if (slot < 0) {
-    return refused(Refused::kNotFound, path);
+    result = refused(Refused::kNotFound, path);
+    result.by = FileSystemKind::kRuns;
+    return result;
+  }
+  return removeAt(slot, recursive);
+}
+
+EditResult RunFileSystem::removeAt(std::int32_t index, bool recursive) {
+  static_cast<void>(recursive);
+  EditResult result = editable();
+  if (!result.ok()) {
+    return result;
+  }
+  if (index < 0 || index >= edit_->used()) {
+    result = refused(Refused::kNotFound);
+    result.by = FileSystemKind::kRuns;
+    return result;
   }
   bool flags[kDirectoryEntries] = {};
-  flags[slot] = true;
+  flags[index] = true;
   removeFiles(edit_.get(), flags);
   edited_ = true;
   readStale_ = true;
@@ -340,9 +431,24 @@ EditResult RunFileSystem::rename(const std::string& from, const std::string& to)
   }
   const std::int32_t slot = slotOf(from);
   if (slot < 0) {
-    return refused(Refused::kNotFound, from);
+    result = refused(Refused::kNotFound, from);
+    result.by = FileSystemKind::kRuns;
+    return result;
   }
-  result = fromRefusal(renameFile(edit_.get(), slot, to));
+  return renameAt(slot, to);
+}
+
+EditResult RunFileSystem::renameAt(std::int32_t index, const std::string& to) {
+  EditResult result = editable();
+  if (!result.ok()) {
+    return result;
+  }
+  if (index < 0 || index >= edit_->used()) {
+    result = refused(Refused::kNotFound);
+    result.by = FileSystemKind::kRuns;
+    return result;
+  }
+  result = fromRefusal(renameFile(edit_.get(), index, to));
   if (!result.ok()) {
     return result;
   }

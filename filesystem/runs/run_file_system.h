@@ -77,11 +77,11 @@ class RunFileSystem final : public FileSystem {
   EditResult put(const std::string& directory, const std::string& name, const std::uint8_t* data,
                  std::int64_t size, const FileStamp& stamp, bool replace) override;
   /// As FileSystem::remove, by removeFiles: the entry `path` names goes, the later ones moving
-  /// up a slot. `recursive` means nothing: there are no directories. kNotFound when no entry has
-  /// that name.
+  /// up a slot. `recursive` means nothing: there are no directories. kNotFound (`by` kRuns) when
+  /// no entry has that name.
   EditResult remove(const std::string& path, bool recursive) override;
   /// As FileSystem::rename, by renameFile: `to` is a stored name whole. kNotFound, kBadName or
-  /// kNameOnDisk.
+  /// kNameOnDisk, each with `by` kRuns.
   EditResult rename(const std::string& from, const std::string& to) override;
   /// Always refused: the load refusal when there is one, else kNoDirectories naming `path`.
   EditResult makeDirectory(const std::string& path, const FileStamp& stamp) override;
@@ -93,6 +93,26 @@ class RunFileSystem final : public FileSystem {
   /// order, as a whole record; kWriteFailed naming the first one the access refuses (sector and
   /// `track`), with those before it written.
   EditResult commit() override;
+
+  /// The 32 bytes of slot `index`, as the edits have them; empty for an index outside
+  /// entries().
+  std::vector<std::uint8_t> entryBytes(std::int32_t index) const override;
+  /// As remove() and rename(), of slot `index` itself: names may repeat.
+  EditResult removeAt(std::int32_t index, bool recursive) override;
+  EditResult renameAt(std::int32_t index, const std::string& to) override;
+  /// False: a name is its bytes ("abc" and "ABC" are two files).
+  bool namesCaseBlind() const override { return false; }
+  /// True: each entry has a mode byte.
+  bool hasModeByte() const override { return true; }
+  /// 65,535: the size field's 16 bits.
+  std::int64_t largestFileSize() const override { return kMaxFileBytes; }
+  /// As FileSystem::putFiles, by putFiles with the whole list: into the root only (any other
+  /// `directory` is kNotFound), each stamp's day as its date stamp (a year outside 1980 to 2079
+  /// none), new entries with choices.mode. A replaced file is kReplacedInPlace or
+  /// kReplacedMoved. Every refusal is of the list whole, nothing changed, with `by` kRuns: the
+  /// run file system's words name what the general ones can't (kNamedTwice among them).
+  EditResult putFiles(const std::string& directory, const std::vector<PutItem>& files,
+                      const PutChoices& choices, std::vector<PutOutcome>* outcomes) override;
 
   /// Why DiskEdit::load refused the image, as it says it (ok() when it did not, or no image was
   /// given): the writers' own words for it need all it names.

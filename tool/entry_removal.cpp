@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: MIT
-#include "tool/fat_remove.h"
+#include "tool/entry_removal.h"
 
+#include "view/entry_line.h"
 #include "view/fat_entry_line.h"
 
-bool removeOnFat(FileSystem& fs, std::int32_t image, const std::vector<bool>& chosen,
-                 bool recursive, bool dryRun, const char* program) {
+bool removeEntries(FileSystem& fs, std::int32_t image, const std::vector<bool>& chosen,
+                   bool recursive, bool dryRun, const char* program) {
   // The listing changes with each edit: the chosen ones are known by their paths, taken first.
   std::vector<std::string> paths;
   std::vector<FileEntry> entries;
+  std::vector<std::vector<std::uint8_t>> bytes;
   for (std::size_t i = 0; i < chosen.size() && i < fs.entries().size(); ++i) {
     if (chosen[i]) {
       paths.push_back(fs.entries()[i].path);
       entries.push_back(fs.entries()[i]);
+      bytes.push_back(fs.entryBytes(static_cast<std::int32_t>(i)));
     }
   }
   for (std::size_t k = paths.size(); k > 0; --k) {
@@ -24,9 +27,9 @@ bool removeOnFat(FileSystem& fs, std::int32_t image, const std::vector<bool>& ch
       return false;
     }
   }
-  // As on the run file system, only a dry run lists what it would remove.
+  // Only a dry run lists what it would remove.
   for (std::size_t k = 0; k < paths.size() && dryRun; ++k) {
-    printFatEntryLine(paths[k], &entries[k], "(would be removed)");
+    printWrittenEntry(entries[k], true, bytes[k], "(would be removed)");
   }
   return true;
 }
