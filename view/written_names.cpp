@@ -67,12 +67,19 @@ bool NameRecord::metOnHost(const HostDirectory& directory, const char* host) con
   return false;
 }
 
-bool NameRecord::taken(const char* host, const HostDirectory* onHost) const {
-  return hostTaken(host) || (onHost != nullptr && metOnHost(*onHost, host));
+bool otherSpellingOnHost(const HostDirectory& directory, const char* host) {
+  return hostFileIdentity(directory, host).known && !hostNameListed(directory, host);
+}
+
+bool NameRecord::taken(const char* host, const HostDirectory* onHost,
+                       const HostDirectory* keptIn) const {
+  return hostTaken(host) || (onHost != nullptr && metOnHost(*onHost, host)) ||
+         (keptIn != nullptr && otherSpellingOnHost(*keptIn, host));
 }
 
 NameChoice NameRecord::choose(const char* stored, const char* host, std::int32_t index,
-                              char* chosen, const HostDirectory* onHost) const {
+                              char* chosen, const HostDirectory* onHost,
+                              const HostDirectory* keptIn) const {
   const char* earlier = hostOf(stored);
   if (earlier != nullptr) {
     copyName(earlier, chosen, kHostNameBytes);
@@ -85,13 +92,13 @@ NameChoice NameRecord::choose(const char* stored, const char* host, std::int32_t
   if (recordFull()) {
     return NameChoice::kNone;
   }
-  if (!taken(host, onHost)) {
+  if (!taken(host, onHost, keptIn)) {
     return NameChoice::kPlain;
   }
   // The position is the entry's own, so no two files of the run are given one "~K" name; only a
   // stored name that is itself such a name can still be in the way, and then nothing is written
   // rather than something lost.
-  if (!withPosition(host, index, chosen) || taken(chosen, onHost)) {
+  if (!withPosition(host, index, chosen) || taken(chosen, onHost, keptIn)) {
     return NameChoice::kNone;
   }
   return NameChoice::kOwn;
