@@ -38,6 +38,13 @@ bool withPosition(const char* host, std::int32_t index, char* out) {
   return true;
 }
 
+// False for a long name no file can be reached by: "." and "..", which name directories, and any
+// other that ends in a dot or a space (one of spaces only too), which Windows strips from a
+// name's end. Such a file is written under its 8.3 name, on every system alike.
+bool reachableLongName(const std::string& name) {
+  return !name.empty() && name.back() != '.' && name.back() != ' ';
+}
+
 }  // namespace
 
 bool NameRecord::metOnHost(const HostDirectory& directory, const char* host) const {
@@ -163,12 +170,12 @@ bool treeHostName(const FileEntry& entry, bool utf8, char* host) {
   // The disk keeps a long name as UTF-16: with UTF-8 names it goes to the host as it is, where
   // a Shift_JIS form would lose what Shift_JIS lacks ("Café") or turn one character into
   // another ('〜' into '～', as code page 932 reads 0x8160).
-  if (utf8 && !entry.longName.empty() && entry.longName != "." && entry.longName != ".." &&
-      textHostFileName(entry.longName.c_str(), host) && !unusableHostName(host)) {
+  if (utf8 && reachableLongName(entry.longName) && textHostFileName(entry.longName.c_str(), host) &&
+      !unusableHostName(host)) {
     return true;
   }
   char sjis[kMappedNameBytes + 1];
-  const bool useLong = !entry.longName.empty() && entry.longName != "." && entry.longName != ".." &&
+  const bool useLong = reachableLongName(entry.longName) &&
                        utf8ToShiftJis(entry.longName.c_str(), sjis, sizeof sjis);
   // A damaged directory's "." or "..": its dots as '_' before any other mapping, so that every
   // system gives it the same name.

@@ -148,8 +148,9 @@ class GrowingWrittenNames final : public NameRecord {
 
 /// The host name d88cp gives `entry` in its directory, before names that meet are told apart
 /// (WrittenNames), into `host` (kHostNameBytes bytes): as mcopy does, its long name where it has
-/// one that holds together, has a Shift_JIS form of at most kMappedNameBytes bytes and is no
-/// "." or ".."; else its 8.3 name. That name goes through hostFileName (utf8HostFileName with
+/// one that holds together, has a Shift_JIS form of at most kMappedNameBytes bytes and reaches
+/// a file (no "." or "..", nor one that ends in a dot or a space, which Windows strips); else its
+/// 8.3 name. That name goes through hostFileName (utf8HostFileName with
 /// `utf8`), as the run file system's names do; with `utf8` a long name goes to UTF-8 straight
 /// from the disk's UTF-16 instead (textHostFileName), whatever its Shift_JIS form; a name no file
 /// may have (".", "..", none) has each dot made '_' ("_", "__"), so that even such an entry has a
