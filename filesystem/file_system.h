@@ -109,16 +109,18 @@ struct FileRead {
 /// Why a name can't be stored as an 8.3 name.
 enum class ShortNameFault : std::uint8_t {
   kNone,
-  kEmpty,             ///< no name, or no name before the dot (a stored name: a space first)
-  kBaseTooLong,       ///< more than 8 bytes before the dot
-  kExtensionTooLong,  ///< more than 3 bytes after it
-  kTwoDots,           ///< more than one dot
-  kBadCharacter,      ///< a byte no short name may hold (`character`; in a stored name, a
-                      ///< lower-case letter too: the case bits, not the bytes, say lower case)
-  kMixedCase,         ///< upper- and lower-case letters in one part: only a long name keeps that
-  kBrokenDoubleByte,  ///< a Shift_JIS lead byte with no second byte
-  kReservedName,      ///< "." or ".." (a stored name: one not a directory's own link)
-  kTooLong,           ///< more bytes than the name field holds (the run file system's 16)
+  kEmpty,               ///< no name, or no name before the dot (a stored name: a space first)
+  kBaseTooLong,         ///< more than 8 bytes before the dot
+  kExtensionTooLong,    ///< more than 3 bytes after it
+  kTwoDots,             ///< more than one dot
+  kBadCharacter,        ///< a byte no short name may hold (`character`; in a stored name, a
+                        ///< lower-case letter too: the case bits, not the bytes, say lower case)
+  kMixedCase,           ///< upper- and lower-case letters in one part: only a long name keeps that
+  kBrokenDoubleByte,    ///< a Shift_JIS lead byte with no second byte
+  kReservedName,        ///< "." or ".." (a stored name: one not a directory's own link)
+  kTooLong,             ///< more bytes than the name field holds (the run file system's 16)
+  kTrailingDotOrSpace,  ///< a long name ending in a dot or a space (`character`), which Windows
+                        ///< strips, so that no file is reached by the name
 };
 
 /// What the check found wrong.
@@ -158,7 +160,8 @@ enum class Problem : std::uint8_t {
   kOrphanLongName,
   /// FAT: `path`'s long name `other` (UTF-8) is none a file may have: `fault` kReservedName for
   /// "." or "..", kBadCharacter with `value` for one of / \ : * ? " < > | or a control
-  /// character. (A copy writes the file under another name.)
+  /// character, kEmpty for one of spaces only, kTrailingDotOrSpace with `value` for the '.' or
+  /// ' ' it ends in. (A copy writes the file under another name.)
   kBadLongName,
   /// FAT: `path`'s long name is also (ASCII letters of either case alike, as names are found)
   /// the 8.3 name (`value` 0) or the long name (`value` 1) of `other`, another entry of its

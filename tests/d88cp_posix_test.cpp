@@ -321,7 +321,8 @@ TEST(D88cp, OnlyAFileOrALinkIsReplaced) {
 // the run file system's "abc.txt" and "ABC.TXT" are two host files, not one written twice: the
 // later name leads to the file the earlier was written as, and takes "~K", said as names that
 // meet after mapping are, status 0. The same with -k, which there makes each file new, and a -k
-// run again keeps both without writing either.
+// run again keeps both without writing either: ABC.TXT's is ABC~1.TXT, not the abc.txt the host
+// leads its name to.
 TEST(D88cp, ACaseBlindHostGetsAFileOfItsOwnForEachEntry) {
   const d88test::FuseFatMount fat;
   if (!fat.skipReason().empty()) {
@@ -345,8 +346,8 @@ TEST(D88cp, ACaseBlindHostGetsAFileOfItsOwnForEachEntry) {
                {"keep", {"-k"}, moved},
                {"keep",
                 {"-k"},
-                "d88cp: keeping 'abc.txt': a file of that name is already there\n"
-                "d88cp: keeping 'ABC.TXT': a file of that name is already there\n"}};
+                "d88cp: keeping 'abc.txt': a file of that name is already there\n" + moved +
+                    "d88cp: keeping 'ABC~1.TXT': a file of that name is already there\n"}};
   for (const auto& c : cases) {
     const std::string into = fat.mountPoint() + "/" + c.into;
     std::vector<std::string> args = c.options;
@@ -356,6 +357,67 @@ TEST(D88cp, ACaseBlindHostGetsAFileOfItsOwnForEachEntry) {
     EXPECT_EQ(r.out, c.err == moved ? listing : "") << c.into;
     EXPECT_EQ(r.err, c.err) << c.into;
     EXPECT_EQ(d88test::listDirectory(into), both) << c.into;
+  }
+}
+
+// Under -k a host that folds case leads "ABC.TXT" to the "abc.txt" that was there before the run,
+// a file of another spelling, which the listing shows under that spelling only: that is not
+// ABC.TXT's file, and keeping it would copy ABC.TXT's bytes nowhere. ABC.TXT takes "~K" as it does
+// without -k, and that name is kept in turn when a file has it; a dry run, which can read the
+// listing too, says the same.
+TEST(D88cp, KeepOnACaseBlindHostKeepsNoFileOfAnotherSpelling) {
+  const d88test::FuseFatMount fat;
+  if (!fat.skipReason().empty()) {
+    GTEST_SKIP() << fat.skipReason();
+  }
+  DiskBuilder disk(4);
+  disk.addFile("abc.txt", pattern(10, 1));
+  disk.addFile("ABC.TXT", pattern(20, 2));
+  TempFile image(disk.build());
+  const std::string old = asString(pattern(3, 9));
+  const std::string keptLower = "d88cp: keeping 'abc.txt': a file of that name is already there\n";
+  const std::string moved =
+      "d88cp: 'ABC.TXT' is written as 'ABC~1.TXT': an earlier file has that host name\n";
+  const std::string upper = line("ABC.TXT", "TRK:02 SEC:02 SIZE:0014");
+  const struct {
+    const char* into;
+    std::vector<std::string> options;
+    bool movedAsideToo;  // ABC~1.TXT is there before the run
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"real", {"-k"}, false, upper, keptLower + moved},
+      {"dry",
+       {"-n", "-k"},
+       false,
+       line("ABC.TXT", "TRK:02 SEC:02 SIZE:0014 as ABC~1.TXT"),
+       keptLower + moved},
+      {"both",
+       {"-k"},
+       true,
+       "",
+       keptLower + moved + "d88cp: keeping 'ABC~1.TXT': a file of that name is already there\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string into = fat.mountPoint() + "/" + c.into;
+    ASSERT_TRUE(d88test::makeDirectory(into));
+    ASSERT_TRUE(d88build::writeFile(into + "/abc.txt", pattern(3, 9)));
+    std::map<std::string, std::string> before = {{"abc.txt", old}};
+    if (c.movedAsideToo) {
+      ASSERT_TRUE(d88build::writeFile(into + "/ABC~1.TXT", pattern(3, 9)));
+      before["ABC~1.TXT"] = old;
+    }
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-C", into, image.path()});
+    const RunResult r = cp(args, fat.mountPoint());
+    EXPECT_EQ(r.status, 0) << c.into << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.into;
+    EXPECT_EQ(r.err, c.err) << c.into;
+    std::map<std::string, std::string> after = before;
+    if (c.options.front() == "-k" && !c.movedAsideToo) {
+      after["ABC~1.TXT"] = asString(pattern(20, 2));
+    }
+    EXPECT_EQ(d88test::listDirectory(into), after) << c.into;
   }
 }
 

@@ -101,6 +101,11 @@ TEST(D88cp, ACaseBlindHostGetsAFileOfItsOwnForEachEntry) {
 }
 
 // POSIX only: the test is in d88cp_posix_test.cpp.
+TEST(D88cp, KeepOnACaseBlindHostKeepsNoFileOfAnotherSpelling) {
+  GTEST_SKIP() << "POSIX only: FAT mounted through FUSE";
+}
+
+// POSIX only: the test is in d88cp_posix_test.cpp.
 TEST(D88cp, KeepNeedsNoHardLinksNorARenameThatRefuses) {
   GTEST_SKIP() << "POSIX only: strace's injected failures of linkat and renameat2";
 }

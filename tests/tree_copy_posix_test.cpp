@@ -59,4 +59,40 @@ TEST(TreeCopy, ACaseBlindHostGetsAnEntryOfItsOwnForEachEntry) {
   EXPECT_EQ(listDirectory(out + "/DIR"), inDir);
 }
 
+// Under -k a host that folds case leads README.TXT to the "readme.txt" that was there before the
+// run, listed under that spelling only: that file is not README.TXT's, and keeping it would copy
+// README.TXT nowhere. It takes "~K" as it would without -k, in a dry run too, which can read the
+// listing as well.
+TEST(TreeCopy, KeepOnACaseBlindHostKeepsNoFileOfAnotherSpelling) {
+  const d88test::FuseFatMount fat;
+  if (!fat.skipReason().empty()) {
+    GTEST_SKIP() << fat.skipReason();
+  }
+  TempFile image(treeDisk(FatDisk::k2HD));
+  const std::string old = asString(d88build::pattern(3, 9));
+  const struct {
+    const char* into;
+    std::vector<std::string> options;
+  } cases[] = {{"real", {"-k"}}, {"dry", {"-n", "-k"}}};
+  for (const auto& c : cases) {
+    const std::string into = fat.mountPoint() + "/" + c.into;
+    ASSERT_TRUE(d88test::makeDirectory(into));
+    ASSERT_TRUE(d88build::writeFile(into + "/readme.txt", d88build::pattern(3, 9)));
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-C", into, image.path(), "README.TXT"});
+    const RunResult r = d88test::runProgram(D88CP_PATH, "d88cp", args, fat.mountPoint());
+    EXPECT_EQ(r.status, 0) << c.into << ": " << r.err;
+    EXPECT_EQ(r.out, "README.TXT  100  2024-05-06 07:08:10 as README~1.TXT\n") << c.into;
+    EXPECT_EQ(r.err,
+              "d88cp: 'README.TXT' is written as 'README~1.TXT': an earlier file has that host "
+              "name\n")
+        << c.into;
+    std::map<std::string, std::string> after = {{"readme.txt", old}};
+    if (c.options.front() == "-k") {
+      after["README~1.TXT"] = asString(treeBytes(100, 1));
+    }
+    EXPECT_EQ(listDirectory(into), after) << c.into;
+  }
+}
+
 }  // namespace

@@ -10,4 +10,9 @@ TEST(TreeCopy, ACaseBlindHostGetsAnEntryOfItsOwnForEachEntry) {
                   "which the tree's names of their own cover)";
 }
 
+// POSIX only: the test is in tree_copy_posix_test.cpp.
+TEST(TreeCopy, KeepOnACaseBlindHostKeepsNoFileOfAnotherSpelling) {
+  GTEST_SKIP() << "POSIX only: FAT mounted through FUSE";
+}
+
 }  // namespace

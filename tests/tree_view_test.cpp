@@ -264,29 +264,56 @@ TEST(TreeView, LongNamesNoFileMayHaveOrThatMeetAnotherNameAreFound) {
   const struct {
     std::vector<std::pair<const char*, std::string>> longNames;  // 8.3 entry, long name
     const char* finding;                                         // after "image 0: "
+    const char* copiedAs;  // what d88cp -u names README.TXT's file in the root, when checked
   } cases[] = {
       {{{"README  TXT", "."}},
-       "'README.TXT': its long name is '.', a name only a directory's own first two entries have"},
+       "'README.TXT': its long name is '.', a name only a directory's own first two entries have",
+       "README.TXT"},
       {{{"README  TXT", ".."}},
        "'README.TXT': its long name is '..', a name only a directory's own first two entries "
-       "have"},
+       "have",
+       "README.TXT"},
       {{{"README  TXT", "a/b.txt"}},
-       "'README.TXT': its long name 'a/b.txt' holds '/', which Windows refuses in a name"},
+       "'README.TXT': its long name 'a/b.txt' holds '/', which Windows refuses in a name",
+       nullptr},
       {{{"FILE    BIN", "What?.bin"}},
-       "'DIR/FILE.BIN': its long name 'What?.bin' holds '?', which Windows refuses in a name"},
+       "'DIR/FILE.BIN': its long name 'What?.bin' holds '?', which Windows refuses in a name",
+       nullptr},
       {{{"README  TXT", "C:\\x"}},
-       "'README.TXT': its long name 'C:\\x' holds ':', which Windows refuses in a name"},
+       "'README.TXT': its long name 'C:\\x' holds ':', which Windows refuses in a name",
+       nullptr},
       {{{"README  TXT", "bell\x07.txt"}},
-       "'README.TXT': its long name 'bell\\x07.txt' holds the control character 0x07"},
+       "'README.TXT': its long name 'bell\\x07.txt' holds the control character 0x07",
+       nullptr},
+      // Windows strips a name's trailing dots and spaces: no file is reached by these.
+      {{{"README  TXT", " "}},
+       "'README.TXT': its long name ' ' is only spaces, which Windows strips from a name's end, "
+       "leaving none",
+       "README.TXT"},
+      {{{"README  TXT", "   "}},
+       "'README.TXT': its long name '   ' is only spaces, which Windows strips from a name's "
+       "end, leaving none",
+       "README.TXT"},
+      {{{"README  TXT", "read me "}},
+       "'README.TXT': its long name 'read me ' ends in ' ', which Windows strips from a name's "
+       "end",
+       "README.TXT"},
+      {{{"README  TXT", "readme.txt."}},
+       "'README.TXT': its long name 'readme.txt.' ends in '.', which Windows strips from a "
+       "name's end",
+       "README.TXT"},
       {{{"README  TXT", "empty.DAT"}},
        "'README.TXT': its long name is also the 8.3 name of 'EMPTY.DAT' (letters of either case "
-       "alike): that name finds only one of the two"},
+       "alike): that name finds only one of the two",
+       nullptr},
       {{{"README  TXT", "Same Name"}, {"EMPTY   DAT", "same NAME"}},
        "'EMPTY.DAT': its long name is also the long name of 'README.TXT' (letters of either case "
-       "alike): that name finds only one of the two"},
-      {{{"README  TXT", "readme.txt"}}, nullptr},
-      {{{"README  TXT", "Caf\xE9 Menu.txt"}}, nullptr},  // one UTF-16 unit a byte: U+00E9
-      {{{"README  TXT", "Same Name"}, {"DEEP    TXT", "same name"}}, nullptr},
+       "alike): that name finds only one of the two",
+       nullptr},
+      {{{"README  TXT", "readme.txt"}}, nullptr, "readme.txt"},
+      {{{"README  TXT", " read me"}}, nullptr, " read me"},       // a space first is kept
+      {{{"README  TXT", "Caf\xE9 Menu.txt"}}, nullptr, nullptr},  // one UTF-16 unit a byte: U+00E9
+      {{{"README  TXT", "Same Name"}, {"DEEP    TXT", "same name"}}, nullptr, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.longNames.back().second);
@@ -305,6 +332,14 @@ TEST(TreeView, LongNamesNoFileMayHaveOrThatMeetAnotherNameAreFound) {
                              ? std::string("no problems found\n")
                              : std::string("image 0: ") + c.finding + "\n1 problem found\n");
     EXPECT_EQ(check.status, c.finding == nullptr ? 0 : 2);
+    if (c.copiedAs != nullptr) {
+      const RunResult copy =
+          d88test::runProgram(D88CP_PATH, "d88cp", {"-u", "-C", "out", "D.D88"}, dir.path());
+      EXPECT_EQ(copy.status, 0) << copy.err;
+      const auto root = d88test::listDirectory(dir.path() + "/out");
+      EXPECT_EQ(root.count(c.copiedAs), 1u) << copy.out;
+      EXPECT_EQ(root.size(), 3u) << copy.out;  // DIR, README.TXT's and EMPTY.DAT's: no other
+    }
     if (!fsck.empty()) {
       const RunResult peer = fattest::fsckVolume(fsck, file, dir.path());
       EXPECT_EQ(peer.status, 0) << peer.out;

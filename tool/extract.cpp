@@ -73,8 +73,9 @@ void printListing(const DirectoryEntry& entry, const char* differentHost, bool e
 // `onHost` also asks the host whether a name leads to a file written already), and says so when
 // it is a name of its own; with a message too when it has no name to be written as.
 NameChoice chooseName(const char* program, const DirectoryEntry& entry, const char* host,
-                      char* chosen, const HostDirectory* onHost = nullptr) {
-  const NameChoice choice = runNames.choose(entry.name, host, entry.index, chosen, onHost);
+                      char* chosen, const HostDirectory* onHost = nullptr,
+                      const HostDirectory* keptIn = nullptr) {
+  const NameChoice choice = runNames.choose(entry.name, host, entry.index, chosen, onHost, keptIn);
   if (choice == NameChoice::kNone) {
     std::fprintf(stderr, "%s: cannot write '", program);
     printHostName(stderr, host);
@@ -227,9 +228,13 @@ bool copyEntry(const FileEntry& file, std::int32_t index, const FileRead& read,
   const HostDirectory& target = options.target != nullptr ? *options.target : currentDirectory;
   char chosen[kHostNameBytes];
   // A host that folds case writes "abc.txt" and "ABC.TXT" as one file: the real run asks it
-  // whether a name leads to a file this run wrote. A dry run, which writes nothing, can't.
+  // whether a name leads to a file this run wrote. A dry run, which writes nothing, can't. Under
+  // -k it leads "ABC.TXT" to an "abc.txt" that was there before, which is not ABC.TXT's file to
+  // keep; the listing tells, and a dry run can read it too where the directory is there.
+  const HostDirectory* keptIn =
+      options.keep && (!options.dryRun || options.inTarget) ? &target : nullptr;
   const NameChoice choice =
-      chooseName(options.program, entry, host, chosen, options.dryRun ? nullptr : &target);
+      chooseName(options.program, entry, host, chosen, options.dryRun ? nullptr : &target, keptIn);
   if (choice == NameChoice::kNone) {
     return false;
   }

@@ -236,9 +236,14 @@ bool copyTree(FileSystem& fs, const std::vector<std::string>& patterns, NameMatc
     char chosenName[kHostNameBytes];
     // A host that folds case takes "dir" and "DIR" for one directory, "abc.txt" and "ABC.TXT" for
     // one file: the real run asks it whether a name leads to an entry this run made there. A dry
-    // run, which makes nothing, can't.
+    // run, which makes nothing, can't. Under -k it leads a file's "README.TXT" to a "readme.txt"
+    // that was there before, which is not this file to keep; the listing tells, and a dry run
+    // can read it too where the directory is there. (A directory of another spelling is merged
+    // into, as one of the same spelling is.)
+    const HostDirectory* keptIn =
+        options.keep && !entry.isDirectory() && (!options.dryRun || parent.exists) ? into : nullptr;
     const NameChoice choice = names[parentPlace].choose(
-        entry.name.c_str(), host, position, chosenName, options.dryRun ? nullptr : into);
+        entry.name.c_str(), host, position, chosenName, options.dryRun ? nullptr : into, keptIn);
     place.host = parent.host.empty() ? std::string(chosenName) : parent.host + "/" + chosenName;
     if (choice == NameChoice::kNone) {
       std::fprintf(stderr, "%s: cannot write '", options.program);

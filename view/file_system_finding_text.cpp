@@ -166,6 +166,15 @@ void writeFileSystemFinding(std::int32_t image, const CheckFinding& f, TextSink&
       }
       out.text(": its long name '");
       out.given(f.other.c_str());
+      if (f.fault == ShortNameFault::kEmpty) {
+        out.text("' is only spaces, which Windows strips from a name's end, leaving none");
+        return;
+      }
+      if (f.fault == ShortNameFault::kTrailingDotOrSpace) {
+        say(out, "' ends in '%c', which Windows strips from a name's end",
+            static_cast<char>(f.value));
+        return;
+      }
       if (f.value < 0x20 || f.value == 0x7F) {
         say(out, "' holds the control character 0x%02llX", asLong(f.value));
       } else {

@@ -47,6 +47,9 @@ void writeFault(const EditResult& refusal, TextSink& out) {
     case ShortNameFault::kTooLong:
       out.text("more bytes than the name field holds");
       return;
+    case ShortNameFault::kTrailingDotOrSpace:
+      out.text("it ends in a dot or a space, which Windows strips");
+      return;
     case ShortNameFault::kNone:
       break;
   }

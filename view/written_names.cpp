@@ -38,6 +38,13 @@ bool withPosition(const char* host, std::int32_t index, char* out) {
   return true;
 }
 
+// False for a long name no file can be reached by: "." and "..", which name directories, and any
+// other that ends in a dot or a space (one of spaces only too), which Windows strips from a
+// name's end. Such a file is written under its 8.3 name, on every system alike.
+bool reachableLongName(const std::string& name) {
+  return !name.empty() && name.back() != '.' && name.back() != ' ';
+}
+
 }  // namespace
 
 bool NameRecord::metOnHost(const HostDirectory& directory, const char* host) const {
@@ -67,12 +74,19 @@ bool NameRecord::metOnHost(const HostDirectory& directory, const char* host) con
   return false;
 }
 
-bool NameRecord::taken(const char* host, const HostDirectory* onHost) const {
-  return hostTaken(host) || (onHost != nullptr && metOnHost(*onHost, host));
+bool otherSpellingOnHost(const HostDirectory& directory, const char* host) {
+  return hostFileIdentity(directory, host).known && !hostNameListed(directory, host);
+}
+
+bool NameRecord::taken(const char* host, const HostDirectory* onHost,
+                       const HostDirectory* keptIn) const {
+  return hostTaken(host) || (onHost != nullptr && metOnHost(*onHost, host)) ||
+         (keptIn != nullptr && otherSpellingOnHost(*keptIn, host));
 }
 
 NameChoice NameRecord::choose(const char* stored, const char* host, std::int32_t index,
-                              char* chosen, const HostDirectory* onHost) const {
+                              char* chosen, const HostDirectory* onHost,
+                              const HostDirectory* keptIn) const {
   const char* earlier = hostOf(stored);
   if (earlier != nullptr) {
     copyName(earlier, chosen, kHostNameBytes);
@@ -85,13 +99,13 @@ NameChoice NameRecord::choose(const char* stored, const char* host, std::int32_t
   if (recordFull()) {
     return NameChoice::kNone;
   }
-  if (!taken(host, onHost)) {
+  if (!taken(host, onHost, keptIn)) {
     return NameChoice::kPlain;
   }
   // The position is the entry's own, so no two files of the run are given one "~K" name; only a
   // stored name that is itself such a name can still be in the way, and then nothing is written
   // rather than something lost.
-  if (!withPosition(host, index, chosen) || taken(chosen, onHost)) {
+  if (!withPosition(host, index, chosen) || taken(chosen, onHost, keptIn)) {
     return NameChoice::kNone;
   }
   return NameChoice::kOwn;
@@ -156,12 +170,12 @@ bool treeHostName(const FileEntry& entry, bool utf8, char* host) {
   // The disk keeps a long name as UTF-16: with UTF-8 names it goes to the host as it is, where
   // a Shift_JIS form would lose what Shift_JIS lacks ("Café") or turn one character into
   // another ('〜' into '～', as code page 932 reads 0x8160).
-  if (utf8 && !entry.longName.empty() && entry.longName != "." && entry.longName != ".." &&
-      textHostFileName(entry.longName.c_str(), host) && !unusableHostName(host)) {
+  if (utf8 && reachableLongName(entry.longName) && textHostFileName(entry.longName.c_str(), host) &&
+      !unusableHostName(host)) {
     return true;
   }
   char sjis[kMappedNameBytes + 1];
-  const bool useLong = !entry.longName.empty() && entry.longName != "." && entry.longName != ".." &&
+  const bool useLong = reachableLongName(entry.longName) &&
                        utf8ToShiftJis(entry.longName.c_str(), sjis, sizeof sjis);
   // A damaged directory's "." or "..": its dots as '_' before any other mapping, so that every
   // system gives it the same name.

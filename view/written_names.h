@@ -48,10 +48,13 @@ class NameRecord {
   /// the record is full. Names compare as the host compares them (sameHostName). With `onHost`,
   /// the directory the recorded files were written into, a name counts as taken too when it
   /// leads there to one of them (metOnHost): a host that folds case (FAT, NTFS, APFS) takes
-  /// "abc.txt" and "ABC.TXT" for one file, which no comparison of names here can know. Changes
-  /// nothing recorded.
+  /// "abc.txt" and "ABC.TXT" for one file, which no comparison of names here can know. With
+  /// `keptIn`, the directory of a run that keeps the files already there (-k), a name counts as
+  /// taken too when it leads there to an entry listed under another spelling only
+  /// (otherSpellingOnHost): that file is not this one's to keep. Changes nothing recorded.
   NameChoice choose(const char* stored, const char* host, std::int32_t index, char* chosen,
-                    const HostDirectory* onHost = nullptr) const;
+                    const HostDirectory* onHost = nullptr,
+                    const HostDirectory* keptIn = nullptr) const;
 
   /// True when the name `host`, which no recorded file has, leads in `directory` (where they were
   /// written) to a recorded file: what it leads to has the identity of one, or, where the host
@@ -80,9 +83,15 @@ class NameRecord {
   virtual const HostFileIdentity& identityAt(std::size_t k) const = 0;
 
  private:
-  // True when `host` is taken by a recorded name, or with `onHost` met there (metOnHost).
-  bool taken(const char* host, const HostDirectory* onHost) const;
+  // True when `host` is taken by a recorded name, or with `onHost` met there (metOnHost), or
+  // with `keptIn` of another spelling there (otherSpellingOnHost).
+  bool taken(const char* host, const HostDirectory* onHost, const HostDirectory* keptIn) const;
 };
+
+/// True when the name `host` leads in `directory` to an entry, but the directory's listing has
+/// no entry spelled `host`: a host that folds case has led it to a file of another spelling
+/// ("ABC.TXT" to "abc.txt"). False when nothing has the name or the listing spells it so.
+bool otherSpellingOnHost(const HostDirectory& directory, const char* host);
 
 /// The host names written in one run into one directory of the run file system, with the stored
 /// names they came from: at most one for each of its kDirectoryEntries entries, in fixed arrays
@@ -139,8 +148,9 @@ class GrowingWrittenNames final : public NameRecord {
 
 /// The host name d88cp gives `entry` in its directory, before names that meet are told apart
 /// (WrittenNames), into `host` (kHostNameBytes bytes): as mcopy does, its long name where it has
-/// one that holds together, has a Shift_JIS form of at most kMappedNameBytes bytes and is no
-/// "." or ".."; else its 8.3 name. That name goes through hostFileName (utf8HostFileName with
+/// one that holds together, has a Shift_JIS form of at most kMappedNameBytes bytes and reaches
+/// a file (no "." or "..", nor one that ends in a dot or a space, which Windows strips); else its
+/// 8.3 name. That name goes through hostFileName (utf8HostFileName with
 /// `utf8`), as the run file system's names do; with `utf8` a long name goes to UTF-8 straight
 /// from the disk's UTF-16 instead (textHostFileName), whatever its Shift_JIS form; a name no file
 /// may have (".", "..", none) has each dot made '_' ("_", "__"), so that even such an entry has a

@@ -179,6 +179,13 @@ ShortNameFault longNameFault(const std::string& name, std::uint8_t* character) {
       return ShortNameFault::kBadCharacter;
     }
   }
+  if (!name.empty() && name.find_first_not_of(' ') == std::string::npos) {
+    return ShortNameFault::kEmpty;
+  }
+  if (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
+    *character = static_cast<std::uint8_t>(name.back());
+    return ShortNameFault::kTrailingDotOrSpace;
+  }
   return ShortNameFault::kNone;
 }
 

@@ -52,7 +52,9 @@ ShortNameFault storedNameFault(const std::uint8_t* entry, std::uint8_t* characte
 /// What is wrong with the long name `name` (UTF-8) as a file's name: kNone for a good one;
 /// kReservedName for "." or ".."; kBadCharacter with `*character` for the first of / \ : * ? " <
 /// > | or a control character (below 0x20, and 0x7F) it holds, which Windows refuses in a name
-/// and a terminal may take as a command.
+/// and a terminal may take as a command; kEmpty for one of spaces only, and kTrailingDotOrSpace
+/// with `*character` for the '.' or ' ' it ends in: Windows strips those from a name's end, so
+/// such a name reaches no file there (or another file).
 ShortNameFault longNameFault(const std::string& name, std::uint8_t* character);
 
 /// The name an entry's 11 name bytes and case bits show: "NAME.EXT", or "NAME" without an
