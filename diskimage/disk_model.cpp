@@ -15,7 +15,11 @@ void addNote(std::vector<FormatNote>* notes, FormatNoteKind kind, std::int32_t t
       return;
     }
   }
-  notes->push_back({kind, track, count});
+  FormatNote note;
+  note.kind = kind;
+  note.track = track;
+  note.count = count;
+  notes->push_back(note);
 }
 
 bool fitsDiskName(const std::string& name) {

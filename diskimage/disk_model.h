@@ -139,13 +139,19 @@ enum class FormatNoteKind : std::uint8_t {
   kHeaderSize,       ///< FDI: a header of `count` bytes, or not all 0 past its fields, written
                      ///< back as the usual 4,096 bytes of 0 around the fields
   kMoreImages,       ///< D88: the file holds `count` images; the first one was read
+  kNameLost,         ///< writing: the disk name `name`, which the format `format` has no place for
+  kProtectLost,  ///< writing: the write-protect flag, which the format `format` has no place for
 };
 
-/// One note: the kind, the first track it concerns (-1 for none), and a count.
+/// One note: the kind, the first track it concerns (-1 for none), and a count; for what a
+/// written format has no place for, the format and the name.
 struct FormatNote {
   FormatNoteKind kind = FormatNoteKind::kCommentCut;
   std::int32_t track = -1;
   std::int64_t count = 0;
+  std::string name;  ///< kNameLost: the disk name left out
+  /// kNameLost, kProtectLost: the format written, as a message names it ("FDI", "a raw image")
+  const char* format = "";
 };
 
 /// Adds a note of `kind` to `notes`, or, where one is already there, adds `count` to it (keeping

@@ -94,6 +94,44 @@ FormatStatus writeWith(const DiskModel& disk, const WriteOptions&, FormatBytes* 
   return status;
 }
 
+// Of what a D88 header says of the disk beside its media, the disk name and the write-protect
+// flag, NFD r0 keeps both (its comment and protect byte), IMD the name alone (as its comment), FDI
+// and the plain sector images neither: a write that leaves one out says so in a note, as the
+// reads do of what D88 has no place for. An empty name and a clear flag lose nothing. The notes
+// come first, before those of the tracks, as the header comes before them.
+void noteHeaderLoss(FormatId id, const std::string& name, bool writeProtected,
+                    std::vector<FormatNote>* notes) {
+  const bool keepsName = id == FormatId::kD88 || id == FormatId::kNfdR0 || id == FormatId::kImd;
+  const bool keepsProtect = id == FormatId::kD88 || id == FormatId::kNfdR0;
+  const char* written = id == FormatId::kRaw ? "a raw image" : imageFormat(id).name;
+  std::vector<FormatNote> header;
+  if (!keepsName && !name.empty()) {
+    FormatNote note;
+    note.kind = FormatNoteKind::kNameLost;
+    note.name = name;
+    note.format = written;
+    header.push_back(note);
+  }
+  if (!keepsProtect && writeProtected) {
+    FormatNote note;
+    note.kind = FormatNoteKind::kProtectLost;
+    note.format = written;
+    header.push_back(note);
+  }
+  notes->insert(notes->begin(), header.begin(), header.end());
+}
+
+// A model's write, with the notes of what of its header the format leaves out.
+template <FormatId id,
+          FormatStatus (*writeModel)(const DiskModel&, const WriteOptions&, FormatBytes*)>
+FormatStatus noting(const DiskModel& disk, const WriteOptions& options, FormatBytes* out) {
+  const FormatStatus status = writeModel(disk, options, out);
+  if (status.ok()) {
+    noteHeaderLoss(id, disk.name, disk.writeProtected, &out->notes);
+  }
+  return status;
+}
+
 // D88: plausible as every program that reads D88 files judges it (judgeD88: a header that looks
 // right, or some image with a sane first record), and, beyond that, either some usable track's
 // first record of the first image is sane (its header whole in the bytes, a sector count of 1 or
@@ -232,6 +270,7 @@ FormatStatus writeRawImage(const MemoryImage& image, const WriteOptions&, Format
     addNote(&notes, FormatNoteKind::kMarksLost, raw.lost.front().track,
             static_cast<std::int64_t>(raw.lost.size()));
   }
+  noteHeaderLoss(FormatId::kRaw, image.diskName(), image.writeProtected(), &notes);
   *out = rawBytes(&raw, std::move(notes));
   return FormatStatus{};
 }
@@ -374,16 +413,19 @@ const ImageFormat kImageFormats[] = {
      d88ThroughModel<nfdR1ToModel>, readOnly, takeThroughCopy<d88ThroughModel<nfdR1ToModel>>,
      readOnlyImage},
     {FormatId::kImd, "IMD", ".imd", true, recogniseImd, readModel<imdToModel>,
-     d88ThroughModel<imdToModel>, writeImd, takeThroughCopy<d88ThroughModel<imdToModel>>,
-     writeAsModel<writeImd>},
+     d88ThroughModel<imdToModel>, noting<FormatId::kImd, writeImd>,
+     takeThroughCopy<d88ThroughModel<imdToModel>>, writeAsModel<noting<FormatId::kImd, writeImd>>},
     {FormatId::kFdi, "FDI", ".fdi", true, recogniseFdi, modelThroughD88<fdiRead>, fdiRead,
-     writeWith<fdiFromModel>, takeThroughCopy<fdiRead>, writeAsModel<writeWith<fdiFromModel>>},
+     noting<FormatId::kFdi, writeWith<fdiFromModel>>, takeThroughCopy<fdiRead>,
+     writeAsModel<noting<FormatId::kFdi, writeWith<fdiFromModel>>>},
     {FormatId::kD88, "D88", ".d88 .d77 .1dd", true, recogniseD88, modelThroughD88<d88AsItIs>,
      d88AsItIs, writeD88, takeD88AsItIs, writeAsModel<writeD88>},
     {FormatId::kRaw, "raw", ".2d .2dd .2hd .xdf .img", true, recogniseRaw,
-     modelThroughD88<rawToD88>, rawToD88, writeRaw, takeThroughCopy<rawToD88>, writeRawImage},
+     modelThroughD88<rawToD88>, rawToD88, noting<FormatId::kRaw, writeRaw>,
+     takeThroughCopy<rawToD88>, writeRawImage},
     {FormatId::kHdm, "HDM", ".hdm", true, recogniseHdm, modelThroughD88<hdmToD88>, hdmToD88,
-     writeHdm, takeThroughCopy<hdmToD88>, writeAsModel<writeHdm>},
+     noting<FormatId::kHdm, writeHdm>, takeThroughCopy<hdmToD88>,
+     writeAsModel<noting<FormatId::kHdm, writeHdm>>},
 };
 const std::int32_t kImageFormatCount =
     static_cast<std::int32_t>(sizeof kImageFormats / sizeof kImageFormats[0]);

@@ -80,7 +80,8 @@ struct ImageFormat {
   FormatStatus (*readD88)(const std::uint8_t* bytes, std::size_t size, const ReadOptions& options,
                           FormatBytes* out);
   /// Writes `disk` in this format; refuses with kCannotHold naming the first track that the
-  /// format can't hold.
+  /// format can't hold. The notes open with the disk name and write-protect flag the format has
+  /// no place for (kNameLost, kProtectLost), as do writeImage's.
   FormatStatus (*write)(const DiskModel& disk, const WriteOptions& options, FormatBytes* out);
   /// Replaces `*bytes`, a file of this format, with the bytes of a D88 file, as readD88 makes
   /// them, and `*notes` with its notes; a D88 file's bytes are already those and stay where they

@@ -280,6 +280,60 @@ TEST(FormatConversion, DamageIsRefusedAndWhatIsLeftOutSaidOnce) {
   }
 }
 
+// A D88 header's disk name and write-protect flag go where the OUT format has a place for them
+// (NFD r0 both, IMD the name as its comment); where it has none, a warning names what is left
+// out, and the disk is written all the same.
+TEST(FormatConversion, WhatOfTheHeaderOutHasNoPlaceForIsSaid) {
+  struct Case {
+    const char* out;
+    std::string name;
+    bool writeProtected;
+    std::string err;  // after "d88conv: warning: 'in.d88' image 0: " on each line
+  };
+  const std::string name = "its disk name 'MY DISK' has no place in ";
+  const std::string flag = "its write-protect flag has no place in ";
+  const Case cases[] = {
+      {"disk.fdi", "MY DISK", false, name + "FDI and is left out\n"},
+      {"disk.fdi", "", true, flag + "FDI and is left out\n"},
+      {"disk.hdm", "MY DISK", false, name + "HDM and is left out\n"},
+      {"disk.hdm", "", true, flag + "HDM and is left out\n"},
+      {"disk.2hd", "MY DISK", false, name + "a raw image and is left out\n"},
+      {"disk.2hd", "", true, flag + "a raw image and is left out\n"},
+      {"disk.imd", "MY DISK", false, ""},
+      {"disk.imd", "", true, flag + "IMD and is left out\n"},
+      {"disk.nfd", "MY DISK", false, ""},
+      {"disk.nfd", "", true, ""},
+      {"disk.d88", "MY DISK", false, ""},
+      {"disk.d88", "", true, ""},
+      // Both, the name first, as the header has them.
+      {"disk.fdi", "MY DISK", true,
+       name + "FDI and is left out\n" + flag + "FDI and is left out\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    DiskModel disk = d88test::regularDisk(77, 2, 8, 3, 0x20);
+    disk.name = c.name;
+    disk.writeProtected = c.writeProtected;
+    put(dir, "in.d88", d88Of(disk));
+    const RunResult run = conv({"in.d88", c.out}, dir);
+    const std::string label = std::string(c.out) + (c.writeProtected ? " protected" : " named");
+    EXPECT_EQ(run.status, 0) << label << run.err;
+    std::string expected;
+    for (std::size_t at = 0; at < c.err.size();) {
+      const std::size_t end = c.err.find('\n', at) + 1;
+      expected += "d88conv: warning: 'in.d88' image 0: " + c.err.substr(at, end - at);
+      at = end;
+    }
+    EXPECT_EQ(run.err, expected) << label;
+    // What no warning names comes back.
+    ASSERT_EQ(conv({c.out, "back.d88"}, dir).status, 0) << label;
+    const DiskModel back = modelOf(bytesOf(dir, "back.d88"));
+    EXPECT_EQ(back.name, c.err.find(name) == std::string::npos ? c.name : "") << label;
+    EXPECT_EQ(back.writeProtected, c.writeProtected && c.err.find(flag) == std::string::npos)
+        << label;
+  }
+}
+
 // What the other formats' OUTs don't take is a usage error, and a dry run names the format.
 TEST(FormatConversion, OptionsTheFormatsDontTakeAreUsageErrors) {
   struct Case {

@@ -315,7 +315,7 @@ TEST(ImageFormat, AnImageIsWrittenAsItsModelAndD88BytesAreTakenInPlace) {
 
   Bytes d88 = image;
   const std::uint8_t* where = d88.data();
-  std::vector<d88::FormatNote> notes = {{FormatNoteKind::kDataRate, 3, 1}};
+  std::vector<d88::FormatNote> notes = {{FormatNoteKind::kDataRate, 3, 1, "", ""}};
   ASSERT_TRUE(entry(FormatId::kD88).takeD88(&d88, d88::ReadOptions{}, &notes).ok());
   EXPECT_EQ(d88.data(), where);
   EXPECT_EQ(d88, image);
@@ -331,7 +331,7 @@ TEST(ImageFormat, AnImageIsWrittenAsItsModelAndD88BytesAreTakenInPlace) {
 
   Bytes cut(fdi.begin(), fdi.begin() + 5000);
   const Bytes before = cut;
-  notes = {{FormatNoteKind::kDataRate, 3, 1}};
+  notes = {{FormatNoteKind::kDataRate, 3, 1, "", ""}};
   EXPECT_FALSE(entry(FormatId::kFdi).takeD88(&cut, d88::ReadOptions{}, &notes).ok());
   EXPECT_EQ(cut, before);
   EXPECT_EQ(notes.size(), 1u);

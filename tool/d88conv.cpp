@@ -346,6 +346,15 @@ bool d88ToRaw(const char* path, const d88::MemoryImage& held, int index,
     std::fputs("; keep it as D88 (copy-protected disks are irregular by design)\n", stderr);
     return false;
   }
+  // What the header loses (its name and flag) as the notes say it, each lost mark one by one
+  // rather than as the note that counts them.
+  std::vector<d88::FormatNote> notes;
+  for (const d88::FormatNote& note : raw.notes) {
+    if (note.kind != d88::FormatNoteKind::kMarksLost) {
+      notes.push_back(note);
+    }
+  }
+  sayNotes(kProgram, path, index, notes);
   for (const d88::LostMark& lost : raw.lost) {
     std::fprintf(stderr, "%s: warning: ", kProgram);
     quoted(stderr, path);

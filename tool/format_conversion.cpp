@@ -24,22 +24,6 @@ void quoted(const char* path) {
   std::fputc('\'', stderr);
 }
 
-// "PROGRAM: warning: 'PATH'[ image K]: NOTE" for each note.
-void sayNotes(const char* program, const char* path, int index,
-              const std::vector<d88::FormatNote>& notes) {
-  StreamSink out(stderr);
-  for (const d88::FormatNote& note : notes) {
-    std::fprintf(stderr, "%s: warning: ", program);
-    quoted(path);
-    if (index >= 0) {
-      std::fprintf(stderr, " image %d", index);
-    }
-    std::fputs(": ", stderr);
-    writeFormatNote(note, out);
-    std::fputc('\n', stderr);
-  }
-}
-
 // The signature line's date and time: the time of writing, in the form IMD files give it.
 std::string stampNow() {
   const std::time_t now = std::time(nullptr);
@@ -57,6 +41,21 @@ bool isNfd(const ImageFormat* format) {
 }
 
 }  // namespace
+
+void sayNotes(const char* program, const char* path, int index,
+              const std::vector<d88::FormatNote>& notes) {
+  StreamSink out(stderr);
+  for (const d88::FormatNote& note : notes) {
+    std::fprintf(stderr, "%s: warning: ", program);
+    quoted(path);
+    if (index >= 0) {
+      std::fprintf(stderr, " image %d", index);
+    }
+    std::fputs(": ", stderr);
+    writeFormatNote(note, out);
+    std::fputc('\n', stderr);
+  }
+}
 
 bool hasRawName(const char* path) {
   // Judged by the name the system gives the file (Windows drops dots and spaces at the end).

@@ -28,6 +28,11 @@ bool hasRawName(const char* path);
 /// (.d77 and .1dd are D88, .hdm is HDM), else D88. Never null.
 const d88::ImageFormat* outFormatOf(const char* path, const d88::ImageFormat* to);
 
+/// Says each of `notes` on standard error, in order: "PROGRAM: warning: 'PATH'[ image K]: NOTE",
+/// the image named where `index` is 0 or more (a write), not for a read (-1).
+void sayNotes(const char* program, const char* path, int index,
+              const std::vector<d88::FormatNote>& notes);
+
 /// Makes `*bytes`, the IN `path` in `format`, the bytes of a D88 file, by the format's takeD88:
 /// another format's become a D88 file of one image, a D88 file's stay as they are, uncopied;
 /// says on standard error each note of what the conversion left out, once each ("PROGRAM:

@@ -165,6 +165,18 @@ void writeFormatNote(const d88::FormatNote& note, TextSink& out) {
     case FormatNoteKind::kMoreImages:
       number(out, "it holds %" PRId64 " images; the first is read", n);
       break;
+    case FormatNoteKind::kNameLost:
+      out.text("its disk name '");
+      out.diskName(note.name.c_str());
+      out.text("' has no place in ");
+      out.text(note.format);
+      out.text(" and is left out");
+      break;
+    case FormatNoteKind::kProtectLost:
+      out.text("its write-protect flag has no place in ");
+      out.text(note.format);
+      out.text(" and is left out");
+      break;
   }
   if (note.track >= 0) {
     number(out, ", from track %" PRId64, note.track);

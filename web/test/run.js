@@ -1344,10 +1344,17 @@ check("the open disk downloaded in each format d88conv writes, the bytes d88conv
     const base = path.basename(file, ".d88");
     assert.equal(got.name, `${base}${ending}`);
     const out = path.join(dir, `${base}-by-d88conv${ending}`);
-    assert.equal(write("d88conv", ["--to", to, file, out]).status, 0, `${format}`);
+    const conv = spawnSync(path.join(build, "d88conv"), ["--to", to, file, out], { encoding: "utf8" });
+    assert.equal(conv.status, 0, `${format}`);
     assert.ok(unstamped(got.bytes).equals(unstamped(fs.readFileSync(out))), `${base} as ${format}`);
-    assert.match(await page.$eval("#toolbar-result", (e) => e.textContent),
+    const shown = await page.$eval("#toolbar-result", (e) => e.textContent);
+    assert.match(shown,
       new RegExp(`^${base}${ending.replace(".", "\\.")} is downloaded, image 0 as ${format}`));
+    // The disk name and write-protect flag the format has no place for, in d88conv's words.
+    const header = [...conv.stderr.matchAll(/image 0: (its (?:disk name|write-protect flag) .*)\n/g)]
+      .map((m) => m[1]);
+    assert.equal(header.length, ["FDI", "raw", "HDM"].includes(format) ? 1 : 0, `${base} as ${format}`);
+    for (const lost of header) assert.ok(shown.includes(lost), `${shown}: ${lost}`);
   }
   await openFixture(sample);
   await page.select("#export-format", "HDM");
