@@ -391,12 +391,13 @@ class FileSystem {
   /// outside the listing.
   virtual EditResult renameAt(std::int32_t index, const std::string& to) = 0;
   /// Puts `files`, in order, into directory `directory` ("" for the root) as `choices` say, with
-  /// `*outcomes` (cleared first) saying what became of each. A name already there is refused
-  /// with kNameOnDisk unless choices.replace or choices.keep. Returns ok() when all were stored;
-  /// else the refusal, with `*outcomes` holding what became of the files before it, whose
-  /// changes stand (FAT's, a put at a time), or nothing where the file system refuses the list
-  /// whole and changes nothing (the run file system's, which also refuses two files of one name
-  /// with kNamedTwice).
+  /// `*outcomes` (cleared first) saying what became of each. Two files of one name (as the
+  /// file system finds names) are refused with kNamedTwice before anything changes, whatever
+  /// `choices` say; a name already there is refused with kNameOnDisk unless choices.replace or
+  /// choices.keep. Returns ok() when all were stored; else the refusal, with `*outcomes` holding
+  /// what became of the files before it, whose changes stand in the edit (FAT's, a put at a
+  /// time), or nothing where the file system refuses the list whole and changes nothing (the
+  /// run file system's).
   virtual EditResult putFiles(const std::string& directory, const std::vector<PutItem>& files,
                               const PutChoices& choices, std::vector<PutOutcome>* outcomes) = 0;
 

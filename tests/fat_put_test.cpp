@@ -141,6 +141,8 @@ TEST(FatPut, RefusalsLeaveTheImageAsItWas) {
   ASSERT_TRUE(d88build::writeFile(dir.path() + "/A.TXT", Bytes{'a'}));
   ASSERT_TRUE(d88build::writeFile(dir.path() + "/long-name.text", Bytes{'b'}));
   ASSERT_TRUE(d88build::writeFile(dir.path() + "/HUGE.BIN", Bytes(1250000, 1)));
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/B.TXT", Bytes{'B'}));
+  ASSERT_TRUE(d88build::writeFile(dir.path() + "/b.txt", Bytes{'b'}));
   ASSERT_EQ(d88test::runProgram(D88PUT_PATH, "d88put", {"D.D88", "A.TXT"}, dir.path()).status, 0);
   {
     // A root of 192 entries, all in use: the root is the one directory that can't grow.
@@ -171,6 +173,16 @@ TEST(FatPut, RefusalsLeaveTheImageAsItWas) {
        "d88put: -m sets the run file system's mode byte: a FAT disk has none\nTry 'd88put "
        "--help' for more information.\n"},
       {{"F.D88", "A.TXT"}, "d88put: the root directory is full; the image is as it was\n"},
+      // Two files of one name, in any case, whatever -r, -k or -n say: the second would
+      // replace the first, or the first be "kept" as though the disk had held it.
+      {{"D.D88", "B.TXT", "b.txt"},
+       "d88put: two files would have the stored name 'b.txt'; the image is as it was\n"},
+      {{"-r", "D.D88", "B.TXT", "b.txt"},
+       "d88put: two files would have the stored name 'b.txt'; the image is as it was\n"},
+      {{"-k", "D.D88", "B.TXT", "B.TXT"},
+       "d88put: two files would have the stored name 'B.TXT'; the image is as it was\n"},
+      {{"-n", "D.D88", "B.TXT", "b.txt"},
+       "d88put: two files would have the stored name 'b.txt'; the image is as it was\n"},
       {{"-D", "SUB", "R.D88", "A.TXT"},
        "d88put: the run file system has no directories: -D and --parents are for FAT disks\nTry "
        "'d88put --help' for more information.\n"},
@@ -182,6 +194,7 @@ TEST(FatPut, RefusalsLeaveTheImageAsItWas) {
     const RunResult r = d88test::runProgram(D88PUT_PATH, "d88put", c.args, dir.path());
     EXPECT_EQ(r.status, 1) << c.err;
     EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "") << c.err;  // a refused list lists nothing
     EXPECT_EQ(readBytes(dir.path() + "/D.D88"), before) << c.err;
     EXPECT_EQ(readBytes(dir.path() + "/R.D88"), runsBefore) << c.err;
     EXPECT_EQ(readBytes(dir.path() + "/F.D88"), fullBefore) << c.err;

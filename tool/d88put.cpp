@@ -305,6 +305,10 @@ int main(int argc, char** argv) {
   }
   std::vector<PutOutcome> outcomes;
   const EditResult result = fs.putFiles(directoryStored, files, put, &outcomes);
+  // A refused list changes nothing, so nothing of it is listed, not even the files put before.
+  if (refusedEdit(kProgram, image.imageIndex(), result)) {
+    return 1;
+  }
   // The listing goes out before the change is committed: when it can't be written, the change
   // is abandoned, so that a status of 1 always means the image is as it was.
   for (std::size_t k = 0; k < outcomes.size(); ++k) {
@@ -321,9 +325,6 @@ int main(int argc, char** argv) {
       printWrittenEntry(outcome.entry, outcome.listed, outcome.bytes,
                         writer.dryRun ? dryRunNote(outcome.how) : nullptr);
     }
-  }
-  if (refusedEdit(kProgram, image.imageIndex(), result)) {
-    return 1;
   }
   for (std::size_t k = 0; k < files.size(); ++k) {
     if (moved[k] == 0) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "diskimage/d88_format.h"
@@ -1811,6 +1812,21 @@ FileStamp FatFileSystem::stampFor(const FileStamp& local, int* moved) const {
 EditResult FatFileSystem::putFiles(const std::string& directory, const std::vector<PutItem>& files,
                                    const PutChoices& choices, std::vector<PutOutcome>* outcomes) {
   outcomes->clear();
+  // Two files of one name (in any case, as names are found) would leave the second over the
+  // first, or keep the first as though it had been there: the list is refused whole, first.
+  std::unordered_set<std::string> named;
+  for (const PutItem& file : files) {
+    std::string folded = file.name;
+    for (char& c : folded) {
+      c = foldPathByte(c);
+    }
+    if (!named.insert(std::move(folded)).second) {
+      EditResult twice;
+      twice.what = Refused::kNamedTwice;
+      twice.path = directory.empty() ? file.name : directory + "/" + file.name;
+      return twice;
+    }
+  }
   for (const PutItem& file : files) {
     const std::string path = directory.empty() ? file.name : directory + "/" + file.name;
     const std::int32_t there = entryAtPath(entries_, path);
