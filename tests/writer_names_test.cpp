@@ -110,6 +110,12 @@ TEST(WriterNames, WithUtf8NamesEveryLineShowsTheDisksNamesInUtf8) {
        " (would be renamed)\n",
        ""},
       {D88RM_PATH, "d88rm", {"-u", "-n", "R.D88", kHyo}, padded + " ", " (would be removed)\n", ""},
+      {D88FORMAT_PATH,
+       "d88format",
+       {"-u", "-n", "-L", kKanji, "N.D88"},
+       "would write 'N.D88': ",
+       "disk name '" + kKanji + "'\n",
+       ""},
 #ifndef _WIN32
       // Without -u the listing is the stored bytes (Windows takes its arguments as Unicode).
       {D88RM_PATH,

@@ -16,6 +16,7 @@
 #include "tool/blank_disk.h"
 #include "tool/command_line.h"
 #include "tool/image_writer.h"
+#include "view/text_sink.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ int describe(const char* path, DiskType type, const BlankFormat& format, const s
     std::fputs("no disk name", stdout);
   } else {
     std::fputs("disk name '", stdout);
-    printName(stdout, name.c_str());
+    printStoredName(stdout, name.c_str());
     std::fputc('\'', stdout);
   }
   std::puts(protect ? ", write-protected" : "");
@@ -158,6 +159,8 @@ int main(int argc, char** argv) {
     return operandsError(line);
   }
   std::string name;
+  // With -u the name typed in UTF-8 is shown so too.
+  showStoredNamesInUtf8(utf8);
   if (nameText != nullptr && !takeDiskName(kProgram, nameText, utf8, &name)) {
     return 1;
   }
