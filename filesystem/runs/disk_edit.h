@@ -139,6 +139,16 @@ class DiskEdit {
   const std::vector<std::uint8_t>& bytes() const { return out_; }
   /// True when bytes() differ from the image's own.
   bool changed() const { return changed_; }
+  /// Where in bytes() the data of the sound record at run position `position` (track index t,
+  /// sector r: t * 16 + r - 1) lies, as the free-space rule found it in the image; -1 for a
+  /// position outside the run tracks or with no sound record there. Every byte an edit changes
+  /// lies in such a record.
+  std::int64_t dataAt(std::int32_t position) const {
+    return position >= 0 && position < kPositions ? dataAt_[position] : -1;
+  }
+  /// Says that the image now holds bytes() (its changed sectors were written into it), so that
+  /// the edit goes on from there as a load of that image would, without copying it again.
+  void markCommitted() { changed_ = false; }
 
  private:
   // load's work, all but taking the file's bytes into out_.

@@ -345,12 +345,18 @@ EditResult RunFileSystem::putFiles(const std::string& directory, const std::vect
   options.keep = choices.keep;
   options.mode = choices.mode;
   // putFiles leaves the edit to be thrown away when it refuses part way, so the edit as it was
-  // is kept to be put back.
-  std::unique_ptr<DiskEdit> before = std::make_unique<DiskEdit>(*edit_);
+  // is kept to be put back: a copy of it when earlier edits are not yet committed; else the
+  // image itself holds it, and a refusal loads it again (no copy of the whole file for a put
+  // that goes through, the writers' usual case).
+  std::unique_ptr<DiskEdit> before = edited_ ? std::make_unique<DiskEdit>(*edit_) : nullptr;
   std::vector<Placement> placed;
   result = fromRefusal(::putFiles(edit_.get(), puts, options, &placed));
   if (!result.ok()) {
-    edit_ = std::move(before);
+    if (before != nullptr) {
+      edit_ = std::move(before);
+    } else {
+      loadRefusal_ = DiskEdit::load(*image_, edit_.get());
+    }
     return result;
   }
   edited_ = true;
@@ -474,20 +480,18 @@ EditResult RunFileSystem::commit() {
   if (!changed()) {
     return EditResult();
   }
-  // Every sector an edit writes is a sound record by the free-space rule, so the rule's table
-  // says where each lies in the file; the bytes of those that differ are written whole.
-  const std::unique_ptr<FreeSpace> space = std::make_unique<FreeSpace>();
-  findFreeSpace(access_, space.get());
+  // Every sector an edit writes is a sound record by the free-space rule, whose place in the
+  // file the edit found when it was loaded; the bytes of those that differ are written whole.
   const std::vector<std::uint8_t>& want = edit_->bytes();
   const std::vector<std::uint8_t>& have = image_->bytes();
   for (std::int32_t t = 0; t < kRunTracks; ++t) {
     for (std::int32_t r = kFirstSector; r <= kLastSector; ++r) {
-      if (!space->sound[t][r - kFirstSector]) {
+      const std::int64_t data = edit_->dataAt(t * kLastSector + r - kFirstSector);
+      if (data < 0) {
         continue;
       }
-      const std::size_t at =
-          static_cast<std::size_t>(space->at[t][r - kFirstSector] + d88::SectorHeader::kSize);
-      if (at + kSectorBytes > want.size() ||
+      const std::size_t at = static_cast<std::size_t>(data);
+      if (at + kSectorBytes > want.size() || at + kSectorBytes > have.size() ||
           std::memcmp(want.data() + at, have.data() + at, kSectorBytes) == 0) {
         continue;
       }
@@ -503,8 +507,8 @@ EditResult RunFileSystem::commit() {
       }
     }
   }
-  // The disk now holds what the edit has: the edit starts again from it.
-  loadRefusal_ = DiskEdit::load(*image_, edit_.get());
+  // The disk now holds what the edit has: the edit goes on from it as it stands.
+  edit_->markCommitted();
   edited_ = false;
   readStale_ = true;
   listFromEdit();
