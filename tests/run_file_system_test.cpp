@@ -331,6 +331,16 @@ TEST(RunFileSystem, EditsAreTheFreeFunctionsEditsAndRefusalsChangeNothing) {
       RunFileSystem fs(access, &image);
       const EditResult result = change.viaInterface(fs);
       EXPECT_EQ(result.ok(), made) << static_cast<int>(result.what);
+      // A lookup straight after the edit, before anything lists it, finds each name's first
+      // slot as the edit has it, byte for byte.
+      for (std::int32_t slot = 0; made && slot < expected.used(); ++slot) {
+        std::int32_t first = 0;
+        while (expected.name(first) != expected.name(slot)) {
+          ++first;
+        }
+        EXPECT_EQ(fs.entryAt(expected.name(slot)), first) << expected.name(slot);
+      }
+      EXPECT_EQ(fs.entryAt("NO SUCH NAME"), -1);
       EXPECT_EQ(fs.changed(), made && expected.bytes() != bytes);
       ASSERT_TRUE(fs.commit().ok());
       EXPECT_FALSE(fs.changed());

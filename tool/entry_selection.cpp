@@ -74,7 +74,8 @@ std::vector<bool> selectEntries(const FileSystem& fs, const std::vector<std::str
     const std::vector<std::string> asStored = {typed && stores ? std::string(sjis.data())
                                                                : names[k]};
     const std::vector<std::string>& asLong = byCharacters ? one : asStored;
-    const bool longs = byCharacters || stores;
+    // A flat directory's entries have no long paths: its stored paths alone are matched, once.
+    const bool longs = fs.hasDirectories() && (byCharacters || stores);
     std::vector<bool> any;
     // DOS's names are case-blind: "readme.txt" is README.TXT, as the edits find it.
     const std::vector<bool> byStored = stores ? selectNames(asStored, paths, how, &any, caseBlind)

@@ -143,7 +143,7 @@ RunFileSystem::RunFileSystem(SectorAccess& access, const d88::MemoryImage* image
 
 RunFileSystem::~RunFileSystem() = default;
 
-void RunFileSystem::listFromAccess() {
+void RunFileSystem::listFromAccess() const {
   entries_.clear();
   if (!directoryWhole_) {
     return;
@@ -155,12 +155,33 @@ void RunFileSystem::listFromAccess() {
 }
 
 void RunFileSystem::listFromEdit() {
-  // The edit's slots lie one after another: slot 0's bytes begin the whole directory.
-  std::memcpy(directory_.data(), edit_->slot(0), kDirectoryBytes);
   directoryWhole_ = true;
   directoryArrived_ = kDirectoryBytes;
   directoryError_ = 0;
-  listFromAccess();
+  listStale_ = true;
+}
+
+const std::vector<FileEntry>& RunFileSystem::listing() const {
+  if (listStale_) {
+    // The edit's slots lie one after another: slot 0's bytes begin the whole directory.
+    std::memcpy(directory_.data(), edit_->slot(0), kDirectoryBytes);
+    listFromAccess();
+    listStale_ = false;
+  }
+  return entries_;
+}
+
+std::int32_t RunFileSystem::entryAt(const std::string& path) const {
+  if (edit_ == nullptr || !listStale_) {
+    return FileSystem::entryAt(path);
+  }
+  // The edit's slots in use are the listing's entries, slot for index.
+  for (std::int32_t slot = 0; slot < edit_->used(); ++slot) {
+    if (edit_->name(slot) == path) {
+      return slot;
+    }
+  }
+  return -1;
 }
 
 std::int32_t RunFileSystem::slotOf(const std::string& path) const {
@@ -170,7 +191,7 @@ std::int32_t RunFileSystem::slotOf(const std::string& path) const {
 FileRead RunFileSystem::read(std::int32_t index, std::vector<std::uint8_t>* data) {
   FileRead result;
   data->clear();
-  if (index < 0 || index >= static_cast<std::int32_t>(entries_.size())) {
+  if (index < 0 || index >= static_cast<std::int32_t>(listing().size())) {
     result.fate = FileFate::kUnreadable;
     return result;
   }
@@ -221,6 +242,7 @@ std::vector<CheckFinding> RunFileSystem::check() {
     findings.push_back(f);
     return findings;
   }
+  listing();  // directory_ as the edit has it
   const std::int32_t hidden = hiddenSlot(directory_.data());
   if (hidden >= 0) {
     CheckFinding f;
@@ -362,6 +384,7 @@ EditResult RunFileSystem::putFiles(const std::string& directory, const std::vect
   edited_ = true;
   readStale_ = true;
   listFromEdit();
+  listing();
   for (const Placement& place : placed) {
     PutOutcome outcome;
     switch (place.how) {
@@ -389,7 +412,7 @@ EditResult RunFileSystem::putFiles(const std::string& directory, const std::vect
 }
 
 std::vector<std::uint8_t> RunFileSystem::entryBytes(std::int32_t index) const {
-  if (index < 0 || index >= static_cast<std::int32_t>(entries_.size())) {
+  if (index < 0 || index >= static_cast<std::int32_t>(listing().size())) {
     return std::vector<std::uint8_t>();
   }
   const std::uint8_t* at = directory_.data() + index * kEntryBytes;

@@ -49,11 +49,14 @@ class RunFileSystem final : public FileSystem {
   /// are the stored name; the stamp has the date stamp's day where it is one (never a time) and
   /// the date stamp's three bytes as stored, whatever they say;
   /// no attributes; the start is the entry's start track and sector, whatever its size.
-  const std::vector<FileEntry>& entries() const override { return entries_; }
+  const std::vector<FileEntry>& entries() const override { return listing(); }
   /// As FileSystem::read, by readEntry and fateOf: kOk, kShort (`bytes` is what arrived, the
   /// rest zeros), kUnreadable, kEmpty or kReadError; never kShared or kLoops. After an edit, the
   /// file as the edit has it.
   FileRead read(std::int32_t index, std::vector<std::uint8_t>* data) override;
+  /// As FileSystem::entryAt, names compared byte for byte; after an edit, from the edit's slots
+  /// without listing them again (d88rm looks up each of n files between its removals).
+  std::int32_t entryAt(const std::string& path) const override;
   /// How much of the directory could be read: kEmpty when all 16 sectors were; kReadError
   /// (with the errno value) when reading them met an I/O error; else kShort with the bytes of
   /// the whole sectors before the first that is missing or short, or kUnreadable when not even
@@ -119,8 +122,12 @@ class RunFileSystem final : public FileSystem {
   const EditRefusal& loadRefusal() const { return loadRefusal_; }
 
  private:
-  void listFromAccess();
+  void listFromAccess() const;
+  // Says the edit's directory is the one to list: it is listed when next asked for (listing()),
+  // so that n edits in a row (d88rm of n files) list once, not n times.
   void listFromEdit();
+  // entries_ and directory_ as the edit or the access has them now.
+  const std::vector<FileEntry>& listing() const;
   // The refusal every edit gives before it begins, or ok().
   EditResult editable() const;
   // The slot `path` names (the last entry of that name), -1 for none.
@@ -130,8 +137,9 @@ class RunFileSystem final : public FileSystem {
   const d88::MemoryImage* image_;
   std::unique_ptr<DiskEdit> edit_;  // null without an image, or when load refused it
   EditRefusal loadRefusal_;
-  std::vector<FileEntry> entries_;
-  std::vector<std::uint8_t> directory_;  // the slots the entries were listed from
+  mutable std::vector<FileEntry> entries_;
+  mutable std::vector<std::uint8_t> directory_;  // the slots the entries were listed from
+  mutable bool listStale_ = false;               // the edit changed them since they were listed
   bool directoryWhole_ = false;
   std::int32_t directoryArrived_ = 0;
   int directoryError_ = 0;  // the errno value of an I/O error that met the directory, or 0
