@@ -1816,11 +1816,7 @@ EditResult FatFileSystem::putFiles(const std::string& directory, const std::vect
   // first, or keep the first as though it had been there: the list is refused whole, first.
   std::unordered_set<std::string> named;
   for (const PutItem& file : files) {
-    std::string folded = file.name;
-    for (char& c : folded) {
-      c = foldPathByte(c);
-    }
-    if (!named.insert(std::move(folded)).second) {
+    if (!named.insert(upperAscii(file.name, false)).second) {
       EditResult twice;
       twice.what = Refused::kNamedTwice;
       twice.path = directory.empty() ? file.name : directory + "/" + file.name;

@@ -433,15 +433,19 @@ EditResult RunFileSystem::remove(const std::string& path, bool recursive) {
   return removeAt(slot, recursive);
 }
 
-EditResult RunFileSystem::removeAt(std::int32_t index, bool recursive) {
-  static_cast<void>(recursive);
+EditResult RunFileSystem::editableSlot(std::int32_t index) const {
   EditResult result = editable();
-  if (!result.ok()) {
-    return result;
-  }
-  if (index < 0 || index >= edit_->used()) {
+  if (result.ok() && (index < 0 || index >= edit_->used())) {
     result = refused(Refused::kNotFound);
     result.by = FileSystemKind::kRuns;
+  }
+  return result;
+}
+
+EditResult RunFileSystem::removeAt(std::int32_t index, bool recursive) {
+  static_cast<void>(recursive);
+  EditResult result = editableSlot(index);
+  if (!result.ok()) {
     return result;
   }
   bool flags[kDirectoryEntries] = {};
@@ -468,13 +472,8 @@ EditResult RunFileSystem::rename(const std::string& from, const std::string& to)
 }
 
 EditResult RunFileSystem::renameAt(std::int32_t index, const std::string& to) {
-  EditResult result = editable();
+  EditResult result = editableSlot(index);
   if (!result.ok()) {
-    return result;
-  }
-  if (index < 0 || index >= edit_->used()) {
-    result = refused(Refused::kNotFound);
-    result.by = FileSystemKind::kRuns;
     return result;
   }
   result = fromRefusal(renameFile(edit_.get(), index, to));

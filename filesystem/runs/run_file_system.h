@@ -130,6 +130,8 @@ class RunFileSystem final : public FileSystem {
   const std::vector<FileEntry>& listing() const;
   // The refusal every edit gives before it begins, or ok().
   EditResult editable() const;
+  // editable()'s refusal, else kNotFound for an `index` outside the edit's slots in use, or ok().
+  EditResult editableSlot(std::int32_t index) const;
   // The slot `path` names (the last entry of that name), -1 for none.
   std::int32_t slotOf(const std::string& path) const;
 
