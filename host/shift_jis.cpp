@@ -3,6 +3,9 @@
 // and names and uses nothing of the disk image or the disk's file system.
 #include "host/shift_jis.h"
 
+#include <cstring>
+#include <vector>
+
 // The conversions are each system's own: shift_jis_posix.cpp (iconv) and shift_jis_windows.cpp
 // (the code page's converter), which takes this table for the characters its converter refuses.
 
@@ -27,4 +30,13 @@ int shiftJisLength(const unsigned char* bytes) {
   const unsigned char first = bytes[0];
   const bool lead = (first >= 0x81 && first <= 0x9F) || (first >= 0xE0 && first <= 0xFC);
   return lead && bytes[1] != 0 ? 2 : 1;
+}
+
+bool utf8ToShiftJis(const char* text, std::string* out) {
+  std::vector<char> converted(std::strlen(text) + 1);
+  if (!utf8ToShiftJis(text, converted.data(), converted.size())) {
+    return false;
+  }
+  *out = converted.data();
+  return true;
 }

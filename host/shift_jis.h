@@ -7,6 +7,7 @@
 #define HOST_SHIFT_JIS_H
 
 #include <cstddef>
+#include <string>
 
 /// The bytes the Shift_JIS character that starts at `bytes` takes: 2 when the first byte begins a
 /// character of two and another byte follows, else 1.
@@ -24,6 +25,11 @@ unsigned shiftJisOfLookAlike(char16_t unit);
 /// converted and the result fits; false, the contents of `out` then undefined, when the text is no
 /// UTF-8, holds a character Shift_JIS has not, does not fit, or the system has no converter.
 bool utf8ToShiftJis(const char* text, char* out, std::size_t room);
+
+/// utf8ToShiftJis of `text` into `*out`, with room for any text: its Shift_JIS is never longer
+/// than its UTF-8. Returns true with `*out` set; false, `*out` unchanged, when a character has no
+/// Shift_JIS form (or the text is no UTF-8, or the system has no converter).
+bool utf8ToShiftJis(const char* text, std::string* out);
 
 /// Converts the `length` bytes of Shift_JIS at `text` to UTF-8 in `out` (room for `room` bytes,
 /// terminator included). Returns true when every byte converted and the result fits; false, the

@@ -63,14 +63,9 @@ const char* takeNames(char** names, int count, bool utf8, std::vector<std::strin
   patterns->assign(names, names + count);
   const char* unconverted = nullptr;
   for (int k = 0; k < count && utf8; ++k) {
-    std::string& name = (*patterns)[static_cast<std::size_t>(k)];
-    // A name's Shift_JIS is never longer than its UTF-8.
-    std::vector<char> converted(name.size() + 1);
-    if (!utf8ToShiftJis(name.c_str(), converted.data(), converted.size())) {
+    if (!utf8ToShiftJis(names[k], &(*patterns)[static_cast<std::size_t>(k)])) {
       unconverted = unconverted != nullptr ? unconverted : names[k];
-      continue;
     }
-    name = converted.data();
   }
   return unconverted;
 }

@@ -144,15 +144,11 @@ int main(int argc, char** argv) {
   std::vector<std::string> paths;
   for (int k = optind + 1; k < argc; ++k) {
     std::string path = argv[k];
-    if (convert) {
-      char sjis[4096];
-      if (!utf8ToShiftJis(argv[k], sjis, sizeof sjis)) {
-        std::fprintf(stderr, "%s: ", kProgram);
-        StreamSink message(stderr);
-        writeUnconvertibleName(argv[k], message);
-        return 1;
-      }
-      path = sjis;
+    if (convert && !utf8ToShiftJis(argv[k], &path)) {
+      std::fprintf(stderr, "%s: ", kProgram);
+      StreamSink message(stderr);
+      writeUnconvertibleName(argv[k], message);
+      return 1;
     }
     paths.push_back(path);
   }

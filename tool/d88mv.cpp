@@ -51,14 +51,12 @@ bool stored(const char* word, bool convert, std::string* out) {
   if (!convert) {
     return true;
   }
-  char sjis[256];
-  if (!utf8ToShiftJis(word, sjis, sizeof sjis)) {
+  if (!utf8ToShiftJis(word, out)) {
     std::fprintf(stderr, "%s: ", kProgram);
     StreamSink message(stderr);
     writeUnconvertibleName(word, message);
     return false;
   }
-  *out = sjis;
   return true;
 }
 
@@ -85,9 +83,8 @@ int main(int argc, char** argv) {
   std::string to;
   // On a FAT disk OLD may be a long name with a character Shift_JIS lacks: it is refused for
   // having no Shift_JIS form on the run file system only.
-  char sjis[256];
-  const bool oldConverts = !convert || utf8ToShiftJis(argv[optind + 1], sjis, sizeof sjis);
-  from = oldConverts && convert ? sjis : argv[optind + 1];
+  from = argv[optind + 1];
+  const bool oldConverts = !convert || utf8ToShiftJis(argv[optind + 1], &from);
   if (!stored(argv[optind + 2], convert, &to)) {
     return 1;
   }

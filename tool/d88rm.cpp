@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
   const char* unconverted = nullptr;
   for (int k = 0; k < count && convert && unconverted == nullptr; ++k) {
     const char* word = argv[optind + 1 + k];
-    char sjis[4096];
-    if (!utf8ToShiftJis(word, sjis, sizeof sjis)) {
+    std::string sjis;
+    if (!utf8ToShiftJis(word, &sjis)) {
       unconverted = word;
     }
   }
